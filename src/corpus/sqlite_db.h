@@ -1,0 +1,137 @@
+// Move-only RAII wrappers around the SQLite C API: a connection (SqliteDb), a
+// prepared statement (Statement) and a transaction (Transaction) that rolls
+// back unless committed. Every corpus module and worker reaches SQLite through
+// these; the corpus-specific opening rules (busy timeout, locked and damaged
+// messages) are in corpus/connection.h.
+//
+// A SqliteDb and its statements belong to the thread that opened them, except
+// interrupt(), which any thread may call to stop a running statement.
+#pragma once
+
+#include "app/result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lexmera {
+
+class Statement;
+
+class SqliteDb
+{
+public:
+    enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
+
+    SqliteDb() = default;
+    explicit SqliteDb(sqlite3 *handle) : m_db(handle) {}
+    ~SqliteDb();
+    SqliteDb(SqliteDb &&other) noexcept;
+    SqliteDb &operator=(SqliteDb &&other) noexcept;
+    SqliteDb(const SqliteDb &) = delete;
+    SqliteDb &operator=(const SqliteDb &) = delete;
+
+    // Opens PATH (":memory:" for an in-memory database). ReadOnly and ReadWrite
+    // never create a file: a missing file fails. The message names the path.
+    static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+    void close();
+
+    // Runs one or more statements without results.
+    Status exec(const QString &sql);
+    Result<Statement> prepare(const QString &sql);
+
+    // The first column of the first row of SQL (with VALUES bound in order),
+    // or a null QVariant when there is no row.
+    Result<QVariant> scalar(const QString &sql, const QVariantList &values = {});
+
+    bool tableExists(const QString &table);
+    int64_t lastInsertRowId() const;
+    int changes() const;
+    QString errorMessage() const;
+    int errorCode() const;
+    void setBusyTimeout(int ms);
+    void interrupt();
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class Statement
+{
+public:
+    enum class Step { Row, Done, Error };
+
+    Statement() = default;
+    Statement(sqlite3_stmt *stmt, sqlite3 *db) : m_stmt(stmt), m_db(db) {}
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+    // Parameters are 1-based, as in SQLite.
+    Statement &bind(int index, int64_t value);
+    Statement &bind(int index, int value) { return bind(index, int64_t(value)); }
+    Statement &bind(int index, double value);
+    Statement &bind(int index, const QString &value);
+    Statement &bind(int index, const QByteArray &utf8Text);
+    Statement &bindBlob(int index, const QByteArray &blob);
+    Statement &bindNull(int index);
+    Statement &bind(int index, const QVariant &value);
+    // Binds VALUES to parameters 1..n.
+    Statement &bindAll(const QVariantList &values);
+
+    Step step();
+    // Steps once and expects no row; false on an error.
+    bool run();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    bool isNull(int i) const;
+    int64_t int64(int i) const;
+    int integer(int i) const { return int(int64(i)); }
+    double real(int i) const;
+    QString text(int i) const;
+    QVariant value(int i) const;
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    sqlite3 *m_db = nullptr;
+};
+
+// BEGIN on construction (IMMEDIATE when asked), ROLLBACK in the destructor
+// unless commit() succeeded.
+class Transaction
+{
+public:
+    explicit Transaction(SqliteDb &db, bool immediate = false);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool begun() const { return m_begun; }
+    Status commit();
+    void rollback();
+
+private:
+    SqliteDb &m_db;
+    bool m_begun = false;
+    bool m_done = false;
+};
+
+// "name" with embedded double quotes doubled: the one way a name that comes
+// from a file or the user becomes an SQL identifier.
+QString quoteIdentifier(const QString &name);
+
+} // namespace lexmera
