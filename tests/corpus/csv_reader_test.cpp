@@ -1,0 +1,99 @@
+#include "corpus/csv_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lexmera;
+
+namespace {
+
+struct ParseCase
+{
+    const char *name;
+    QString text;
+    QChar delimiter;
+    QVector<QStringList> rows;
+};
+
+} // namespace
+
+TEST(CsvReader, ParsesSpreadsheetQuoting)
+{
+    const ParseCase cases[] = {
+        {"empty", "", ',', {}},
+        {"plain", "a,b\n1,2\n", ',', {{"a", "b"}, {"1", "2"}}},
+        {"crlf and cr", "a,b\r\n1,2\r3,4", ',', {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
+        {"empty lines skipped", "a\n\n\r\n\nb\n", ',', {{"a"}, {"b"}}},
+        {"blank line is a row", "a\n \nb", ',', {{"a"}, {" "}, {"b"}}},
+        {"quoted delimiter", "\"x,y\",z", ',', {{"x,y", "z"}}},
+        {"quoted line break", "\"line1\nline2\",z\nnext", ',', {{"line1\nline2", "z"}, {"next"}}},
+        {"doubled quotes", "\"say \"\"hi\"\"\"", ',', {{"say \"hi\""}}},
+        {"quote inside unquoted", "ab\"c,d", ',', {{"ab\"c", "d"}}},
+        {"text after closing quote", "\"ab\"cd,e", ',', {{"abcd", "e"}}},
+        {"empty cells", ",,\n\"\"", ',', {{"", "", ""}, {""}}},
+        {"tabs keep commas", "a,b\tc\n", '\t', {{"a,b", "c"}}},
+        {"astral and rtl",
+         QString::fromUtf8("\xF0\x9F\x98\x80\t\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"),
+         '\t',
+         {{QString::fromUtf8("\xF0\x9F\x98\x80"),
+           QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D")}}},
+    };
+    for (const ParseCase &c : cases) {
+        const CsvTable table = parseDelimitedText(c.text, c.delimiter);
+        EXPECT_TRUE(table.ok()) << c.name;
+        EXPECT_EQ(table.rows, c.rows) << c.name;
+    }
+}
+
+TEST(CsvReader, UnterminatedQuoteIsAnError)
+{
+    const CsvTable table = parseDelimitedText("a,b\n\"open,\nrest of file\n", ',');
+    EXPECT_FALSE(table.ok());
+    EXPECT_EQ(table.error.kind, CsvError::Kind::Parse);
+    EXPECT_TRUE(table.error.message.contains("line 2")) << table.error.message.toStdString();
+    EXPECT_TRUE(table.rows.isEmpty());
+}
+
+TEST(CsvReader, DecodesUtf8StrictOrIgnoring)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    bool ok = false;
+    EXPECT_EQ(decodeUtf8(bom + "caf\xC3\xA9", DecodeErrors::Strict, &ok),
+              QString::fromUtf8("café"));
+    EXPECT_TRUE(ok);
+
+    QString message;
+    const QByteArray bad = "ab\xFF"
+                           "c\xC3";
+    EXPECT_TRUE(decodeUtf8(bad, DecodeErrors::Strict, &ok, &message).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(message.contains("0xff")) << message.toStdString();
+    EXPECT_TRUE(message.contains("offset 2")) << message.toStdString();
+
+    EXPECT_EQ(decodeUtf8(bad, DecodeErrors::Ignore, &ok), QString("abc"));
+    EXPECT_TRUE(ok);
+    // An encoded surrogate is not UTF-8.
+    EXPECT_EQ(decodeUtf8("x\xED\xA0\x80y", DecodeErrors::Ignore), QString("xy"));
+    EXPECT_EQ(decodeUtf8("\xF0\x9F\x98\x80", DecodeErrors::Strict),
+              QString::fromUtf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(CsvReader, FileErrorsCarryTheirKind)
+{
+    QTemporaryDir dir;
+    const CsvTable missing = readDelimitedFile(dir.filePath("none.csv"), ',', DecodeErrors::Strict);
+    EXPECT_EQ(missing.error.kind, CsvError::Kind::Open);
+    EXPECT_TRUE(missing.error.text().startsWith("ReadError: "));
+
+    QFile f(dir.filePath("latin1.tsv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("name\tcity\nx\tM\xFCnchen\n");
+    f.close();
+    const CsvTable strict = readDelimitedFile(f.fileName(), '\t', DecodeErrors::Strict);
+    EXPECT_EQ(strict.error.kind, CsvError::Kind::Decode);
+    EXPECT_TRUE(strict.error.text().startsWith("EncodingError: "));
+    const CsvTable lenient = readDelimitedFile(f.fileName(), '\t', DecodeErrors::Ignore);
+    ASSERT_TRUE(lenient.ok());
+    EXPECT_EQ(lenient.rows.value(1), QStringList({"x", "Mnchen"}));
+}
