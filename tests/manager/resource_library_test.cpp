@@ -174,3 +174,40 @@ TEST(ResourceLibrary, FormatSize)
     for (const auto &c : cases)
         EXPECT_EQ(format_size(c.bytes), QString(c.text)) << c.bytes;
 }
+
+#include "manager/library_preferences.h"
+
+TEST(LibraryPreferences, FoldersAndCatalogueRowsStayInsideTheLibrary)
+{
+    QTemporaryDir dir;
+    PreBuiltCorpusBuilderPreferences prefs(dir.path() + "/");
+    EXPECT_EQ(prefs.manifestPath(), dir.path() + "/corpora/default/available_corpora.json");
+    EXPECT_EQ(prefs.userFolder(), dir.path() + "/corpora/user");
+
+    QDir().mkpath(prefs.defaultFolder());
+    QFile f(prefs.manifestPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(manifestWith(R"({"path": "00_Demos/a.db", "size": 2048},
+                            {"path": "../../evil.db"}, {"path": "/abs.db"},
+                            {"path": "C:/x.db"})"));
+    f.close();
+    auto rows = listCatalogueRows(prefs);
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->at(0).localPath, prefs.defaultFolder() + "/00_Demos/a.db");
+    EXPECT_EQ(rows->at(0).sizeText, "2.0 KB");
+    EXPECT_TRUE(rows->at(0).remoteUrl.endsWith("/lexmera_resources/corpora/v2/00_Demos/a.db"));
+
+    PreBuiltAIModelPreferences ai(dir.path());
+    QDir().mkpath(ai.defaultFolder());
+    QFile g(ai.manifestPath());
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(R"({"schema_version": 2, "library": "ai_models", "entries": [
+               {"path": "m.gguf", "metadata": {"URL": " https://models.example/m.gguf "}}]})");
+    g.close();
+    auto aiRows = listCatalogueRows(ai);
+    ASSERT_TRUE(aiRows.ok());
+    ASSERT_EQ(aiRows->size(), 1);
+    EXPECT_EQ(aiRows->at(0).remoteUrl, "https://models.example/m.gguf");
+    EXPECT_TRUE(aiRows->at(0).metadata.contains("DisplayGroup"));
+}

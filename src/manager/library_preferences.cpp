@@ -1,0 +1,76 @@
+// Library folders and catalogue rows; see library_preferences.h.
+#include "manager/library_preferences.h"
+
+namespace lexmera {
+
+QString REMOTE_HOST_BASE()
+{
+    return QStringLiteral("https://quillbay.example");
+}
+
+ResourceLibraryPreferences::ResourceLibraryPreferences(ResourceFamilyConfig config,
+                                                       QString perUserRoot)
+    : m_config(std::move(config)), m_root(std::move(perUserRoot))
+{
+    while (m_root.endsWith('/'))
+        m_root.chop(1);
+}
+
+QString ResourceLibraryPreferences::libraryFolder() const
+{
+    return m_root + '/' + m_config.local_folder_name;
+}
+
+QString ResourceLibraryPreferences::defaultFolder() const
+{
+    return libraryFolder() + '/' + m_config.default_folder;
+}
+
+QString ResourceLibraryPreferences::userFolder() const
+{
+    return libraryFolder() + '/' + m_config.user_folder;
+}
+
+QString ResourceLibraryPreferences::manifestPath() const
+{
+    return defaultFolder() + '/' + m_config.manifest_name;
+}
+
+PreBuiltCorpusBuilderPreferences::PreBuiltCorpusBuilderPreferences(const QString &perUserRoot)
+    : ResourceLibraryPreferences(ResourceFamilyConfig::corpora(REMOTE_HOST_BASE()), perUserRoot)
+{
+}
+
+PreBuiltAIModelPreferences::PreBuiltAIModelPreferences(const QString &perUserRoot)
+    : ResourceLibraryPreferences(ResourceFamilyConfig::aiModels(REMOTE_HOST_BASE()), perUserRoot)
+{
+}
+
+Result<QVector<CatalogueRow>> listCatalogueRows(const ResourceLibraryPreferences &prefs)
+{
+    const ResourceFamilyConfig &config = prefs.resource_config();
+    auto manifest = load_resource_manifest(prefs.manifestPath(), config.family_name);
+    if (!manifest)
+        return manifest.error();
+    QVector<CatalogueRow> rows;
+    for (const ManifestEntry &entry : manifest->entries) {
+        const auto safe = safeRelativeResourcePath(entry.path);
+        if (!safe)
+            continue;
+        CatalogueRow row;
+        row.entry = entry;
+        row.localPath = prefs.defaultFolder() + '/' + *safe;
+        row.remoteUrl = config.build_remote_url(*safe);
+        row.sizeText = format_size(double(entry.size));
+        row.metadata = config.metadata_defaults;
+        for (auto it = entry.metadata.begin(); it != entry.metadata.end(); ++it)
+            row.metadata.insert(it.key(), it.value());
+        const QString url = row.metadata.value(QStringLiteral("URL")).trimmed();
+        if (!url.isEmpty())
+            row.remoteUrl = url;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace lexmera

@@ -1,0 +1,69 @@
+// The resource libraries' places: the two family configurations with the
+// resource server's base address, the library folders in the per-user folder,
+// the installed manifest, and the catalogue rows listed from that manifest.
+// The library windows, downloads and the start-up copy use these; they do no
+// network I/O.
+#pragma once
+
+#include "app/result.h"
+#include "manager/resource_library.h"
+
+#include <QString>
+#include <QVector>
+
+namespace lexmera {
+
+// The resource server's base address for both families.
+QString REMOTE_HOST_BASE();
+constexpr const char *REMOTE_RESOURCES_ROOT = "lexmera_resources";
+
+// Library folders of one family below a per-user root. Paths use "/".
+class ResourceLibraryPreferences
+{
+public:
+    ResourceLibraryPreferences(ResourceFamilyConfig config, QString perUserRoot);
+
+    const ResourceFamilyConfig &resource_config() const { return m_config; }
+    QString libraryFolder() const; // {root}/{local_folder_name}
+    QString defaultFolder() const; // .../default
+    QString userFolder() const;    // .../user
+    QString manifestPath() const;  // .../default/{manifest_name}
+    QString manifest_url() const { return m_config.manifest_url(); }
+    QString build_remote_url(const QString &relativePath) const
+    {
+        return m_config.build_remote_url(relativePath);
+    }
+
+private:
+    ResourceFamilyConfig m_config;
+    QString m_root;
+};
+
+class PreBuiltCorpusBuilderPreferences : public ResourceLibraryPreferences
+{
+public:
+    explicit PreBuiltCorpusBuilderPreferences(const QString &perUserRoot);
+};
+
+class PreBuiltAIModelPreferences : public ResourceLibraryPreferences
+{
+public:
+    explicit PreBuiltAIModelPreferences(const QString &perUserRoot);
+};
+
+// One catalogued resource as a library row.
+struct CatalogueRow
+{
+    ManifestEntry entry;
+    QString localPath;               // default folder joined with the entry's path
+    QString remoteUrl;               // build_remote_url(path), or the AI entry's "URL"
+    QString sizeText;                // format_size(size)
+    QMap<QString, QString> metadata; // family defaults, then the entry's values
+};
+
+// Lists the installed manifest of PREFS's family. Entries whose path would
+// leave the library (absolute, drive letter, backslash, "..") are left out.
+// Fails when the manifest does not load.
+Result<QVector<CatalogueRow>> listCatalogueRows(const ResourceLibraryPreferences &prefs);
+
+} // namespace lexmera
