@@ -21,6 +21,7 @@ namespace {
 
 const QString kFolderFailed = QStringLiteral("The folder could not be created.");
 const QString kCopyFailed = QStringLiteral("The file could not be copied.");
+const QString kOutsideRoot = QStringLiteral("The path lies outside the program's folder.");
 
 fs::path toFs(const QString &path)
 {
@@ -220,6 +221,10 @@ Result<QString> GetBaseNames::get_application_support_path(const QString &relati
 {
     const QString root = perUserRoot();
     const QString path = joinPath(root, relativePath);
+    // A relative path built from user input (a corpus name) must not climb
+    // out of the per-user root with ".." or an absolute part.
+    if (path != QDir::cleanPath(root) && !path.startsWith(QDir::cleanPath(root) + '/'))
+        return makeError(kOutsideRoot, relativePath);
     const QString folder = relativePath.isEmpty() ? root : path.section(QLatin1Char('/'), 0, -2);
     if (Status made = makeFolder(folder); !made)
         return made.error();

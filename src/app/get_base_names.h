@@ -81,7 +81,8 @@ public:
     // Per-user root (portable: the resource root) joined with `relativePath`.
     // Creates the parent folder of the requested path (the root itself when
     // `relativePath` is empty), not the path. Fails with the system's error
-    // text as detail when a folder cannot be made.
+    // text as detail when a folder cannot be made, and when `relativePath`
+    // leads outside the root ("../x").
     Result<QString> get_application_support_path(const QString &relativePath = QString()) const;
 
     // "portable" for a Windows portable build, else "per-user".

@@ -132,6 +132,11 @@ TEST_F(PathsTest, SupportPathMakesOnlyTheParent)
     EXPECT_EQ(*user, userRoot + "/corpora/user");
     EXPECT_TRUE(QFileInfo(userRoot + "/corpora").isDir());
     EXPECT_FALSE(QFileInfo::exists(userRoot + "/corpora/user"));
+
+    // A corpus name with ".." cannot lead out of the per-user root.
+    EXPECT_FALSE(names.get_application_support_path("corpora/user/../../../x.db").ok());
+    EXPECT_FALSE(names.get_writable_path("../outside").ok());
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/data/outside"));
 }
 
 TEST_F(PathsTest, WritablePathFolderIsMadeAndMergedFromResources)
