@@ -1,0 +1,373 @@
+// ICU converters run with the stop callback, so the loop below sees every
+// undecodable sequence itself and applies the chosen mode (fail, drop or
+// U+FFFD); iconv reports EILSEQ/EINVAL and is stepped past one byte at a time.
+// Byte-order marks are handled here, not by the converters, so that the three
+// UTF-16/32 forms and "utf_8_sig" behave alike under both back ends.
+#include "corpus/convert/text_codec.h"
+
+#include "corpus/convert/encodings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lexmera {
+
+namespace {
+
+constexpr int kChunk = 16384;
+// Longest byte or unit sequence that ucnv_getInvalidChars can hand back.
+constexpr int kInvalidBufferLength = 32;
+
+struct UConverterCloser
+{
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using UConverterPtr = std::unique_ptr<UConverter, UConverterCloser>;
+
+class IconvHandle
+{
+public:
+    IconvHandle(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~IconvHandle()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    IconvHandle(const IconvHandle &) = delete;
+    IconvHandle &operator=(const IconvHandle &) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+// Where and why decoding stopped, for the error text.
+struct DecodeContext
+{
+    QString codec;
+    QString sourceName;
+    DecodeErrors mode;
+    qint64 baseOffset; // bytes of a byte-order mark removed before decoding
+};
+
+Error unknownCodec(const QString &codec)
+{
+    return makeError(QStringLiteral("Exception: unknown encoding: %1").arg(codec));
+}
+
+Error decodeError(const DecodeContext &ctx, qint64 position, const QByteArray &bad,
+                  const QString &reason)
+{
+    QStringList hex;
+    for (unsigned char b : bad)
+        hex << QStringLiteral("0x%1").arg(uint(b), 2, 16, QChar('0'));
+    const QString bytes = hex.join(QLatin1Char(' '));
+    const qint64 at = ctx.baseOffset + position;
+    const QString where = bad.size() > 1
+                              ? QStringLiteral("bytes %1 in position %2-%3")
+                                    .arg(bytes)
+                                    .arg(at)
+                                    .arg(at + bad.size() - 1)
+                              : QStringLiteral("byte %1 in position %2").arg(bytes).arg(at);
+    const QString file =
+        ctx.sourceName.isEmpty() ? QString() : QStringLiteral(" of \"%1\"").arg(ctx.sourceName);
+    return makeError(QStringLiteral("DecodeError: '%1' codec can't decode %2%3: %4")
+                         .arg(ctx.codec, where, file, reason));
+}
+
+QString icuReason(UErrorCode status)
+{
+    switch (status) {
+    case U_TRUNCATED_CHAR_FOUND:
+        return QStringLiteral("unexpected end of data");
+    case U_INVALID_CHAR_FOUND:
+        return QStringLiteral("byte sequence not mapped in this encoding");
+    default:
+        return QStringLiteral("invalid byte sequence");
+    }
+}
+
+Result<QString> decodeIcu(const char *icuName, const char *data, qint64 size,
+                          const DecodeContext &ctx)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverterPtr conv(ucnv_open(icuName, &status));
+    if (U_FAILURE(status) || !conv)
+        return unknownCodec(ctx.codec);
+    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+
+    QString out;
+    out.reserve(int(qMin<qint64>(size, 1 << 26)));
+    std::vector<UChar> buf(kChunk);
+    const char *src = data;
+    const char *const limit = data + size;
+    for (;;) {
+        UChar *target = buf.data();
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(conv.get(), &target, buf.data() + buf.size(), &src, limit, nullptr, true,
+                       &status);
+        out.append(reinterpret_cast<const QChar *>(buf.data()), int(target - buf.data()));
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        if (status == U_ILLEGAL_CHAR_FOUND || status == U_INVALID_CHAR_FOUND ||
+            status == U_TRUNCATED_CHAR_FOUND) {
+            char bad[kInvalidBufferLength];
+            int8_t badLen = sizeof bad;
+            UErrorCode ignored = U_ZERO_ERROR;
+            ucnv_getInvalidChars(conv.get(), bad, &badLen, &ignored);
+            if (ctx.mode == DecodeErrors::Strict)
+                return decodeError(ctx, (src - data) - badLen, QByteArray(bad, badLen),
+                                   icuReason(status));
+            if (ctx.mode == DecodeErrors::Replace)
+                out.append(QChar(0xFFFD));
+            continue; // the converter has consumed the bad bytes
+        }
+        if (U_FAILURE(status))
+            return makeError(QStringLiteral("Exception: decoding with '%1' failed: %2")
+                                 .arg(ctx.codec, QString::fromLatin1(u_errorName(status))));
+        return out;
+    }
+}
+
+// Writes out a pending shift state of CD (stateful encodings) into OUT.
+template <typename Out> void flushIconv(iconv_t cd, Out &out)
+{
+    char buf[64];
+    for (;;) {
+        char *o = buf;
+        size_t oLeft = sizeof buf;
+        const size_t r = iconv(cd, nullptr, nullptr, &o, &oLeft);
+        out.append(buf, int(o - buf));
+        if (r != size_t(-1) || errno != E2BIG)
+            return;
+    }
+}
+
+Result<QString> decodeIconv(const char *iconvName, const char *data, qint64 size,
+                            const DecodeContext &ctx)
+{
+    IconvHandle cd("UTF-8", iconvName);
+    if (!cd.ok())
+        return unknownCodec(ctx.codec);
+    std::string out;
+    out.reserve(size_t(size));
+    char buf[kChunk];
+    char *in = const_cast<char *>(data);
+    size_t inLeft = size_t(size);
+    while (inLeft > 0) {
+        char *o = buf;
+        size_t oLeft = sizeof buf;
+        const size_t r = iconv(cd.get(), &in, &inLeft, &o, &oLeft);
+        out.append(buf, size_t(o - buf));
+        if (r != size_t(-1) || errno == E2BIG)
+            continue;
+        if (errno != EILSEQ && errno != EINVAL)
+            return makeError(QStringLiteral("Exception: decoding with '%1' failed: %2")
+                                 .arg(ctx.codec, QString::fromLocal8Bit(strerror(errno))));
+        // EINVAL: an incomplete sequence at the end of the input.
+        const bool truncated = errno == EINVAL;
+        const size_t badLen = truncated ? inLeft : 1;
+        if (ctx.mode == DecodeErrors::Strict)
+            return decodeError(ctx, in - data, QByteArray(in, int(badLen)),
+                               truncated ? QStringLiteral("unexpected end of data")
+                                         : QStringLiteral("invalid byte sequence"));
+        if (ctx.mode == DecodeErrors::Replace)
+            out.append("\xEF\xBF\xBD");
+        in += badLen;
+        inLeft -= badLen;
+    }
+    flushIconv(cd.get(), out);
+    return QString::fromUtf8(out.data(), int(out.size()));
+}
+
+bool startsWith(const QByteArray &bytes, const char *prefix, int n)
+{
+    return bytes.size() >= n && memcmp(bytes.constData(), prefix, size_t(n)) == 0;
+}
+
+// The back-end name and the byte-order mark length for decoding BYTES.
+const char *icuNameFor(const CodecSpec &spec, const QByteArray &bytes, int *bomLen)
+{
+    *bomLen = 0;
+    switch (spec.bom) {
+    case CodecSpec::Bom::None:
+        break;
+    case CodecSpec::Bom::Skip:
+        if (startsWith(bytes, "\xEF\xBB\xBF", 3))
+            *bomLen = 3;
+        break;
+    case CodecSpec::Bom::Detect16:
+        if (startsWith(bytes, "\xFF\xFE", 2)) {
+            *bomLen = 2;
+        } else if (startsWith(bytes, "\xFE\xFF", 2)) {
+            *bomLen = 2;
+            return "UTF-16BE";
+        }
+        break;
+    case CodecSpec::Bom::Detect32:
+        if (startsWith(bytes, "\xFF\xFE\0\0", 4)) {
+            *bomLen = 4;
+        } else if (startsWith(bytes, "\0\0\xFE\xFF", 4)) {
+            *bomLen = 4;
+            return "UTF-32BE";
+        }
+        break;
+    }
+    return spec.icuName;
+}
+
+QByteArray bomFor(const CodecSpec &spec)
+{
+    switch (spec.bom) {
+    case CodecSpec::Bom::Skip:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case CodecSpec::Bom::Detect16:
+        return QByteArray("\xFF\xFE", 2);
+    case CodecSpec::Bom::Detect32:
+        return QByteArray("\xFF\xFE\0\0", 4);
+    case CodecSpec::Bom::None:
+        break;
+    }
+    return QByteArray();
+}
+
+Error encodeError(const QString &codec, const QString &text, int utf16Pos)
+{
+    const uint cp = text.at(utf16Pos).isHighSurrogate() && utf16Pos + 1 < text.size()
+                        ? QChar::surrogateToUcs4(text.at(utf16Pos), text.at(utf16Pos + 1))
+                        : text.at(utf16Pos).unicode();
+    return makeError(QStringLiteral("EncodeError: '%1' codec can't encode character U+%2 in "
+                                    "position %3")
+                         .arg(codec)
+                         .arg(cp, 4, 16, QChar('0'))
+                         .arg(utf16Pos));
+}
+
+Result<QByteArray> encodeIcu(const CodecSpec &spec, const QString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverterPtr conv(ucnv_open(spec.icuName, &status));
+    if (U_FAILURE(status) || !conv)
+        return unknownCodec(spec.codec);
+    ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    QByteArray out = bomFor(spec);
+    std::vector<char> buf(kChunk);
+    const UChar *src = reinterpret_cast<const UChar *>(text.constData());
+    const UChar *const begin = src;
+    const UChar *const limit = src + text.size();
+    for (;;) {
+        char *target = buf.data();
+        status = U_ZERO_ERROR;
+        ucnv_fromUnicode(conv.get(), &target, buf.data() + buf.size(), &src, limit, nullptr, true,
+                         &status);
+        out.append(buf.data(), int(target - buf.data()));
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        if (U_FAILURE(status)) {
+            UChar bad[kInvalidBufferLength];
+            int8_t badLen = kInvalidBufferLength;
+            UErrorCode ignored = U_ZERO_ERROR;
+            ucnv_getInvalidUChars(conv.get(), bad, &badLen, &ignored);
+            return encodeError(spec.codec, text, int((src - begin) - badLen));
+        }
+        return out;
+    }
+}
+
+Result<QByteArray> encodeIconv(const CodecSpec &spec, const QString &text)
+{
+    IconvHandle cd(spec.iconvName, "UTF-8");
+    if (!cd.ok())
+        return unknownCodec(spec.codec);
+    QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    char buf[kChunk];
+    char *in = utf8.data();
+    size_t inLeft = size_t(utf8.size());
+    while (inLeft > 0) {
+        char *o = buf;
+        size_t oLeft = sizeof buf;
+        const size_t r = iconv(cd.get(), &in, &inLeft, &o, &oLeft);
+        out.append(buf, int(o - buf));
+        if (r != size_t(-1) || errno == E2BIG)
+            continue;
+        const int pos = QString::fromUtf8(utf8.constData(), int(in - utf8.data())).size();
+        return encodeError(spec.codec, text, qMin(pos, text.size() - 1));
+    }
+    flushIconv(cd.get(), out);
+    return out;
+}
+
+} // namespace
+
+Result<QString> decodeText(const QByteArray &bytes, const QString &codec, DecodeErrors mode,
+                           const QString &sourceName)
+{
+    const CodecSpec *spec = findCodec(codec);
+    if (!spec)
+        return unknownCodec(codec);
+    int bomLen = 0;
+    const char *icuName = spec->icuName ? icuNameFor(*spec, bytes, &bomLen) : nullptr;
+    const DecodeContext ctx{spec->codec, sourceName, mode, bomLen};
+    const char *data = bytes.constData() + bomLen;
+    const qint64 size = bytes.size() - bomLen;
+    if (icuName)
+        return decodeIcu(icuName, data, size, ctx);
+    return decodeIconv(spec->iconvName, data, size, ctx);
+}
+
+Result<QByteArray> encodeText(const QString &text, const QString &codec)
+{
+    const CodecSpec *spec = findCodec(codec);
+    if (!spec)
+        return unknownCodec(codec);
+    return spec->icuName ? encodeIcu(*spec, text) : encodeIconv(*spec, text);
+}
+
+QString normalizeLineEnds(QString text)
+{
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return text;
+}
+
+Result<QByteArray> readFileBytes(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return makeError(QStringLiteral("Exception: Is a directory: %1").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("Exception: %1: %2").arg(file.errorString(), path));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return makeError(QStringLiteral("Exception: %1: %2").arg(file.errorString(), path));
+    return bytes;
+}
+
+Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode)
+{
+    Result<QByteArray> bytes = readFileBytes(path);
+    if (!bytes)
+        return bytes.error();
+    Result<QString> text = decodeText(*bytes, codec, mode, QFileInfo(path).fileName());
+    if (!text)
+        return text;
+    return normalizeLineEnds(std::move(text.value()));
+}
+
+} // namespace lexmera

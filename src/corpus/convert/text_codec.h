@@ -1,0 +1,48 @@
+// Decoding and encoding of text in the corpus encodings (encodings.h), through
+// ICU converters or glibc iconv, and the plain reading of a text file. Every
+// reader of a user's text file (corpus input, metadata, headword list,
+// subtitles) comes here, so one table decides what each codec name means.
+// Pure functions: no state between calls, safe from any thread.
+#pragma once
+
+#include "app/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace lexmera {
+
+// What to do with a byte sequence the codec cannot decode.
+enum class DecodeErrors {
+    Strict,  // fail the read (Global.Files.radioButtonShowEncodingErrors)
+    Ignore,  // drop the bytes silently (radioButtonIgnoreEncodingErrors)
+    Replace, // put U+FFFD in their place (EPUB chapters)
+};
+
+// BYTES decoded with CODEC (a codec name of encodings(); "utf-8-sig" and other
+// "-" spellings are accepted). "utf_8_sig" drops a leading byte-order mark,
+// "utf_16"/"utf_32" take the byte order from one (little-endian without).
+// Fails, message being the whole error text:
+//  - strict mode, undecodable bytes: "DecodeError: 'CODEC' codec can't decode
+//    byte 0xNN in position P[ of "SOURCE_NAME"]: REASON" (P counts bytes from 0);
+//  - unknown codec: "Exception: unknown encoding: CODEC".
+Result<QString> decodeText(const QByteArray &bytes, const QString &codec, DecodeErrors mode,
+                           const QString &sourceName = QString());
+
+// TEXT encoded with CODEC; "utf_8_sig" writes a byte-order mark, "utf_16" and
+// "utf_32" write one and little-endian units. Fails on an unknown codec or a
+// character the codec cannot encode ("EncodeError: ..."), never substitutes.
+Result<QByteArray> encodeText(const QString &text, const QString &codec);
+
+// "\r\n" and a lone "\r" turned into "\n".
+QString normalizeLineEnds(QString text);
+
+// The whole file at PATH decoded as decodeText does (the decoding error names
+// the file), line ends normalised. A file that cannot be read fails with
+// "Exception: " and the system's reason naming the path.
+Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode);
+
+// The raw bytes of PATH, with the same failure text as readTextFile.
+Result<QByteArray> readFileBytes(const QString &path);
+
+} // namespace lexmera
