@@ -261,6 +261,21 @@ QVariant Statement::value(int i) const
     }
 }
 
+int Statement::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (columnName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+QVariant Statement::value(const QString &name) const
+{
+    const int i = columnIndex(name);
+    return i >= 0 ? value(i) : QVariant();
+}
+
 Transaction::Transaction(SqliteDb &db, bool immediate) : m_db(db)
 {
     m_begun = m_db.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")).ok();

@@ -104,6 +104,10 @@ public:
     double real(int i) const;
     QString text(int i) const;
     QVariant value(int i) const;
+    // The current row by column name (the name as SQLite reports it): the
+    // index, or -1 when no column has that name; the value, or a null QVariant.
+    int columnIndex(const QString &name) const;
+    QVariant value(const QString &name) const;
 
 private:
     sqlite3_stmt *m_stmt = nullptr;

@@ -1,0 +1,177 @@
+#include "corpus/connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace lexmera;
+
+namespace {
+
+// A small database with a table big enough to span several pages.
+QString makeDatabase(const QTemporaryDir &dir, const char *name = "corpus.db")
+{
+    const QString path = dir.filePath(name);
+    auto db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
+    EXPECT_TRUE(db.ok());
+    EXPECT_TRUE(db->exec("CREATE TABLE t (id INTEGER, word TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 2000) INSERT INTO t SELECT i, printf('word%05d', i) FROM n")
+                    .ok());
+    return path;
+}
+
+Status countRows(SqliteDb &db)
+{
+    auto n = db.scalar("SELECT COUNT(*) FROM t");
+    return n.ok() ? Status::success() : Status(n.error());
+}
+
+} // namespace
+
+TEST(Connection, SetsBusyTimeoutAndReadsRowsByName)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    auto db = connect_with_busy_timeout(path);
+    ASSERT_TRUE(db.ok()) << db.error().text().toStdString();
+    EXPECT_EQ(db->scalar("PRAGMA busy_timeout")->toInt(), 5000);
+
+    auto fast = connect_with_busy_timeout(path, 2.5);
+    ASSERT_TRUE(fast.ok());
+    EXPECT_EQ(fast->scalar("PRAGMA busy_timeout")->toInt(), 2500);
+
+    auto stmt = db->prepare("SELECT id, word FROM t WHERE id = ?");
+    ASSERT_TRUE(stmt.ok());
+    stmt->bind(1, 7);
+    ASSERT_EQ(stmt->step(), Statement::Step::Row);
+    EXPECT_EQ(stmt->value(QStringLiteral("word")).toString(), QStringLiteral("word00007"));
+    EXPECT_EQ(stmt->value(1).toString(), QStringLiteral("word00007"));
+    EXPECT_EQ(stmt->columnIndex(QStringLiteral("id")), 0);
+    EXPECT_EQ(stmt->columnIndex(QStringLiteral("nope")), -1);
+    EXPECT_FALSE(stmt->value(QStringLiteral("nope")).isValid());
+}
+
+TEST(Connection, MissingFileIsAnErrorAndNotCreated)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone.db");
+    auto db = connect_with_busy_timeout(path);
+    EXPECT_FALSE(db.ok());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(Connection, LockedDatabaseFailsAfterTimeoutWithBusyError)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    auto holder = SqliteDb::open(path);
+    ASSERT_TRUE(holder.ok());
+    ASSERT_TRUE(holder->exec("BEGIN EXCLUSIVE").ok());
+
+    auto db = connect_with_busy_timeout(path, 0.05);
+    ASSERT_TRUE(db.ok());
+    Status read = countRows(*db);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(is_database_locked_error(read.error()));
+    EXPECT_FALSE(is_database_malformed_error(read.error()));
+    Status write = db->exec("INSERT INTO t VALUES (-1, 'x')");
+    ASSERT_FALSE(write.ok());
+    EXPECT_TRUE(is_database_locked_error(write.error()));
+
+    ASSERT_TRUE(holder->exec("ROLLBACK").ok());
+    EXPECT_TRUE(countRows(*db).ok());
+}
+
+TEST(Connection, WaitsForALockThatIsReleasedInTime)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    std::promise<void> locked;
+    std::thread holder([&] {
+        auto other = SqliteDb::open(path);
+        if (other.ok())
+            other->exec("BEGIN EXCLUSIVE");
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (other.ok())
+            other->exec("COMMIT");
+    });
+    locked.get_future().wait();
+    auto db = connect_with_busy_timeout(path);
+    ASSERT_TRUE(db.ok());
+    Status write = db->exec("INSERT INTO t VALUES (-1, 'x')");
+    holder.join();
+    EXPECT_TRUE(write.ok()) << write.error().text().toStdString();
+}
+
+TEST(Connection, DamagedDatabasesAreRecognised)
+{
+    QTemporaryDir dir;
+
+    // Garbage over the root page of table t.
+    const QString damagedPage = makeDatabase(dir, "page.db");
+    {
+        QFile f(damagedPage);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4096));
+        f.write(QByteArray(64, '\xff'));
+    }
+    auto db = connect_with_busy_timeout(damagedPage);
+    ASSERT_TRUE(db.ok());
+    Status read = countRows(*db);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(is_database_malformed_error(read.error())) << read.error().text().toStdString();
+    EXPECT_FALSE(is_database_locked_error(read.error()));
+
+    // A schema entry whose SQL no longer parses.
+    const QString damagedSchema = makeDatabase(dir, "schema.db");
+    {
+        auto w = SqliteDb::open(damagedSchema);
+        ASSERT_TRUE(w.ok());
+        ASSERT_TRUE(w->exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                            "'CREATE TABLE t (' WHERE name = 't'")
+                        .ok());
+    }
+    auto db2 = connect_with_busy_timeout(damagedSchema);
+    ASSERT_TRUE(db2.ok());
+    read = countRows(*db2);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(is_database_malformed_error(read.error())) << read.error().text().toStdString();
+}
+
+TEST(Connection, ErrorTextTests)
+{
+    EXPECT_TRUE(is_database_locked_error(QStringLiteral("Database Is Locked")));
+    EXPECT_FALSE(is_database_locked_error(QStringLiteral("database table is locked: t")));
+    EXPECT_TRUE(is_database_malformed_error(QStringLiteral("DATABASE DISK IMAGE IS MALFORMED")));
+    EXPECT_TRUE(is_database_malformed_error(QStringLiteral("malformed database schema (t)")));
+    EXPECT_FALSE(is_database_malformed_error(QStringLiteral("no such table: t")));
+    // Both texts of an Error count.
+    EXPECT_TRUE(is_database_locked_error(makeError("A statement failed.", "database is locked")));
+}
+
+TEST(Connection, Messages)
+{
+    EXPECT_EQ(format_database_locked_message("Word List", "build the word list"),
+              QStringLiteral("Word List could not build the word list because the corpus "
+                             "database is busy.\n\nAnother tool is currently writing to this "
+                             "corpus. SQLite waited for up to 5.0 seconds before giving up. "
+                             "Please wait and try again."));
+    EXPECT_TRUE(format_database_locked_message("N-Gram", "build the n-gram list", 2.5)
+                    .contains("up to 2.5 seconds"));
+    EXPECT_TRUE(format_database_locked_message("Collocates")
+                    .startsWith("Collocates could not complete this task because"));
+    EXPECT_EQ(format_database_malformed_message("Keyword List", "build the keyword list"),
+              QStringLiteral("Keyword List could not build the keyword list because the corpus "
+                             "database appears to be corrupted or invalid.\n\nSQLite reported "
+                             "that the database disk image is malformed. Please rebuild, "
+                             "reimport, or re-download the corpus and try again."));
+    // A name holding a placeholder is not expanded twice.
+    EXPECT_TRUE(format_database_malformed_message("%2 tool").startsWith("%2 tool could not"));
+}
