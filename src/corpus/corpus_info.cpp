@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 namespace lexmera {
 
 namespace {
@@ -85,6 +87,21 @@ QString CorpusInfoRecord::text(const QString &key) const
 
 int64_t CorpusInfoRecord::integer(const QString &key, int64_t fallback) const
 {
+    const QVariant v = value(key);
+    switch (v.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (v.toDouble() == std::trunc(v.toDouble()) && std::isfinite(v.toDouble()))
+            return int64_t(v.toDouble());
+        return fallback;
+    default:
+        break;
+    }
     bool ok = false;
     const qlonglong n = text(key).trimmed().toLongLong(&ok);
     return ok ? n : fallback;
@@ -111,11 +128,24 @@ CorpusInfoRecord completeInfoRecord(CorpusInfoRecord info)
     return info;
 }
 
-bool supportsFullRegex(const CorpusInfoRecord &info)
+bool storesFullText(const CorpusInfoRecord &info)
 {
     if (!info.contains(kSupportsFullRegex))
         return true;
     return flagAsInteger(info.value(kSupportsFullRegex)) == 1;
+}
+
+bool offersFullRegex(SqliteDb &db, const CorpusInfoRecord &row)
+{
+    return row.integer(kSupportsFullRegex) == 1 &&
+           db.tableExists(QString::fromLatin1(schema::kDocsFulltext)) &&
+           db.tableExists(QString::fromLatin1(schema::kDocTokenOffsets));
+}
+
+bool hasMediaSupport(const CorpusInfoRecord &row)
+{
+    return row.text(QString::fromLatin1(info_key::media_support)) ==
+           QLatin1String(kMediaSupportIav);
 }
 
 Result<QVector<CorpusInfoColumn>> corpusInfoColumns(const CorpusInfoRecord &info)

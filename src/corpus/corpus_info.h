@@ -100,10 +100,17 @@ private:
 // is normalised to "TRUE"/"FALSE" in place, or appended last when missing.
 CorpusInfoRecord completeInfoRecord(CorpusInfoRecord info);
 
-// Whether the build stores full text: `supports_full_regex` read as a flag
-// (true, or a number or text other than 0/"False"); a record without the key
-// counts as true.
-bool supportsFullRegex(const CorpusInfoRecord &info);
+// Whether a build from the creator's record INFO stores full text:
+// `supports_full_regex` read as a flag (true, or a number or text other than
+// 0/"False"); a record without the key counts as true.
+bool storesFullText(const CorpusInfoRecord &info);
+
+// Reader rules for a `corpus_info` row ROW read from DB:
+// Full Regex is offered when `supports_full_regex` is 1 and the file holds
+// both docs_fulltext and doc_token_offsets (a missing column counts as 0).
+bool offersFullRegex(SqliteDb &db, const CorpusInfoRecord &row);
+// Media tables are filled when `media_support` is "iav".
+bool hasMediaSupport(const CorpusInfoRecord &row);
 
 struct CorpusInfoColumn
 {

@@ -58,7 +58,8 @@ bool is_repo_available(const QVariant &value);
 Result<DbVersion> parse_db_version(const QVariant &value);
 
 // True when minimum <= value <= maximum; fails as parse_db_version does for a
-// malformed value (or bound).
+// malformed value (or bound). The Result converts to true when it holds an
+// answer: test the answer itself (*result).
 Result<bool> is_db_version_compatible(
     const QVariant &value,
     const QVariant &minimum_version = QString::fromLatin1(MIN_COMPATIBLE_CORPUS_DB_VERSION),

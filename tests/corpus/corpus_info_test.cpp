@@ -146,12 +146,12 @@ TEST(CorpusInfo, ColumnRuleEdges)
 
 TEST(CorpusInfo, FullRegexFlag)
 {
-    EXPECT_TRUE(supportsFullRegex({{"format", "raw_files"}}));
-    EXPECT_TRUE(supportsFullRegex({{"supports_full_regex", 1}}));
-    EXPECT_TRUE(supportsFullRegex({{"supports_full_regex", true}}));
-    EXPECT_TRUE(supportsFullRegex({{"supports_full_regex", "True"}}));
-    EXPECT_FALSE(supportsFullRegex({{"supports_full_regex", 0}}));
-    EXPECT_FALSE(supportsFullRegex({{"supports_full_regex", "False"}}));
+    EXPECT_TRUE(storesFullText({{"format", "raw_files"}}));
+    EXPECT_TRUE(storesFullText({{"supports_full_regex", 1}}));
+    EXPECT_TRUE(storesFullText({{"supports_full_regex", true}}));
+    EXPECT_TRUE(storesFullText({{"supports_full_regex", "True"}}));
+    EXPECT_FALSE(storesFullText({{"supports_full_regex", 0}}));
+    EXPECT_FALSE(storesFullText({{"supports_full_regex", "False"}}));
 
     // A boolean in the record still lands as the integer 1.
     SqliteDb db = memoryDb();
@@ -159,6 +159,18 @@ TEST(CorpusInfo, FullRegexFlag)
     ASSERT_TRUE(createCorpusInfoTable(db, info).ok());
     ASSERT_TRUE(insertCorpusInfoRow(db, info, {}).ok());
     EXPECT_EQ(db.scalar("SELECT supports_full_regex FROM corpus_info")->toLongLong(), 1);
+
+    // Readers need the flag and both full-text tables.
+    auto row = readCorpusInfo(db);
+    ASSERT_TRUE(row.ok());
+    EXPECT_FALSE(offersFullRegex(db, *row));
+    ASSERT_TRUE(schema::createFullTextTables(db).ok());
+    EXPECT_TRUE(offersFullRegex(db, *row));
+    EXPECT_FALSE(offersFullRegex(db, {{"full_name", "x"}}));
+    EXPECT_FALSE(offersFullRegex(db, {{"supports_full_regex", 0}}));
+    EXPECT_TRUE(hasMediaSupport({{"media_support", "iav"}}));
+    EXPECT_FALSE(hasMediaSupport({{"media_support", ""}}));
+    EXPECT_FALSE(hasMediaSupport({}));
 }
 
 TEST(CorpusInfo, ReadFailures)
