@@ -1,0 +1,180 @@
+// REGEXP for search connections, on ICU's RegexMatcher; see regexp_function.h.
+// A statement compiles each pattern once: the compiled pattern (or the error it
+// gave) is kept as SQLite auxiliary data of the pattern argument.
+#include "search/regexp_function.h"
+
+#include "corpus/sqlite_db.h"
+
+#include <sqlite3.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
+
+#include <memory>
+
+namespace lexmera {
+
+const char *const kInvalidRegexWarning = "Invalid regex pattern. Please check your query.";
+
+namespace {
+
+// Owned by SQLite once registered; deleted when the function is replaced or
+// the connection closes.
+struct RegexpState
+{
+    RegexpOptions options;
+    bool warned = false;
+};
+
+// One compiled pattern of one statement.
+struct CachedPattern
+{
+    icu::UnicodeString patternText;
+    std::unique_ptr<icu::RegexPattern> pattern;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    QString error; // set when the pattern cannot be used
+};
+
+void deleteCachedPattern(void *p)
+{
+    delete static_cast<CachedPattern *>(p);
+}
+
+void deleteState(void *p)
+{
+    delete static_cast<RegexpState *>(p);
+}
+
+icu::UnicodeString textOf(sqlite3_value *value)
+{
+    const auto *chars = static_cast<const UChar *>(sqlite3_value_text16(value));
+    const int32_t length = sqlite3_value_bytes16(value) / int32_t(sizeof(UChar));
+    // A read-only alias: the buffer belongs to SQLite and outlives this call.
+    return icu::UnicodeString(false, chars, length);
+}
+
+QString toQString(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+std::unique_ptr<CachedPattern> compilePattern(const icu::UnicodeString &patternText,
+                                              const RegexpOptions &options)
+{
+    auto cached = std::make_unique<CachedPattern>();
+    cached->patternText = patternText; // a copy: assignment never keeps an alias
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    const uint32_t flags = options.caseSensitive ? 0 : UREGEX_CASE_INSENSITIVE;
+    cached->pattern.reset(
+        icu::RegexPattern::compile(cached->patternText, flags, parseError, status));
+    if (U_FAILURE(status)) {
+        cached->pattern.reset();
+        cached->error = QStringLiteral("%1 at position %2 of the pattern %3")
+                            .arg(QString::fromLatin1(u_errorName(status)))
+                            .arg(parseError.offset)
+                            .arg(toQString(cached->patternText));
+        return cached;
+    }
+    cached->matcher.reset(cached->pattern->matcher(status));
+    if (U_SUCCESS(status) && options.timeLimit > 0)
+        cached->matcher->setTimeLimit(options.timeLimit, status);
+    if (U_FAILURE(status)) {
+        cached->matcher.reset();
+        cached->error = QString::fromLatin1(u_errorName(status));
+    }
+    return cached;
+}
+
+void reportFailure(RegexpState &state, const QString &error)
+{
+    if (state.warned)
+        return;
+    state.warned = true;
+    if (!state.options.warningSink)
+        return;
+    try {
+        state.options.warningSink(QString::fromLatin1(kInvalidRegexWarning) +
+                                  QLatin1String("\n\n") + error);
+    } catch (...) {
+        // A failing sink must not unwind through SQLite.
+    }
+}
+
+bool matches(RegexpState &state, CachedPattern &cached, sqlite3_value *valueArg)
+{
+    if (!cached.matcher) {
+        reportFailure(state, cached.error);
+        return false;
+    }
+    const icu::UnicodeString value = textOf(valueArg);
+    UErrorCode status = U_ZERO_ERROR;
+    cached.matcher->reset(value);
+    const bool found = cached.matcher->find(status);
+    // The matcher must not keep pointing into SQLite's buffer.
+    cached.matcher->reset(icu::UnicodeString());
+    if (U_FAILURE(status)) {
+        reportFailure(state, QString::fromLatin1(u_errorName(status)));
+        return false;
+    }
+    return found;
+}
+
+void regexpFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto &state = *static_cast<RegexpState *>(sqlite3_user_data(ctx));
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+        reportFailure(state, QStringLiteral("The pattern and the value must be texts."));
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+
+    const icu::UnicodeString patternText = textOf(argv[0]);
+    std::unique_ptr<CachedPattern> fresh;
+    auto *cached = static_cast<CachedPattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (!cached || cached->patternText != patternText) {
+        fresh = compilePattern(patternText, state.options);
+        cached = fresh.get();
+    }
+    sqlite3_result_int(ctx, matches(state, *cached, argv[1]) ? 1 : 0);
+    // SQLite may free the cache inside this call, so it is handed over last.
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 0, fresh.release(), deleteCachedPattern);
+}
+
+} // namespace
+
+Status registerRegexpFunction(SqliteDb &db, RegexpOptions options)
+{
+    auto *state = new RegexpState{std::move(options), false};
+    // On failure SQLite calls deleteState itself.
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), "REGEXP", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   state, regexpFunction, nullptr, nullptr, deleteState);
+    if (rc != SQLITE_OK)
+        return makeError(QStringLiteral("The REGEXP function could not be registered."),
+                         db.errorMessage());
+    return Status::success();
+}
+
+Status setCaseSensitiveLike(SqliteDb &db, bool caseSensitive)
+{
+    return db.exec(caseSensitive ? QStringLiteral("PRAGMA case_sensitive_like = true")
+                                 : QStringLiteral("PRAGMA case_sensitive_like = false"));
+}
+
+Status setupSearchConnection(SqliteDb &db, RegexpOptions options)
+{
+    const bool caseSensitive = options.caseSensitive;
+    Status status = registerRegexpFunction(db, std::move(options));
+    if (!status)
+        return status;
+    return setCaseSensitiveLike(db, caseSensitive);
+}
+
+} // namespace lexmera

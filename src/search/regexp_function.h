@@ -1,0 +1,54 @@
+// The SQL function REGEXP(pattern, value) and the case_sensitive_like setting
+// that every search connection receives. Matching uses ICU's RegexMatcher with
+// a time limit, so a catastrophic pattern gives up instead of hanging the
+// worker. The function's state (case option, warning sink, the once-per-run
+// warning flag) lives with the connection it is registered on.
+#pragma once
+
+#include "app/result.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace lexmera {
+
+class SqliteDb;
+
+// The warning every search worker shows once per run for the first pattern
+// that cannot be used.
+extern const char *const kInvalidRegexWarning; // "Invalid regex pattern. Please check your query."
+
+struct RegexpOptions
+{
+    // Compare letters case-sensitively (the main search's "Case" option);
+    // otherwise the match ignores case.
+    bool caseSensitive = false;
+    // ICU match steps allowed per value (ICU's unit, roughly a millisecond
+    // each); a match that runs longer counts as a failure. 0: no limit.
+    int timeLimit = 1000;
+    // Receives the first failure of the run: kInvalidRegexWarning, a blank
+    // line and ICU's error text. Called on the thread that steps the
+    // statement, at most once per registration. May be empty.
+    std::function<void(const QString &)> warningSink;
+};
+
+// Registers REGEXP (two arguments, deterministic, UTF-8) on DB, replacing an
+// earlier registration and starting a new run: the next failure is warned
+// again. REGEXP gives 1 when the pattern occurs anywhere in the value, 0 when
+// it does not, when either argument is NULL or not text, or when the pattern
+// is invalid or the match fails. Compiled patterns are cached per statement.
+// Fails only when SQLite refuses the registration. The thread that owns DB.
+Status registerRegexpFunction(SqliteDb &db, RegexpOptions options);
+
+// PRAGMA case_sensitive_like = true/false: LIKE then compares ASCII letters
+// with or without case. The thread that owns DB.
+Status setCaseSensitiveLike(SqliteDb &db, bool caseSensitive);
+
+// What every worker that runs compiled query conditions does right after it
+// opens its connection: registers REGEXP with OPTIONS and sets
+// case_sensitive_like from OPTIONS.caseSensitive, so LIKE and REGEXP follow
+// the same "Case" option.
+Status setupSearchConnection(SqliteDb &db, RegexpOptions options);
+
+} // namespace lexmera
