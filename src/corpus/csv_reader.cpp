@@ -1,63 +1,8 @@
-// Delimited-text reading: a UTF-8 decoder that stops or skips on bad bytes (ICU's
-// U8_NEXT finds the maximal ill-formed subsequence) and a one-pass state
-// machine for the spreadsheet quoting convention.
+// Delimited-text reading: a one-pass state machine for the spreadsheet quoting
+// convention over text decoded by the shared text codec.
 #include "corpus/csv_reader.h"
 
-#include <QFile>
-
-#include <unicode/utf8.h>
-
 namespace lexmera {
-
-QString CsvError::kindName() const
-{
-    switch (kind) {
-    case Kind::Open:
-        return QStringLiteral("ReadError");
-    case Kind::Decode:
-        return QStringLiteral("EncodingError");
-    case Kind::Parse:
-    case Kind::None:
-        break;
-    }
-    return QStringLiteral("CsvError");
-}
-
-QString decodeUtf8(const QByteArray &bytes, DecodeErrors mode, bool *ok, QString *message)
-{
-    if (ok)
-        *ok = true;
-    const auto *s = reinterpret_cast<const uint8_t *>(bytes.constData());
-    const int32_t length = bytes.size();
-    int32_t i = 0;
-    if (length >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
-        i = 3;
-    QString out;
-    out.reserve(length - i);
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            if (mode == DecodeErrors::Ignore)
-                continue;
-            if (ok)
-                *ok = false;
-            if (message)
-                *message = QStringLiteral("invalid UTF-8 byte 0x%1 at byte offset %2")
-                               .arg(s[start], 2, 16, QLatin1Char('0'))
-                               .arg(start);
-            return QString();
-        }
-        if (QChar::requiresSurrogates(c)) {
-            out.append(QChar(QChar::highSurrogate(c)));
-            out.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            out.append(QChar(char16_t(c)));
-        }
-    }
-    return out;
-}
 
 CsvTable parseDelimitedText(const QString &text, QChar delimiter)
 {
@@ -129,9 +74,9 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter)
     }
     if (state == State::Quoted) {
         table.rows.clear();
-        table.error = {
-            CsvError::Kind::Parse,
-            QStringLiteral("unterminated quoted field starting on line %1").arg(quoteLine)};
+        table.error = {CsvError::Kind::Parse,
+                       QStringLiteral("CsvError: unterminated quoted field starting on line %1")
+                           .arg(quoteLine)};
         return table;
     }
     endRow();
@@ -141,24 +86,17 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter)
 CsvTable readDelimitedFile(const QString &path, QChar delimiter, DecodeErrors mode)
 {
     CsvTable table;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        table.error = {CsvError::Kind::Open, file.errorString()};
+    const Result<QByteArray> bytes = readFileBytes(path);
+    if (!bytes) {
+        table.error = {CsvError::Kind::Open, bytes.error().text()};
         return table;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        table.error = {CsvError::Kind::Open, file.errorString()};
+    const Result<QString> text = decodeText(bytes.value(), QStringLiteral("utf_8_sig"), mode, path);
+    if (!text) {
+        table.error = {CsvError::Kind::Decode, text.error().text()};
         return table;
     }
-    bool ok = true;
-    QString message;
-    const QString text = decodeUtf8(bytes, mode, &ok, &message);
-    if (!ok) {
-        table.error = {CsvError::Kind::Decode, message};
-        return table;
-    }
-    return parseDelimitedText(text, delimiter);
+    return parseDelimitedText(text.value(), delimiter);
 }
 
 } // namespace lexmera

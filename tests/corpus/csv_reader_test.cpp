@@ -55,45 +55,22 @@ TEST(CsvReader, UnterminatedQuoteIsAnError)
     EXPECT_TRUE(table.rows.isEmpty());
 }
 
-TEST(CsvReader, DecodesUtf8StrictOrIgnoring)
-{
-    const QByteArray bom = "\xEF\xBB\xBF";
-    bool ok = false;
-    EXPECT_EQ(decodeUtf8(bom + "caf\xC3\xA9", DecodeErrors::Strict, &ok),
-              QString::fromUtf8("café"));
-    EXPECT_TRUE(ok);
-
-    QString message;
-    const QByteArray bad = "ab\xFF"
-                           "c\xC3";
-    EXPECT_TRUE(decodeUtf8(bad, DecodeErrors::Strict, &ok, &message).isEmpty());
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(message.contains("0xff")) << message.toStdString();
-    EXPECT_TRUE(message.contains("offset 2")) << message.toStdString();
-
-    EXPECT_EQ(decodeUtf8(bad, DecodeErrors::Ignore, &ok), QString("abc"));
-    EXPECT_TRUE(ok);
-    // An encoded surrogate is not UTF-8.
-    EXPECT_EQ(decodeUtf8("x\xED\xA0\x80y", DecodeErrors::Ignore), QString("xy"));
-    EXPECT_EQ(decodeUtf8("\xF0\x9F\x98\x80", DecodeErrors::Strict),
-              QString::fromUtf8("\xF0\x9F\x98\x80"));
-}
-
 TEST(CsvReader, FileErrorsCarryTheirKind)
 {
     QTemporaryDir dir;
     const CsvTable missing = readDelimitedFile(dir.filePath("none.csv"), ',', DecodeErrors::Strict);
     EXPECT_EQ(missing.error.kind, CsvError::Kind::Open);
-    EXPECT_TRUE(missing.error.text().startsWith("ReadError: "));
+    EXPECT_TRUE(missing.error.text().contains("none.csv"));
 
     QFile f(dir.filePath("latin1.tsv"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("name\tcity\nx\tM\xFCnchen\n");
+    f.write("\xEF\xBB\xBFname\tcity\nx\tM\xFCnchen\n");
     f.close();
     const CsvTable strict = readDelimitedFile(f.fileName(), '\t', DecodeErrors::Strict);
     EXPECT_EQ(strict.error.kind, CsvError::Kind::Decode);
-    EXPECT_TRUE(strict.error.text().startsWith("EncodingError: "));
+    EXPECT_TRUE(strict.error.text().startsWith("DecodeError: "))
+        << strict.error.text().toStdString();
     const CsvTable lenient = readDelimitedFile(f.fileName(), '\t', DecodeErrors::Ignore);
     ASSERT_TRUE(lenient.ok());
-    EXPECT_EQ(lenient.rows.value(1), QStringList({"x", "Mnchen"}));
+    EXPECT_EQ(lenient.rows, QVector<QStringList>({{"name", "city"}, {"x", "Mnchen"}}));
 }
