@@ -1,0 +1,128 @@
+#include "search/regexp_function.h"
+
+#include "corpus/sqlite_db.h"
+
+#include <gtest/gtest.h>
+
+using namespace lexmera;
+
+namespace {
+
+struct Fixture
+{
+    SqliteDb db;
+    QStringList warnings;
+
+    explicit Fixture(bool caseSensitive, int timeLimit = 1000)
+    {
+        auto opened = SqliteDb::open(":memory:", SqliteDb::Mode::ReadWriteCreate);
+        EXPECT_TRUE(opened.ok());
+        db = std::move(opened).value();
+        RegexpOptions options;
+        options.caseSensitive = caseSensitive;
+        options.timeLimit = timeLimit;
+        options.warningSink = [this](const QString &w) { warnings << w; };
+        EXPECT_TRUE(setupSearchConnection(db, options).ok());
+        EXPECT_TRUE(db.exec("CREATE TABLE lexicon (type TEXT, pattern TEXT);"
+                            "INSERT INTO lexicon VALUES ('walk', 'w.lk'), ('talk', '^t'),"
+                            " ('Walker', 'ER$'), (NULL, 'x'), ('dog', NULL);")
+                        .ok());
+    }
+
+    QVariant value(const QString &sql, const QVariantList &binds = {})
+    {
+        auto v = db.scalar(sql, binds);
+        EXPECT_TRUE(v.ok()) << v.error().text().toStdString();
+        return v.ok() ? *v : QVariant();
+    }
+};
+
+} // namespace
+
+TEST(Regexp, MatchesAnywhereWithCaseOption)
+{
+    struct Case
+    {
+        const char *pattern;
+        QVariant value;
+        bool caseSensitive;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the", "The", false, 1},
+        {"the", "The", true, 0},
+        {"th", "bathe", false, 1},
+        {"^the$", "bathe", false, 0},
+        {"É", "été", false, 1},
+        {"\\p{L}+", "日本", true, 1},
+        {"^\\#1$", "#1", false, 1},
+        {"^wa((l)|(r))k$", "wark", false, 1},
+        {"^e\\.g\\.$", "e.g.", false, 1},
+        {"^e\\.g\\.$", "exgx", false, 0},
+        {"𝔸", "x𝔸y", true, 1},
+        {"the", QVariant(), false, 0}, // NULL value
+        {"1", QVariant(12), false, 0}, // a value that is not text
+    };
+    for (const Case &c : cases) {
+        Fixture f(c.caseSensitive);
+        EXPECT_EQ(f.value("SELECT regexp(?, ?)", {QString::fromUtf8(c.pattern), c.value}).toInt(),
+                  c.expected)
+            << c.pattern;
+    }
+    Fixture f(false);
+    EXPECT_EQ(f.value("SELECT regexp(NULL, 'x')").toInt(), 0);
+}
+
+TEST(Regexp, OperatorFormTakesThePatternFromTheRightAndCachesPerRow)
+{
+    Fixture f(false);
+    // "X REGEXP ?" binds the pattern; it is compiled once for the statement.
+    EXPECT_EQ(f.value("SELECT group_concat(type, ',') FROM lexicon WHERE type REGEXP ?", {"^W"})
+                  .toString(),
+              "walk,Walker");
+    // A pattern that changes from row to row is compiled for each row.
+    EXPECT_EQ(
+        f.value("SELECT group_concat(type, ',') FROM lexicon WHERE type REGEXP pattern").toString(),
+        "walk,talk,Walker");
+    EXPECT_TRUE(f.warnings.isEmpty());
+}
+
+TEST(Regexp, InvalidPatternIsWarnedOncePerRun)
+{
+    Fixture f(false);
+    EXPECT_EQ(f.value("SELECT count(*) FROM lexicon WHERE type REGEXP ?", {"wa[lk"}).toInt(), 0);
+    EXPECT_EQ(f.value("SELECT count(*) FROM lexicon WHERE type REGEXP ?", {"(("}).toInt(), 0);
+    ASSERT_EQ(f.warnings.size(), 1);
+    EXPECT_TRUE(f.warnings[0].startsWith("Invalid regex pattern. Please check your query.\n\n"))
+        << f.warnings[0].toStdString();
+    EXPECT_GT(f.warnings[0].size(), int(strlen(kInvalidRegexWarning)) + 2); // the error text
+
+    // A new registration is a new run: the next failure is warned again.
+    RegexpOptions options;
+    options.warningSink = [&](const QString &w) { f.warnings << w; };
+    ASSERT_TRUE(registerRegexpFunction(f.db, options).ok());
+    EXPECT_EQ(f.value("SELECT regexp('[', 'x')").toInt(), 0);
+    EXPECT_EQ(f.warnings.size(), 2);
+}
+
+TEST(Regexp, CatastrophicPatternGivesUpWithZero)
+{
+    // Without a limit, (a+)+$ against many a's followed by "b" backtracks for
+    // ages; the matcher's step limit ends it and the row does not match.
+    Fixture f(true, 10);
+    const QString value = QString(40, 'a') + "b";
+    EXPECT_EQ(f.value("SELECT regexp('(a+)+$', ?)", {value}).toInt(), 0);
+    ASSERT_EQ(f.warnings.size(), 1);
+    EXPECT_TRUE(f.warnings[0].contains("U_REGEX_TIME_OUT")) << f.warnings[0].toStdString();
+    // The same statement shape still matches what the limit allows.
+    EXPECT_EQ(f.value("SELECT regexp('(a+)+$', 'aab')").toInt(), 0);
+    EXPECT_EQ(f.value("SELECT regexp('(a+)+b$', 'aab')").toInt(), 1);
+}
+
+TEST(Regexp, CaseSensitiveLikeFollowsTheCaseOption)
+{
+    Fixture caseOn(true);
+    EXPECT_EQ(caseOn.value("SELECT 'Walk' LIKE 'walk%'").toInt(), 0);
+    Fixture caseOff(false);
+    EXPECT_EQ(caseOff.value("SELECT 'Walk' LIKE 'walk%'").toInt(), 1);
+}
