@@ -3,11 +3,9 @@
 // line is never read, so segments are numbered by their block.
 #include "corpus/srt.h"
 
+#include "corpus/convert/text_codec.h"
 #include "corpus/tokens/code_points.h"
-#include "corpus/transcript_codec.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace lexmera {
@@ -106,14 +104,9 @@ Result<SrtSegments> parse_srt_text(const QString &raw_text)
 
 Result<SrtSegments> parse_srt_file(const QString &path, const QString &encoding)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("Could not read SRT file: %1").arg(path),
-                         file.errorString());
-    const Result<QString> text = decodeTranscriptText(file.readAll(), encoding);
+    const Result<QString> text = readTextFile(path, encoding, DecodeErrors::Strict);
     if (!text)
-        return makeError(QStringLiteral("Could not decode SRT file %1").arg(path),
-                         text.error().text());
+        return text.error();
     Result<SrtSegments> segments = parse_srt_text(*text);
     if (!segments)
         return makeError(QStringLiteral("%1: %2").arg(path, segments.error().message));

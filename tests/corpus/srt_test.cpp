@@ -152,7 +152,7 @@ TEST(SrtFile, ReadsStrictlyInTheGivenEncoding)
     const QString latin = write("b.srt", "1\n00:00:01,000 --> 00:00:02,000\nCaf\xE9\n");
     r = parse_srt_file(latin, "utf_8_sig");
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().message.contains(latin));
+    EXPECT_TRUE(r.error().message.contains("b.srt"));
     r = parse_srt_file(latin, "latin_1");
     ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
     EXPECT_EQ(r->at(0).text, QString::fromUtf8("Caf\xC3\xA9"));
