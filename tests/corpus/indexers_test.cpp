@@ -15,10 +15,10 @@ void PrintTo(const QString &s, std::ostream *os)
 namespace {
 
 // type|type_ws|pos|headword|start-end for compact comparison.
-QStringList describe(const TokenRows &rows)
+QStringList describe(const TokenEntries &rows)
 {
     QStringList out;
-    for (const TokenRow &r : rows)
+    for (const TokenEntry &r : rows)
         out << QStringLiteral("%1|%2|%3|%4|%5-%6")
                    .arg(r.type, r.type_ws, r.pos, r.headword)
                    .arg(r.char_start)
@@ -26,12 +26,12 @@ QStringList describe(const TokenRows &rows)
     return out;
 }
 
-TokenRows indexWith(const QString &indexer, const QString &text,
-                    const QString &pattern = "[\\p{L}]+")
+TokenEntries indexWith(const QString &indexer, const QString &text,
+                       const QString &pattern = "[\\p{L}]+")
 {
     const Result<Indexer> ix = Indexer::create(indexer, pattern);
     EXPECT_TRUE(ix.ok());
-    TokenRows rows;
+    TokenEntries rows;
     const Status st = ix->indexDocument(text, &rows);
     EXPECT_TRUE(st.ok()) << st.error().text().toStdString();
     return rows;
@@ -45,11 +45,11 @@ void expectSameAsFlatList(const QString &indexer, const QString &text)
     ASSERT_TRUE(ix.ok());
     const Result<QStringList> flat = ix->tokenize_content(text);
     ASSERT_TRUE(flat.ok());
-    TokenRows rows;
+    TokenEntries rows;
     ASSERT_TRUE(ix->indexDocument(text, &rows).ok());
     ASSERT_EQ(size_t(flat->size() / 2), rows.size()) << indexer.toStdString();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const TokenRow r = ix->token_entry(flat->at(int(2 * i)), flat->at(int(2 * i + 1)));
+        const TokenEntry r = ix->token_entry(flat->at(int(2 * i)), flat->at(int(2 * i + 1)));
         EXPECT_EQ(r.type, rows[i].type);
         EXPECT_EQ(r.type_lc, rows[i].type_lc);
         EXPECT_EQ(r.type_ws, rows[i].type_ws);
@@ -96,7 +96,7 @@ TEST(SimpleWordIndexer, Rows)
     for (const Case &c : cases)
         EXPECT_EQ(describe(indexWith("simple_word_indexer", c.text)), c.expected) << c.name;
 
-    const TokenRows rows = indexWith("simple_word_indexer", "The THE");
+    const TokenEntries rows = indexWith("simple_word_indexer", "The THE");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].isBlank());
     EXPECT_EQ(rows[1].type_lc, "the");
@@ -117,7 +117,7 @@ TEST(SimpleWordIndexer, OnlyWholeMatchesCountAndFailuresAreReported)
 
     const Result<Indexer> slow = Indexer::create("simple_word_indexer", "(a+)+b", 10);
     ASSERT_TRUE(slow.ok());
-    TokenRows rows;
+    TokenEntries rows;
     const Status st = slow->indexDocument(QString(40, 'a') + "c", &rows);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().detail, "U_REGEX_TIME_OUT");
@@ -139,9 +139,7 @@ TEST(PosHeadwordIndexer, Rows)
         {"space markers, doubled markers",
          "a_DT _SP b __SP c",
          {"a| |DT||0-2", "| |||2-3", "b| |||3-5", "| |||5-6", "c||||6-7"}},
-        {"leading and trailing whitespace",
-         "\t x_N \n",
-         {"|\t |||0-2", "x| \n|N||2-5", "||||5-5"}},
+        {"leading and trailing whitespace", "\t x_N \n", {"|\t |||0-2", "x| \n|N||2-5", "||||5-5"}},
         {"empty word part keeps tag and headword", "_NN_hw", {"||NN|hw|0-0"}},
         {"empty text", "", {"||||0-0"}},
         {"no-break space is whitespace",

@@ -84,10 +84,10 @@ QString withSingleSpaceMarkers(const QString &text)
     return out;
 }
 
-void setOffsets(TokenRows *rows, bool countCodePoints)
+void setOffsets(TokenEntries *rows, bool countCodePoints)
 {
     qint64 pos = 0;
-    for (TokenRow &row : *rows) {
+    for (TokenEntry &row : *rows) {
         row.char_start = pos;
         if (countCodePoints)
             pos += codePointLength(row.type) + codePointLength(row.type_ws);
@@ -156,18 +156,18 @@ QStringList get_simple_word_bibertag_indexer_tokens(const QString &text)
     return out;
 }
 
-TokenRow get_simple_word_indexer_token_entry(const QString &token, const QString &following)
+TokenEntry get_simple_word_indexer_token_entry(const QString &token, const QString &following)
 {
-    TokenRow row;
+    TokenEntry row;
     row.type = token;
     row.type_lc = unicodeLower(token);
     row.type_ws = following;
     return row;
 }
 
-TokenRow get_default_token_entry(const QString &token, const QString &following)
+TokenEntry get_default_token_entry(const QString &token, const QString &following)
 {
-    TokenRow row;
+    TokenEntry row;
     row.type_ws = following;
     if (token == QLatin1String("_SP"))
         return row;
@@ -189,10 +189,10 @@ TokenRow get_default_token_entry(const QString &token, const QString &following)
     return row;
 }
 
-TokenRow get_simple_word_bibertag_indexer_token_entry(const QString &token,
-                                                      const QString & /*following*/)
+TokenEntry get_simple_word_bibertag_indexer_token_entry(const QString &token,
+                                                        const QString & /*following*/)
 {
-    TokenRow row;
+    TokenEntry row;
     row.type_ws = kSpace;
     const int n = token.size();
     int i = 0;
@@ -249,7 +249,7 @@ Result<QStringList> Indexer::tokenize_content(const QString &text) const
     return get_default_tokens(text);
 }
 
-TokenRow Indexer::token_entry(const QString &token, const QString &following) const
+TokenEntry Indexer::token_entry(const QString &token, const QString &following) const
 {
     switch (m_kind) {
     case IndexerKind::SimpleWord:
@@ -262,7 +262,7 @@ TokenRow Indexer::token_entry(const QString &token, const QString &following) co
     return get_default_token_entry(token, following);
 }
 
-Status Indexer::indexDocument(const QString &text, TokenRows *rows) const
+Status Indexer::indexDocument(const QString &text, TokenEntries *rows) const
 {
     rows->clear();
     switch (m_kind) {
@@ -272,7 +272,7 @@ Status Indexer::indexDocument(const QString &text, TokenRows *rows) const
         const Status st = m_pattern->forEachMatch(text, [&](int s, int e) {
             rows->back().type_ws = text.mid(prevEnd, s - prevEnd);
             rows->emplace_back();
-            TokenRow &row = rows->back();
+            TokenEntry &row = rows->back();
             row.type = text.mid(s, e - s);
             row.type_lc = unicodeLower(row.type);
             prevEnd = e;

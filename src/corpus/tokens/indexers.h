@@ -27,7 +27,7 @@ namespace lexmera {
 // in `type_ws` but is no word. char_start/char_end_excl are the row's span in
 // the document's full text (the concatenation of `type` and `type_ws` over
 // its rows), in code points; only Indexer::indexDocument sets them.
-struct TokenRow
+struct TokenEntry
 {
     QString type;
     QString type_lc;
@@ -40,7 +40,7 @@ struct TokenRow
     bool isBlank() const { return type.isEmpty(); }
 };
 
-using TokenRows = std::vector<TokenRow>;
+using TokenEntries = std::vector<TokenEntry>;
 
 enum class IndexerKind { SimpleWord, PosHeadword, TaggedLine };
 
@@ -58,10 +58,10 @@ QString indexerTypeFor(IndexerKind kind);
 Result<QStringList> get_simple_word_indexer_tokens(const QString &text, const IcuRegex &pattern);
 QStringList get_default_tokens(const QString &text);
 QStringList get_simple_word_bibertag_indexer_tokens(const QString &text);
-TokenRow get_simple_word_indexer_token_entry(const QString &token, const QString &following);
-TokenRow get_default_token_entry(const QString &token, const QString &following);
-TokenRow get_simple_word_bibertag_indexer_token_entry(const QString &token,
-                                                      const QString &following);
+TokenEntry get_simple_word_indexer_token_entry(const QString &token, const QString &following);
+TokenEntry get_default_token_entry(const QString &token, const QString &following);
+TokenEntry get_simple_word_bibertag_indexer_token_entry(const QString &token,
+                                                        const QString &following);
 
 class Indexer
 {
@@ -78,13 +78,13 @@ public:
     // The flat token list of TEXT by this indexer.
     Result<QStringList> tokenize_content(const QString &text) const;
     // The row of one (token, following text) pair by this indexer.
-    TokenRow token_entry(const QString &token, const QString &following) const;
+    TokenEntry token_entry(const QString &token, const QString &following) const;
 
     // The rows of one document, with their full-text offsets, into ROWS
     // (cleared first; its capacity is reused across documents). Same rows as
     // tokenize_content followed by token_entry, without the flat list. Fails
     // like get_simple_word_indexer_tokens; ROWS is then unspecified.
-    Status indexDocument(const QString &text, TokenRows *rows) const;
+    Status indexDocument(const QString &text, TokenEntries *rows) const;
 
 private:
     IndexerKind m_kind = IndexerKind::SimpleWord;
