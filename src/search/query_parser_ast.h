@@ -65,6 +65,8 @@ struct QueryAST
 // Error texts of the parser. A failed parse returns an Error whose message is
 // one of these texts (some followed by the quoted component); every parser
 // error is an invalid-value error of the user's query.
+using QueryParserASTError = Error;
+
 namespace queryparser {
 extern const char *const kNoSearchTerm; // "No search term has been entered."
 extern const char

@@ -59,6 +59,8 @@ TEST(Regexp, MatchesAnywhereWithCaseOption)
         {"^wa((l)|(r))k$", "wark", false, 1},
         {"^e\\.g\\.$", "e.g.", false, 1},
         {"^e\\.g\\.$", "exgx", false, 0},
+        // Every escape the query compiler writes is a literal for the engine.
+        {"^a\\ b\\-c\\&d\\~e\\#f\\{\\}$", "a b-c&d~e#f{}", false, 1},
         {"𝔸", "x𝔸y", true, 1},
         {"the", QVariant(), false, 0}, // NULL value
         {"1", QVariant(12), false, 0}, // a value that is not text
