@@ -4,10 +4,9 @@
 
 namespace lexmera {
 
-CsvTable parseDelimitedText(const QString &text, QChar delimiter)
+CsvTable parseDelimitedText(const QString &text, QChar delimiter, QChar quote)
 {
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-    const QChar quote(QLatin1Char('"'));
     CsvTable table;
     QStringList row;
     QString field;
@@ -83,7 +82,7 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter)
     return table;
 }
 
-CsvTable readDelimitedFile(const QString &path, QChar delimiter, DecodeErrors mode)
+CsvTable readDelimitedFile(const QString &path, QChar delimiter, DecodeErrors mode, QChar quote)
 {
     CsvTable table;
     const Result<QByteArray> bytes = readFileBytes(path);
@@ -96,7 +95,7 @@ CsvTable readDelimitedFile(const QString &path, QChar delimiter, DecodeErrors mo
         table.error = {CsvError::Kind::Decode, text.error().text()};
         return table;
     }
-    return parseDelimitedText(text.value(), delimiter);
+    return parseDelimitedText(text.value(), delimiter, quote);
 }
 
 } // namespace lexmera

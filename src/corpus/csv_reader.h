@@ -39,11 +39,13 @@ struct CsvTable
 // DELIMITER. Quotes open a quoted field only at the start of a field; a quote
 // inside an unquoted field is kept as text, and text after a closing quote is
 // appended to the field. Lines without any character are skipped; a quoted
-// field left open at the end of the text is a Parse error.
-CsvTable parseDelimitedText(const QString &text, QChar delimiter);
+// field left open at the end of the text is a Parse error. QUOTE is the
+// quoting character (a dialect guess may find another than the double quote).
+CsvTable parseDelimitedText(const QString &text, QChar delimiter, QChar quote = QLatin1Char('"'));
 
 // Reads PATH as UTF-8 (a leading byte-order mark dropped; undecodable bytes
 // after MODE) and parses it with DELIMITER.
-CsvTable readDelimitedFile(const QString &path, QChar delimiter, DecodeErrors mode);
+CsvTable readDelimitedFile(const QString &path, QChar delimiter, DecodeErrors mode,
+                           QChar quote = QLatin1Char('"'));
 
 } // namespace lexmera

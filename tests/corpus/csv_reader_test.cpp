@@ -46,6 +46,13 @@ TEST(CsvReader, ParsesSpreadsheetQuoting)
     }
 }
 
+TEST(CsvReader, OtherQuoteCharacter)
+{
+    const CsvTable table = parseDelimitedText("'a;b';\"c\"\n'it''s'", ';', '\'');
+    ASSERT_TRUE(table.ok());
+    EXPECT_EQ(table.rows, QVector<QStringList>({{"a;b", "\"c\""}, {"it's"}}));
+}
+
 TEST(CsvReader, UnterminatedQuoteIsAnError)
 {
     const CsvTable table = parseDelimitedText("a,b\n\"open,\nrest of file\n", ',');
