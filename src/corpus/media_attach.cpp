@@ -122,7 +122,7 @@ Status writeSegments(SqliteDb &con, qint64 docId, qint64 assetId, const SrtSegme
     return Status::success();
 }
 
-struct GroupSpec
+struct MediaGroup
 {
     const MediaMatches *matches;
     QString asset_type;
@@ -132,7 +132,7 @@ struct GroupSpec
 };
 
 Result<int> attachGroup(SqliteDb &con, const MediaStepInput &input, const QString &folder,
-                        const GroupSpec &group)
+                        const MediaGroup &group)
 {
     int linked = 0;
     for (int docId = 0; docId < input.added_sources.size(); ++docId) {
@@ -447,7 +447,7 @@ QPair<QVariant, QVariant> map_segment_token_span(const QVector<TokenRow> &tokens
 Result<bool> attach_auto_detected_media(SqliteDb &con, const MediaStepInput &input)
 {
     const QString folder = mediaFolderForCorpus(input.corpus_path);
-    const GroupSpec groups[] = {
+    const MediaGroup groups[] = {
         {&input.auto_image_matches, ASSET_TYPE_IMAGE, QStringLiteral("images"), ASSET_ROLE_PRIMARY,
          QStringLiteral("Image linked to")},
         {&input.auto_audio_matches, ASSET_TYPE_AUDIO, QStringLiteral("audio"),
@@ -456,7 +456,7 @@ Result<bool> attach_auto_detected_media(SqliteDb &con, const MediaStepInput &inp
          ASSET_ROLE_VIDEO_TRACK, QStringLiteral("Video linked to")},
     };
     int linked = 0;
-    for (const GroupSpec &group : groups) {
+    for (const MediaGroup &group : groups) {
         Result<int> n = attachGroup(con, input, folder, group);
         if (!n)
             return n.error();
