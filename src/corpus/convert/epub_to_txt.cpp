@@ -1,0 +1,119 @@
+// EPUB input files: the package document named by META-INF/container.xml
+// lists the book's items; every (X)HTML item, in manifest order, is decoded
+// with the corpus encoding (undecodable bytes become U+FFFD, never an error)
+// and reduced to its text by the HTML rule. Item texts are joined with "\n".
+#include "corpus/convert/converters.h"
+#include "corpus/convert/markup_text.h"
+#include "corpus/convert/zip_reader.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QUrl>
+
+namespace lexmera {
+
+namespace {
+
+const xmlNode *firstElement(const xmlNode *parent, const char *name)
+{
+    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && localName(n) == QLatin1String(name))
+            return n;
+    }
+    return nullptr;
+}
+
+// The first element named NAME anywhere below PARENT, depth first.
+const xmlNode *findElement(const xmlNode *parent, const char *name)
+{
+    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (localName(n) == QLatin1String(name))
+            return n;
+        if (const xmlNode *found = findElement(n, name))
+            return found;
+    }
+    return nullptr;
+}
+
+Result<QString> packageDocumentPath(const ZipReader &zip)
+{
+    Result<QByteArray> container = zip.read(QStringLiteral("META-INF/container.xml"));
+    if (!container)
+        return container.error();
+    Result<XmlDocPtr> doc = parseXml(*container, false, false);
+    if (!doc)
+        return doc.error();
+    const xmlNode *rootfile =
+        findElement(reinterpret_cast<const xmlNode *>(doc->get()), "rootfile");
+    const QString path = rootfile ? attributeValue(rootfile, "full-path") : QString();
+    if (path.isEmpty())
+        return makeError(QStringLiteral("the container names no package document"));
+    return path;
+}
+
+// An item's href resolved against the package document's folder.
+QString itemPath(const QString &packagePath, const QString &href)
+{
+    const QString relative =
+        QUrl::fromPercentEncoding(href.section(QLatin1Char('#'), 0, 0).toUtf8());
+    const int slash = packagePath.lastIndexOf(QLatin1Char('/'));
+    const QString base = slash < 0 ? QString() : packagePath.left(slash + 1);
+    QString path = QDir::cleanPath(base + relative);
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return path;
+}
+
+bool isDocumentItem(const QString &mediaType)
+{
+    const QString type = mediaType.trimmed().toLower();
+    return type == QLatin1String("application/xhtml+xml") || type == QLatin1String("text/html");
+}
+
+} // namespace
+
+ContentResult convert_epub_to_txt(const QString &path, const QString &encoding)
+{
+    const auto fail = [](const Error &e) {
+        return ContentResult::failure(e.message.startsWith(QLatin1String("Exception: "))
+                                          ? e.message
+                                          : QStringLiteral("Exception: ") + e.message);
+    };
+    Result<ZipReader> zip = ZipReader::open(path);
+    if (!zip)
+        return fail(zip.error());
+    Result<QString> packagePath = packageDocumentPath(*zip);
+    if (!packagePath)
+        return fail(packagePath.error());
+    Result<QByteArray> opf = zip->read(*packagePath);
+    if (!opf)
+        return fail(opf.error());
+    Result<XmlDocPtr> package = parseXml(*opf, false, false);
+    if (!package)
+        return fail(package.error());
+    const xmlNode *manifest = firstElement(xmlDocGetRootElement(package->get()), "manifest");
+    if (!manifest)
+        return fail(makeError(QStringLiteral("the package document has no manifest")));
+
+    QStringList texts;
+    for (const xmlNode *item = manifest->children; item; item = item->next) {
+        if (item->type != XML_ELEMENT_NODE || localName(item) != QLatin1String("item") ||
+            !isDocumentItem(attributeValue(item, "media-type")))
+            continue;
+        Result<QByteArray> bytes = zip->read(itemPath(*packagePath, attributeValue(item, "href")));
+        if (!bytes)
+            return fail(bytes.error());
+        Result<QString> html = decodeText(*bytes, encoding, DecodeErrors::Replace);
+        if (!html)
+            return fail(html.error());
+        const QString source = normalizeLineEnds(std::move(html.value()));
+        Result<XmlDocPtr> doc = source.trimmed().isEmpty() ? Result<XmlDocPtr>(XmlDocPtr())
+                                                           : parseHtml(source.toUtf8());
+        texts.append(doc && doc->get() ? htmlTextContent(doc->get()) : QString());
+    }
+    return {texts.join(QLatin1Char('\n')), QString()};
+}
+
+} // namespace lexmera

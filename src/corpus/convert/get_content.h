@@ -1,0 +1,18 @@
+// get_content: the one entry through which the corpus creator reads an input
+// file, whatever its format. It picks the converter by the lower-cased
+// extension (".doc", ".docx", ".html", ".pdf", ".srt", ".sub", ".xml",
+// ".xhtml", ".epub"); every other file (".txt", ".tsv", ".csv", ".htm", ...)
+// is read as plain text in the corpus encoding.
+#pragma once
+
+#include "corpus/convert/read_result.h"
+
+namespace lexmera {
+
+// The text of DOC_PATH and an error text (empty when it was read). Never
+// throws; safe on any thread. OPTIONS is a copy of the corpus encoding and the
+// encoding-error mode taken when the build started.
+ContentResult get_content(const QString &doc_path,
+                          const ContentReadOptions &options = ContentReadOptions());
+
+} // namespace lexmera

@@ -1,0 +1,51 @@
+// libxml2 for the converters: parsing XML and HTML with the safe options (no
+// network, no external entities, no DTD loading) and the two text-content
+// walks, the XML one (all character data) and the HTML one (no script, style,
+// template or ruby annotations). Used by the XML, HTML, DOCX and EPUB
+// converters. Thread-safe: each call has its own parser context.
+#pragma once
+
+#include "app/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace lexmera {
+
+struct XmlDocDeleter
+{
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+// Parses XML BYTES. With TEXT_IS_UTF8 the bytes are UTF-8 whatever the
+// declaration says (text decoded by the caller); otherwise libxml2 detects the
+// encoding from the mark or declaration. RECOVER keeps going past malformed
+// markup. Fails with "Exception: " and libxml2's message when no document
+// results or it has no root element (an empty input included).
+Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover);
+
+// Parses HTML given as UTF-8 (the declared charset is ignored), tolerating
+// malformed markup. Fails as parseXml does.
+Result<XmlDocPtr> parseHtml(const QByteArray &utf8);
+
+// All character data of DOC in document order, CDATA sections and the text of
+// internal entities included, comments and processing instructions left out.
+QString xmlTextContent(const xmlDoc *doc);
+
+// The text nodes of DOC in document order, leaving out script, style and
+// template contents, rt and rp, comments, processing instructions and the
+// document type declaration.
+QString htmlTextContent(const xmlDoc *doc);
+
+// NODE's local name (no prefix) as a QString, for namespace-blind matching.
+QString localName(const xmlNode *node);
+
+// The value of NODE's attribute NAME (no namespace), or a null QString.
+QString attributeValue(const xmlNode *node, const char *name);
+
+} // namespace lexmera

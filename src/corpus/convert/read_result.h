@@ -1,0 +1,38 @@
+// The records that every converter shares: what a read takes (the corpus
+// encoding and the encoding-error mode, copied from the settings when a build
+// starts, so a worker never reads live settings) and what it gives back.
+#pragma once
+
+#include "corpus/convert/text_codec.h"
+
+#include <QString>
+
+namespace lexmera {
+
+struct ContentReadOptions
+{
+    // A codec name of encodings(); "utf_8_sig" is the builder's UTF-8 choice.
+    QString encoding = QStringLiteral("utf_8_sig");
+    // Global.Files.radioButtonShowEncodingErrors: an undecodable byte fails the
+    // file; off, undecodable bytes are dropped.
+    bool strictDecoding = true;
+
+    DecodeErrors decodeErrors() const
+    {
+        return strictDecoding ? DecodeErrors::Strict : DecodeErrors::Ignore;
+    }
+};
+
+// The text of one file and an error text. An empty error means the file was
+// read. On failure the text is empty, except for PDF files, which keep the
+// text of the pages that were read next to the error.
+struct ContentResult
+{
+    QString text;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+    static ContentResult failure(const QString &error) { return {QString(), error}; }
+};
+
+} // namespace lexmera

@@ -1,0 +1,437 @@
+// get_content and the converters: one small file of every format read into
+// text, the failures each reports, the encoding-error modes, safe XML parsing
+// and page-level PDF failures. All fixtures are made here: text files are
+// written directly, DOCX and EPUB packages with libzip, PDFs as hand-built
+// PDF 1.4 files (uncompressed, one Helvetica text line per page).
+#include "corpus/convert/converters.h"
+#include "corpus/convert/get_content.h"
+#include "corpus/convert/word_automation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace lexmera;
+
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class Fixtures
+{
+public:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // A ZIP archive of MEMBERS (name to content), stored in member order.
+    QString zip(const QString &name, const std::vector<std::pair<std::string, QByteArray>> &members)
+    {
+        const QString out = path(name);
+        int err = 0;
+        zip_t *archive =
+            zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        EXPECT_NE(archive, nullptr);
+        for (const auto &[member, content] : members) {
+            m_keep.push_back(content);
+            zip_source_t *src =
+                zip_source_buffer(archive, m_keep.back().constData(), m_keep.back().size(), 0);
+            EXPECT_GE(zip_file_add(archive, member.c_str(), src, ZIP_FL_OVERWRITE), 0);
+        }
+        EXPECT_EQ(zip_close(archive), 0);
+        return out;
+    }
+
+    // A PDF with one page per content stream; a stream given as "!" plus bytes
+    // is declared FlateDecode, so non-zlib bytes make a damaged page.
+    QString pdf(const QString &name, const QStringList &pages) const
+    {
+        std::vector<std::string> objects;
+        std::string kids;
+        for (int i = 0; i < pages.size(); ++i)
+            kids += std::to_string(4 + 2 * i) + " 0 R ";
+        objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+        objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                          std::to_string(pages.size()) + " >>");
+        objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        for (int i = 0; i < pages.size(); ++i) {
+            const bool damaged = pages[i].startsWith('!');
+            const std::string stream =
+                damaged ? pages[i].mid(1).toStdString()
+                        : "BT /F1 12 Tf 20 200 Td (" + pages[i].toStdString() + ") Tj ET";
+            objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources "
+                              "<< /Font << /F1 3 0 R >> >> /Contents " +
+                              std::to_string(5 + 2 * i) + " 0 R >>");
+            objects.push_back("<< /Length " + std::to_string(stream.size()) +
+                              (damaged ? " /Filter /FlateDecode" : "") + " >>\nstream\n" + stream +
+                              "\nendstream");
+        }
+        std::string out = "%PDF-1.4\n";
+        std::vector<size_t> offsets;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            offsets.push_back(out.size());
+            out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const size_t xref = out.size();
+        out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (size_t offset : offsets) {
+            char line[32];
+            snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            out += line;
+        }
+        out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return write(name, QByteArray::fromStdString(out));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<QByteArray> m_keep; // buffers must outlive zip_close
+};
+
+const QByteArray kDocumentXml =
+    "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+    "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:body>"
+    "<w:p><w:r><w:t>Hello </w:t></w:r><w:r><w:t>world</w:t></w:r></w:p>"
+    "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+    "<w:p><w:r><w:t>A</w:t><w:tab/><w:t>B</w:t><w:br/><w:t>C</w:t></w:r>"
+    "<w:r><w:pict><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></w:pict>"
+    "</w:r></w:p>"
+    "<w:p/><w:sectPr/></w:body></w:document>";
+
+QString makeDocx(Fixtures &f, const QString &name)
+{
+    return f.zip(name, {{"[Content_Types].xml", "<Types/>"},
+                        {"_rels/.rels",
+                         "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/"
+                         "relationships'><Relationship Id='rId1' Type='http://schemas."
+                         "openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
+                         "Target='word/main.xml'/></Relationships>"},
+                        {"word/main.xml", kDocumentXml}});
+}
+
+// Chapters listed in the manifest in the order two, one; the navigation file
+// (NCX) and the stylesheet are not documents.
+QString makeEpub(Fixtures &f, const QString &name, const QByteArray &chapterOne)
+{
+    return f.zip(
+        name, {{"mimetype", "application/epub+zip"},
+               {"META-INF/container.xml",
+                "<?xml version='1.0'?><container version='1.0' "
+                "xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles><rootfile "
+                "full-path='OEBPS/content.opf' media-type='application/oebps-package+xml'/>"
+                "</rootfiles></container>"},
+               {"OEBPS/content.opf",
+                "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf' version='3.0'>"
+                "<metadata/><manifest>"
+                "<item id='c2' href='text/chapter%202.xhtml' media-type='application/xhtml+xml'/>"
+                "<item id='ncx' href='toc.ncx' media-type='application/x-dtbncx+xml'/>"
+                "<item id='css' href='style.css' media-type='text/css'/>"
+                "<item id='c1' href='text/one.xhtml#start' media-type='application/xhtml+xml'/>"
+                "</manifest><spine><itemref idref='c1'/><itemref idref='c2'/></spine></package>"},
+               {"OEBPS/toc.ncx", "<ncx>Table of contents</ncx>"},
+               {"OEBPS/style.css", "p { color: red }"},
+               {"OEBPS/text/chapter 2.xhtml",
+                "<html><head><title>Two</title><style>p{}</style></head><body><p>Second "
+                "<ruby>text<rt>ruby</rt></ruby></p></body></html>"},
+               {"OEBPS/text/one.xhtml", chapterOne}});
+}
+
+} // namespace
+
+// One file of every format, read through get_content, and the text it gives.
+TEST(GetContent, ReadsEveryFormat)
+{
+    Fixtures f;
+    struct Case
+    {
+        QString file;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {f.write("plain.txt", "Hello\r\nworld\rend\n"), "Hello\nworld\nend\n"},
+        {f.write("bom.txt", "\xef\xbb\xbf"
+                            "caf\xc3\xa9"),
+         QStringLiteral("caf\u00e9")},
+        {f.write("empty.txt", ""), ""},
+        {f.write("data.tsv", "a\tb\r\n1\t2"), "a\tb\n1\t2"},
+        {f.write("data.csv", "\"a\",b\n"), "\"a\",b\n"},
+        // Only ".html" is HTML: ".htm" keeps its markup.
+        {f.write("page.htm", "<p>Hi</p>"), "<p>Hi</p>"},
+        {f.write("page.HTML",
+                 "<!DOCTYPE html><html><head><meta charset='iso-8859-1'><title>T</title>"
+                 "<style>p{}</style><script>var x;</script></head><body><p>Caf\xc3\xa9 "
+                 "<b>bold</b><!-- note --></p><ruby>\xe6\xbc\xa2<rt>kan</rt><rp>(</rp></ruby>"
+                 "<template>tpl</template><p>a &amp; b"),
+         QStringLiteral("TCaf\u00e9 bold\u6f22a & b")},
+        {f.write("doc.xml", "<?xml version='1.0' encoding='ISO-8859-1'?>"
+                            "<!DOCTYPE r [<!ENTITY e 'ent'>]><r>a<![CDATA[<b>]]><!-- no -->"
+                            "<?pi no?>&e;&amp;<x>\xc3\xa9</x>\r\n</r>"),
+         QStringLiteral("a<b>ent&\u00e9\n")},
+        {f.write("broken.XML", "<r><a>one</b>two"), "onetwo"},
+        {f.write("page.xhtml", "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>x</p>"
+                               "<script>s</script></body></html>"),
+         "xs"},
+        {f.write("movie.SUB", "{1}{25}Hello|world\r\n{30}{40}{50}{60}Bye  \n{1}{2}\n"),
+         "Hello|world\nBye\n"},
+        {f.write("movie.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\nworld\r\n\r\n"
+                              "2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n"),
+         "Hello world\nBye"},
+        {makeDocx(f, "letter.DOCX"), "Hello world\nCell\nA\tB\nC\n"},
+        {makeEpub(f, "book.epub", "<html><body><p>First</p><script>x</script></body></html>"),
+         "TwoSecond text\nFirst"},
+        {f.pdf("two.Pdf", {"Page one", "Page two"}), "Page one\nPage two"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+        const ContentResult result = get_content(c.file);
+        EXPECT_EQ(result.error, QString());
+        EXPECT_EQ(result.text, c.expected);
+    }
+}
+
+TEST(GetContent, FailuresGiveAnErrorTextAndNoText)
+{
+    Fixtures f;
+    struct Case
+    {
+        QString file;
+        QString errorStart;
+    };
+    const std::vector<Case> cases = {
+        {f.path("missing.txt"), "Exception: "},
+        {f.path("missing.html"), "Exception: "},
+        {f.path("missing.docx"), "Exception: "},
+        {f.path("missing.epub"), "Exception: "},
+        {f.write("bad.srt", "1\nno timing\nhere\n"), "Exception: invalid SRT block #1"},
+        {f.write("bad.docx", "not a zip"), "Exception: "},
+        {f.zip("nobody.docx", {{"word/document.xml", "<w:document xmlns:w='x'/>"}}),
+         "Exception: the document has no body"},
+        {f.zip("nocontainer.epub", {{"mimetype", "application/epub+zip"}}), "Exception: "},
+        {f.write("old.DOC", "\xd0\xcf\x11\xe0"),
+         "Exception: .doc conversion is only supported on Windows."},
+        {f.write("text.xml", "just words"), "Exception: XML parse error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+        const ContentResult result = get_content(c.file);
+        EXPECT_TRUE(result.error.startsWith(c.errorStart)) << result.error.toStdString();
+        EXPECT_EQ(result.text, QString());
+    }
+    const ContentResult missing = get_content(f.path("missing.txt"));
+    EXPECT_TRUE(missing.error.contains(f.path("missing.txt"))) << missing.error.toStdString();
+}
+
+// An undecodable byte fails the file in strict mode, with a message naming the
+// file, and is dropped in ignore mode; the same holds for every text format.
+TEST(GetContent, EncodingErrorModes)
+{
+    Fixtures f;
+    const std::vector<std::pair<QString, QString>> files = {
+        {f.write("bad.txt", "ab\xff"
+                            "cd"),
+         "abcd"},
+        {f.write("bad.html", "<p>ab\xff"
+                             "cd</p>"),
+         "abcd"},
+        {f.write("bad.xml", "<r>ab\xff"
+                            "cd</r>"),
+         "abcd"},
+        {f.write("bad.sub", "{1}{2}ab\xff"
+                            "cd"),
+         "abcd"},
+        {f.write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nab\xff"
+                            "cd\n"),
+         "abcd"},
+    };
+    for (const auto &[file, expected] : files) {
+        const QString name = QFileInfo(file).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const ContentResult strict = get_content(file, {"utf_8", true});
+        EXPECT_TRUE(strict.error.startsWith("DecodeError: 'utf_8' codec can't decode byte 0xff"))
+            << strict.error.toStdString();
+        EXPECT_TRUE(strict.error.contains("\"" + name + "\"")) << strict.error.toStdString();
+        EXPECT_EQ(strict.text, QString());
+
+        const ContentResult ignored = get_content(file, {"utf_8", false});
+        EXPECT_EQ(ignored.error, QString());
+        EXPECT_EQ(ignored.text, expected);
+    }
+    // The corpus encoding applies: the same byte is a letter in Latin-1.
+    EXPECT_EQ(get_content(files[0].first, {"latin_1", true}).text, QStringLiteral("ab\u00ffcd"));
+    EXPECT_TRUE(get_content(files[0].first, {"klingon", true}).error.startsWith("Exception: "));
+}
+
+// EPUB chapters never fail on decoding: undecodable bytes become U+FFFD.
+TEST(GetContent, EpubReplacesUndecodableBytes)
+{
+    Fixtures f;
+    const QString book = makeEpub(f, "latin.epub", "<html><body><p>caf\xe9</p></body></html>");
+    const ContentResult result = get_content(book, {"utf_8_sig", true});
+    EXPECT_EQ(result.error, QString());
+    EXPECT_EQ(result.text, QStringLiteral("TwoSecond text\ncaf\ufffd"));
+    EXPECT_EQ(get_content(book, {"latin_1", true}).text,
+              QStringLiteral("TwoSecond text\ncaf\u00e9"));
+}
+
+// XML, XHTML, EPUB and DOCX parsing never loads an external entity or DTD.
+TEST(GetContent, MarkupNeverLoadsExternalFiles)
+{
+    Fixtures f;
+    f.write("secret.txt", "SECRET");
+    f.write("evil.dtd", "<!ENTITY leak 'SECRET'>");
+    const QString url = QUrl::fromLocalFile(f.path("secret.txt")).toString();
+    const QString dtd = QUrl::fromLocalFile(f.path("evil.dtd")).toString();
+    const QByteArray external =
+        "<!DOCTYPE r [<!ENTITY x SYSTEM '" + url.toUtf8() + "'>]><r>a&x;b</r>";
+    const QByteArray withDtd = "<!DOCTYPE r SYSTEM '" + dtd.toUtf8() + "'><r>a&leak;b</r>";
+    const QStringList files = {
+        f.write("external.xml", external),
+        f.write("dtd.xhtml", withDtd),
+        f.zip("external.docx",
+              {{"word/document.xml", "<!DOCTYPE w:document [<!ENTITY x SYSTEM '" + url.toUtf8() +
+                                         "'>]><w:document xmlns:w='w'><w:body><w:p><w:r><w:t>a&x;b"
+                                         "</w:t></w:r></w:p></w:body></w:document>"}}),
+    };
+    for (const QString &file : files) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        const ContentResult result = get_content(file);
+        EXPECT_FALSE(result.text.contains("SECRET")) << result.text.toStdString();
+        EXPECT_FALSE(result.error.contains("SECRET"));
+    }
+    // An entity expansion bomb neither hangs nor floods the text.
+    QByteArray bomb = "<!DOCTYPE r [<!ENTITY a 'aaaaaaaaaa'>";
+    for (char c = 'b'; c <= 'j'; ++c)
+        bomb += QByteArray("<!ENTITY ") + c + " '" + QByteArray("&") + char(c - 1) + ";" +
+                QByteArray("&") + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";'>";
+    bomb += "]><r>&j;</r>";
+    const ContentResult expanded = get_content(f.write("bomb.xml", bomb));
+    EXPECT_LT(expanded.text.size(), 8 << 20);
+}
+
+TEST(PdfConverter, DamagedPageIsReportedAndOthersKept)
+{
+    Fixtures f;
+    const QString file = f.pdf("damaged.pdf", {"Page one", "!not zlib at all", "Page three"});
+    const ContentResult result = get_content(file);
+    EXPECT_EQ(result.text, "Page one\nPage three");
+    const QStringList lines = result.error.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "PDF extraction summary: 2/3 page(s) succeeded, 1 failed.");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_TRUE(lines[3].startsWith("[page 2] PageError: ")) << lines[3].toStdString();
+}
+
+TEST(PdfConverter, ManyFailedPagesAreCappedAtTenEntries)
+{
+    Fixtures f;
+    QStringList pages;
+    for (int i = 1; i <= 20; ++i)
+        pages << (i <= 12 ? QStringLiteral("!broken") : QStringLiteral("Page %1").arg(i));
+    const ContentResult result = get_content(f.pdf("many.pdf", pages));
+    EXPECT_TRUE(result.text.startsWith("Page 13\nPage 14")) << result.text.toStdString();
+    EXPECT_TRUE(
+        result.error.startsWith("PDF extraction summary: 8/20 page(s) succeeded, 12 failed."));
+    EXPECT_EQ(result.error.count(
+                  QRegularExpression("^\\[page \\d+\\] ", QRegularExpression::MultilineOption)),
+              10);
+    EXPECT_TRUE(result.error.contains("[page 10] "));
+    EXPECT_FALSE(result.error.contains("[page 11] "));
+    const QString last = result.error.split('\n').last();
+    EXPECT_TRUE(last.startsWith("... 2 additional page-level error(s) omitted."))
+        << last.toStdString();
+}
+
+TEST(PdfConverter, UnreadableDocumentFailsAsAWhole)
+{
+    Fixtures f;
+    for (const QString &file : {f.write("fake.pdf", "plain words"), f.path("missing.pdf")}) {
+        SCOPED_TRACE(file.toStdString());
+        const ContentResult result = get_content(file);
+        EXPECT_EQ(result.text, QString());
+        EXPECT_TRUE(
+            result.error.startsWith("PDF extraction summary: 0/0 page(s) succeeded, 0 failed.\n"))
+            << result.error.toStdString();
+        EXPECT_FALSE(result.error.contains("[page"));
+    }
+}
+
+namespace {
+
+// Records the automation calls; fails at the step named in failAt.
+class FakeWord : public WordAutomation
+{
+public:
+    explicit FakeWord(QString failAt) : m_failAt(std::move(failAt)) {}
+    QStringList calls;
+
+    Status start() override { return step("start"); }
+    Status openDocument(const QString &) override { return step("open"); }
+    Result<QString> contentText() override
+    {
+        if (!step("text"))
+            return makeError("no text");
+        return QStringLiteral("Para one\rPara two\r");
+    }
+    Status closeDocumentWithoutSaving() override { return step("close"); }
+    Status quit() override { return step("quit"); }
+
+private:
+    Status step(const QString &name)
+    {
+        calls << name;
+        return name == m_failAt ? Status(makeError(name + " failed")) : Status::success();
+    }
+    QString m_failAt;
+};
+
+} // namespace
+
+// Word is always told to close the document without saving and to quit, also
+// when a step fails, and those two steps' own failures are ignored.
+TEST(DocConverter, AlwaysClosesAndQuitsWord)
+{
+    struct Case
+    {
+        QString failAt;
+        QString text;
+        QString error;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"", "Para one\rPara two\r", "", {"start", "open", "text", "close", "quit"}},
+        {"close", "Para one\rPara two\r", "", {"start", "open", "text", "close", "quit"}},
+        {"quit", "Para one\rPara two\r", "", {"start", "open", "text", "close", "quit"}},
+        {"text", "", "Exception: no text", {"start", "open", "text", "close", "quit"}},
+        {"open", "", "Exception: open failed", {"start", "open", "quit"}},
+        {"start", "", "Exception: start failed", {"start"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failAt.toStdString());
+        FakeWord word(c.failAt);
+        const ContentResult result = convert_doc_to_txt("report.doc", &word);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(word.calls, c.calls);
+    }
+}
