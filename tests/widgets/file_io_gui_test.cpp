@@ -1,0 +1,136 @@
+// File dialogs: filter lists from extensions, remembered folders across
+// chosen and cancelled dialogs, and the folder collection of openDir.
+#include "widgets/file_io_gui.h"
+
+#include "app/global.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using lexmera::FileIOGUI;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// Runs `act` on the file dialog once it is shown modally.
+void whenDialogShows(std::function<void(QFileDialog *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                dialog = d;
+        }
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+} // namespace
+
+TEST(FileIOGUI, FilterLists)
+{
+    const QStringList defaults = lexmera::Global::Files().toStringList("validExtensions");
+    const QStringList filters = FileIOGUI::buildFilters(defaults);
+    ASSERT_EQ(filters.size(), 3 + 12 + 1);
+    EXPECT_EQ(filters[0], "Documents (*.txt *.TXT *.pdf *.PDF *.doc *.DOC *.docx *.DOCX *.html "
+                          "*.HTML *.xhtml *.XHTML *.xml *.XML *.epub *.EPUB)");
+    EXPECT_EQ(filters[1], "Sub-Titles (*.srt *.SRT *.sub *.SUB)");
+    EXPECT_EQ(filters[2], "Table Files (*.tsv *.TSV *.csv *.CSV)");
+    EXPECT_EQ(filters[3], "Text Documents (*.txt *.TXT)");
+    EXPECT_EQ(filters[5], "Word Documents (*.doc *.DOC)");
+    EXPECT_EQ(filters[6], "Word Documents (*.docx *.DOCX)");
+    EXPECT_EQ(filters.last(), "All Files (*.*)");
+
+    EXPECT_EQ(FileIOGUI::buildFilters({".ini", ".INI"}),
+              (QStringList{"Config Files (*.ini *.INI)", "All Files (*.*)"}));
+    EXPECT_EQ(FileIOGUI::buildFilters({".png", ".svg"}),
+              (QStringList{"Image Files (*.png *.PNG *.svg *.SVG)", "PNG Files (*.png *.PNG)",
+                           "SVG Files (*.svg *.SVG)", "All Files (*.*)"}));
+    EXPECT_EQ(FileIOGUI::buildFilters({".gguf", ".zip", ".txt"}),
+              (QStringList{"AI Models (*.gguf *.GGUF)", "Documents (*.txt *.TXT)",
+                           "AI Model (GGUF) Files (*.gguf *.GGUF)", "ZIP Files (*.zip *.ZIP)",
+                           "Text Documents (*.txt *.TXT)", "All Files (*.*)"}));
+    EXPECT_EQ(FileIOGUI().filters(),
+              (QStringList{"Documents (*.txt *.TXT)", "Text Documents (*.txt *.TXT)",
+                           "All Files (*.*)"}));
+}
+
+TEST(FileIOGUI, RemembersTheFolderOfTheLastChosenFile)
+{
+    QTemporaryDir tmp;
+    const QString first = tmp.path() + "/first";
+    touch(first + "/a.txt");
+    touch(tmp.path() + "/other/b.txt");
+    FileIOGUI io;
+    EXPECT_EQ(io.loadFolder(), QDir::homePath());
+
+    QString startedIn;
+    whenDialogShows([&](QFileDialog *d) {
+        startedIn = d->directory().absolutePath();
+        EXPECT_EQ(d->selectedNameFilter(), "Documents (*.txt *.TXT)");
+        d->selectFile(first + "/a.txt");
+        QMetaObject::invokeMethod(d, "accept"); // a protected slot
+    });
+    EXPECT_EQ(io.openFile(nullptr), first + "/a.txt");
+    EXPECT_EQ(startedIn, QDir(QDir::homePath()).absolutePath());
+    EXPECT_EQ(io.loadFolder(), first);
+
+    // Cancel: nothing chosen, nothing remembered.
+    whenDialogShows([&](QFileDialog *d) {
+        d->setDirectory(tmp.path() + "/other");
+        d->reject();
+    });
+    EXPECT_TRUE(io.openFiles(nullptr).isEmpty());
+    EXPECT_EQ(io.loadFolder(), first);
+
+    whenDialogShows([&](QFileDialog *d) {
+        startedIn = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_TRUE(io.openFile(nullptr).isEmpty());
+    EXPECT_EQ(startedIn, first);
+
+    // Saving remembers its own folder.
+    whenDialogShows([&](QFileDialog *d) {
+        EXPECT_EQ(QFileInfo(d->selectedFiles().value(0)).fileName(), "KWIC_results.txt");
+        d->selectFile(tmp.path() + "/other/out.txt");
+        QMetaObject::invokeMethod(d, "accept"); // a protected slot
+    });
+    EXPECT_EQ(io.saveFile(nullptr, "Save file", "KWIC_results.txt"), tmp.path() + "/other/out.txt");
+    EXPECT_EQ(io.saveFolder(), tmp.path() + "/other");
+    EXPECT_EQ(io.loadFolder(), first);
+}
+
+TEST(FileIOGUI, OpenDirCollectsAcceptedFilesInNaturalOrder)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    touch(root + "/file10.txt");
+    touch(root + "/file2.txt");
+    touch(root + "/file1.txt");
+    touch(root + "/UPPER.TXT");
+    touch(root + "/sub/inner.txt");
+    FileIOGUI io({".txt"});
+    whenDialogShows([&](QFileDialog *d) {
+        d->setDirectory(root);
+        d->selectFile(root);
+        QMetaObject::invokeMethod(d, "accept"); // a protected slot
+    });
+    EXPECT_EQ(io.openDir(nullptr), (QStringList{root + "/file1.txt", root + "/file2.txt",
+                                                root + "/file10.txt", root + "/sub/inner.txt"}));
+    EXPECT_EQ(io.loadFolder(), root);
+}
