@@ -109,6 +109,22 @@ TEST(TranscriptPreparation, DocumentsAreWrittenInTheCorpusEncoding)
     EXPECT_EQ(f.readAll(), QByteArray("Caf\xE9"));
 }
 
+TEST(TranscriptPreparation, SubtitlesWithoutSegmentsGiveAnEmptyDocument)
+{
+    QTemporaryDir dir;
+    const QString empty = write(dir, "empty.srt", "");
+    const QString singles = write(dir, "singles.srt", "1\n\n2\n");
+    AutoSrtDocuments srt;
+    srt.insert(empty, AutoSrtDocument{});
+    srt.insert(singles, AutoSrtDocument{});
+    TranscriptPreparation prep(srt, {}, WhisperOptions(), "utf_8_sig", QString());
+    QStringList files = {empty, singles};
+    ASSERT_TRUE(prep.prepare_corpus_files_for_build(&files).ok());
+    EXPECT_EQ(readUtf8(files[0]), QString());
+    EXPECT_EQ(readUtf8(files[1]), QString());
+    EXPECT_TRUE(prep.transcript_records().value(singles).segments.isEmpty());
+}
+
 TEST(TranscriptPreparation, FailuresEndTheStep)
 {
     QTemporaryDir dir;
