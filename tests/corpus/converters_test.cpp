@@ -7,6 +7,7 @@
 #include "corpus/convert/get_content.h"
 #include "corpus/convert/word_automation.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,8 +64,11 @@ public:
     }
 
     // A PDF with one page per content stream; a stream given as "!" plus bytes
-    // is declared FlateDecode, so non-zlib bytes make a damaged page.
-    QString pdf(const QString &name, const QStringList &pages) const
+    // is declared FlateDecode, so non-zlib bytes make a damaged page. With
+    // FORBID_COPY the file is encrypted (RC4 40-bit, empty user password) with
+    // permissions that refuse copying text; its streams stay unencrypted, as
+    // nothing reads them once the permission check has refused.
+    QString pdf(const QString &name, const QStringList &pages, bool forbidCopy = false) const
     {
         std::vector<std::string> objects;
         std::string kids;
@@ -99,12 +103,54 @@ public:
             snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
             out += line;
         }
-        out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-               " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" +
+               (forbidCopy ? encryptionEntries() : std::string()) + " >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
         return write(name, QByteArray::fromStdString(out));
     }
 
 private:
+    static QByteArray rc4(const QByteArray &key, const QByteArray &data)
+    {
+        unsigned char box[256];
+        for (int i = 0; i < 256; ++i)
+            box[i] = uchar(i);
+        for (int i = 0, j = 0; i < 256; ++i) {
+            j = (j + box[i] + uchar(key[i % key.size()])) & 255;
+            std::swap(box[i], box[j]);
+        }
+        QByteArray out = data;
+        for (int n = 0, i = 0, j = 0; n < out.size(); ++n) {
+            i = (i + 1) & 255;
+            j = (j + box[i]) & 255;
+            std::swap(box[i], box[j]);
+            out[n] = char(uchar(out[n]) ^ box[(box[i] + box[j]) & 255]);
+        }
+        return out;
+    }
+
+    // The standard security handler, revision 2: owner password "owner", empty
+    // user password, permissions -17 (everything but copying text).
+    static std::string encryptionEntries()
+    {
+        const QByteArray pad =
+            QByteArray::fromHex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A");
+        const QByteArray id = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+        const qint32 permissions = -17;
+        const auto md5 = [](const QByteArray &b) {
+            return QCryptographicHash::hash(b, QCryptographicHash::Md5);
+        };
+        const QByteArray owner = rc4(md5(QByteArray("owner") + pad.left(27)).left(5), pad);
+        QByteArray p(4, 0);
+        for (int i = 0; i < 4; ++i)
+            p[i] = char((quint32(permissions) >> (8 * i)) & 0xff);
+        const QByteArray key = md5(pad + owner + p + id).left(5);
+        const QByteArray user = rc4(key, pad);
+        return " /Encrypt << /Filter /Standard /V 1 /R 2 /O <" + owner.toHex().toStdString() +
+               "> /U <" + user.toHex().toStdString() + "> /P " + std::to_string(permissions) +
+               " >> /ID [<" + id.toHex().toStdString() + "><" + id.toHex().toStdString() + ">]";
+    }
+
     QTemporaryDir m_dir;
     std::vector<QByteArray> m_keep; // buffers must outlive zip_close
 };
@@ -365,7 +411,9 @@ TEST(PdfConverter, ManyFailedPagesAreCappedAtTenEntries)
 TEST(PdfConverter, UnreadableDocumentFailsAsAWhole)
 {
     Fixtures f;
-    for (const QString &file : {f.write("fake.pdf", "plain words"), f.path("missing.pdf")}) {
+    const QString encrypted = f.pdf("nocopy.pdf", {"Secret page"}, true);
+    for (const QString &file :
+         {f.write("fake.pdf", "plain words"), f.path("missing.pdf"), encrypted}) {
         SCOPED_TRACE(file.toStdString());
         const ContentResult result = get_content(file);
         EXPECT_EQ(result.text, QString());
@@ -374,6 +422,7 @@ TEST(PdfConverter, UnreadableDocumentFailsAsAWhole)
             << result.error.toStdString();
         EXPECT_FALSE(result.error.contains("[page"));
     }
+    EXPECT_TRUE(get_content(encrypted).error.contains("PermissionError: "));
 }
 
 namespace {
