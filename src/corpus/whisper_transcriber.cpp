@@ -37,7 +37,8 @@ WhisperOptions WhisperOptions::normalized() const
     WhisperOptions o = *this;
     o.whisper_binary_path = o.whisper_binary_path.trimmed();
     o.whisper_model_path = o.whisper_model_path.trimmed();
-    if (o.whisper_language.trimmed().isEmpty())
+    o.whisper_language = o.whisper_language.trimmed();
+    if (o.whisper_language.isEmpty())
         o.whisper_language = QStringLiteral("en");
     if (o.whisper_threads <= 0)
         o.whisper_threads = 4;

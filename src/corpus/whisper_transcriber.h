@@ -24,7 +24,7 @@ struct WhisperOptions
     bool whisper_no_gpu = false;
     bool whisper_vad = false;
 
-    // Paths trimmed, an empty language "en", a count of 0 (or less) its default.
+    // Texts trimmed, an empty language "en", a count of 0 (or less) its default.
     WhisperOptions normalized() const;
 };
 

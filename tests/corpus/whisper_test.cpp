@@ -49,7 +49,7 @@ TEST(Whisper, OptionsDefaultsAndCommand)
 {
     WhisperOptions given;
     given.whisper_binary_path = "  /opt/w  ";
-    given.whisper_language = "";
+    given.whisper_language = " ";
     given.whisper_threads = 0;
     given.whisper_processors = 0;
     const WhisperOptions o = given.normalized();
