@@ -1,0 +1,617 @@
+// The word-list imports. Import holds what one run shares: its connection, the
+// errors collected for the summary report, and the reading, table-making and
+// inserting steps both creators use; each creator's build() is the order of
+// its steps. The run works on a temporary file and renames it over the corpus
+// file at the very end, so nothing that fails half way reaches the library.
+#include "corpus/wordlist_creator.h"
+
+#include "corpus/corpus_info.h"
+#include "corpus/csv_sniffer.h"
+#include "corpus/sqlite_db.h"
+#include "corpus/version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QVector>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace lexmera {
+
+namespace {
+
+const QString kWordlist = QStringLiteral("wordlist");
+const QString kWordlistInfo = QStringLiteral("wordlist_info");
+const QString kCorpusInfo = QStringLiteral("corpus_info");
+
+const QString kDataNotProcessed =
+    QStringLiteral("The data could not be processed.\nSee the error report below.");
+const QString kSummary = QStringLiteral(
+    "The following errors occurred and the corpus cannot be created.\nSee the error report below.");
+const QString kWordlistDataError =
+    QStringLiteral("Error entering word list data into the database.\nSee the error report below.");
+const QString kCorpusInfoDataError = QStringLiteral(
+    "Error entering corpus information into the database.\nSee the error report below.");
+const QString kWordlistInfoDataError = QStringLiteral(
+    "Error entering word list information into the database.\nSee the error report below.");
+
+// Database errors collected beyond this many are counted, not listed.
+constexpr int kMaxListedErrors = 100;
+
+struct ColumnDef
+{
+    QString name;
+    QString declaration;
+};
+
+const QVector<ColumnDef> kSimpleWordlistColumns = {
+    {QStringLiteral("type"), QStringLiteral("TEXT NOT NULL")},
+    {QStringLiteral("pos"), QStringLiteral("TEXT DEFAULT ''")},
+    {QStringLiteral("headword"), QStringLiteral("TEXT DEFAULT ''")},
+    {QStringLiteral("freq"), QStringLiteral("INTEGER NOT NULL")},
+    {QStringLiteral("range"), QStringLiteral("INTEGER DEFAULT 1")},
+};
+
+const QVector<ColumnDef> kComplexWordlistColumns = {
+    {QStringLiteral("type"), QStringLiteral("TEXT NOT NULL")},
+    {QStringLiteral("freq"), QStringLiteral("INTEGER NOT NULL")},
+    {QStringLiteral("pos"), QStringLiteral("TEXT DEFAULT ''")},
+    {QStringLiteral("headword"), QStringLiteral("TEXT DEFAULT ''")},
+    {QStringLiteral("range"), QStringLiteral("INTEGER DEFAULT 1")},
+};
+
+const QVector<ColumnDef> kWordlistInfoColumns = {
+    {QStringLiteral("search_with_case"), QStringLiteral("INTEGER NOT NULL")},
+    {QStringLiteral("type_count"), QStringLiteral("INTEGER NOT NULL")},
+    {QStringLiteral("token_count"), QStringLiteral("INTEGER NOT NULL")},
+    {QStringLiteral("file_count"), QStringLiteral("INTEGER NOT NULL")},
+    {QStringLiteral("is_imported"), QStringLiteral("INTEGER DEFAULT 1")},
+    {QStringLiteral("list_type"), QStringLiteral("TEXT DEFAULT 'type'")},
+};
+
+const QVector<ColumnDef> kCorpusInfoColumns = {
+    {QString::fromLatin1(info_key::type_count), QStringLiteral("INTEGER NOT NULL")},
+    {QString::fromLatin1(info_key::token_count), QStringLiteral("INTEGER NOT NULL")},
+    {QString::fromLatin1(info_key::full_name), QStringLiteral("TEXT DEFAULT 'my_wordist_corpus'")},
+    {QString::fromLatin1(info_key::short_name), QStringLiteral("TEXT DEFAULT 'my_wordist_corpus'")},
+    {QString::fromLatin1(info_key::encoding), QStringLiteral("TEXT DEFAULT 'utf-8-sig'")},
+    {QString::fromLatin1(info_key::indexer_type),
+     QStringLiteral("TEXT DEFAULT 'type_pos_headword'")},
+    {QString::fromLatin1(info_key::format), QStringLiteral("TEXT DEFAULT 'word_list'")},
+    {QString::fromLatin1(info_key::file_count), QStringLiteral("INTEGER DEFAULT 1")},
+    {QString::fromLatin1(info_key::db_version), QStringLiteral("TEXT DEFAULT '2.0'")},
+    {QString::fromLatin1(info_key::available_in_repo), QStringLiteral("TEXT DEFAULT 'FALSE'")},
+};
+
+QString fileError(const QString &description, const QString &path, const QString &error)
+{
+    return QStringLiteral("The following %1 file could not be read.\n%2\n\nError report:\n%3")
+        .arg(description, path, error);
+}
+
+QString decodeError(const QString &description, const QString &path, const QString &error)
+{
+    return QStringLiteral("The following %1 file could not be read.\n%2\n\nThe file does not "
+                          "appear to be encoded as UTF-8. Please save the file as UTF-8 or UTF-8 "
+                          "with BOM and try again.\n\nError report:\n%3")
+        .arg(description, path, error);
+}
+
+// FIXED followed by every name of HEADER that is none of FIXED's names (SQLite
+// compares column names without regard to case), declared as text.
+QVector<ColumnDef> withFileColumns(const QVector<ColumnDef> &fixed, const QStringList &header)
+{
+    QVector<ColumnDef> columns = fixed;
+    for (const QString &name : header) {
+        const bool isFixed = std::any_of(fixed.cbegin(), fixed.cend(), [&](const ColumnDef &c) {
+            return c.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!isFixed)
+            columns.append({name, QStringLiteral("TEXT NOT NULL")});
+    }
+    return columns;
+}
+
+// The first name of HEADER that occurs twice, ignoring case; empty if none.
+QString duplicateName(const QStringList &header)
+{
+    QSet<QString> seen;
+    for (const QString &name : header) {
+        const QString folded = name.toCaseFolded();
+        if (seen.contains(folded))
+            return name;
+        seen.insert(folded);
+    }
+    return QString();
+}
+
+// The simple import's reading of column names.
+QStringList normalizeSimpleHeader(const QStringList &header)
+{
+    QStringList names;
+    for (const QString &raw : header) {
+        QString name = raw.toLower();
+        if (name == QLatin1String("frequency"))
+            name = QStringLiteral("freq");
+        else if (name == QLatin1String("doc_frequency") || name == QLatin1String("doc_freq"))
+            name = QStringLiteral("range");
+        names.append(name);
+    }
+    return names;
+}
+
+// DB_NAME without its last extension ("my.corpus.db" gives "my.corpus").
+QString stripExtension(const QString &dbName)
+{
+    const int dot = dbName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dbName.left(dot) : dbName;
+}
+
+// A name beside TARGET that no file has yet.
+QString temporaryPathBeside(const QString &target)
+{
+    for (;;) {
+        const QString candidate =
+            QStringLiteral("%1.import-%2")
+                .arg(target)
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+// Removes the temporary database (and a journal SQLite may have left) unless
+// it was moved over the corpus file.
+class TemporaryDatabase
+{
+public:
+    explicit TemporaryDatabase(QString path) : m_path(std::move(path)) {}
+    ~TemporaryDatabase()
+    {
+        QFile::remove(m_path + QStringLiteral("-journal"));
+        if (!m_moved)
+            QFile::remove(m_path);
+    }
+    TemporaryDatabase(const TemporaryDatabase &) = delete;
+    TemporaryDatabase &operator=(const TemporaryDatabase &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Puts the file in TARGET's place, replacing a file there in one step.
+    Status moveTo(const QString &target)
+    {
+#ifdef Q_OS_WIN
+        const bool ok =
+            MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_path).utf16()),
+                        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16()),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const QString reason =
+            ok ? QString() : QStringLiteral("system error %1").arg(GetLastError());
+#else
+        const bool ok = std::rename(QFile::encodeName(m_path).constData(),
+                                    QFile::encodeName(target).constData()) == 0;
+        const QString reason = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+#endif
+        if (!ok)
+            return makeError(
+                QStringLiteral("The corpus file could not be replaced: %1").arg(target), reason);
+        m_moved = true;
+        return Status::success();
+    }
+
+private:
+    QString m_path;
+    bool m_moved = false;
+};
+
+} // namespace
+
+// One run of an import: the connection to the temporary database, the errors
+// collected for the summary report, and the steps both creators are made of.
+class WordListCorpusCreator::Import
+{
+public:
+    Import(WordListCorpusCreator &creator, SqliteDb &db) : m_creator(creator), m_db(db) {}
+
+    SqliteDb &db() { return m_db; }
+    void progress(int percent) { emit m_creator.signalProgress(percent); }
+
+    // The rows of the file at PATH, the column names first, with at least one
+    // entry below them. HEADER_TEST: the first row must also look like column
+    // names. On failure the error is collected and nothing is returned.
+    std::optional<QVector<QStringList>> readRows(const QString &path, const QString &description,
+                                                 bool headerTest)
+    {
+        const Result<QByteArray> bytes = readFileBytes(path);
+        if (!bytes) {
+            m_errors.append(fileError(description, path, bytes.error().text()));
+            return std::nullopt;
+        }
+        const Result<QString> text = decodeText(
+            bytes.value(), QString::fromLatin1(kEncodingUtf8Sig), m_creator.m_encodingErrors, path);
+        if (!text) {
+            m_errors.append(decodeError(description, path, text.error().text()));
+            return std::nullopt;
+        }
+        if (text->trimmed().isEmpty()) {
+            m_errors.append(fileError(description, path, QStringLiteral("The file is empty.")));
+            return std::nullopt;
+        }
+        const QString sample = csvSample(text.value());
+        const Result<CsvDialect> dialect = sniffCsvDialect(sample);
+        if (!dialect) {
+            m_errors.append(fileError(description, path, dialect.error().text()));
+            return std::nullopt;
+        }
+        if (headerTest && !csvHasHeader(sample, dialect.value())) {
+            m_errors.append(fileError(
+                description, path,
+                QStringLiteral("The first row of the file does not appear to hold column names.")));
+            return std::nullopt;
+        }
+        CsvTable table = parseCsvText(text.value(), dialect.value());
+        if (!table.ok()) {
+            m_errors.append(fileError(description, path, table.error.text()));
+            return std::nullopt;
+        }
+        if (table.rows.size() < 2) {
+            m_errors.append(
+                fileError(description, path,
+                          QStringLiteral("The file has no entries below its column names.")));
+            return std::nullopt;
+        }
+        const QString duplicate = duplicateName(table.rows.first());
+        if (!duplicate.isNull()) {
+            m_errors.append(fileError(
+                description, path,
+                QStringLiteral("The column name \"%1\" occurs more than once.").arg(duplicate)));
+            return std::nullopt;
+        }
+        return std::move(table.rows);
+    }
+
+    // Creates TABLE; a failure is reported at once and ends the import.
+    bool createTable(const QString &table, const QVector<ColumnDef> &columns)
+    {
+        QStringList parts;
+        for (const ColumnDef &column : columns)
+            parts.append(quoteIdentifier(column.name) + QLatin1Char(' ') + column.declaration);
+        const Status created =
+            m_db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                          .arg(quoteIdentifier(table), parts.join(QStringLiteral(", "))));
+        if (!created) {
+            emit m_creator.signalWarning(kDataNotProcessed + QLatin1Char('\n') +
+                                         created.error().detail);
+            return false;
+        }
+        return true;
+    }
+
+    // Inserts ENTRIES into TABLE under COLUMNS, a short entry's missing values
+    // as null. An entry with more values than COLUMNS, or one the database
+    // refuses for a missing required value, ends the reading with a file error
+    // (false). Other refusals are collected under DATA_ERROR and the reading
+    // goes on; the caller ends the import when any error was collected.
+    bool insertEntries(const QString &table, const QStringList &columns,
+                       const QVector<QStringList> &entries, const QString &description,
+                       const QString &path, const QString &dataError)
+    {
+        QStringList names;
+        QStringList marks;
+        for (const QString &column : columns) {
+            names.append(quoteIdentifier(column));
+            marks.append(QStringLiteral("?"));
+        }
+        Result<Statement> insert =
+            m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                  marks.join(QStringLiteral(", "))));
+        if (!insert) {
+            addDataError(dataError, insert.error().detail);
+            return false;
+        }
+        static const QByteArray kEmptyText("");
+        Statement &stmt = insert.value();
+        for (int e = 0; e < entries.size(); ++e) {
+            const QStringList &entry = entries.at(e);
+            if (entry.size() > columns.size()) {
+                m_errors.append(fileError(
+                    description, path,
+                    QStringLiteral("Entry %1 has %2 values, but there are only %3 column names.")
+                        .arg(e + 1)
+                        .arg(entry.size())
+                        .arg(columns.size())));
+                return false;
+            }
+            for (int i = 0; i < columns.size(); ++i) {
+                if (i >= entry.size())
+                    stmt.bindNull(i + 1);
+                else if (entry.at(i).isEmpty()) // the reader may give a null text
+                    stmt.bind(i + 1, kEmptyText);
+                else
+                    stmt.bind(i + 1, entry.at(i));
+            }
+            if (stmt.step() == Statement::Step::Error) {
+                const int code = m_db.errorCode();
+                const QString message = m_db.errorMessage();
+                stmt.reset();
+                if (code == SQLITE_CONSTRAINT_NOTNULL) {
+                    m_errors.append(fileError(description, path, message));
+                    return false;
+                }
+                addDataError(dataError, message);
+                continue;
+            }
+            stmt.reset();
+        }
+        return true;
+    }
+
+    // Sends the summary of the collected errors; false when there were any.
+    bool reportErrors()
+    {
+        if (m_errors.isEmpty() && m_unlistedErrors == 0)
+            return true;
+        QStringList report = m_errors;
+        if (m_unlistedErrors > 0)
+            report.append(
+                QStringLiteral("%1 further errors are not listed.").arg(m_unlistedErrors));
+        emit m_creator.signalWarningScroll(kSummary, report.join(QStringLiteral("\n\n")));
+        return false;
+    }
+
+    // Reports a failed write of one of the description rows; false.
+    bool rowFailed(const QString &detail)
+    {
+        emit m_creator.signalWarning(kDataNotProcessed + QStringLiteral("\n\n") + detail);
+        return false;
+    }
+
+private:
+    void addDataError(const QString &dataError, const QString &message)
+    {
+        if (m_errors.size() < kMaxListedErrors)
+            m_errors.append(dataError + QLatin1Char('\n') + message);
+        else
+            ++m_unlistedErrors;
+    }
+
+    WordListCorpusCreator &m_creator;
+    SqliteDb &m_db;
+    QStringList m_errors;
+    int m_unlistedErrors = 0;
+};
+
+WordListCorpusCreator::WordListCorpusCreator(Params params, DecodeErrors encodingErrors,
+                                             QObject *parent)
+    : QObject(parent), m_params(std::move(params)), m_encodingErrors(encodingErrors)
+{
+}
+
+QString WordListCorpusCreator::databasePath() const
+{
+    return QDir(m_params.save_to_path).filePath(m_params.db_name);
+}
+
+void WordListCorpusCreator::create_corpus()
+{
+    const QString target = databasePath();
+    bool ok = false;
+    const QString &name = m_params.db_name;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+        emit signalWarning(
+            kDataNotProcessed + QStringLiteral("\n\n") +
+            QStringLiteral("The corpus name cannot be used as a file name: %1").arg(name));
+    } else {
+        TemporaryDatabase temporary(temporaryPathBeside(target));
+        Result<SqliteDb> opened = SqliteDb::open(temporary.path(), SqliteDb::Mode::ReadWriteCreate);
+        if (!opened) {
+            emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") + opened.error().text());
+        } else {
+            SqliteDb &db = opened.value();
+            {
+                Transaction transaction(db);
+                Import import(*this, db);
+                ok = build(import);
+                if (ok) {
+                    const Status committed = transaction.commit();
+                    if (!committed)
+                        ok = import.rowFailed(committed.error().detail);
+                }
+            }
+            db.close();
+            if (ok) {
+                const Status moved = temporary.moveTo(target);
+                if (!moved) {
+                    emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") +
+                                       moved.error().text());
+                    ok = false;
+                }
+            }
+        }
+    }
+    emit signalProgress(100);
+    if (ok)
+        emit signalResult(target);
+    emit signalFinished(ok);
+}
+
+CorpusCreatorFromSimpleWordList::CorpusCreatorFromSimpleWordList(Params params,
+                                                                 DecodeErrors encodingErrors,
+                                                                 QObject *parent)
+    : WordListCorpusCreator(std::move(params), encodingErrors, parent)
+{
+}
+
+bool CorpusCreatorFromSimpleWordList::build(Import &import)
+{
+    const QString description = QStringLiteral("word list");
+    const QString &path = m_params.wordlist_path;
+    std::optional<QVector<QStringList>> rows = import.readRows(path, description, false);
+    if (!rows)
+        return import.reportErrors();
+
+    const QStringList header = normalizeSimpleHeader(rows->first());
+    const QString duplicate = duplicateName(header);
+    if (!duplicate.isNull()) {
+        // Two spellings of one column ("frequency" and "freq").
+        emit signalWarningScroll(
+            kSummary,
+            fileError(
+                description, path,
+                QStringLiteral("The column name \"%1\" occurs more than once.").arg(duplicate)));
+        return false;
+    }
+    QStringList listParts;
+    for (const char *part : {"type", "pos", "headword"}) {
+        if (header.contains(QLatin1String(part)))
+            listParts.append(QLatin1String(part));
+    }
+    QStringList indexerParts;
+    for (const QString &name : header) {
+        if (name == QLatin1String("type") || name == QLatin1String("pos") ||
+            name == QLatin1String("headword"))
+            indexerParts.append(name);
+    }
+    const QString listType = listParts.join(QLatin1Char('+'));
+    const QString indexerType = indexerParts.join(QLatin1Char('_'));
+
+    if (!import.createTable(kWordlist, withFileColumns(kSimpleWordlistColumns, header)))
+        return false;
+    rows->removeFirst();
+    import.insertEntries(kWordlist, header, *rows, description, path, kWordlistDataError);
+    if (!import.reportErrors())
+        return false;
+    import.progress(20);
+
+    SqliteDb &db = import.db();
+    int64_t typeCount = 0;
+    int64_t tokenCount = 0;
+    int64_t fileCount = 0;
+    if (Result<Statement> counts = db.prepare(
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(freq), 0), MAX(range) FROM wordlist"));
+        counts && counts->step() == Statement::Step::Row) {
+        typeCount = counts->int64(0);
+        tokenCount = counts->int64(1);
+        fileCount = counts->int64(2);
+    }
+    import.progress(40);
+
+    if (!import.createTable(kWordlistInfo, kWordlistInfoColumns))
+        return false;
+    const Result<QVariant> infoRow = db.scalar(
+        QStringLiteral("INSERT INTO wordlist_info (search_with_case, type_count, token_count, "
+                       "file_count, list_type) VALUES (?, ?, ?, ?, ?)"),
+        {0, qlonglong(typeCount), qlonglong(tokenCount), qlonglong(fileCount), listType});
+    if (!infoRow)
+        return import.rowFailed(infoRow.error().detail);
+    import.progress(60);
+
+    if (!import.createTable(kCorpusInfo, kCorpusInfoColumns))
+        return false;
+    import.progress(80);
+    const QString shortName = stripExtension(m_params.db_name);
+    const Result<QVariant> corpusRow = db.scalar(
+        QStringLiteral("INSERT INTO corpus_info (type_count, token_count, full_name, short_name, "
+                       "indexer_type, file_count, db_version, available_in_repo) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {qlonglong(typeCount), qlonglong(tokenCount), shortName, shortName, indexerType,
+         qlonglong(fileCount), QString::fromLatin1(CURRENT_CORPUS_DB_VERSION),
+         QString::fromLatin1(kFlagFalse)});
+    if (!corpusRow)
+        return import.rowFailed(corpusRow.error().detail);
+    import.progress(100);
+    return true;
+}
+
+CorpusCreatorFromComplexWordList::CorpusCreatorFromComplexWordList(Params params,
+                                                                   DecodeErrors encodingErrors,
+                                                                   QObject *parent)
+    : WordListCorpusCreator(std::move(params), encodingErrors, parent)
+{
+}
+
+bool CorpusCreatorFromComplexWordList::build(Import &import)
+{
+    // Corpus information: its first entry, with `format` "word_list".
+    const QString corpusInfoDescription = QStringLiteral("corpus info");
+    std::optional<QVector<QStringList>> corpusInfo =
+        import.readRows(m_params.corpus_info_path, corpusInfoDescription, true);
+    if (!corpusInfo)
+        return import.reportErrors();
+    QStringList infoColumns = corpusInfo->at(0);
+    QStringList infoEntry = corpusInfo->at(1);
+    if (infoEntry.size() <= infoColumns.size()) {
+        const QString format = QString::fromLatin1(info_key::format);
+        const QString wordList = QString::fromLatin1(kFormatWordList);
+        int formatAt = -1;
+        for (int i = 0; i < infoColumns.size(); ++i) {
+            if (infoColumns.at(i).compare(format, Qt::CaseInsensitive) == 0)
+                formatAt = i;
+        }
+        // The file's own value, if any, gives way to "word_list".
+        if (formatAt >= 0) {
+            infoColumns.removeAt(formatAt);
+            if (formatAt < infoEntry.size())
+                infoEntry.removeAt(formatAt);
+        }
+        infoColumns.prepend(format);
+        infoEntry.prepend(wordList);
+    }
+    if (!import.createTable(kCorpusInfo, withFileColumns(kCorpusInfoColumns, corpusInfo->at(0))))
+        return false;
+    import.insertEntries(kCorpusInfo, infoColumns, {infoEntry}, corpusInfoDescription,
+                         m_params.corpus_info_path, kCorpusInfoDataError);
+    if (!import.reportErrors())
+        return false;
+    import.progress(33);
+
+    // Word-list information: its first entry.
+    const QString wordlistInfoDescription = QStringLiteral("wordlist info");
+    std::optional<QVector<QStringList>> wordlistInfo =
+        import.readRows(m_params.wordlist_info_path, wordlistInfoDescription, true);
+    if (!wordlistInfo)
+        return import.reportErrors();
+    if (!import.createTable(kWordlistInfo,
+                            withFileColumns(kWordlistInfoColumns, wordlistInfo->at(0))))
+        return false;
+    import.insertEntries(kWordlistInfo, wordlistInfo->at(0), {wordlistInfo->at(1)},
+                         wordlistInfoDescription, m_params.wordlist_info_path,
+                         kWordlistInfoDataError);
+    if (!import.reportErrors())
+        return false;
+    import.progress(66);
+
+    // The word list: every entry.
+    const QString wordlistDescription = QStringLiteral("wordlist data");
+    std::optional<QVector<QStringList>> wordlist =
+        import.readRows(m_params.wordlist_path, wordlistDescription, true);
+    if (!wordlist)
+        return import.reportErrors();
+    const QStringList header = wordlist->takeFirst();
+    if (!import.createTable(kWordlist, withFileColumns(kComplexWordlistColumns, header)))
+        return false;
+    import.insertEntries(kWordlist, header, *wordlist, wordlistDescription, m_params.wordlist_path,
+                         kWordlistDataError);
+    if (!import.reportErrors())
+        return false;
+    import.progress(100);
+    return true;
+}
+
+} // namespace lexmera

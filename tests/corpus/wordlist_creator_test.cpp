@@ -1,0 +1,463 @@
+#include "corpus/wordlist_creator.h"
+
+#include "corpus/sqlite_db.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace lexmera;
+
+namespace {
+
+// What one import reported, in the order of its signals.
+struct Outcome
+{
+    QVector<int> progress;
+    QStringList warnings;
+    QStringList scrollMessages;
+    QStringList scrollReports;
+    QString result;
+    QStringList order; // "result" and "finished" as they came
+    bool finished = false;
+    bool success = false;
+
+    QString allWarnings() const
+    {
+        return (warnings + scrollMessages + scrollReports).join(QStringLiteral("\n---\n"));
+    }
+};
+
+Outcome runCreator(WordListCorpusCreator &creator)
+{
+    Outcome out;
+    QObject::connect(&creator, &WordListCorpusCreator::signalProgress,
+                     [&](int p) { out.progress.append(p); });
+    QObject::connect(&creator, &WordListCorpusCreator::signalWarning,
+                     [&](const QString &m) { out.warnings.append(m); });
+    QObject::connect(&creator, &WordListCorpusCreator::signalWarningScroll,
+                     [&](const QString &m, const QString &r) {
+                         out.scrollMessages.append(m);
+                         out.scrollReports.append(r);
+                     });
+    QObject::connect(&creator, &WordListCorpusCreator::signalResult, [&](const QString &path) {
+        out.result = path;
+        out.order.append("result");
+    });
+    QObject::connect(&creator, &WordListCorpusCreator::signalFinished, [&](bool ok) {
+        out.finished = true;
+        out.success = ok;
+        out.order.append("finished");
+    });
+    creator.create_corpus();
+    return out;
+}
+
+const QString kSummary = QStringLiteral(
+    "The following errors occurred and the corpus cannot be created.\nSee the error report below.");
+
+class WordListCreatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    QString corpusPath(const QString &name = "wl") const { return dir.filePath(name + ".db"); }
+
+    Outcome importSimple(const QByteArray &content, const QString &name = "wl",
+                         DecodeErrors mode = DecodeErrors::Strict)
+    {
+        WordListImportParams params;
+        params.db_name = name + ".db";
+        params.save_to_path = dir.path();
+        params.wordlist_path = writeFile("list.csv", content);
+        CorpusCreatorFromSimpleWordList creator(params, mode);
+        return runCreator(creator);
+    }
+
+    Outcome importComplex(const QByteArray &corpusInfo, const QByteArray &wordlistInfo,
+                          const QByteArray &wordlist, const QString &name = "wl")
+    {
+        WordListImportParams params;
+        params.db_name = name + ".db";
+        params.save_to_path = dir.path();
+        params.corpus_info_path = writeFile("corpus_info.csv", corpusInfo);
+        params.wordlist_info_path = writeFile("wordlist_info.csv", wordlistInfo);
+        params.wordlist_path = writeFile("wordlist.csv", wordlist);
+        CorpusCreatorFromComplexWordList creator(params);
+        return runCreator(creator);
+    }
+
+    // Rows of SQL on the corpus, cells as text ("NULL" for null).
+    QVector<QStringList> rows(const QString &sql, const QString &name = "wl")
+    {
+        QVector<QStringList> out;
+        auto db = SqliteDb::open(corpusPath(name), SqliteDb::Mode::ReadOnly);
+        EXPECT_TRUE(db.ok()) << db.error().text().toStdString();
+        if (!db)
+            return out;
+        auto stmt = db->prepare(sql);
+        EXPECT_TRUE(stmt.ok()) << stmt.error().text().toStdString();
+        if (!stmt)
+            return out;
+        while (stmt->step() == Statement::Step::Row) {
+            QStringList row;
+            for (int i = 0; i < stmt->columnCount(); ++i)
+                row.append(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
+            out.append(row);
+        }
+        return out;
+    }
+
+    // "name type" of every column of TABLE, in order.
+    QStringList columns(const QString &table, const QString &name = "wl")
+    {
+        QStringList out;
+        for (const QStringList &row : rows(
+                 QStringLiteral("SELECT name, type FROM pragma_table_info('%1')").arg(table), name))
+            out.append(row.at(0) + ' ' + row.at(1));
+        return out;
+    }
+
+    // The first row of TABLE as column name -> text.
+    QMap<QString, QString> firstRow(const QString &table, const QString &name = "wl")
+    {
+        QMap<QString, QString> out;
+        const QStringList names = [&] {
+            QStringList n;
+            for (const QString &c : columns(table, name))
+                n.append(c.section(' ', 0, 0));
+            return n;
+        }();
+        const QVector<QStringList> r = rows(QStringLiteral("SELECT * FROM %1").arg(table), name);
+        if (r.isEmpty())
+            return out;
+        for (int i = 0; i < names.size(); ++i)
+            out.insert(names.at(i), r.first().at(i));
+        return out;
+    }
+
+    // Files in the folder other than the inputs this fixture writes.
+    QStringList corpusFolderFiles() const
+    {
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        for (const char *input :
+             {"list.csv", "corpus_info.csv", "wordlist_info.csv", "wordlist.csv"})
+            files.removeAll(input);
+        return files;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(WordListCreatorTest, SimpleImportWritesTheListAndBothDescriptions)
+{
+    const Outcome out = importSimple("Type,POS,Frequency,Doc_Freq,we\"ird\n"
+                                     "the,DT,10,3,a\n"
+                                     "\"run, ran\",VB,5,7,b\n"
+                                     "cat,NN,1,1,\n");
+    ASSERT_TRUE(out.success) << out.allWarnings().toStdString();
+    EXPECT_EQ(out.result, corpusPath());
+    EXPECT_EQ(out.order, (QStringList{"result", "finished"}));
+    EXPECT_EQ(out.progress, (QVector<int>{20, 40, 60, 80, 100, 100}));
+    EXPECT_TRUE(out.allWarnings().isEmpty());
+
+    EXPECT_EQ(columns("wordlist"), (QStringList{"type TEXT", "pos TEXT", "headword TEXT",
+                                                "freq INTEGER", "range INTEGER", "we\"ird TEXT"}));
+    EXPECT_EQ(rows("SELECT type, pos, headword, freq, typeof(freq), range, \"we\"\"ird\" FROM "
+                   "wordlist ORDER BY rowid"),
+              (QVector<QStringList>{{"the", "DT", "", "10", "integer", "3", "a"},
+                                    {"run, ran", "VB", "", "5", "integer", "7", "b"},
+                                    {"cat", "NN", "", "1", "integer", "1", ""}}));
+
+    const auto info = firstRow("wordlist_info");
+    EXPECT_EQ(info.value("search_with_case"), "0");
+    EXPECT_EQ(info.value("type_count"), "3");
+    EXPECT_EQ(info.value("token_count"), "16");
+    EXPECT_EQ(info.value("file_count"), "7");
+    EXPECT_EQ(info.value("is_imported"), "1");
+    EXPECT_EQ(info.value("list_type"), "type+pos");
+
+    EXPECT_EQ(columns("corpus_info"),
+              (QStringList{"type_count INTEGER", "token_count INTEGER", "full_name TEXT",
+                           "short_name TEXT", "encoding TEXT", "indexer_type TEXT", "format TEXT",
+                           "file_count INTEGER", "db_version TEXT", "available_in_repo TEXT"}));
+    const auto corpus = firstRow("corpus_info");
+    EXPECT_EQ(corpus.value("type_count"), "3");
+    EXPECT_EQ(corpus.value("token_count"), "16");
+    EXPECT_EQ(corpus.value("full_name"), "wl");
+    EXPECT_EQ(corpus.value("short_name"), "wl");
+    EXPECT_EQ(corpus.value("encoding"), "utf-8-sig");
+    EXPECT_EQ(corpus.value("indexer_type"), "type_pos");
+    EXPECT_EQ(corpus.value("format"), "word_list");
+    EXPECT_EQ(corpus.value("file_count"), "7");
+    EXPECT_EQ(corpus.value("db_version"), "2.0");
+    EXPECT_EQ(corpus.value("available_in_repo"), "FALSE");
+    EXPECT_EQ(corpusFolderFiles(), QStringList{"wl.db"});
+}
+
+TEST_F(WordListCreatorTest, SimpleImportListTypeAndIndexerTypeFollowTheColumns)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QString listType;
+        QString indexerType;
+        QString fileCount;
+    };
+    const Case cases[] = {
+        {"type and freq only", "type,freq\na,2\nb,3\n", "type", "type", "1"},
+        {"type pos freq, tab", "type\tpos\tfreq\na\tNN\t2\n", "type+pos", "type_pos", "1"},
+        {"headword before type", "headword;type;freq\nbe;a;2\n", "type+headword", "headword_type",
+         "1"},
+        {"all three, doc_frequency", "pos,headword,type,freq,doc_frequency\nNN,a,a,2,4\n",
+         "type+pos+headword", "pos_headword_type", "4"},
+        {"byte-order mark, spaces after commas", "\xEF\xBB\xBFtype, freq\na, 2\n", "type", "type",
+         "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = importSimple(c.content);
+        ASSERT_TRUE(out.success) << out.allWarnings().toStdString();
+        EXPECT_EQ(firstRow("wordlist_info").value("list_type"), c.listType);
+        EXPECT_EQ(firstRow("corpus_info").value("indexer_type"), c.indexerType);
+        EXPECT_EQ(firstRow("corpus_info").value("file_count"), c.fileCount);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM wordlist WHERE type = 'a' AND freq = 2 AND "
+                       "typeof(range) = 'integer'"),
+                  (QVector<QStringList>{{"1"}}));
+    }
+}
+
+TEST_F(WordListCreatorTest, SimpleImportFailuresReportAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QString inReport; // a text the report must hold
+    };
+    const Case cases[] = {
+        // Word is no type column: the first entry lacks the required type.
+        {"no type column", "Word,Frequency,Doc_Freq\nthe,10,2\n",
+         "NOT NULL constraint failed: wordlist.type"},
+        {"empty file", "", "The file is empty."},
+        {"header without entries", "type,freq\n", "no entries below its column names"},
+        {"short entry misses freq", "type,freq\nthe,1\nof\n", "NOT NULL constraint failed"},
+        {"more values than names", "type,freq\nthe,1\nof,2,3\n",
+         "Entry 2 has 3 values, but there are only 2 column names."},
+        {"one column", "type\nthe\nof\n", "Could not determine delimiter"},
+        {"two spellings of freq", "type,freq,frequency\na,1,1\n",
+         "The column name \"freq\" occurs more than once."},
+        {"not UTF-8", "type,freq\nca\xff,1\n",
+         "The file does not appear to be encoded as UTF-8. Please save the file as UTF-8 or "
+         "UTF-8 with BOM and try again.\n\nError report:\nDecodeError"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = importSimple(c.content);
+        EXPECT_TRUE(out.finished);
+        EXPECT_FALSE(out.success);
+        EXPECT_TRUE(out.result.isEmpty());
+        EXPECT_EQ(out.order, QStringList{"finished"});
+        EXPECT_EQ(out.progress.last(), 100);
+        ASSERT_EQ(out.scrollMessages, QStringList{kSummary}) << out.allWarnings().toStdString();
+        EXPECT_TRUE(out.scrollReports.first().startsWith(
+            "The following word list file could not be read.\n" + dir.filePath("list.csv")))
+            << out.scrollReports.first().toStdString();
+        EXPECT_TRUE(out.scrollReports.first().contains(c.inReport))
+            << out.scrollReports.first().toStdString();
+        EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
+    }
+}
+
+TEST_F(WordListCreatorTest, UndecodableBytesAreDroppedWhenErrorsAreIgnored)
+{
+    const Outcome out = importSimple("type,freq\nca\xfft,1\n", "wl", DecodeErrors::Ignore);
+    ASSERT_TRUE(out.success) << out.allWarnings().toStdString();
+    EXPECT_EQ(rows("SELECT type FROM wordlist"), (QVector<QStringList>{{"cat"}}));
+}
+
+TEST_F(WordListCreatorTest, FailedImportKeepsTheOldCorpusByteForByte)
+{
+    ASSERT_TRUE(importSimple("type,freq\nold,1\n").success);
+    QFile before(corpusPath());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+
+    const Outcome failed = importSimple("Word,Frequency\nnew,2\n");
+    EXPECT_FALSE(failed.success);
+    QFile after(corpusPath());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+    after.close();
+    EXPECT_EQ(corpusFolderFiles(), QStringList{"wl.db"});
+
+    // A successful import over it replaces it whole.
+    ASSERT_TRUE(importSimple("type,freq\nnew,2\nnewer,3\n").success);
+    EXPECT_EQ(rows("SELECT type FROM wordlist ORDER BY rowid"),
+              (QVector<QStringList>{{"new"}, {"newer"}}));
+    EXPECT_EQ(corpusFolderFiles(), QStringList{"wl.db"});
+}
+
+TEST_F(WordListCreatorTest, CorpusNameWithAFolderIsRefused)
+{
+    const Outcome out = importSimple("type,freq\na,1\n", "../escape");
+    EXPECT_FALSE(out.success);
+    ASSERT_EQ(out.warnings.size(), 1);
+    EXPECT_TRUE(out.warnings.first().startsWith("The data could not be processed."));
+    EXPECT_FALSE(QFile::exists(dir.filePath("../escape.db")));
+}
+
+TEST_F(WordListCreatorTest, ComplexImportTakesTheFilesColumnsAsGiven)
+{
+    const Outcome out =
+        importComplex("full_name,short_name,type_count,token_count,format,language\n"
+                      "My Corpus,mc,2,7,raw_files,en\n"
+                      "ignored,ignored,0,0,raw_files,xx\n",
+                      "search_with_case\ttype_count\ttoken_count\tfile_count\tlist_type\tsource\n"
+                      "1\t2\t7\t3\ttype+pos\tBNC-like\n",
+                      "type;pos;freq;range;Gloss\n"
+                      "\"a;b\";NN;4;2;first\n"
+                      "c;VB;3;1;second\n");
+    ASSERT_TRUE(out.success) << out.allWarnings().toStdString();
+    EXPECT_EQ(out.progress, (QVector<int>{33, 66, 100, 100}));
+    EXPECT_EQ(out.order, (QStringList{"result", "finished"}));
+
+    EXPECT_EQ(columns("corpus_info"),
+              (QStringList{"type_count INTEGER", "token_count INTEGER", "full_name TEXT",
+                           "short_name TEXT", "encoding TEXT", "indexer_type TEXT", "format TEXT",
+                           "file_count INTEGER", "db_version TEXT", "available_in_repo TEXT",
+                           "language TEXT"}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM corpus_info"), (QVector<QStringList>{{"1"}}));
+    const auto corpus = firstRow("corpus_info");
+    EXPECT_EQ(corpus.value("full_name"), "My Corpus");
+    EXPECT_EQ(corpus.value("short_name"), "mc");
+    EXPECT_EQ(corpus.value("format"), "word_list");
+    EXPECT_EQ(corpus.value("language"), "en");
+    EXPECT_EQ(corpus.value("indexer_type"), "type_pos_headword");
+    EXPECT_EQ(corpus.value("db_version"), "2.0");
+
+    const auto info = firstRow("wordlist_info");
+    EXPECT_EQ(info.value("search_with_case"), "1");
+    EXPECT_EQ(info.value("file_count"), "3");
+    EXPECT_EQ(info.value("is_imported"), "1");
+    EXPECT_EQ(info.value("list_type"), "type+pos");
+    EXPECT_EQ(info.value("source"), "BNC-like");
+
+    EXPECT_EQ(columns("wordlist"), (QStringList{"type TEXT", "freq INTEGER", "pos TEXT",
+                                                "headword TEXT", "range INTEGER", "Gloss TEXT"}));
+    EXPECT_EQ(rows("SELECT * FROM wordlist ORDER BY rowid"),
+              (QVector<QStringList>{{"a;b", "4", "NN", "", "2", "first"},
+                                    {"c", "3", "VB", "", "1", "second"}}));
+}
+
+TEST_F(WordListCreatorTest, ComplexImportWithoutAFormatColumnStillIsAWordList)
+{
+    ASSERT_TRUE(importComplex("type_count,token_count\n1,5\n",
+                              "search_with_case,type_count,token_count,file_count\n0,1,5,1\n",
+                              "type,freq\nx,5\n")
+                    .success);
+    EXPECT_EQ(firstRow("corpus_info").value("format"), "word_list");
+    EXPECT_EQ(firstRow("corpus_info").value("full_name"), "my_wordist_corpus");
+}
+
+TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
+{
+    const QByteArray goodCorpusInfo = "type_count,token_count\n1,5\n";
+    const QByteArray goodWordlistInfo =
+        "search_with_case,type_count,token_count,file_count\n0,1,5,1\n";
+    const QByteArray goodWordlist = "type,freq\nx,5\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray corpusInfo, wordlistInfo, wordlist;
+        QString report; // the start of the report
+        QString inReport;
+    };
+    const Case cases[] = {
+        {"corpus info without an entry", "type_count,token_count\n", goodWordlistInfo, goodWordlist,
+         "The following corpus info file could not be read.", "no entries below its column names"},
+        {"corpus info without token_count", "type_count,full_name\n1,abc\n", goodWordlistInfo,
+         goodWordlist, "The following corpus info file could not be read.",
+         "NOT NULL constraint failed: corpus_info.token_count"},
+        {"corpus info without column names", "1,5\n2,6\n", goodWordlistInfo, goodWordlist,
+         "The following corpus info file could not be read.",
+         "does not appear to hold column names"},
+        {"wordlist info without file_count", goodCorpusInfo,
+         "search_with_case,type_count,token_count\n0,1,5\n", goodWordlist,
+         "The following wordlist info file could not be read.",
+         "NOT NULL constraint failed: wordlist_info.file_count"},
+        // SQLite compares column names without regard to case.
+        {"one column named twice", goodCorpusInfo,
+         "search_with_case,type_count,token_count,file_count,Search_With_Case\n0,1,5,1,0\n",
+         goodWordlist, "The following wordlist info file could not be read.",
+         "The column name \"Search_With_Case\" occurs more than once."},
+        {"wordlist without entries", goodCorpusInfo, goodWordlistInfo, "type,freq\n",
+         "The following wordlist data file could not be read.", "no entries"},
+        {"wordlist entry without freq", goodCorpusInfo, goodWordlistInfo,
+         "type,freq,pos\nx,5,NN\ny,,NN\nz\n", "The following wordlist data file could not be read.",
+         "NOT NULL constraint failed: wordlist.freq"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = importComplex(c.corpusInfo, c.wordlistInfo, c.wordlist);
+        EXPECT_FALSE(out.success);
+        EXPECT_TRUE(out.result.isEmpty());
+        ASSERT_EQ(out.scrollMessages, QStringList{kSummary}) << out.allWarnings().toStdString();
+        EXPECT_TRUE(out.scrollReports.first().startsWith(c.report))
+            << out.scrollReports.first().toStdString();
+        EXPECT_TRUE(out.scrollReports.first().contains(c.inReport))
+            << out.scrollReports.first().toStdString();
+        EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
+    }
+}
+
+TEST_F(WordListCreatorTest, RunsOnItsOwnThreadAndReportsQueued)
+{
+    WordListImportParams params;
+    params.db_name = "wl.db";
+    params.save_to_path = dir.path();
+    params.wordlist_path = writeFile("list.csv", "type,freq\na,1\n");
+    auto *creator = new CorpusCreatorFromSimpleWordList(params);
+    QThread thread;
+    creator->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, creator, &WordListCorpusCreator::create_corpus);
+    QObject::connect(&thread, &QThread::finished, creator, &QObject::deleteLater);
+
+    QEventLoop loop;
+    QString result;
+    bool success = false;
+    Qt::HANDLE reportedFrom = nullptr;
+    QObject::connect(creator, &WordListCorpusCreator::signalResult, &loop,
+                     [&](const QString &path) { result = path; });
+    QObject::connect(creator, &WordListCorpusCreator::signalFinished, &loop, [&](bool ok) {
+        success = ok;
+        reportedFrom = QThread::currentThreadId();
+        thread.quit();
+        loop.quit();
+    });
+    thread.start();
+    loop.exec();
+    thread.wait();
+
+    EXPECT_TRUE(success);
+    EXPECT_EQ(result, corpusPath());
+    EXPECT_EQ(reportedFrom, QThread::currentThreadId());
+}
