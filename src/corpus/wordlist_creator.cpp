@@ -165,10 +165,9 @@ QString stripExtension(const QString &dbName)
 QString temporaryPathBeside(const QString &target)
 {
     for (;;) {
-        const QString candidate =
-            QStringLiteral("%1.import-%2")
-                .arg(target)
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString candidate = target + QStringLiteral(".import-") +
+                                  QStringLiteral("%1").arg(QRandomGenerator::global()->generate(),
+                                                           8, 16, QLatin1Char('0'));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
