@@ -104,3 +104,23 @@ TEST(MarkdownHtml, StyleSheetFont)
     EXPECT_TRUE(page.contains("polyfillHasOwn: true"));
     EXPECT_FALSE(buildHelpPage("", css, "").contains("<script defer"));
 }
+
+TEST(MarkdownHtml, ShippedHelpDocumentsRender)
+{
+    for (const char *name : {"help.md", "license.md", "version_history.md"}) {
+        QFile f(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include/help/") + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(f.readAll());
+        // No formulas: the help must read the same without MathJax.
+        EXPECT_FALSE(markdownUsesMath(text)) << name;
+        const Result<QString> html = markdownToHtml(text);
+        ASSERT_TRUE(html.ok()) << name;
+        EXPECT_TRUE(html->contains("<div class=\"toc\">")) << name;
+    }
+    QFile help(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include/help/help.md"));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    const QString html = *markdownToHtml(QString::fromUtf8(help.readAll()));
+    // The bar of the alternatives row stays inside its cell, without a stray backslash.
+    EXPECT_TRUE(html.contains("<td><code>walk | run</code></td>"));
+    EXPECT_FALSE(html.contains("\\|"));
+}
