@@ -51,6 +51,12 @@ PaginationController::PaginationController(SettingsClass *settings, QWidget *par
     setupInterface();
 }
 
+PaginationController::~PaginationController()
+{
+    // The children outlive m_ownSettings by a moment; nothing may write to it then.
+    comboBoxPageSize->blockSignals(true);
+}
+
 void PaginationController::setupInterface()
 {
     const Status filled = settingsIO->setValues();

@@ -25,6 +25,7 @@ public:
     // Preferences, which must outlive the page bar), or to a record of its
     // own ("Controllers", comboBoxPageSize = "100 hits") when null.
     explicit PaginationController(SettingsClass *settings = nullptr, QWidget *parent = nullptr);
+    ~PaginationController() override;
 
     // Puts the field's text into the page-size choice (silently; an unknown
     // text leaves the choice), resets the position to 0 of 0.
