@@ -164,3 +164,22 @@ TEST(FilePathField, DropsAndFullPath)
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(field.get_full_path().isEmpty());
 }
+
+TEST(FileList, ThousandsOfFilesChangeInOneReset)
+{
+    ListViewDragDrop list;
+    QStringList paths;
+    for (int i = 5000; i > 0; --i)
+        paths << QString("/corpus/file%1.txt").arg(i);
+    QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(list.model(), &QAbstractItemModel::rowsInserted);
+    list.addFiles(paths);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(list.getFileNames().first(), "/corpus/file1.txt");
+    EXPECT_EQ(list.getFileNames().last(), "/corpus/file5000.txt");
+    selectRows(list, {0, 1, 2});
+    list.removeFiles();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(list.getFileCount(), 4997);
+}
