@@ -253,7 +253,7 @@ private:
         if (raw)
             failure = numberLexicalPositions(db);
         if (!failure)
-            failure = completeCorpusInfo(db);
+            failure = completeCorpusInfo(db, raw);
         if (!failure)
             failure = buildIndexes(db, raw);
         if (!failure)
@@ -320,7 +320,7 @@ private:
         return {};
     }
 
-    Step completeCorpusInfo(SqliteDb &db)
+    Step completeCorpusInfo(SqliteDb &db, bool raw)
     {
         auto columns = tableColumnNames(db, QStringLiteral("corpus_info"));
         if (!columns)
@@ -342,6 +342,18 @@ private:
                                               "WHERE available_in_repo IS NULL "
                                               "OR TRIM(available_in_repo) = ''"));
         if (!stmt || !stmt->bind(1, QString::fromLatin1(kFlagFalse)).run())
+            return fail(db.errorMessage());
+
+        // Without a `format` the upgraded corpus would count as unindexed and
+        // unindexable for good; the layout test has already told which it is.
+        if (!columns->contains(QLatin1String(info_key::format))) {
+            if (Step f = exec(db, QStringLiteral("ALTER TABLE corpus_info ADD COLUMN format TEXT")))
+                return f;
+        }
+        auto format = db.prepare(QStringLiteral("UPDATE corpus_info SET format = ? "
+                                                "WHERE format IS NULL OR TRIM(format) = ''"));
+        if (!format ||
+            !format->bind(1, QString::fromLatin1(raw ? kFormatRawFiles : kFormatWordList)).run())
             return fail(db.errorMessage());
         return {};
     }

@@ -51,9 +51,10 @@ struct CorpusUpgradeCallbacks
 // Upgrades an eligible database in place: checks free space (1.5 times the
 // file), that the file passes quick_check and is unlocked, backs it up to
 // "{stem}.pre_v2_backup_{n}{.ext}" beside it (written as ".tmp" first), then in
-// one BEGIN IMMEDIATE transaction adds the new columns, numbers the lexical
-// positions, builds and checks the indexes and sets db_version "2.0" and
-// indexed "TRUE". Without INSPECTION it inspects first. Never fails: a failure
+// one BEGIN IMMEDIATE transaction adds the new columns (and `format` from the
+// layout when it is missing or blank), numbers the lexical positions, builds
+// and checks the indexes (with ANALYZE for a corpus built from texts) and sets
+// db_version "2.0" and indexed "TRUE". Without INSPECTION it inspects first. Never fails: a failure
 // is a result with success false and its reason in `error`; the database is
 // then exactly as before, and a finished backup stays and is named. Blocking:
 // call it on a worker thread.

@@ -77,13 +77,14 @@ QString makeLegacyRaw(const QString &path, const LegacyRaw &options)
     return path;
 }
 
-// An older word-list corpus whose `wordlist` has no `range` column.
+// An older word-list corpus whose `wordlist` has no `range` column and whose
+// `corpus_info` has no `format`.
 QString makeLegacyWordList(const QString &path)
 {
     SqliteDb db = create(path);
     exec(db, "CREATE TABLE corpus_info (type_count INTEGER NOT NULL, token_count INTEGER NOT "
-             "NULL, format TEXT, db_version TEXT)");
-    exec(db, "INSERT INTO corpus_info VALUES (2, 5, 'word_list', '1.0')");
+             "NULL, db_version TEXT)");
+    exec(db, "INSERT INTO corpus_info VALUES (2, 5, '1.0')");
     exec(db, "CREATE TABLE wordlist (type TEXT NOT NULL, freq INTEGER NOT NULL, pos TEXT, "
              "headword TEXT)");
     exec(db, "INSERT INTO wordlist VALUES ('a', 3, 'DT', 'a'), ('b', 2, 'NN', 'b')");
@@ -322,8 +323,9 @@ TEST(CorpusUpgrade, WordListCorpusGetsItsIndexes)
     const QStringList required = get_required_index_names("word_list", path);
     EXPECT_EQ(required, QStringList({"wordlist_type_idx", "wordlist_pos_idx",
                                      "wordlist_headword_idx", "wordlist_freq_idx"}));
-    EXPECT_TRUE(inspect_corpus_index_state(path));
     auto info = readCorpusInfo(path);
+    EXPECT_EQ(info->text("format"), "word_list");
+    EXPECT_TRUE(sync_indexed_flag(path));
     EXPECT_EQ(info->text("db_version"), "2.0");
     EXPECT_EQ(info->text("indexed"), "TRUE");
     EXPECT_EQ(info->text("available_in_repo"), "FALSE");
