@@ -389,6 +389,30 @@ bool sync_indexed_flag(const QString &corpus_path)
     auto db = connect_with_busy_timeout(corpus_path);
     if (!db)
         return false;
+    {
+        // The library runs this for every corpus it lists: when every row
+        // already holds the answer, no write lock is needed, so a search that
+        // is writing its result tables does not hold the listing up.
+        Transaction read(*db);
+        if (!read.begun())
+            return false;
+        auto state = inspectOn(*db);
+        const bool indexed = state.ok() && *state;
+        auto columns = tableColumnNames(*db, QStringLiteral("corpus_info"));
+        if (!columns)
+            return false;
+        if (columns->isEmpty())
+            return indexed;
+        if (columns->contains(QLatin1String(info_key::indexed))) {
+            auto stale = db->scalar(
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM corpus_info WHERE indexed IS NOT ?)"),
+                {flagText(indexed)});
+            if (!stale)
+                return false;
+            if (stale->toLongLong() == 0)
+                return indexed;
+        }
+    }
     // One write transaction, so that the answer written is the one inspected.
     Transaction tx(*db, true);
     if (!tx.begun())

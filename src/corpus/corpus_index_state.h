@@ -92,7 +92,8 @@ QStringList get_index_sql(const QString &corpus_format, const QString &corpus_pa
 bool inspect_corpus_index_state(const QString &corpus_path);
 
 // Inspects the file and writes the answer as "TRUE"/"FALSE" into `indexed` of
-// every `corpus_info` row (adding the column when missing), in one transaction.
+// every `corpus_info` row (adding the column when missing), in one transaction;
+// when every row holds the answer already it only reads (no write lock).
 // Gives the answer; false for a missing file (nothing written), a database
 // without `corpus_info` (left unwritten) and any failure to open or write.
 bool sync_indexed_flag(const QString &corpus_path);

@@ -300,11 +300,20 @@ TEST(CorpusIndexState, LockedFileIsNotWritten)
     const QString path = makeRawCorpus(dir);
     ASSERT_TRUE(build_corpus_indexes(path).value());
     auto holder = SqliteDb::open(path);
-    exec(*holder, "BEGIN EXCLUSIVE");
-    // Waits out the busy timeout, then gives false although all indexes exist.
+    // Another writer's lock does not matter while the flag is right already.
+    exec(*holder, "BEGIN IMMEDIATE");
+    EXPECT_TRUE(sync_indexed_flag(path));
+    exec(*holder, "ROLLBACK");
+
+    // When the flag must change, the lock makes it wait out the busy timeout
+    // and give false, leaving the file as it was.
+    exec(*holder, "DROP INDEX corpus_doc_id_index");
+    exec(*holder, "BEGIN IMMEDIATE");
     EXPECT_FALSE(sync_indexed_flag(path));
     exec(*holder, "ROLLBACK");
     EXPECT_EQ(flagOf(path), "TRUE");
+    EXPECT_FALSE(sync_indexed_flag(path));
+    EXPECT_EQ(flagOf(path), "FALSE");
 }
 
 TEST(CorpusIndexState, FailingStatementKeepsWhatWasBuilt)
