@@ -254,8 +254,8 @@ void DocFilterStore::swap_filters(const QString &tar_corpus_path, const QString 
 {
     const QString tar = tar_corpus_path.trimmed();
     const QString ref = ref_corpus_path.trimmed();
-    const QString target = QStringLiteral("target");
-    const QString reference = QStringLiteral("reference");
+    const QString target = QString::fromLatin1(kDocFilterRoleTarget);
+    const QString reference = QString::fromLatin1(kDocFilterRoleReference);
 
     const auto takeOut = [this](const QString &path, const QString &role) {
         std::optional<DocFilter> taken;

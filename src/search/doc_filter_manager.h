@@ -18,6 +18,10 @@
 
 namespace lexmera {
 
+// The roles under which the panes and tools keep filters.
+inline constexpr char kDocFilterRoleTarget[] = "target";
+inline constexpr char kDocFilterRoleReference[] = "reference";
+
 // Orders texts by code point (a character outside the BMP after U+FFFF),
 // which is the order of column names and values in a filter.
 struct CodePointLess
