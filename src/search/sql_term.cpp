@@ -60,34 +60,59 @@ QString joinSqlSearchTerms(const QStringList &typedTerms, const QStringList &fil
     return all.join(QLatin1Char('|'));
 }
 
+namespace {
+
+SqlTermPiece readPiece(const QString &piece)
+{
+    SqlTermPiece out;
+    out.text = piece;
+    // Wrapping the piece in brackets lets a JSON scalar parse too, so that it
+    // is told apart as a term of the wrong shape.
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(('[' + piece + ']').toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || piece.isEmpty() || doc.array().size() != 1) {
+        out.fault = SqlTermFault::InvalidJson;
+        out.detail =
+            QStringLiteral("The SQL search term is not valid JSON: %1\n%2")
+                .arg(piece, piece.isEmpty() ? QStringLiteral("empty text") : error.errorString());
+        return out;
+    }
+    const QJsonValue value = doc.array().at(0);
+    const QJsonArray items = value.toArray();
+    if (!value.isArray() || items.size() < 3 || !items.at(0).isString() ||
+        !items.at(1).isString() || !items.at(2).isString()) {
+        out.fault = SqlTermFault::BadShape;
+        out.detail = QStringLiteral("The SQL search term is not a list of a table name, a "
+                                    "condition and a join column: %1")
+                         .arg(piece);
+        return out;
+    }
+    out.term = {items.at(0).toString(), items.at(1).toString(), items.at(2).toString()};
+    return out;
+}
+
+} // namespace
+
+QVector<SqlTermPiece> parseSqlSearchTermPieces(const QString &text)
+{
+    QVector<SqlTermPiece> pieces;
+    for (const QString &piece : splitAtUnescapedBars(text))
+        pieces << readPiece(piece);
+    return pieces;
+}
+
 SqlTermList parseSqlSearchTerms(const QString &text)
 {
     SqlTermList list;
-    for (const QString &piece : splitAtUnescapedBars(text)) {
-        // Wrapping the piece in brackets lets a JSON scalar parse too, so that
-        // it is told apart as a term of the wrong shape.
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(('[' + piece + ']').toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || piece.isEmpty() || doc.array().size() != 1)
-            return failed(SqlTermFault::InvalidJson,
-                          QStringLiteral("The SQL search term is not valid JSON: %1\n%2")
-                              .arg(piece, piece.isEmpty() ? QStringLiteral("empty text")
-                                                          : error.errorString()));
-        const QJsonValue value = doc.array().at(0);
-        const QJsonArray items = value.toArray();
-        if (!value.isArray() || items.size() < 3 || !items.at(0).isString() ||
-            !items.at(1).isString() || !items.at(2).isString())
-            return failed(SqlTermFault::BadShape,
-                          QStringLiteral("The SQL search term is not a list of a table name, a "
-                                         "condition and a join column: %1")
-                              .arg(piece));
-        SqlSearchTerm term{items.at(0).toString(), items.at(1).toString(), items.at(2).toString()};
-        if (!isPlainIdentifier(term.table) || !isPlainIdentifier(term.join_column))
+    for (const SqlTermPiece &piece : parseSqlSearchTermPieces(text)) {
+        if (!piece.ok())
+            return failed(piece.fault, piece.detail);
+        if (!isPlainIdentifier(piece.term.table) || !isPlainIdentifier(piece.term.join_column))
             return failed(SqlTermFault::BadShape,
                           QStringLiteral("The table name and the join column of an SQL search "
                                          "term must be plain names: %1")
-                              .arg(piece));
-        list.terms << term;
+                              .arg(piece.text));
+        list.terms << piece.term;
     }
     return list;
 }

@@ -60,6 +60,23 @@ QString joinSqlSearchTerms(const QStringList &typedTerms, const QStringList &fil
 // into SQL as they are. Any thread.
 SqlTermList parseSqlSearchTerms(const QString &text);
 
+// One piece of SQLParams.search_query as read on its own: the term, or the
+// fault that refuses it. Unlike parseSqlSearchTerms, names are not checked
+// here; the search's guard (sql_term_guard.h) checks them against the corpus.
+struct SqlTermPiece
+{
+    QString text; // the piece as it stood, trimmed, with "\|" read as "|"
+    SqlSearchTerm term;
+    SqlTermFault fault = SqlTermFault::None;
+    QString detail; // why the piece is refused
+
+    bool ok() const { return fault == SqlTermFault::None; }
+};
+
+// Splits TEXT like parseSqlSearchTerms and reads every piece on its own, in
+// text order; an empty piece is InvalidJson. Any thread.
+QVector<SqlTermPiece> parseSqlSearchTermPieces(const QString &text);
+
 // Term i becomes the join "INNER JOIN table AS METAi ON 1=1" and the
 // conditions "METAi.condition" and "METAi.column = MAINALIAS.column". Any
 // thread.

@@ -1,0 +1,139 @@
+// Position joins and main-query plans; see query_planner.h. Positions count
+// non-blank tokens (doc_lex_token_id), so "+" is exactly one non-blank token
+// and no hit crosses a document boundary.
+#include "search/query_planner.h"
+
+#include "search/query_compiler_ast.h"
+#include "search/query_parser_ast.h"
+#include "search/query_processor_ast.h"
+
+#include <algorithm>
+
+namespace lexmera {
+
+namespace {
+
+QVector<int> distinctAscending(QVector<int> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
+
+void report(const std::function<void(const QString &)> &callback, const QString &text)
+{
+    try {
+        if (callback)
+            callback(text);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+SequentialQueryLayout plan_sequential_query(const QStringList &components)
+{
+    SequentialQueryLayout layout;
+    layout.query_components = components;
+    for (int i = 0; i < components.size(); ++i) {
+        if (components.at(i) != QLatin1String("+"))
+            layout.non_wildcard_positions << i;
+    }
+    return layout;
+}
+
+QStringList build_corpus_lex_position_joins(const QVector<int> &positions, const QString &baseAlias,
+                                            const QString &aliasPrefix)
+{
+    QStringList joins;
+    for (const int p : distinctAscending(positions)) {
+        if (p <= 0)
+            continue;
+        const QString alias = aliasPrefix + QString::number(p);
+        joins << QStringLiteral("INNER JOIN corpus AS %1 ON %1.doc_lex_token_id = "
+                                "%2.doc_lex_token_id + %3 AND %1.doc_id = %2.doc_id")
+                     .arg(alias, baseAlias)
+                     .arg(p);
+    }
+    return joins;
+}
+
+QStringList build_lexicon_joins(const QVector<int> &positions, const QString &corpusPrefix,
+                                const QString &lexiconPrefix)
+{
+    QStringList joins;
+    for (const int p : distinctAscending(positions))
+        joins << QStringLiteral("INNER JOIN lexicon AS %1%3 ON %1%3.type_id = %2%3.type_id")
+                     .arg(lexiconPrefix, corpusPrefix)
+                     .arg(p);
+    return joins;
+}
+
+QString build_relative_lex_corpus_join(const QString &alias, int offset, const QString &baseAlias,
+                                       bool nonBlank)
+{
+    QString join =
+        QStringLiteral("INNER JOIN corpus AS %1 ON %1.doc_lex_token_id = "
+                       "%2.doc_lex_token_id %3 %4 AND %1.doc_id = %2.doc_id")
+            .arg(alias, baseAlias, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+            .arg(std::abs(offset));
+    if (nonBlank)
+        join += QStringLiteral(" AND %1.type != ''").arg(alias);
+    return join;
+}
+
+QStringList plan_position_joins(const QueryPlan &plan)
+{
+    const SequentialQueryLayout layout = plan_sequential_query(plan.query_components);
+    return build_corpus_lex_position_joins(layout.non_wildcard_positions) +
+           build_lexicon_joins(layout.non_wildcard_positions);
+}
+
+Result<QVector<QueryPlan>> get_main_query_plans(const Params &params, bool useQueryAST,
+                                                const FallbackReporter &reporter,
+                                                bool warnOnFallback)
+{
+    if (useQueryAST) {
+        Result<QueryAST> ast = QueryParserAST().parse(params.search_query);
+        if (ast) {
+            QVector<QueryPlan> plans;
+            const QueryCompilerAST compiler(params);
+            for (const QueryAlternativeNode &alternative : ast->alternatives) {
+                const CompiledAlternative compiled = compiler.compile_alternative(alternative);
+                QueryPlan plan;
+                for (const QueryTerm &term : alternative.terms)
+                    plan.query_components << termRaw(term);
+                plan.sql_where_elements = compiled.sql_where_terms;
+                plan.sql_bind_values = compiled.sql_bind_values;
+                plans << plan;
+            }
+            return plans;
+        }
+        // A query without any term is refused the same way on both paths.
+        if (ast.error().message == QString::fromUtf8(queryparser::kNoSearchTerm))
+            return ast.error();
+        report(reporter.status,
+               QStringLiteral("AST parse/compile failed. Falling back to legacy."));
+        if (warnOnFallback)
+            report(reporter.warning, QStringLiteral("AST parse/compile fallback activated. Using "
+                                                    "legacy QueryProcessor.\n") +
+                                         ast.error().text());
+    }
+
+    QueryProcessorASTProcessor facade(params);
+    facade.set_fallback_reporter(reporter.status, reporter.warning);
+    const QStringList alternatives = facade.get_query_strings();
+    if (alternatives.isEmpty())
+        return makeError(QString::fromUtf8(queryparser::kNoSearchTerm));
+    QVector<QueryPlan> plans;
+    for (const QString &alternative : alternatives) {
+        Result<CompiledTerm> where = facade.generate_query_where_terms_and_bind_values(alternative);
+        if (!where)
+            return where.error();
+        plans << QueryPlan{facade.get_query_components(alternative), where->conditions,
+                           where->bind_values};
+    }
+    return plans;
+}
+
+} // namespace lexmera

@@ -1,0 +1,77 @@
+// The query planner: the FROM joins that give each position of a multi-token
+// query its corpus row (R0 the hit's first token, Rn the row n non-blank
+// tokens later in the same document) and its lexicon row (LEXn), and the query
+// plans a search worker builds from its main query, through the parser and
+// compiler or, when that fails or is switched off, through the query facade's
+// older path. Workers add their own SELECT lists, joins and result tables.
+#pragma once
+
+#include "app/result.h"
+#include "search/params.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+namespace lexmera {
+
+struct SequentialQueryLayout
+{
+    QStringList query_components;
+    QVector<int> non_wildcard_positions; // positions whose component is not "+", ascending
+};
+
+// One alternative of the main query, ready for a statement.
+struct QueryPlan
+{
+    QStringList query_components;   // the raw text of each term
+    QStringList sql_where_elements; // its conditions
+    QStringList sql_bind_values;    // one per condition
+};
+
+SequentialQueryLayout plan_sequential_query(const QStringList &components);
+
+// Per distinct position p > 0, ascending: INNER JOIN corpus AS Rp ON
+// Rp.doc_lex_token_id = R0.doc_lex_token_id + p AND Rp.doc_id = R0.doc_id.
+QStringList build_corpus_lex_position_joins(const QVector<int> &positions,
+                                            const QString &baseAlias = QStringLiteral("R0"),
+                                            const QString &aliasPrefix = QStringLiteral("R"));
+
+// Per distinct position p, 0 included, ascending: INNER JOIN lexicon AS LEXp
+// ON LEXp.type_id = Rp.type_id.
+QStringList build_lexicon_joins(const QVector<int> &positions,
+                                const QString &corpusPrefix = QStringLiteral("R"),
+                                const QString &lexiconPrefix = QStringLiteral("LEX"));
+
+// INNER JOIN corpus AS ALIAS ON ALIAS.doc_lex_token_id = BASE.doc_lex_token_id
+// + k (or - |k| for a negative OFFSET) AND ALIAS.doc_id = BASE.doc_id, with
+// AND ALIAS.type != '' when NONBLANK.
+QString build_relative_lex_corpus_join(const QString &alias, int offset,
+                                       const QString &baseAlias = QStringLiteral("R0"),
+                                       bool nonBlank = false);
+
+// The position joins (above 0) and the lexicon joins of PLAN's non-"+"
+// positions, in that order: what follows "FROM corpus AS R0" for a plan.
+QStringList plan_position_joins(const QueryPlan &plan);
+
+// Where the fallback of a search is reported (a worker's signalStatus and
+// signalWarning); either may be empty.
+struct FallbackReporter
+{
+    std::function<void(const QString &)> status;
+    std::function<void(const QString &)> warning;
+};
+
+// The plans of PARAMS.search_query, one per alternative. With USEQUERYAST
+// (a copy of the setting taken when the run started) the query is parsed and
+// compiled; if that fails the status "AST parse/compile failed. Falling back
+// to legacy." is reported (and, with WARNONFALLBACK, a warning with the
+// parser's message) and the facade's older path builds the plans, as it does
+// with USEQUERYAST off. Fails with the older path's message. Any thread.
+Result<QVector<QueryPlan>> get_main_query_plans(const Params &params, bool useQueryAST,
+                                                const FallbackReporter &reporter = {},
+                                                bool warnOnFallback = true);
+
+} // namespace lexmera

@@ -1,0 +1,194 @@
+// Checking SQL search terms against the corpus before they join a search; see
+// sql_term_guard.h. The authorizer is set only while the user's text is
+// prepared and removed on every path.
+#include "search/sql_term_guard.h"
+
+#include "corpus/sqlite_db.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace lexmera {
+
+namespace {
+
+int readOnlyAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+class ReadOnlyAuthorizer
+{
+public:
+    explicit ReadOnlyAuthorizer(sqlite3 *db) : m_db(db)
+    {
+        sqlite3_set_authorizer(m_db, readOnlyAuthorizer, nullptr);
+    }
+    ~ReadOnlyAuthorizer() { sqlite3_set_authorizer(m_db, nullptr, nullptr); }
+    ReadOnlyAuthorizer(const ReadOnlyAuthorizer &) = delete;
+    ReadOnlyAuthorizer &operator=(const ReadOnlyAuthorizer &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+
+// The stored spelling of a user table or view named NAME (compared as SQLite
+// compares names), or nothing. SQLite's own tables are not corpus data.
+std::optional<QString> schemaTable(SqliteDb &db, const QString &name)
+{
+    auto found = db.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                          "('table', 'view') AND name = ? COLLATE NOCASE "
+                                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                           {name});
+    if (!found || found->isNull())
+        return std::nullopt;
+    return found->toString();
+}
+
+std::optional<QString> tableColumn(SqliteDb &db, const QString &table, const QString &column)
+{
+    auto found = db.scalar(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? "
+                                          "COLLATE NOCASE"),
+                           {table, column});
+    if (!found || found->isNull())
+        return std::nullopt;
+    return found->toString();
+}
+
+// Prepares SQL alone under the read-only authorizer; the reason for a refusal,
+// or an empty text.
+QString prepareAlone(SqliteDb &db, const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    int rc;
+    {
+        ReadOnlyAuthorizer authorizer(db.handle());
+        rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size() + 1, &stmt, &tail);
+    }
+    QString reason;
+    if (rc != SQLITE_OK)
+        reason = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+    else if (tail && !QString::fromUtf8(tail).trimmed().isEmpty())
+        reason = QStringLiteral("The condition holds more than one statement.");
+    sqlite3_finalize(stmt);
+    return reason;
+}
+
+QString refusal(const QString &piece, const QString &reason)
+{
+    return QStringLiteral("The SQL search term %1 was left out of the search.\n\n%2")
+        .arg(piece, reason);
+}
+
+} // namespace
+
+bool sqlConditionIsConfined(const QString &condition)
+{
+    int depth = 0;
+    const int n = condition.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = condition.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const int end = condition.indexOf(close, i + 1);
+            if (end < 0)
+                return false;
+            // A doubled quote inside the text stands for the quote itself and
+            // is read as two adjacent quoted texts here, which is equivalent.
+            i = end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && condition.at(i + 1) == QLatin1Char('-')) {
+            const int end = condition.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                return false; // the comment would hide the closing parenthesis
+            i = end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && condition.at(i + 1) == QLatin1Char('*')) {
+            const int end = condition.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth < 0)
+                return false;
+        } else if (c == QLatin1Char(';')) {
+            return false;
+        }
+    }
+    return depth == 0;
+}
+
+GuardedSqlTerms guardSqlSearchTerms(SqliteDb &db, const QString &searchQuery,
+                                    const QString &mainAlias, const QString &mainTable)
+{
+    GuardedSqlTerms out;
+    if (searchQuery.trimmed().isEmpty())
+        return out;
+    for (const SqlTermPiece &piece : parseSqlSearchTermPieces(searchQuery)) {
+        if (piece.text.isEmpty())
+            continue;
+        if (!piece.ok()) {
+            out.warnings << refusal(piece.text, piece.detail);
+            continue;
+        }
+        const std::optional<QString> table = schemaTable(db, piece.term.table);
+        if (!table) {
+            out.warnings << refusal(
+                piece.text,
+                QStringLiteral("The corpus has no table named %1.").arg(piece.term.table));
+            continue;
+        }
+        const std::optional<QString> column = tableColumn(db, *table, piece.term.join_column);
+        if (!column) {
+            out.warnings << refusal(piece.text,
+                                    QStringLiteral("The table %1 has no column named %2.")
+                                        .arg(*table, piece.term.join_column));
+            continue;
+        }
+        if (!mainTable.isEmpty() && !tableColumn(db, mainTable, *column)) {
+            out.warnings << refusal(
+                piece.text,
+                QStringLiteral("The table %1 has no column named %2.").arg(mainTable, *column));
+            continue;
+        }
+        if (!sqlConditionIsConfined(piece.term.condition)) {
+            out.warnings << refusal(piece.text,
+                                    QStringLiteral("The condition must be one expression: its "
+                                                   "parentheses, quotes and comments must be "
+                                                   "closed, and it may hold no \";\"."));
+            continue;
+        }
+        const QString alias = QStringLiteral("META%1").arg(out.terms.size());
+        const QString quotedTable = quoteIdentifier(*table);
+        const QString condition =
+            QLatin1Char('(') + alias + QLatin1Char('.') + piece.term.condition + QLatin1Char(')');
+        const QString reason = prepareAlone(
+            db,
+            QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %3").arg(quotedTable, alias, condition));
+        if (!reason.isEmpty()) {
+            out.warnings << refusal(piece.text, reason);
+            continue;
+        }
+        const QString quotedColumn = quoteIdentifier(*column);
+        out.terms << SqlSearchTerm{*table, piece.term.condition, *column};
+        out.fragments.fromElements << quotedTable + QLatin1String(" AS ") + alias;
+        out.fragments.joins << QStringLiteral("INNER JOIN %1 AS %2 ON 1=1").arg(quotedTable, alias);
+        out.fragments.conditions << condition;
+        out.fragments.conditions
+            << QStringLiteral("%1.%2 = %3.%2").arg(alias, quotedColumn, mainAlias);
+    }
+    return out;
+}
+
+} // namespace lexmera

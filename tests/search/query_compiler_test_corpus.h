@@ -1,0 +1,185 @@
+// A small corpus for the query engine's tests, written straight into the
+// corpus, lexicon and docs tables with the schema's own DDL: each document is
+// a list of entries "type_pos_headword@text-after" ("@" and the text after
+// default to one space; an entry that begins with "@" is a blank row). Hits
+// come back as "doc:first word ... last word" so expectations read as text.
+#pragma once
+
+#include "corpus/schema.h"
+#include "corpus/sqlite_db.h"
+#include "corpus/tokens/text_case.h"
+#include "search/query_planner.h"
+#include "search/query_processor.h"
+#include "search/regexp_function.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <tuple>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace lexmera::testing {
+
+struct TestToken
+{
+    QString type, pos, headword, ws;
+};
+
+class TestCorpus
+{
+public:
+    SqliteDb db;
+    QVector<QVector<TestToken>> docs; // non-blank tokens per document
+    QStringList warnings;             // REGEXP's warning sink
+
+    explicit TestCorpus(const QVector<QStringList> &documents, bool caseSensitive = false)
+    {
+        auto opened = SqliteDb::open(QStringLiteral(":memory:"), SqliteDb::Mode::ReadWriteCreate);
+        EXPECT_TRUE(opened.ok());
+        db = std::move(opened).value();
+        EXPECT_TRUE(schema::createCorpusTable(db).ok());
+        EXPECT_TRUE(schema::createDocsTable(db).ok());
+        EXPECT_TRUE(schema::createLexiconTable(db).ok());
+        fill(documents);
+        setCase(caseSensitive);
+    }
+
+    // Registers REGEXP and case_sensitive_like as a search worker does.
+    void setCase(bool caseSensitive)
+    {
+        RegexpOptions options;
+        options.caseSensitive = caseSensitive;
+        options.warningSink = [this](const QString &w) { warnings << w; };
+        EXPECT_TRUE(setupSearchConnection(db, options).ok());
+    }
+
+    // The hits of PLANS with META's joins and conditions and an optional
+    // context condition, sorted; an SQL error is returned as "ERROR: ...".
+    QStringList hits(const QVector<QueryPlan> &plans, const SqlFragments &meta = {},
+                     const ContextCondition *context = nullptr)
+    {
+        QStringList out;
+        for (const QueryPlan &plan : plans) {
+            QStringList conditions = plan.sql_where_elements + meta.conditions;
+            QVariantList binds;
+            for (const QString &v : plan.sql_bind_values + meta.bind_values)
+                binds << v;
+            if (context) {
+                conditions << context->sql;
+                for (const QString &v : context->bind_values)
+                    binds << v;
+            }
+            conditions << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
+            const QString sql =
+                QStringLiteral("SELECT R0.doc_id, R0.doc_lex_token_id FROM corpus AS R0 %1 %2 "
+                               "WHERE %3")
+                    .arg(plan_position_joins(plan).join(' '), meta.joins.join(' '),
+                         conditions.join(QStringLiteral(" AND ")));
+            auto stmt = db.prepare(sql);
+            if (!stmt)
+                return {QStringLiteral("ERROR: ") + stmt.error().text()};
+            stmt->bindAll(binds);
+            while (stmt->step() == Statement::Step::Row)
+                out << hitText(stmt->integer(0), stmt->integer(1), plan.query_components.size());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    QString hitText(int doc, int first, int length) const
+    {
+        QStringList words;
+        for (int i = first; i < first + length && i < docs[doc].size(); ++i)
+            words << docs[doc][i].type;
+        return QString::number(doc) + QLatin1Char(':') + words.join(QLatin1Char(' '));
+    }
+
+    static TestToken parseEntry(const QString &entry)
+    {
+        TestToken token;
+        const int at = entry.indexOf(QLatin1Char('@'));
+        token.ws = at < 0 ? QStringLiteral(" ") : entry.mid(at + 1);
+        const QStringList parts = (at < 0 ? entry : entry.left(at)).split(QLatin1Char('_'));
+        token.type = parts.value(0);
+        token.pos = parts.value(1);
+        token.headword = parts.value(2);
+        return token;
+    }
+
+    void fill(const QVector<QStringList> &documents)
+    {
+        auto insertCorpus = db.prepare(schema::insertSql(schema::kCorpus, schema::corpusColumns()));
+        auto insertDoc = db.prepare(schema::insertSql(schema::kDocs, schema::docsColumns()));
+        ASSERT_TRUE(insertCorpus.ok() && insertDoc.ok());
+        QMap<std::tuple<QString, QString, QString>, int> typeIds;
+        QVector<TestToken> lexicon;
+        QVector<int> freq;
+        int id = 0;
+        for (int doc = 0; doc < documents.size(); ++doc) {
+            docs.append(QVector<TestToken>());
+            const int from = id;
+            int lexPos = 0;
+            for (int row = 0; row < documents[doc].size(); ++row, ++id) {
+                const TestToken token = parseEntry(documents[doc][row]);
+                const bool blank = token.type.isEmpty();
+                QVariant typeId, lexId;
+                if (!blank) {
+                    const auto key = std::make_tuple(token.type, token.pos, token.headword);
+                    if (!typeIds.contains(key)) {
+                        typeIds.insert(key, lexicon.size());
+                        lexicon << token;
+                        freq << 0;
+                    }
+                    typeId = typeIds.value(key);
+                    ++freq[typeIds.value(key)];
+                    lexId = lexPos++;
+                    docs[doc] << token;
+                }
+                insertCorpus->reset();
+                insertCorpus->bindAll({id, doc, row, lexId, typeId, token.type,
+                                       unicodeLower(token.type), token.ws, token.pos,
+                                       token.headword});
+                ASSERT_TRUE(insertCorpus->run()) << db.errorMessage().toStdString();
+            }
+            insertDoc->reset();
+            insertDoc->bindAll(
+                {doc, QStringLiteral("doc%1.txt").arg(doc), lexPos, lexPos, from, id - 1});
+            ASSERT_TRUE(insertDoc->run()) << db.errorMessage().toStdString();
+        }
+        auto insertLex = db.prepare(schema::insertSql(schema::kLexicon, schema::lexiconColumns()));
+        ASSERT_TRUE(insertLex.ok());
+        for (int i = 0; i < lexicon.size(); ++i) {
+            insertLex->reset();
+            insertLex->bindAll({i, lexicon[i].type, unicodeLower(lexicon[i].type), lexicon[i].pos,
+                                lexicon[i].headword, freq[i], 1, 1});
+            ASSERT_TRUE(insertLex->run()) << db.errorMessage().toStdString();
+        }
+    }
+};
+
+// Three documents for the query tests: tags, headwords, text after tokens, a
+// blank row inside a sentence, non-ASCII case pairs and characters that the
+// wildcards and LIKE treat specially.
+inline QVector<QStringList> sampleDocuments()
+{
+    return {
+        {"@", "The_DT_the", "dog_NN_dog", "walked_VVD_walk@, ", "the_DT_the", "big_JJ_big",
+         "dog_NN_dog", "walks_VVZ_walk@."},
+        {"@", "Über_NN_über", "über_JJ_über", "uber_NN_uber", "50%_CD_50%", "500_CD_500",
+         "the_DT_the@ 10 ", "dogs_NNS_dog", "wark_VV_wark", "a*b_SYM_a*b", "axb_SYM_axb",
+         "#1_CD_#1", "e.g._FW_e.g.@, ", "walk_VV_walk"},
+        {"@", "the_DT_the", "@ -- ", "black_JJ_black", "cat_NN_cat", "sat_VVD_sit@."},
+    };
+}
+
+} // namespace lexmera::testing
