@@ -238,9 +238,10 @@ FullRegexCapability FullRegexProcessor::get_full_regex_capability(const QString 
     return FullRegexCapability{true, QString()};
 }
 
-Result<FullRegexOutcome>
-FullRegexProcessor::for_each_doc_matches(SqliteDb &db, const FullRegexPattern &pattern,
-                                         const FullRegexRunOptions &options, const DocMatchesFn &fn)
+Result<FullRegexOutcome> FullRegexProcessor::forEachDocMatches(SqliteDb &db,
+                                                               const FullRegexPattern &pattern,
+                                                               const FullRegexRunOptions &options,
+                                                               const DocMatchesFn &fn)
 {
     Q_ASSERT(pattern.isValid());
     if (!pattern.isValid())
@@ -302,11 +303,11 @@ FullRegexProcessor::collect_doc_full_regex_matches(SqliteDb &db, const FullRegex
                                                    const FullRegexRunOptions &options)
 {
     QVector<FullRegexMatch> all;
-    auto outcome = for_each_doc_matches(db, pattern, options,
-                                        [&all](int64_t, const QVector<FullRegexMatch> &matches) {
-                                            all += matches;
-                                            return true;
-                                        });
+    auto outcome = forEachDocMatches(db, pattern, options,
+                                     [&all](int64_t, const QVector<FullRegexMatch> &matches) {
+                                         all += matches;
+                                         return true;
+                                     });
     if (outcome)
         outcome->matches = std::move(all);
     return outcome;

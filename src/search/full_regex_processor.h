@@ -148,10 +148,9 @@ public:
     // outcome (whose `matches` stays empty: they went to FN). A database error
     // fails the run with the message "Full Regex tables could not be read." and
     // SQLite's text as the detail. The thread that owns DB.
-    static Result<FullRegexOutcome> for_each_doc_matches(SqliteDb &db,
-                                                         const FullRegexPattern &pattern,
-                                                         const FullRegexRunOptions &options,
-                                                         const DocMatchesFn &fn);
+    static Result<FullRegexOutcome> forEachDocMatches(SqliteDb &db, const FullRegexPattern &pattern,
+                                                      const FullRegexRunOptions &options,
+                                                      const DocMatchesFn &fn);
 
     // The same, collecting all matches into the outcome. The thread that owns DB.
     static Result<FullRegexOutcome>
