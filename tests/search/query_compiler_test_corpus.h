@@ -177,7 +177,7 @@ inline QVector<QStringList> sampleDocuments()
          "dog_NN_dog", "walks_VVZ_walk@."},
         {"@", "Über_NN_über", "über_JJ_über", "uber_NN_uber", "50%_CD_50%", "500_CD_500",
          "the_DT_the@ 10 ", "dogs_NNS_dog", "wark_VV_wark", "a*b_SYM_a*b", "axb_SYM_axb",
-         "#1_CD_#1", "e.g._FW_e.g.@, ", "walk_VV_walk"},
+         "#1_CD_#1", "e.g._FW_e.g.@, ", "walk_VV_walk", "x|y_SYM_x|y"},
         {"@", "the_DT_the", "@ -- ", "black_JJ_black", "cat_NN_cat", "sat_VVD_sit@."},
     };
 }
