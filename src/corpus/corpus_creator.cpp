@@ -1,0 +1,424 @@
+// The build of a raw-files corpus, step by step: checks that need no file
+// (corpus name, info record, media combinations, token pattern), transcript
+// preparation, the temporary database beside the corpus file, the headword
+// list, then in one transaction the tables, the documents (tokenised in
+// input order by InputTokenizerPool, written by CorpusWriter), corpus_info,
+// the lexicon, the metadata and the media; finally the rename into place.
+#include "corpus/corpus_creator.h"
+
+#include "app/global.h"
+#include "corpus/convert/text_codec.h"
+#include "corpus/corpus_creator_temp_file.h"
+#include "corpus/corpus_creator_tokenizer.h"
+#include "corpus/corpus_creator_writer.h"
+#include "corpus/media_tables.h"
+#include "corpus/metadata_tables.h"
+#include "corpus/schema.h"
+#include "corpus/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace lexmera {
+
+namespace {
+
+const QString kCreationFailed = QStringLiteral("Corpus creation failed.");
+
+// A failure that ends the build: the name of its kind and the error.
+struct Failure
+{
+    QString kind;
+    Error error;
+};
+
+QString failureText(const Failure &f)
+{
+    QString line = f.kind + QStringLiteral(": ") + f.error.message;
+    if (!f.error.detail.isEmpty())
+        line += QLatin1Char('\n') + f.error.detail;
+    return kCreationFailed + QStringLiteral("\n\n") + line;
+}
+
+bool usableFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+// The headword list: on each line the surrounding whitespace goes, "\t->\t"
+// counts as a tab, and every non-empty field maps to the first field.
+QHash<QString, QString> parseHeadwordList(const QString &text)
+{
+    QHash<QString, QString> map;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        line.replace(QStringLiteral("\t->\t"), QStringLiteral("\t"));
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        const QString &headword = fields.first();
+        if (headword.isEmpty())
+            continue;
+        for (const QString &field : fields) {
+            if (!field.isEmpty())
+                map.insert(field, headword);
+        }
+    }
+    return map;
+}
+
+// The folder name that holds PATH; empty for a file at the top of a drive.
+QString folderName(const QString &path)
+{
+    return QFileInfo(QFileInfo(path).absolutePath()).fileName();
+}
+
+// Row mode: "stem_{doc_id + 1}.ext" from the document's file name.
+QString rowDocumentName(const QString &fileName, qint64 docId)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? fileName : info.completeBaseName();
+    return stem + QLatin1Char('_') + QString::number(docId + 1) +
+           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+Status execAll(SqliteDb &db, const QStringList &statements)
+{
+    for (const QString &sql : statements) {
+        const Status st = db.exec(sql);
+        if (!st)
+            return st;
+    }
+    return Status::success();
+}
+
+const QStringList kBuildPragmas = {
+    QStringLiteral("PRAGMA journal_mode=OFF"), QStringLiteral("PRAGMA synchronous=OFF"),
+    QStringLiteral("PRAGMA temp_store=MEMORY"), QStringLiteral("PRAGMA cache_size=-262144"),
+    QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")};
+const QStringList kRestorePragmas = {
+    QStringLiteral("PRAGMA locking_mode=NORMAL"), QStringLiteral("PRAGMA temp_store=DEFAULT"),
+    QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA journal_mode=DELETE"),
+    QStringLiteral("PRAGMA cache_size=-2000")};
+
+// One build's state between the preparation and the rename.
+class Build
+{
+public:
+    Build(const CorpusCreatorParams &params, const CorpusBuildCallbacks &callbacks)
+        : p(params), cb(callbacks)
+    {
+    }
+
+    void progress(int v) const
+    {
+        if (cb.progress)
+            cb.progress(v);
+    }
+    void warningScroll(const QString &message, const QString &report) const
+    {
+        if (cb.warningScroll)
+            cb.warningScroll(message, report);
+    }
+
+    // Steps inside the transaction, on the open temporary database.
+    std::optional<Failure> writeAll(SqliteDb &db, const CorpusInfoRecord &info, bool fullText,
+                                    std::shared_ptr<const TokenizerSetup> setup,
+                                    const QStringList &files, TranscriptPreparation &prep,
+                                    const MediaMatches &audioMatches, const QString &target,
+                                    CorpusCounts *counts);
+
+private:
+    const CorpusCreatorParams &p;
+    const CorpusBuildCallbacks &cb;
+};
+
+std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &info, bool fullText,
+                                       std::shared_ptr<const TokenizerSetup> setup,
+                                       const QStringList &files, TranscriptPreparation &prep,
+                                       const MediaMatches &audioMatches, const QString &target,
+                                       CorpusCounts *counts)
+{
+    const QString dbKind = QStringLiteral("DatabaseError");
+    Transaction transaction(db);
+    if (!transaction.begun())
+        return Failure{dbKind, makeError(QStringLiteral("Could not begin the transaction."),
+                                         db.errorMessage())};
+    schema::RawFilesSchemaOptions schemaOptions;
+    schemaOptions.fullText = fullText;
+    schemaOptions.createMediaTables = [](SqliteDb &con) { return create_iav_tables(con); };
+    Status st = schema::createRawFilesSchema(db, info, schemaOptions);
+    if (!st)
+        return Failure{dbKind, st.error()};
+    const bool tokenTextIsType = setup->indexer->kind() == IndexerKind::SimpleWord;
+    Result<std::unique_ptr<CorpusWriter>> prepared =
+        CorpusWriter::prepare(db, fullText, tokenTextIsType, std::max(1, p.batchSize));
+    if (!prepared)
+        return Failure{dbKind, prepared.error()};
+    CorpusWriter &writer = *prepared.value();
+
+    // Reading the inputs and adding their documents.
+    progress(0);
+    const int n = files.size();
+    QStringList logical, names;
+    for (const QString &file : files) {
+        logical << prep.get_logical_source_path(file);
+        names << prep.get_doc_file_name_for_path(file);
+    }
+    const int threads = p.tokenizerThreads > 0 ? p.tokenizerThreads : defaultTokenizerThreads();
+    InputTokenizerPool pool(setup, n, threads, 2 * threads + 2,
+                            [&files, &logical](InputTokenizer &tokenizer, int i) {
+                                return tokenizer.tokenize(files.at(i), logical.at(i));
+                            });
+    const int stepFiles = n < 10 ? 1 : int(std::ceil(n / 10.0));
+    const double stepWorth = n < 10 ? 100.0 / n : 10.0;
+    double progressValue = 0.0;
+    QStringList fileErrors;
+    QStringList addedSources;
+    QVector<DerivedMetadataRow> derived;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % stepFiles == 0) {
+            progressValue += stepWorth;
+            progress(int(progressValue));
+        }
+        const InputTokens input = pool.take(i);
+        if (!input.fileError.isEmpty()) {
+            fileErrors << input.fileError;
+            continue;
+        }
+        for (const DocumentTokens &doc : input.documents) {
+            const qint64 docId = writer.counts().file_count;
+            const QString name =
+                p.row_processor ? rowDocumentName(names.at(i), docId) : names.at(i);
+            st = writer.addDocument(doc, docId, name);
+            if (!st)
+                return Failure{dbKind, st.error()};
+            if (p.auto_metadata_docs)
+                derived.append(DerivedMetadataRow{
+                    docId, QFileInfo(logical.at(i)).completeBaseName(), folderName(logical.at(i))});
+            if (cb.processedPath)
+                cb.processedPath(logical.at(i));
+            addedSources << logical.at(i);
+        }
+    }
+
+    *counts = writer.counts();
+    st = insertCorpusInfoRow(db, info, *counts);
+    if (!st)
+        return Failure{dbKind, st.error()};
+    st = writer.writeLexicon();
+    if (!st)
+        return Failure{dbKind, st.error()};
+    if (!fileErrors.isEmpty()) {
+        const FileReadReport report{QStringLiteral("user"), fileErrors};
+        warningScroll(report.message(), report.detail());
+    }
+
+    CreateMetaDataTables metadata(p.metadata_files, db, derived, p.auto_metadata_docs,
+                                  p.strictDecoding ? DecodeErrors::Strict : DecodeErrors::Ignore);
+    const Result<FileReadReport> metadataReport = metadata.start();
+    if (!metadataReport)
+        return Failure{QStringLiteral("MetadataError"), metadataReport.error()};
+    if (!metadataReport->isEmpty())
+        warningScroll(metadataReport->message(), metadataReport->detail());
+
+    MediaStepInput media;
+    media.corpus_path = target; // the media folder goes beside the final file
+    media.added_sources = addedSources;
+    media.auto_image_matches = p.auto_image_matches;
+    media.auto_audio_matches = audioMatches;
+    media.auto_video_matches = p.auto_video_matches;
+    media.transcripts = prep.transcript_records();
+    const Result<bool> attached = attach_auto_detected_media(db, media);
+    if (!attached)
+        return Failure{QStringLiteral("MediaError"), attached.error()};
+
+    st = transaction.commit();
+    if (!st)
+        return Failure{dbKind, st.error()};
+    return std::nullopt;
+}
+
+} // namespace
+
+int batchSizeFromSetting(const QVariant &value)
+{
+    bool ok = false;
+    qlonglong n = 0;
+    if (value.type() == QVariant::Double || value.type() == QMetaType::Float) {
+        const double d = value.toDouble();
+        ok = std::isfinite(d) && std::floor(d) == d;
+        n = ok ? qlonglong(d) : 0;
+    } else {
+        n = value.toString().trimmed().toLongLong(&ok);
+    }
+    if (!ok)
+        return 1000;
+    return int(std::max<qlonglong>(1, std::min<qlonglong>(n, 1000000)));
+}
+
+void takeBuildSettings(CorpusCreatorParams &params)
+{
+    params.tokens = Tokens::global();
+    params.batchSize =
+        batchSizeFromSetting(Global::get(QStringLiteral("Files"), QStringLiteral("batchSize")));
+    params.strictDecoding =
+        Global::Files().toBool(QStringLiteral("radioButtonShowEncodingErrors"), true);
+}
+
+Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
+                                               const CorpusBuildCallbacks &cb)
+{
+    const auto warn = [&](const QString &text) -> Error {
+        if (cb.warning)
+            cb.warning(text);
+        return makeError(text);
+    };
+    const auto fail = [&](const Failure &f) -> Error { return warn(failureText(f)); };
+    const auto noFiles = [&]() -> Result<CorpusBuildSummary> {
+        if (cb.progress)
+            cb.progress(100);
+        if (cb.warningNoFiles)
+            cb.warningNoFiles();
+        CorpusBuildSummary summary;
+        summary.noFiles = true;
+        return summary;
+    };
+    const QString valueKind = QStringLiteral("ValueError");
+
+    // Checks that need no file: nothing is touched when one fails.
+    const CorpusInfoRecord info = completeInfoRecord(p.info);
+    const bool fullText = storesFullText(info);
+    QString encoding = info.text(QString::fromLatin1(info_key::encoding));
+    if (encoding.isEmpty())
+        encoding = QString::fromLatin1(kEncodingUtf8Sig);
+    if (!usableFileName(p.db_name))
+        return fail({valueKind,
+                     makeError(QStringLiteral("The corpus name cannot be used as a file name: %1")
+                                   .arg(p.db_name))});
+    const QString target = QDir(p.save_to_path).filePath(p.db_name);
+    const Result<QVector<CorpusInfoColumn>> columns = corpusInfoColumns(info);
+    if (!columns)
+        return fail({valueKind, columns.error()});
+    QMap<QString, TranscriptMedia> srtMedia;
+    for (auto it = p.auto_srt_documents.cbegin(); it != p.auto_srt_documents.cend(); ++it)
+        srtMedia.insert(it.key(), it.value().media);
+    const Status mediaCheck =
+        validate_media_build(fullText, p.row_processor, srtMedia, p.auto_whisper_audio_files);
+    if (!mediaCheck)
+        return fail({QStringLiteral("MediaError"), mediaCheck.error()});
+    if (p.corpus_files.isEmpty() && p.auto_whisper_audio_files.isEmpty())
+        return noFiles();
+    Result<Indexer> indexer =
+        Indexer::create(info.text(QString::fromLatin1(info_key::indexer)),
+                        info.text(QString::fromLatin1(info_key::token_definition)));
+    if (!indexer)
+        return fail({QStringLiteral("TokenDefinitionError"), indexer.error()});
+
+    // Subtitles and speech become temporary text documents.
+    TranscriptPreparation prep(p.auto_srt_documents, p.auto_whisper_audio_files,
+                               p.whisper.normalized(), encoding, p.bundled_whisperfile_path);
+    QStringList files = p.corpus_files;
+    MediaMatches audioMatches = p.auto_audio_matches;
+    const Status prepared = prep.prepare_corpus_files_for_build(&files, &audioMatches);
+    if (!prepared)
+        return fail({QStringLiteral("TranscriptError"), prepared.error()});
+    if (files.isEmpty())
+        return noFiles();
+
+    if (!p.save_to_path.isEmpty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(
+            std::filesystem::u8path(p.save_to_path.toUtf8().toStdString()), ec);
+        if (ec)
+            return warn(QStringLiteral("Could not create corpus directory: %1: %2")
+                            .arg(QString::fromLocal8Bit(ec.message().c_str()), p.save_to_path));
+    }
+    Result<TemporaryCorpusFile> temporary = TemporaryCorpusFile::createBeside(target);
+    if (!temporary)
+        return warn(
+            QStringLiteral("Could not initialize corpus file: %1").arg(temporary.error().message));
+
+    auto setup = std::make_shared<TokenizerSetup>();
+    setup->indexer = std::make_shared<const Indexer>(std::move(indexer.value()));
+    setup->tokens = p.tokens;
+    setup->read.encoding = encoding;
+    setup->read.strictDecoding = p.strictDecoding;
+    setup->rowMode = p.row_processor;
+    setup->fullText = fullText;
+    if (!p.grouping_list_file.isEmpty()) {
+        setup->headwordListInForce = true;
+        const Result<QString> list =
+            readTextFile(p.grouping_list_file, encoding,
+                         p.strictDecoding ? DecodeErrors::Strict : DecodeErrors::Ignore);
+        if (list)
+            setup->headwords = parseHeadwordList(list.value());
+        else if (cb.warningScroll)
+            cb.warningScroll(QStringLiteral("The following headword/grouper file could not be "
+                                            "read.\nSee the error report below."),
+                             p.grouping_list_file + QStringLiteral("\n\n") + list.error().text());
+    }
+
+    Result<SqliteDb> opened = SqliteDb::open(temporary->path(), SqliteDb::Mode::ReadWrite);
+    if (!opened)
+        return fail({QStringLiteral("DatabaseError"), opened.error()});
+    SqliteDb &db = opened.value();
+    CorpusCounts counts;
+    std::optional<Failure> failure;
+    const Status pragmas = execAll(db, kBuildPragmas);
+    if (!pragmas)
+        failure = Failure{QStringLiteral("DatabaseError"), pragmas.error()};
+    else
+        failure = Build(p, cb).writeAll(db, info, fullText, setup, files, prep, audioMatches,
+                                        target, &counts);
+    execAll(db, kRestorePragmas);
+    db.close();
+    if (failure)
+        return fail(*failure);
+
+    const Status moved = temporary->moveTo(target);
+    if (!moved)
+        return fail({QStringLiteral("FileError"), moved.error()});
+    prep.cleanup_temp_build_files();
+    if (cb.progress)
+        cb.progress(100);
+    CorpusBuildSummary summary;
+    summary.database_path = target;
+    summary.counts = counts;
+    return summary;
+}
+
+CorpusCreator::CorpusCreator(CorpusCreatorParams params, QObject *parent)
+    : QObject(parent), m_params(std::move(params))
+{
+}
+
+QString CorpusCreator::databasePath() const
+{
+    return QDir(m_params.save_to_path).filePath(m_params.db_name);
+}
+
+void CorpusCreator::create_corpus()
+{
+    CorpusBuildCallbacks callbacks;
+    callbacks.progress = [this](int v) { emit signalProgress(v); };
+    callbacks.processedPath = [this](const QString &path) { emit signalProcessedPath(path); };
+    callbacks.warning = [this](const QString &message) { emit signalWarning(message); };
+    callbacks.warningNoFiles = [this] { emit signalWarningNoFiles(); };
+    callbacks.warningScroll = [this](const QString &message, const QString &report) {
+        emit signalWarningScroll(message, report);
+    };
+    const Result<CorpusBuildSummary> result = buildRawFilesCorpus(m_params, callbacks);
+    if (result && !result->noFiles)
+        emit signalResult(result->database_path);
+    emit signalFinished();
+}
+
+} // namespace lexmera

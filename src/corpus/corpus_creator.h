@@ -1,0 +1,128 @@
+// The raw-files corpus creator: builds a corpus database from text files (and
+// from subtitle files and transcribed audio) with its corpus, docs, lexicon,
+// corpus_info, full-text, metadata and media tables, in one transaction.
+// buildRawFilesCorpus is the engine entry that the worker object CorpusCreator
+// (for the raw-files builder page and quick corpora) and the benchmark both
+// run. A build writes into a temporary file beside the corpus file and puts it
+// in place only once it has succeeded: a failed build leaves an existing
+// corpus of that name as it was. Indexes are the indexer's business.
+#pragma once
+
+#include "app/result.h"
+#include "corpus/corpus_info.h"
+#include "corpus/media_attach.h"
+#include "corpus/tokens/tokens.h"
+#include "corpus/transcript_preparation.h"
+#include "corpus/whisper_transcriber.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace lexmera {
+
+// What one build takes. The first fields are the creator's inputs in their
+// documented order; the settings below them are copies taken on the
+// interface thread when the build starts (takeBuildSettings), so the build
+// never reads live settings.
+struct CorpusCreatorParams
+{
+    QString db_name;      // the corpus name followed by ".db"; no folder
+    QString save_to_path; // folder of the database (created when missing)
+    // The `info` record; its keys in order become corpus_info's columns. Read
+    // here: encoding, token_definition, indexer, supports_full_regex (absent:
+    // 1). db_version, media_support and available_in_repo are completed.
+    CorpusInfoRecord info;
+    QStringList corpus_files; // in document order
+    QStringList metadata_files;
+    QString grouping_list_file; // headword list; empty: none
+    bool auto_metadata_docs = false;
+    bool row_processor = false; // one document per line
+    AutoSrtDocuments auto_srt_documents;
+    MediaMatches auto_image_matches;
+    MediaMatches auto_audio_matches;
+    MediaMatches auto_video_matches;
+    QStringList auto_whisper_audio_files;
+    WhisperOptions whisper;           // normalised by the build
+    QString bundled_whisperfile_path; // the resource tree's whisperfile
+
+    // Settings copies.
+    Tokens tokens;              // the text filters
+    int batchSize = 500;        // rows per insert batch (at least 1)
+    bool strictDecoding = true; // Global.Files.radioButtonShowEncodingErrors
+    // Threads that read and tokenise inputs while the build writes; 0 picks
+    // one per core (at most 8), 1 tokenises on the build's own thread. The
+    // result is the same for every value.
+    int tokenizerThreads = 0;
+};
+
+// Copies the current Tokens record, Global.Files.batchSize (as a whole number,
+// at least 1; 1000 when it is not a whole number) and
+// Global.Files.radioButtonShowEncodingErrors into PARAMS. Interface thread.
+void takeBuildSettings(CorpusCreatorParams &params);
+
+// The batch size a setting value gives: a whole number (also as text), at
+// least 1; 1000 when the value is not a whole number.
+int batchSizeFromSetting(const QVariant &value);
+
+// How a running build reports; any member may be empty. Called on the build's
+// thread.
+struct CorpusBuildCallbacks
+{
+    std::function<void(int)> progress;                  // 0..100
+    std::function<void(const QString &)> processedPath; // logical source of each added document
+    std::function<void(const QString &)> warning;
+    std::function<void()> warningNoFiles;
+    std::function<void(const QString &, const QString &)> warningScroll; // message, report
+};
+
+struct CorpusBuildSummary
+{
+    bool noFiles = false;  // nothing to build from; no file was touched
+    QString database_path; // the corpus file, when built
+    CorpusCounts counts;
+};
+
+// Runs a whole build on the calling thread. Succeeds when the corpus file is
+// in place (summary with its path and counts) or there was nothing to build
+// from (noFiles, after progress 100 and warningNoFiles). A failure has been
+// reported through `warning` already ("Corpus creation failed.\n\n{kind}:
+// {message}" or the folder and file messages) and is returned too; the
+// corpus file that was there is then unchanged. Files that could not be read
+// are reported by warningScroll and passed over. Temporary transcript
+// documents are removed on every path.
+Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams params,
+                                               const CorpusBuildCallbacks &callbacks);
+
+// The worker object of one build: made on the interface thread, moved to a
+// thread of its own, started by create_corpus there; reports only through
+// its signals (queued to the interface thread).
+class CorpusCreator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CorpusCreator(CorpusCreatorParams params, QObject *parent = nullptr);
+
+    // save_to_path joined with db_name.
+    QString databasePath() const;
+
+public slots:
+    // Runs the build once; cannot be stopped.
+    void create_corpus();
+
+signals:
+    void signalFinished(); // last, on every path
+    void signalProgress(int percent);
+    void signalProcessedPath(const QString &logicalPath);
+    void signalResult(const QString &databasePath); // once, after a successful build
+    void signalWarning(const QString &message);
+    void signalWarningNoFiles();
+    void signalWarningScroll(const QString &message, const QString &report);
+
+private:
+    CorpusCreatorParams m_params;
+};
+
+} // namespace lexmera

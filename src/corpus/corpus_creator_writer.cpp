@@ -1,0 +1,304 @@
+// Writer of a raw-files build. Texts are bound straight from the documents'
+// UTF-8 buffers (SQLITE_STATIC: each buffer outlives the statements that
+// read it, because every document's rows are stepped before the next
+// document is taken). A full batch goes through one multi-row INSERT; the
+// remainder of a document through the one-row statement.
+#include "corpus/corpus_creator_writer.h"
+
+#include "corpus/schema.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace lexmera {
+
+namespace {
+
+// SQLite's default limit on the parameters of one statement.
+constexpr int kMaxParameters = 32766;
+
+Error sqliteError(sqlite3 *db, const QString &what)
+{
+    return makeError(QStringLiteral("Could not write %1.").arg(what),
+                     QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// One table's two insert statements and the batching between them.
+class BatchInserter
+{
+public:
+    Status prepare(SqliteDb &db, const char *table, const std::vector<schema::ColumnDef> &columns,
+                   int batchSize)
+    {
+        m_db = db.handle();
+        m_table = QString::fromLatin1(table);
+        m_columns = int(columns.size());
+        m_batchRows = std::max(1, std::min(batchSize, kMaxParameters / m_columns));
+        const QString single = schema::insertSql(table, columns);
+        Result<Statement> one = db.prepare(single);
+        if (!one)
+            return one.error();
+        m_single = std::move(one.value());
+        if (m_batchRows > 1) {
+            QStringList marks;
+            for (int c = 0; c < m_columns; ++c)
+                marks << QStringLiteral("?");
+            const QString row =
+                QStringLiteral(", (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            QString sql = single;
+            sql.reserve(single.size() + row.size() * m_batchRows);
+            for (int r = 1; r < m_batchRows; ++r)
+                sql += row;
+            Result<Statement> batch = db.prepare(sql);
+            if (!batch)
+                return batch.error();
+            m_batch = std::move(batch.value());
+        }
+        return Status::success();
+    }
+
+    // Inserts COUNT rows; BIND(stmt, firstParameter, rowIndex) binds one row.
+    template <typename Bind> Status insert(qint64 count, Bind bind)
+    {
+        qint64 r = 0;
+        if (m_batchRows > 1) {
+            sqlite3_stmt *stmt = m_batch.handle();
+            for (; r + m_batchRows <= count; r += m_batchRows) {
+                for (int k = 0; k < m_batchRows; ++k)
+                    bind(stmt, 1 + k * m_columns, r + k);
+                if (sqlite3_step(stmt) != SQLITE_DONE) {
+                    sqlite3_reset(stmt);
+                    return sqliteError(m_db, m_table);
+                }
+                sqlite3_reset(stmt);
+            }
+        }
+        sqlite3_stmt *stmt = m_single.handle();
+        for (; r < count; ++r) {
+            bind(stmt, 1, r);
+            if (sqlite3_step(stmt) != SQLITE_DONE) {
+                sqlite3_reset(stmt);
+                return sqliteError(m_db, m_table);
+            }
+            sqlite3_reset(stmt);
+        }
+        return Status::success();
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_table;
+    int m_columns = 1;
+    int m_batchRows = 1;
+    Statement m_single;
+    Statement m_batch;
+};
+
+inline void bindUtf8(sqlite3_stmt *s, int i, const QByteArray &strings, Utf8Span span)
+{
+    sqlite3_bind_text(s, i, strings.constData() + span.offset, int(span.length), SQLITE_STATIC);
+}
+
+inline void bindBytes(sqlite3_stmt *s, int i, const QByteArray &text)
+{
+    sqlite3_bind_text(s, i, text.constData(), text.size(), SQLITE_STATIC);
+}
+
+struct LexiconEntry
+{
+    QByteArray type, type_lc, pos, headword;
+    qint64 freq = 0;
+    qint64 range = 0;
+};
+
+} // namespace
+
+class CorpusWriter::Impl
+{
+public:
+    SqliteDb *db = nullptr;
+    bool fullText = false;
+    bool tokenTextIsType = true;
+    int batchSize = 1;
+    BatchInserter corpus, docs, lexicon, fulltext, offsets;
+
+    qint64 nextRowId = 0;
+    qint64 fileCount = 0;
+    qint64 tokenCount = 0;
+    std::vector<LexiconEntry> entries; // by type_id
+    QHash<QByteArray, qint64> typeIds; // form key -> type_id
+    QHash<QByteArray, qint64> rangeLc; // type_lc -> documents holding it
+    QSet<QByteArray> tokenTexts;       // only when token texts are not the forms
+    std::vector<qint64> localIds;      // form index -> type_id, per document
+};
+
+CorpusWriter::CorpusWriter(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+CorpusWriter::~CorpusWriter() = default;
+
+Result<std::unique_ptr<CorpusWriter>> CorpusWriter::prepare(SqliteDb &db, bool fullText,
+                                                            bool tokenTextIsType, int batchSize)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->db = &db;
+    impl->fullText = fullText;
+    impl->tokenTextIsType = tokenTextIsType;
+    impl->batchSize = std::max(1, batchSize);
+    Status st = impl->corpus.prepare(db, schema::kCorpus, schema::corpusColumns(), impl->batchSize);
+    if (st)
+        st = impl->docs.prepare(db, schema::kDocs, schema::docsColumns(), 1);
+    if (st)
+        st = impl->lexicon.prepare(db, schema::kLexicon, schema::lexiconColumns(), impl->batchSize);
+    if (st && fullText)
+        st = impl->fulltext.prepare(db, schema::kDocsFulltext, schema::docsFulltextColumns(), 1);
+    if (st && fullText)
+        st = impl->offsets.prepare(db, schema::kDocTokenOffsets, schema::docTokenOffsetsColumns(),
+                                   impl->batchSize);
+    if (!st)
+        return st.error();
+    return std::unique_ptr<CorpusWriter>(new CorpusWriter(std::move(impl)));
+}
+
+Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
+                                 const QString &docFileName)
+{
+    Impl &w = *d;
+    const QByteArray &strings = doc.strings;
+
+    // Lexicon ids: forms are in order of first occurrence, so new triples
+    // take the next ids in the order they first occur in the document.
+    w.localIds.assign(doc.forms.size(), -1);
+    for (size_t i = 0; i < doc.forms.size(); ++i) {
+        const DocumentTokens::Form &f = doc.forms[i];
+        if (f.blank)
+            continue;
+        const QByteArray key =
+            QByteArray::fromRawData(strings.constData() + f.key.offset, int(f.key.length));
+        auto found = w.typeIds.constFind(key);
+        if (found != w.typeIds.constEnd()) {
+            w.localIds[i] = found.value();
+            continue;
+        }
+        const qint64 id = qint64(w.entries.size());
+        LexiconEntry entry;
+        entry.type = doc.bytes(f.type);
+        entry.type_lc = doc.bytes(f.type_lc);
+        entry.pos = doc.bytes(f.pos);
+        entry.headword = doc.bytes(f.headword);
+        w.entries.push_back(std::move(entry));
+        w.typeIds.insert(QByteArray(key.constData(), key.size()), id);
+        w.localIds[i] = id;
+    }
+
+    // corpus rows; doc_lex_token_id needs the running count, so the rows
+    // are numbered first.
+    const qint64 firstRowId = w.nextRowId;
+    std::vector<qint64> lexIds(doc.rows.size(), -1);
+    qint64 lex = 0;
+    for (size_t r = 0; r < doc.rows.size(); ++r) {
+        if (!doc.forms[size_t(doc.rows[r].form)].blank)
+            lexIds[r] = lex++;
+    }
+    Status st = w.corpus.insert(qint64(doc.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
+        const DocumentTokens::Row &row = doc.rows[size_t(r)];
+        const DocumentTokens::Form &f = doc.forms[size_t(row.form)];
+        sqlite3_bind_int64(s, p, firstRowId + r);
+        sqlite3_bind_int64(s, p + 1, docId);
+        sqlite3_bind_int64(s, p + 2, r);
+        if (f.blank) {
+            sqlite3_bind_null(s, p + 3);
+            sqlite3_bind_null(s, p + 4);
+        } else {
+            sqlite3_bind_int64(s, p + 3, lexIds[size_t(r)]);
+            sqlite3_bind_int64(s, p + 4, w.localIds[size_t(row.form)]);
+        }
+        bindUtf8(s, p + 5, strings, f.type);
+        bindUtf8(s, p + 6, strings, f.type_lc);
+        bindUtf8(s, p + 7, strings, row.type_ws);
+        bindUtf8(s, p + 8, strings, f.pos);
+        bindUtf8(s, p + 9, strings, f.headword);
+    });
+    if (!st)
+        return st;
+
+    // Merge the document's counts now that its rows are written.
+    for (size_t i = 0; i < doc.forms.size(); ++i) {
+        const DocumentTokens::Form &f = doc.forms[i];
+        if (f.blank)
+            continue;
+        LexiconEntry &entry = w.entries[size_t(w.localIds[i])];
+        entry.freq += f.freq;
+        entry.range += 1;
+    }
+    for (const Utf8Span &lower : doc.lowerForms)
+        ++w.rangeLc[doc.bytes(lower)];
+    if (!w.tokenTextIsType) {
+        for (const Utf8Span &t : doc.tokenTexts)
+            w.tokenTexts.insert(doc.bytes(t));
+    }
+    w.tokenCount += doc.token_count;
+    w.nextRowId += qint64(doc.rows.size());
+
+    const QByteArray name = docFileName.toUtf8();
+    st = w.docs.insert(1, [&](sqlite3_stmt *s, int p, qint64) {
+        sqlite3_bind_int64(s, p, docId);
+        bindBytes(s, p + 1, name);
+        sqlite3_bind_int64(s, p + 2, doc.type_count);
+        sqlite3_bind_int64(s, p + 3, doc.token_count);
+        sqlite3_bind_int64(s, p + 4, firstRowId);
+        sqlite3_bind_int64(s, p + 5, w.nextRowId - 1);
+    });
+    if (!st)
+        return st;
+    ++w.fileCount;
+
+    if (w.fullText) {
+        st = w.fulltext.insert(1, [&](sqlite3_stmt *s, int p, qint64) {
+            sqlite3_bind_int64(s, p, docId);
+            bindBytes(s, p + 1, doc.fullText);
+        });
+        if (!st)
+            return st;
+        st = w.offsets.insert(qint64(doc.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
+            const DocumentTokens::Row &row = doc.rows[size_t(r)];
+            sqlite3_bind_int64(s, p, docId);
+            sqlite3_bind_int64(s, p + 1, r);
+            sqlite3_bind_int64(s, p + 2, row.char_start);
+            sqlite3_bind_int64(s, p + 3, row.char_end_excl);
+        });
+        if (!st)
+            return st;
+    }
+    return Status::success();
+}
+
+Status CorpusWriter::writeLexicon()
+{
+    Impl &w = *d;
+    return w.lexicon.insert(qint64(w.entries.size()), [&](sqlite3_stmt *s, int p, qint64 id) {
+        const LexiconEntry &e = w.entries[size_t(id)];
+        sqlite3_bind_int64(s, p, id);
+        bindBytes(s, p + 1, e.type);
+        bindBytes(s, p + 2, e.type_lc);
+        bindBytes(s, p + 3, e.pos);
+        bindBytes(s, p + 4, e.headword);
+        sqlite3_bind_int64(s, p + 5, e.freq);
+        sqlite3_bind_int64(s, p + 6, e.range);
+        sqlite3_bind_int64(s, p + 7, w.rangeLc.value(e.type_lc));
+    });
+}
+
+CorpusCounts CorpusWriter::counts() const
+{
+    CorpusCounts c;
+    c.file_count = d->fileCount;
+    c.token_count = d->tokenCount;
+    c.type_count = d->tokenTextIsType ? qint64(d->entries.size()) : qint64(d->tokenTexts.size());
+    return c;
+}
+
+} // namespace lexmera

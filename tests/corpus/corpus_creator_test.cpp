@@ -1,0 +1,481 @@
+// Raw-files corpus builds from small fixtures: the rows of every table against
+// the numbering and counting rules, the per-file errors, row mode, headword
+// lists, progress, metadata, subtitles with media, the temporary-file
+// replacement of an existing corpus, and thread-count independence.
+#include "corpus/corpus_creator.h"
+
+#include "corpus/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace lexmera;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+struct BuildRun
+{
+    QVector<int> progress;
+    QStringList warnings;
+    QStringList scrollMessages;
+    QStringList scrollReports;
+    QStringList processed;
+    bool noFiles = false;
+    std::optional<Result<CorpusBuildSummary>> result;
+
+    bool built() const { return result && result->ok() && !(*result)->noFiles; }
+};
+
+class CreatorTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString p = path(name);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return p;
+    }
+
+    CorpusCreatorParams params(const QStringList &files, bool fullText = true,
+                               const QString &indexer = "simple_word_indexer")
+    {
+        CorpusCreatorParams p;
+        p.db_name = "c.db";
+        p.save_to_path = path("out");
+        p.info = CorpusInfoRecord{
+            {"full_name", "c"},
+            {"short_name", "c"},
+            {"encoding", "utf_8_sig"},
+            {"token_definition", "[\\p{L}]+"},
+            {"ignore_header", "False"},
+            {"ignore_items", "False"},
+            {"number_replace", "False"},
+            {"format", "raw_files"},
+            {"indexer_type", indexer == "simple_word_indexer" ? "type" : "type_pos_headword"},
+            {"indexer", indexer},
+            {"supports_full_regex", fullText ? 1 : 0},
+            {"available_in_repo", false}};
+        p.corpus_files = files;
+        p.tokenizerThreads = 1;
+        return p;
+    }
+
+    BuildRun build(const CorpusCreatorParams &p)
+    {
+        BuildRun run;
+        CorpusBuildCallbacks cb;
+        cb.progress = [&](int v) { run.progress.append(v); };
+        cb.processedPath = [&](const QString &s) { run.processed.append(s); };
+        cb.warning = [&](const QString &s) { run.warnings.append(s); };
+        cb.warningNoFiles = [&] { run.noFiles = true; };
+        cb.warningScroll = [&](const QString &m, const QString &r) {
+            run.scrollMessages.append(m);
+            run.scrollReports.append(r);
+        };
+        run.result = buildRawFilesCorpus(p, cb);
+        return run;
+    }
+
+    QString dbPath() const { return path("out/c.db"); }
+
+    // Rows of SQL on the built corpus, cells joined by "|", null as "NULL".
+    QStringList rows(const QString &sql, const QString &file = QString())
+    {
+        Result<SqliteDb> db = SqliteDb::open(file.isEmpty() ? dbPath() : file);
+        EXPECT_TRUE(db.ok()) << db.error().text().toStdString();
+        if (!db)
+            return {};
+        Result<Statement> st = db->prepare(sql);
+        EXPECT_TRUE(st.ok()) << sql.toStdString() << ": " << st.error().text().toStdString();
+        if (!st)
+            return {};
+        QStringList out;
+        while (st->step() == Statement::Step::Row) {
+            QStringList cells;
+            for (int i = 0; i < st->columnCount(); ++i)
+                cells << (st->isNull(i) ? QStringLiteral("NULL") : st->value(i).toString());
+            out << cells.join('|');
+        }
+        return out;
+    }
+
+    QStringList tables(const QString &file = QString())
+    {
+        return rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", file);
+    }
+
+    QStringList outFolder() const
+    {
+        return QDir(path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+};
+
+// The worked example: blank first row, type_ws, doc_lex_token_id, full text
+// and code-point offsets, including a document that begins with a token and
+// one with a character outside the BMP.
+TEST_F(CreatorTest, RowsOffsetsAndFullText)
+{
+    const QString a = write("a.txt", "Hello, world.");
+    // An emoji (no letter) in the text after a token, a letter outside the
+    // BMP inside one: each counts as one code point.
+    const QString b = write("b.txt", "Go \xF0\x9F\x98\x80x \xF0\x9D\x90\x80now");
+    const BuildRun run = build(params({a, b}));
+    ASSERT_TRUE(run.built()) << run.warnings.join('\n').toStdString();
+
+    EXPECT_EQ(rows("SELECT id, doc_id, doc_token_id, doc_lex_token_id, type_id, type, type_lc, "
+                   "type_ws, pos, headword FROM corpus ORDER BY id"),
+              QStringList({"0|0|0|NULL|NULL|||||", "1|0|1|0|0|Hello|hello|, ||",
+                           "2|0|2|1|1|world|world|.||", "3|1|0|NULL|NULL|||||",
+                           "4|1|1|0|2|Go|go| \xF0\x9F\x98\x80||", "5|1|2|1|3|x|x| ||",
+                           "6|1|3|2|4|\xF0\x9D\x90\x80now|\xF0\x9D\x90\x80now|||"}));
+    EXPECT_EQ(rows("SELECT * FROM docs ORDER BY doc_id"),
+              QStringList({"0|a.txt|2|2|0|2", "1|b.txt|3|3|3|6"}));
+    EXPECT_EQ(rows("SELECT doc_id, full_text FROM docs_fulltext ORDER BY doc_id"),
+              QStringList({"0|Hello, world.", "1|Go \xF0\x9F\x98\x80x \xF0\x9D\x90\x80now"}));
+    EXPECT_EQ(rows("SELECT doc_id, doc_token_id, char_start, char_end_excl FROM "
+                   "doc_token_offsets ORDER BY doc_id, doc_token_id"),
+              QStringList(
+                  {"0|0|0|0", "0|1|0|7", "0|2|7|13", "1|0|0|0", "1|1|0|4", "1|2|4|6", "1|3|6|10"}));
+    EXPECT_EQ(rows("SELECT file_count, token_count, type_count, indexed, supports_full_regex, "
+                   "db_version, media_support, available_in_repo FROM corpus_info"),
+              QStringList({"2|5|5|FALSE|1|2.0||FALSE"}));
+    EXPECT_EQ(run.processed, QStringList({a, b}));
+}
+
+TEST_F(CreatorTest, LexiconIdsFrequenciesAndRanges)
+{
+    const QString a = write("a.txt", "The cat The");
+    const QString b = write("b.txt", "the dog THE");
+    const BuildRun run = build(params({a, b}));
+    ASSERT_TRUE(run.built());
+    EXPECT_EQ(rows("SELECT * FROM lexicon ORDER BY rowid"),
+              QStringList({"0|The|the|||2|1|2", "1|cat|cat|||1|1|1", "2|the|the|||1|1|2",
+                           "3|dog|dog|||1|1|1", "4|THE|the|||1|1|2"}));
+    EXPECT_EQ(rows("SELECT doc_id, type_count, token_count FROM docs"),
+              QStringList({"0|2|3", "1|3|3"}));
+    EXPECT_EQ(rows("SELECT token_count, type_count FROM corpus_info"), QStringList({"6|5"}));
+}
+
+// A form with two tags is two lexicon rows and two token texts; a headword
+// part does not make a new token text of the same piece.
+TEST_F(CreatorTest, TaggedIndexersCountTokenTexts)
+{
+    const QString a = write("a.txt", "run_VB_run run_NN_run run_VB_run _SP x");
+    const BuildRun run = build(params({a}, true, "simple_word_pos_headword_indexer"));
+    ASSERT_TRUE(run.built()) << run.warnings.join('\n').toStdString();
+    EXPECT_EQ(rows("SELECT type_id, type, pos, headword, freq, range, range_lc FROM lexicon"),
+              QStringList({"0|run|VB|run|2|1|1", "1|run|NN|run|1|1|1", "2|x|||1|1|1"}));
+    EXPECT_EQ(rows("SELECT type_count, token_count FROM docs"), QStringList({"3|4"}));
+    EXPECT_EQ(rows("SELECT doc_token_id, doc_lex_token_id, type, type_ws FROM corpus "
+                   "WHERE type = ''"),
+              QStringList({"3|NULL|| "}));
+    EXPECT_EQ(rows("SELECT full_text FROM docs_fulltext"), QStringList({"run run run  x"}));
+
+    const QString t = write("t.txt", "Dogs ^NNS=dog x\nbark VBP=bark\n");
+    const BuildRun tagged = build(params({t}, true, "simple_word_bibertag_indexer"));
+    ASSERT_TRUE(tagged.built());
+    EXPECT_EQ(rows("SELECT doc_token_id, doc_lex_token_id, type, pos, headword, type_ws "
+                   "FROM corpus"),
+              QStringList({"0|0|Dogs|NNS|dog| ", "1|1|bark|VBP|bark| ", "2|NULL|||| "}));
+}
+
+TEST_F(CreatorTest, UnreadableAndEmptyFilesLeaveNoGap)
+{
+    const QString a = write("a.txt", "one");
+    const QString missing = path("missing.txt");
+    const QString c = write("c.txt", "three");
+    BuildRun run = build(params({a, missing, c}));
+    ASSERT_TRUE(run.built());
+    EXPECT_EQ(rows("SELECT doc_id, doc_file_name FROM docs"), QStringList({"0|a.txt", "1|c.txt"}));
+    EXPECT_EQ(rows("SELECT file_count FROM corpus_info"), QStringList({"2"}));
+    ASSERT_EQ(run.scrollMessages.size(), 1);
+    EXPECT_EQ(run.scrollMessages[0],
+              "The following user file could not be read.\nSee the error report below.");
+    EXPECT_TRUE(run.scrollReports[0].startsWith(missing + "\n"))
+        << run.scrollReports[0].toStdString();
+
+    const QString punct = write("punct.txt", "... !!! ,,,");
+    const QString empty = write("empty.txt", "");
+    run = build(params({punct, empty}));
+    ASSERT_TRUE(run.built()) << "a build without documents still succeeds";
+    EXPECT_EQ(rows("SELECT file_count, token_count FROM corpus_info"), QStringList({"0|0"}));
+    ASSERT_EQ(run.scrollMessages.size(), 1);
+    EXPECT_EQ(run.scrollMessages[0],
+              "The following user files could not be read.\nSee the error report below.");
+    EXPECT_EQ(run.scrollReports[0], punct + "\nError: The file contains no tokens.\n\n" + empty +
+                                        "\nError: The file contains no data.");
+}
+
+TEST_F(CreatorTest, FilterFailureIsAFileError)
+{
+    const QString a = write("a.txt", "<x>word</x>");
+    CorpusCreatorParams p = params({a});
+    p.tokens.groupBoxIgnoreNonEmbedTags = true;
+    p.tokens.lineEditNonEmbedStartTag = "[";
+    const BuildRun run = build(p);
+    ASSERT_TRUE(run.built());
+    ASSERT_EQ(run.scrollReports.size(), 1);
+    EXPECT_EQ(run.scrollReports[0], a + "\nError: The ignore non-embedded tag setting could not "
+                                        "be processed. Please check the setting.");
+}
+
+TEST_F(CreatorTest, RowModeNamesCountDocumentsAcrossFiles)
+{
+    const QString a = write("a.txt", "one\r\ntwo\n\n...\nthree\n");
+    const QString b = write("sub/b.txt", "four\nfive");
+    CorpusCreatorParams p = params({a, b});
+    p.row_processor = true;
+    p.auto_metadata_docs = true;
+    const BuildRun run = build(p);
+    ASSERT_TRUE(run.built());
+    EXPECT_EQ(rows("SELECT doc_id, doc_file_name, corpus_id_from, corpus_id_to FROM docs"),
+              QStringList({"0|a_1.txt|0|1", "1|a_2.txt|2|3", "2|a_3.txt|4|5", "3|b_4.txt|6|7",
+                           "4|b_5.txt|8|9"}));
+    EXPECT_EQ(rows("SELECT file_count FROM corpus_info"), QStringList({"5"}));
+    EXPECT_TRUE(run.scrollMessages.isEmpty());
+    // Every row document of a file gets the file's stem and folder.
+    const QString folder = QFileInfo(dir.path()).fileName();
+    EXPECT_EQ(
+        rows("SELECT doc_id, filename, auto_category FROM doc_metadata"),
+        QStringList({"0|a|" + folder, "1|a|" + folder, "2|a|" + folder, "3|b|sub", "4|b|sub"}));
+}
+
+TEST_F(CreatorTest, HeadwordListReplacesHeadwords)
+{
+    const QString a = write("a.txt", "go went goes cat");
+    const QString list = write("hw.txt", "go\twent\n  go\t->\tgoes  \n\n\tnothing\n");
+    CorpusCreatorParams p = params({a});
+    p.grouping_list_file = list;
+    const BuildRun run = build(p);
+    ASSERT_TRUE(run.built());
+    EXPECT_EQ(rows("SELECT type, headword FROM corpus WHERE type <> ''"),
+              QStringList({"go|go", "went|go", "goes|go", "cat|cat"}));
+    EXPECT_EQ(rows("SELECT type_id, type, headword FROM lexicon"),
+              QStringList({"0|go|go", "1|went|go", "2|goes|go", "3|cat|cat"}));
+
+    // An unreadable list is reported and still in force: every headword is
+    // the form itself.
+    p.grouping_list_file = path("no_such_list.txt");
+    const BuildRun missing = build(p);
+    ASSERT_TRUE(missing.built());
+    ASSERT_EQ(missing.scrollMessages.size(), 1);
+    EXPECT_EQ(missing.scrollMessages[0],
+              "The following headword/grouper file could not be read.\nSee the error report "
+              "below.");
+    EXPECT_TRUE(missing.scrollReports[0].startsWith(p.grouping_list_file + "\n\n"));
+    EXPECT_EQ(rows("SELECT headword FROM corpus WHERE type <> ''"),
+              QStringList({"go", "went", "goes", "cat"}));
+}
+
+TEST_F(CreatorTest, ProgressSteps)
+{
+    struct Case
+    {
+        int files;
+        QVector<int> expected;
+    };
+    for (const Case &c : {Case{11, {0, 10, 20, 30, 40, 50, 100}}, Case{4, {0, 25, 50, 75, 100}},
+                          Case{3, {0, 33, 66, 100}}}) {
+        QStringList files;
+        for (int i = 0; i < c.files; ++i)
+            files << write(QStringLiteral("p%1.txt").arg(i), "word");
+        const BuildRun run = build(params(files));
+        ASSERT_TRUE(run.built());
+        EXPECT_EQ(run.progress, c.expected) << c.files;
+    }
+}
+
+TEST_F(CreatorTest, NothingToBuildFromTouchesNoFile)
+{
+    const BuildRun run = build(params({}));
+    EXPECT_TRUE(run.noFiles);
+    EXPECT_EQ(run.progress, QVector<int>({100}));
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+}
+
+// A failing build, before or after it started writing, leaves the corpus
+// that was there byte for byte and no temporary file.
+TEST_F(CreatorTest, FailedBuildKeepsTheExistingCorpus)
+{
+    const QString a = write("a.txt", "old words");
+    ASSERT_TRUE(build(params({a})).built());
+    QFile existing(dbPath());
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    const QByteArray before = existing.readAll();
+    existing.close();
+
+    CorpusCreatorParams badPattern = params({write("b.txt", "new words")});
+    badPattern.info.set("token_definition", "[]+");
+    BuildRun run = build(badPattern);
+    EXPECT_FALSE(run.result->ok());
+    ASSERT_EQ(run.warnings.size(), 1);
+    EXPECT_TRUE(run.warnings[0].startsWith("Corpus creation failed.\n\nTokenDefinitionError: "))
+        << run.warnings[0].toStdString();
+    EXPECT_TRUE(run.progress.isEmpty());
+
+    // The media step fails inside the transaction, after every document.
+    CorpusCreatorParams badMedia = params({write("b.txt", "new words")});
+    badMedia.auto_image_matches.insert(badMedia.corpus_files[0],
+                                       MediaMatch{path("no_such_image.png"), QString()});
+    run = build(badMedia);
+    EXPECT_FALSE(run.result->ok());
+    ASSERT_EQ(run.warnings.size(), 1);
+    EXPECT_TRUE(run.warnings[0].startsWith("Corpus creation failed.\n\nMediaError: "));
+
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), before);
+    EXPECT_EQ(outFolder(), QStringList({"c.db"}));
+}
+
+TEST_F(CreatorTest, RebuildReplacesTheWholeFile)
+{
+    ASSERT_TRUE(build(params({write("a.txt", "old words")})).built());
+    {
+        Result<SqliteDb> db = SqliteDb::open(dbPath());
+        ASSERT_TRUE(db->exec("CREATE TABLE kwic (x)").ok());
+    }
+    QFile::copy(dbPath(), dbPath() + "-journal"); // a stale journal of the old file
+    const BuildRun run = build(params({write("b.txt", "new")}, false));
+    ASSERT_TRUE(run.built());
+    EXPECT_EQ(tables(), QStringList({"corpus", "corpus_info", "docs", "iav_assets",
+                                     "iav_doc_mapping", "iav_segments", "lexicon", "spans"}));
+    EXPECT_EQ(rows("SELECT type FROM lexicon"), QStringList({"new"}));
+    EXPECT_EQ(rows("SELECT supports_full_regex FROM corpus_info"), QStringList({"0"}));
+    EXPECT_EQ(outFolder(), QStringList({"c.db"}));
+}
+
+TEST_F(CreatorTest, MetadataFilesAndDerivedCategories)
+{
+    const QString a = write("texts/a.txt", "alpha");
+    const QString b = write("texts/b.txt", "beta");
+    const QString meta = write("meta.csv", "filename,genre\na.txt,news\nzzz,none\n");
+    CorpusCreatorParams p = params({a, b});
+    p.metadata_files = QStringList{meta};
+    p.auto_metadata_docs = true;
+    const BuildRun run = build(p);
+    ASSERT_TRUE(run.built()) << run.warnings.join('\n').toStdString();
+    EXPECT_EQ(rows("SELECT doc_id, filename, genre, auto_category FROM doc_metadata"),
+              QStringList({"0|a.txt|news|texts", "1|b|NULL|texts"}));
+    EXPECT_TRUE(run.scrollMessages.isEmpty()) << run.scrollReports.join('\n').toStdString();
+}
+
+// A subtitle file with its audio: the document is the rendered text under the
+// SRT file's name, and every segment is tied to its tokens.
+TEST_F(CreatorTest, SubtitlesWithAudioGiveSegments)
+{
+    const QString srt = write("talk.srt", "1\n00:00:01,000 --> 00:00:02,500\nHello\nworld\n\n"
+                                          "2\n00:00:03,000 --> 00:00:04,000\nBye now\n");
+    const QString audio = write("talk.mp3", "audio bytes");
+    const QString text = write("plain.txt", "plain");
+    CorpusCreatorParams p = params({text, srt});
+    AutoSrtDocument doc;
+    doc.media.source_audio_path = audio;
+    p.auto_srt_documents.insert(srt, doc);
+    const BuildRun run = build(p);
+    ASSERT_TRUE(run.built()) << run.warnings.join('\n').toStdString();
+    EXPECT_EQ(rows("SELECT doc_id, doc_file_name FROM docs"),
+              QStringList({"0|plain.txt", "1|talk.srt"}));
+    EXPECT_EQ(run.processed, QStringList({text, srt}));
+    EXPECT_EQ(rows("SELECT full_text FROM docs_fulltext WHERE doc_id = 1"),
+              QStringList({"Hello world\nBye now"}));
+    EXPECT_EQ(rows("SELECT doc_id, segment_ordinal, token_start, token_end, time_start, time_end "
+                   "FROM iav_segments ORDER BY segment_id"),
+              QStringList({"1|1|1|2|1|2.5", "1|2|3|4|3|4"}));
+    EXPECT_EQ(rows("SELECT media_support FROM corpus_info"), QStringList({"iav"}));
+    EXPECT_TRUE(QFileInfo::exists(path("out/c_iav/audio/talk.mp3")));
+
+    // The same transcript with full text off is refused before any file.
+    QDir(path("out")).removeRecursively();
+    p.info.set("supports_full_regex", 0);
+    const BuildRun refused = build(p);
+    EXPECT_FALSE(refused.result->ok());
+    ASSERT_EQ(refused.warnings.size(), 1);
+    EXPECT_TRUE(refused.warnings[0].startsWith("Corpus creation failed.\n\nMediaError: "));
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+}
+
+// Tokenising on several threads gives exactly the single-threaded corpus.
+TEST_F(CreatorTest, ParallelTokenisingGivesTheSameCorpus)
+{
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        QByteArray text;
+        for (int w = 0; w < 200 + 37 * i; ++w)
+            text += "w" + QByteArray::number((w * 7 + i * 13) % (50 + i)) +
+                    (w % 5 ? " " : (w % 3 ? ". " : "\n"));
+        text.replace('0', "ö").replace('1', "Ö");
+        files << write(QStringLiteral("f%1.txt").arg(i), i == 17 ? QByteArray(".") : text);
+    }
+    const QStringList queries = {"SELECT * FROM corpus ORDER BY id",
+                                 "SELECT * FROM docs ORDER BY doc_id",
+                                 "SELECT * FROM lexicon ORDER BY type_id",
+                                 "SELECT * FROM corpus_info",
+                                 "SELECT * FROM docs_fulltext ORDER BY doc_id",
+                                 "SELECT * FROM doc_token_offsets ORDER BY doc_id, doc_token_id"};
+    QVector<QStringList> results[2];
+    QStringList reports[2];
+    for (int threads : {1, 4}) {
+        CorpusCreatorParams p = params(files);
+        p.tokenizerThreads = threads;
+        p.batchSize = 7;
+        const BuildRun run = build(p);
+        ASSERT_TRUE(run.built());
+        for (const QString &q : queries)
+            results[threads > 1].append(rows(q));
+        reports[threads > 1] = run.scrollReports;
+    }
+    EXPECT_GT(results[0][0].size(), 10000);
+    for (int q = 0; q < queries.size(); ++q)
+        EXPECT_EQ(results[0][q], results[1][q]) << queries[q].toStdString();
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
+TEST_F(CreatorTest, WorkerObjectSignals)
+{
+    CorpusCreator creator(params({write("a.txt", "word")}));
+    QStringList order;
+    QObject::connect(&creator, &CorpusCreator::signalProgress,
+                     [&](int v) { order << QString::number(v); });
+    QObject::connect(&creator, &CorpusCreator::signalResult,
+                     [&](const QString &p) { order << "result " + p; });
+    QObject::connect(&creator, &CorpusCreator::signalFinished, [&] { order << "finished"; });
+    creator.create_corpus();
+    EXPECT_EQ(order, QStringList({"0", "100", "result " + dbPath(), "finished"}));
+
+    CorpusCreator empty(params({}));
+    QStringList emptyOrder;
+    QObject::connect(&empty, &CorpusCreator::signalWarningNoFiles, [&] { emptyOrder << "none"; });
+    QObject::connect(&empty, &CorpusCreator::signalResult, [&] { emptyOrder << "result"; });
+    QObject::connect(&empty, &CorpusCreator::signalFinished, [&] { emptyOrder << "finished"; });
+    empty.create_corpus();
+    EXPECT_EQ(emptyOrder, QStringList({"none", "finished"}));
+}
+
+TEST(BatchSizeSetting, WholeNumbersAtLeastOne)
+{
+    EXPECT_EQ(batchSizeFromSetting(500), 500);
+    EXPECT_EQ(batchSizeFromSetting(" 250 "), 250);
+    EXPECT_EQ(batchSizeFromSetting(0), 1);
+    EXPECT_EQ(batchSizeFromSetting("many"), 1000);
+    EXPECT_EQ(batchSizeFromSetting(2.5), 1000);
+}
+
+} // namespace
