@@ -13,10 +13,20 @@ namespace lexmera {
 
 namespace {
 
-int readOnlyAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
+// Reading corpus tables, SELECT and functions only. The table-valued PRAGMA
+// functions and SQLite's own tables are refused too: a term filters corpus
+// rows and has no business with the database's settings or schema. The guard
+// loads the schema before it sets the authorizer, so SQLite's own reads of
+// sqlite_master do not pass through here.
+int readOnlyAuthorizer(void *, int action, const char *table, const char *, const char *,
+                       const char *)
 {
     switch (action) {
     case SQLITE_READ:
+        if (table && (sqlite3_strnicmp(table, "pragma_", 7) == 0 ||
+                      sqlite3_strnicmp(table, "sqlite_", 7) == 0))
+            return SQLITE_DENY;
+        return SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_FUNCTION:
         return SQLITE_OK;
