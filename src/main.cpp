@@ -1,12 +1,36 @@
-// Entry of Lexmera: builds the application object and the main window.
+// Entry of Lexmera: sets the platform switches the interface libraries read
+// when they load, starts the application and the main window, and runs the
+// one event loop; the process exits with the loop's code.
+#include "app/get_base_names.h"
+#include "app/global.h"
+#include "app/ui/main_window.h"
+#include "app/ui/setup_main.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Lexmera");
-    window.show();
-    return app.exec();
+#ifdef Q_OS_MACOS
+    qputenv("QT_MAC_WANTS_LAYER", "1");
+#endif
+    using lexmera::Global;
+    lexmera::StartupInfo info;
+    info.org_name = Global::About().toString(QStringLiteral("ORG_NAME"));
+    info.org_domain = Global::About().toString(QStringLiteral("ORG_DOMAIN"));
+    info.app_name = Global::About().toString(QStringLiteral("APP_NAME"));
+    info.icon_resource =
+        lexmera::GetBaseNames().get_resource_path(QStringLiteral("icons/Lexmera.png"));
+    info.version = Global::Version().toString(QStringLiteral("APP_VERSION"));
+    info.releaseDate = Global::Version().toString(QStringLiteral("RELEASE_DATE"));
+    info.releaseYear = Global::Version().toString(QStringLiteral("RELEASE_YEAR"));
+    info.description = Global::About().toString(QStringLiteral("DESCRIPTION"));
+    info.acknowledgments = QStringList{QStringLiteral("The Lexmera contributors")};
+
+    lexmera::StartedApplication started = lexmera::setupMain(argc, argv, info);
+    if (!started.ready)
+        return 1;
+    const int code = started.app->exec();
+    // The window goes before the application object it was built with.
+    started.window.reset();
+    return code;
 }

@@ -59,7 +59,7 @@ public:
     QString corpus_path; // empty when no corpus is shown
 
     QLabel *labelName = nullptr;
-    QLabel *labelRange = nullptr;  // number of documents
+    QLabel *labelRange = nullptr; // number of documents
     QLabel *labelTokens = nullptr;
     QLabel *labelFormat = nullptr; // never shown: "raw_files", "word_list" or empty
     QPushButton *pushButtonShowMetadata = nullptr;

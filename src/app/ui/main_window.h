@@ -1,0 +1,120 @@
+// The main window: corpus panes on the left, the ten tool tabs on the right,
+// the progress bar, the status line with its in-memory log and the time label.
+// It creates the tools after it is shown (showPostViewActions) and prepares
+// the per-user folders. Corpus roles, menus, settings dialogs and the manager
+// windows are added by their own modules. Interface thread only.
+#pragma once
+
+#include "app/get_base_names.h"
+#include "app/result.h"
+#include "widgets/tool_registry.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+
+class QAction;
+class QApplication;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace lexmera {
+
+class BusySpinner;
+class CorpusListViewer;
+class WebGripSplitter;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window with the busy spinner turning (the window disabled).
+    // app is used to process pending events; baseNames gives the resource
+    // tree and the per-user folder.
+    explicit MainWindow(QApplication *app, GetBaseNames baseNames = GetBaseNames());
+
+    // The tab labels in tab order.
+    static const QStringList &toolLabels();
+
+    // Post-show set-up: creates the tools, wires their progress and time,
+    // makes the per-user folders, stops the spinner and shows "Ready".
+    // Returns false when a per-user folder cannot be made; the warning box has
+    // then been shown and the caller ends the program.
+    bool showPostViewActions();
+
+    // Makes "corpora/default", "corpora/user", "ai_models/default",
+    // "ai_models/user" and readies "cache" in the per-user folder.
+    Status initialize_writable_resources();
+
+    // font-family: '{family}'; font-size: {size}pt[; font-weight: bold]
+    QString build_font_stylesheet() const;
+    // The interface-font style sheet on the window; every tab is made current
+    // once (so each lays itself out) and the current tab is restored.
+    void applyGlobalSettings(bool update_corpus_manager = true);
+
+    // Non-modal boxes with an OK button; the window keeps the last of each.
+    void showErrorWarning(const QString &message);
+    void showInfoMessage(const QString &message);
+    QMessageBox *lastWarningBox() const { return m_warningBox; }
+    QMessageBox *lastInfoBox() const { return m_infoBox; }
+
+    // Sizes and centres widget on parent's screen (apply_dialog_geometry).
+    void center(QWidget *parent, QWidget *widget, double widthShare = 0.8,
+                double heightShare = 0.8);
+
+    ToolRegistry tools;
+    QTabWidget *tabWidgetTools = nullptr;
+    CorpusListViewer *tarCorpusViewer = nullptr;
+    CorpusListViewer *refCorpusViewer = nullptr;
+    WebGripSplitter *splitter = nullptr;
+    WebGripSplitter *splitterCorporaView = nullptr;
+    QVBoxLayout *verticalLayoutFiles = nullptr;
+    QVBoxLayout *verticalLayoutTabs = nullptr;
+    QProgressBar *mainProgress = nullptr;
+    QLabel *statusWidget = nullptr;
+    QLabel *statusTimeWidget = nullptr;
+    QMenu *menuFile = nullptr;
+    QAction *actionExit = nullptr;
+    BusySpinner *spinner = nullptr;
+    QStringList status_log_entries;
+    const int max_status_log_entries = 2000;
+    GetBaseNames getBaseNames;
+    QApplication *app;
+    QString tar_corpus_path;
+    QString ref_corpus_path;
+    bool clean_close = true;
+
+    // About data that setupMain gives the window.
+    QString releaseYear;
+    QString releaseDate;
+    QString description;
+    QString acknowledgments;
+
+public slots:
+    // Negative: busy indicator; otherwise 0..100 with the fraction cut off.
+    void setProgress(double value);
+    void setTime(const QString &message, double seconds);
+    void updateStatusMessage(const QString &message = QString());
+    // Enables (true) or disables every tab but "Word" and "Keyword".
+    void set_active_tabs(bool enabled);
+    // For the tab at index (the current one when negative): when it is
+    // "ChatAI", asks the tool for its notice and makes the tab current.
+    void show_api_warning_message(int index = -1);
+    // A manager window's warning: logged with "WARNING: " and shown.
+    void _handle_manager_warning(const QString &message);
+
+private:
+    void setupUi();
+    void import_tools();
+    void add_tool_to_tools(const QString &label, ToolWidget *tool);
+    void applyInitialGeometry();
+
+    QPointer<QMessageBox> m_warningBox;
+    QPointer<QMessageBox> m_infoBox;
+};
+
+} // namespace lexmera

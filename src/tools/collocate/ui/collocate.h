@@ -1,0 +1,24 @@
+// The "Collocate" tab: words that occur near the search term, ranked by association.
+// Its search bar, worker and result view are added by the tab's own
+// subsystem; until then the operations of the contract that need them do
+// nothing and report nothing.
+#pragma once
+
+#include "widgets/tool_widget.h"
+
+#include <optional>
+
+namespace lexmera {
+
+class Collocate : public ToolWidget
+{
+    Q_OBJECT
+public:
+    // mainWindow becomes the parent; corpusPath is the initial target corpus.
+    explicit Collocate(QWidget *mainWindow, const QString &corpusPath = QString());
+
+    bool hasListType() const override { return true; }
+    SettingsModule &getSettings() override;
+};
+
+} // namespace lexmera

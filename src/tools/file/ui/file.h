@@ -1,0 +1,25 @@
+// The "File View" tab: one document with its hits marked.
+// Its search bar, worker and result view are added by the tab's own
+// subsystem; until then the operations of the contract that need them do
+// nothing and report nothing.
+#pragma once
+
+#include "widgets/tool_widget.h"
+
+#include <optional>
+
+namespace lexmera {
+
+class File : public ToolWidget
+{
+    Q_OBJECT
+public:
+    // mainWindow becomes the parent; corpusPath is the initial target corpus.
+    explicit File(QWidget *mainWindow, const QString &corpusPath = QString());
+
+    bool hasListType() const override { return true; }
+    SettingsModule &getSettings() override;
+    bool hasDataTables() const override { return false; }
+};
+
+} // namespace lexmera

@@ -1,0 +1,97 @@
+// The contract every analysis tab offers the main window, the connection layer
+// and the corpus manager's delete check: its operations, signals and the
+// members read from outside. Tabs derive from ToolWidget and override what
+// they have; an operation a tab lacks keeps the base's "does nothing" form.
+#pragma once
+
+#include "app/result.h"
+#include "app/settings_class.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
+
+#include <optional>
+
+namespace lexmera {
+
+// What save_contents hands the main window: ".txt" with text, or ".png" with
+// an image.
+struct SavedContents
+{
+    QString extension;
+    QString text;
+    QImage image;
+};
+
+class ToolWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // The object name is the tab label ("KWIC", "File View", ...); the main
+    // window is the parent. Interface thread only, like every member here.
+    ToolWidget(const QString &label, QWidget *parent);
+
+    QString label() const { return objectName(); }
+
+    // Members read from outside.
+    QString corpus_path;           // target corpus; empty = none
+    QWidget *controller = nullptr; // the search bar, once the tab has one
+    QWidget *viewer = nullptr;     // the result view, once the tab has one
+    QPointer<QThread> objThread;   // thread of the current or last search
+    QPointer<QObject> obj;         // its worker
+    QPointer<QThread> aiThread;    // thread of the running "AI Search"
+    QPointer<QObject> aiWorker;    // its worker
+
+    // Whether a search or an "AI Search" request of this tab runs now.
+    bool isSearchRunning() const { return objThread && objThread->isRunning(); }
+    bool isAiRunning() const { return aiThread && aiThread->isRunning(); }
+
+    // The corpus files this tab works on (Keyword: target and reference),
+    // without empty entries: what the delete check compares a file with.
+    virtual QStringList corpusPaths() const;
+
+    // Stores the target corpus path (empty = none); opens nothing.
+    virtual void setCorpusPath(const QString &path);
+
+    // True for the seven tabs with a list type (KWIC, File View, Cluster,
+    // N-Gram, Collocate, Word, Keyword): the main window calls
+    // set_format_and_list_types and set_list_type only on these.
+    virtual bool hasListType() const { return false; }
+    // For an empty corpus path empties Preferences.comboBoxListTypes and
+    // comboBoxListType; reading a corpus's list types belongs to the tab.
+    virtual void set_format_and_list_types();
+    // Stores the list type in Preferences.comboBoxListType (list-type tabs).
+    virtual void set_list_type(const QString &listType);
+
+    virtual void clear_tool() {}
+    virtual void copy_contents() {}
+    virtual void select_all_contents() {}
+    // ".txt" with the shown results as text (empty while nothing is shown);
+    // no value where a tab has nothing to save yet (Wordcloud before a cloud).
+    virtual std::optional<SavedContents> save_contents();
+    // False for a tab without data tables (File View): the main window
+    // refuses "Save Current Tab Database Tables..." before calling.
+    virtual bool hasDataTables() const { return true; }
+    // Writes the tab's result tables into a new ZIP at zipPath.
+    virtual Status save_datatables(const QString &zipPath);
+    // Header texts of the result table, hidden columns included.
+    virtual QStringList get_headers() const { return {}; }
+    // The tab's process-wide settings module (Preferences, Controllers).
+    virtual SettingsModule &getSettings() = 0;
+    // Lays the view out again and pushes the stored settings into it.
+    virtual void setupInterface() {}
+    // Keyboard focus into the search box (nothing where there is none yet).
+    using QWidget::setFocus;
+    virtual void setFocus() {}
+
+signals:
+    void signalProgress(int value); // negative: busy; else 0..100
+    void signalTime(const QString &label, double seconds);
+    void signalStatus(const QString &text);
+};
+
+} // namespace lexmera
