@@ -1,0 +1,562 @@
+// The hit fill: query plans, type-id sets per position, the driving position,
+// the random-set filter and the INSERT ... SELECT of every plan.
+#include "tools/kwic/engine/kwic_hit_query.h"
+
+#include "search/query_compiler_ast.h"
+#include "search/query_parser_ast.h"
+#include "search/query_processor_ast.h"
+#include "tools/kwic/engine/kwic_sampling.h"
+#include "tools/kwic/engine/kwic_sort.h"
+#include "tools/kwic/engine/kwic_tables.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <optional>
+
+namespace lexmera {
+namespace kwic {
+
+namespace {
+
+const char *const kEntriesError = "Error creating the database entries. Check that your search "
+                                  "query is valid. The error is shown below:";
+
+QVariantList toVariants(const QStringList &values)
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (const QString &v : values)
+        out << v;
+    return out;
+}
+
+int countPlaceholders(const QString &sql)
+{
+    return sql.count(QLatin1Char('?'));
+}
+
+QString compactInList(QString sql)
+{
+    static const QRegularExpression inList(QStringLiteral("IN \\((\\?(?:\\s*,\\s*\\?){25,})\\)"));
+    auto it = inList.globalMatch(sql);
+    QVector<QPair<QRegularExpressionMatch, int>> matches;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        matches.push_back({m, countPlaceholders(m.captured(1))});
+    }
+    for (int i = matches.size() - 1; i >= 0; --i) {
+        const auto &m = matches[i].first;
+        sql.replace(m.capturedStart(), m.capturedLength(),
+                    QStringLiteral("IN (? ... x %1)").arg(matches[i].second));
+    }
+    return sql;
+}
+
+// What a position of a plan requires from the lexicon.
+struct PositionTypes
+{
+    bool constrained = false; // has lexicon conditions, resolved into TABLE
+    QString table;            // temp table of type ids (with their freq)
+    int64_t typeCount = 0;
+    int64_t freqSum = 0;
+};
+
+// Resolves lexicon conditions into temp tables of type ids, once per distinct
+// set of conditions and values in one search.
+class TypeSetCache
+{
+public:
+    explicit TypeSetCache(const KwicRunContext &ctx) : m_ctx(ctx) {}
+    ~TypeSetCache()
+    {
+        for (const PositionTypes &t : qAsConst(m_sets))
+            execSql(m_ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(t.table));
+    }
+
+    Result<PositionTypes> resolve(int position, const QStringList &conditions,
+                                  const QVariantList &binds)
+    {
+        const QString alias = QStringLiteral("LEX%1.").arg(position);
+        QStringList keyParts;
+        for (const QString &c : conditions)
+            keyParts << QString(c).replace(alias, QStringLiteral("LEX."));
+        for (const QVariant &b : binds)
+            keyParts << b.toString();
+        const QString key = keyParts.join(QChar(0x1f));
+        auto found = m_sets.constFind(key);
+        if (found != m_sets.constEnd())
+            return *found;
+
+        PositionTypes types;
+        types.constrained = true;
+        types.table = QStringLiteral("kwic_types_%1").arg(m_sets.size());
+        Status s =
+            execSql(m_ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1; ").arg(types.table));
+        if (s)
+            s = execSql(m_ctx.db, QStringLiteral("CREATE TEMP TABLE %1 (type_id INTEGER PRIMARY "
+                                                 "KEY, freq INTEGER NOT NULL)")
+                                      .arg(types.table));
+        if (!s)
+            return s.error();
+        const QString sql =
+            QStringLiteral("INSERT INTO temp.%1 SELECT LEX%2.type_id, LEX%2.freq FROM lexicon "
+                           "AS LEX%2 WHERE %3")
+                .arg(types.table)
+                .arg(position)
+                .arg(conditions.join(QStringLiteral(" AND ")));
+        emitQueryPlan(m_ctx, QStringLiteral("kwic_step1_sample_type_ids"), sql, binds);
+        s = execSql(m_ctx.db, sql, binds);
+        if (!s)
+            return s.error();
+        auto stmt =
+            m_ctx.db.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(freq), 0) FROM temp.%1")
+                                 .arg(types.table));
+        if (!stmt || stmt->step() != Statement::Step::Row)
+            return dbError(m_ctx.db);
+        types.typeCount = stmt->int64(0);
+        types.freqSum = stmt->int64(1);
+        m_sets.insert(key, types);
+        return types;
+    }
+
+    // The number of tokens of the corpus (a position without lexicon
+    // conditions may be any of them).
+    Result<int64_t> tokenCount()
+    {
+        if (!m_tokens) {
+            auto v = m_ctx.db.scalar(QStringLiteral("SELECT COALESCE(SUM(freq), 0) FROM lexicon"));
+            if (!v)
+                return v.error();
+            m_tokens = v->toLongLong();
+        }
+        return *m_tokens;
+    }
+
+private:
+    const KwicRunContext &m_ctx;
+    QHash<QString, PositionTypes> m_sets;
+    std::optional<int64_t> m_tokens;
+};
+
+// The parts of one plan's statement.
+struct PlanSql
+{
+    QString coreFrom;   // driving table, positions, lexicon and metadata joins
+    QString extraJoins; // documents and sort slotNames (hit insert only)
+    QStringList where;
+    QVariantList binds;
+
+    QString whereText() const
+    {
+        return where.isEmpty() ? QString()
+                               : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    }
+};
+
+struct Totals
+{
+    int64_t rows = 0;
+    double selectSeconds = 0;
+    double sampleCountSeconds = 0;
+    double sampleSelectSeconds = 0;
+};
+
+Result<int64_t> countRows(const KwicRunContext &ctx, const QString &sql, const QVariantList &binds)
+{
+    auto stmt = ctx.db.prepare(sql);
+    if (!stmt)
+        return stmt.error();
+    stmt->bindAll(binds);
+    if (stmt->step() != Statement::Step::Row)
+        return dbError(ctx.db);
+    return stmt->int64(0);
+}
+
+} // namespace
+
+void emitQueryPlan(const KwicRunContext &ctx, const QString &label, const QString &sql,
+                   const QVariantList &binds)
+{
+    if (!ctx.debugQueryPlan)
+        return;
+    auto stmt = ctx.db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    QStringList details;
+    bool failed = !stmt;
+    if (stmt) {
+        stmt->bindAll(binds);
+        for (;;) {
+            const auto step = stmt->step();
+            if (step == Statement::Step::Row)
+                details << stmt->value(QStringLiteral("detail")).toString();
+            else {
+                failed = step == Statement::Step::Error;
+                break;
+            }
+        }
+    }
+    if (failed) {
+        const QString line = QStringLiteral("EXPLAIN QUERY PLAN failed for %1: %2")
+                                 .arg(label, ctx.db.errorMessage());
+        ctx.status(line);
+        std::printf("%s\n", line.toUtf8().constData());
+        return;
+    }
+    const QString header = QStringLiteral("EXPLAIN QUERY PLAN [%1]").arg(label);
+    ctx.status(header);
+    QStringList lines{header, compactInList(sql.trimmed())};
+    if (!binds.isEmpty()) {
+        QStringList shown;
+        for (int i = 0; i < binds.size() && i < 25; ++i)
+            shown << binds.at(i).toString();
+        QString text = QStringLiteral("bind_values=[%1]").arg(shown.join(QStringLiteral(", ")));
+        if (binds.size() > 25)
+            text += QStringLiteral(" ... (%1 total)").arg(binds.size());
+        lines << text;
+    }
+    lines << details;
+    std::printf("%s\n", lines.join(QLatin1Char('\n')).toUtf8().constData());
+    std::fflush(stdout);
+}
+
+SplitConditions splitConditions(const QStringList &conditions, const QVariantList &binds,
+                                int positions)
+{
+    static const QRegularExpression lexAlias(QStringLiteral("\\bLEX(\\d+)\\."));
+    static const QRegularExpression corpusAlias(QStringLiteral("(?<![A-Za-z0-9_])[RL](\\d+)\\."));
+    SplitConditions out;
+    out.lexicon.resize(positions);
+    out.lexiconBinds.resize(positions);
+    int next = 0;
+    for (const QString &condition : conditions) {
+        const int n = countPlaceholders(condition);
+        const QVariantList own = binds.mid(next, n);
+        next += n;
+        QSet<int> lexPositions;
+        auto it = lexAlias.globalMatch(condition);
+        while (it.hasNext())
+            lexPositions.insert(it.next().captured(1).toInt());
+        const bool namesCorpus = corpusAlias.match(condition).hasMatch();
+        if (lexPositions.size() == 1 && !namesCorpus) {
+            const int p = *lexPositions.begin();
+            if (p >= 0 && p < positions) {
+                out.lexicon[p] << condition;
+                out.lexiconBinds[p] << own;
+                continue;
+            }
+        }
+        out.kept << condition;
+        out.keptBinds << own;
+        out.keptLexiconPositions.unite(lexPositions);
+    }
+    // Values without a placeholder of their own stay with the kept ones.
+    out.keptBinds << binds.mid(next);
+    return out;
+}
+
+Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
+                                                    const KwicParams &params)
+{
+    QueryParserAST parser;
+    auto ast = parser.parse(params.search_query);
+    if (ast) {
+        QueryCompilerAST compiler(params);
+        const QVector<CompiledAlternative> compiled = compiler.compile(*ast, "LEX", "R");
+        if (compiled.size() == ast->alternatives.size()) {
+            QVector<KwicQueryPlan> plans;
+            for (int i = 0; i < compiled.size(); ++i) {
+                KwicQueryPlan plan;
+                for (const QueryTerm &term : ast->alternatives.at(i).terms)
+                    plan.query_components << termRaw(term);
+                plan.sql_where_elements = compiled.at(i).sql_where_terms;
+                plan.sql_bind_values = compiled.at(i).sql_bind_values;
+                plans << plan;
+            }
+            return plans;
+        }
+        ctx.status(QStringLiteral("AST query path failed. Falling back to legacy."));
+    } else {
+        ctx.status(QStringLiteral("AST parse/compile failed. Falling back to legacy."));
+    }
+
+    QueryProcessorASTProcessor facade{QueryRecord(static_cast<const Params &>(params))};
+    facade.set_fallback_reporter([&ctx](const QString &s) { ctx.status(s); },
+                                 [&ctx](const QString &w) { ctx.warning(w); });
+    QVector<KwicQueryPlan> plans;
+    for (const QString &alternative : facade.get_query_strings()) {
+        KwicQueryPlan plan;
+        plan.query_components = facade.get_query_components(alternative);
+        auto where = facade.generate_query_where_terms_and_bind_values(alternative, "LEX", "R");
+        if (!where)
+            return where.error();
+        plan.sql_where_elements = where->conditions;
+        plan.sql_bind_values = where->bind_values;
+        plans << plan;
+    }
+    return plans;
+}
+
+Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
+                              const ContextParams &context, const SQLParams &sql)
+{
+    auto plans = get_main_query_plans(ctx, params);
+    if (!plans)
+        return plans.error();
+
+    // Metadata joins and the context condition are the same for every plan.
+    SqlFragments meta;
+    if (params.use_sql) {
+        QueryProcessorASTProcessor facade{QueryRecord(sql)};
+        facade.set_fallback_reporter([&ctx](const QString &s) { ctx.status(s); },
+                                     [&ctx](const QString &w) { ctx.warning(w); });
+        meta = facade.build_meta_filter_fragments(ctx.db, QStringLiteral("R0"));
+    }
+    std::optional<ContextCondition> contextCondition;
+    if (params.use_context) {
+        QueryProcessorASTProcessor facade{QueryRecord(context)};
+        facade.set_fallback_reporter([&ctx](const QString &s) { ctx.status(s); },
+                                     [&ctx](const QString &w) { ctx.warning(w); });
+        auto condition = facade.build_context_filter_fragment(QStringLiteral("R0"));
+        if (!condition) {
+            ctx.warning(QStringLiteral("Invalid context query:\n\n") + condition.error().text());
+            return Status::success();
+        }
+        contextCondition = *condition;
+    }
+
+    const bool caseSensitive = params.search_with_case;
+    const QSet<QString> sortSlots = requiredSortSlots(params);
+    const bool needDocs = sortKeysRequireDocs(params);
+    const int64_t setSize = params.results_set;
+    const bool sampling = setSize != -1;
+
+    TypeSetCache typeSets(ctx);
+    Totals totals;
+    beginIfNeeded(ctx.db);
+
+    for (const KwicQueryPlan &plan : qAsConst(*plans)) {
+        if (ctx.stopped())
+            return makeError(QString::fromLatin1(kKwicRunStopped));
+        const QStringList &components = plan.query_components;
+        const int size = components.size();
+        if (size == 0)
+            continue;           // an alternative without terms would match every row
+        QVector<int> positions; // non-wildcard, ascending
+        for (int p = 0; p < size; ++p) {
+            if (components.at(p) != QLatin1String("+"))
+                positions << p;
+        }
+        const SplitConditions split =
+            splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
+
+        // Resolve every position's lexicon conditions into a type-id set.
+        QVector<PositionTypes> types(size);
+        bool empty = false;
+        for (int p : qAsConst(positions)) {
+            if (split.lexicon.at(p).isEmpty())
+                continue;
+            auto resolved = typeSets.resolve(p, split.lexicon.at(p), split.lexiconBinds.at(p));
+            if (!resolved)
+                return stepError(ctx, QString::fromLatin1(kEntriesError), resolved.error());
+            types[p] = *resolved;
+            empty = empty || resolved->typeCount == 0;
+        }
+        if (empty)
+            continue; // a position that no type meets: no hits
+
+        // Drive the statement from the rarest resolved position.
+        int driving = -1;
+        for (int p : qAsConst(positions)) {
+            if (types.at(p).constrained &&
+                (driving < 0 || types.at(p).freqSum < types.at(driving).freqSum))
+                driving = p;
+        }
+
+        PlanSql q;
+        QStringList from;
+        if (driving >= 0) {
+            const QString d = QStringLiteral("R%1").arg(driving);
+            from << QStringLiteral("temp.%1 AS T CROSS JOIN corpus AS %2 ON %2.type_id = T.type_id")
+                        .arg(types.at(driving).table, d);
+            if (driving != 0)
+                from << QStringLiteral("CROSS JOIN corpus AS R0 ON R0.doc_id = %1.doc_id AND "
+                                       "R0.doc_lex_token_id = %1.doc_lex_token_id - %2")
+                            .arg(d)
+                            .arg(driving);
+        } else {
+            from << QStringLiteral("corpus AS R0");
+            q.where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
+        }
+        for (int p : qAsConst(positions)) {
+            if (p == 0 || p == driving)
+                continue;
+            from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.doc_lex_token_id = "
+                                   "R0.doc_lex_token_id + %1 AND R%1.doc_id = R0.doc_id")
+                        .arg(p);
+        }
+        QList<int> lexJoins = split.keptLexiconPositions.values();
+        std::sort(lexJoins.begin(), lexJoins.end());
+        for (int p : qAsConst(lexJoins))
+            from << QStringLiteral("INNER JOIN lexicon AS LEX%1 ON LEX%1.type_id = R%1.type_id")
+                        .arg(p);
+        from << meta.joins;
+        q.coreFrom = from.join(QLatin1Char(' '));
+
+        for (int p : qAsConst(positions)) {
+            if (p != driving && types.at(p).constrained)
+                q.where << QStringLiteral("R%1.type_id IN (SELECT type_id FROM temp.%2)")
+                               .arg(p)
+                               .arg(types.at(p).table);
+        }
+        q.where << split.kept;
+        q.binds << split.keptBinds;
+        q.where << meta.conditions;
+        q.binds << toVariants(meta.bind_values);
+        if (contextCondition) {
+            q.where << contextCondition->sql;
+            q.binds << toVariants(contextCondition->bind_values);
+        }
+
+        QStringList extra;
+        if (needDocs)
+            extra << QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
+        QStringList leftSlots, rightSlots;
+        for (const QString &slot : sortSlots) {
+            const int offset = *slotOffset(slot);
+            if (offset < 0)
+                leftSlots << slot;
+            else if (offset >= size || components.at(offset) == QLatin1String("+"))
+                rightSlots << slot;
+        }
+        std::sort(leftSlots.begin(), leftSlots.end(), [](const QString &a, const QString &b) {
+            return *slotOffset(a) < *slotOffset(b); // farthest first
+        });
+        std::sort(rightSlots.begin(), rightSlots.end(), [](const QString &a, const QString &b) {
+            return *slotOffset(a) < *slotOffset(b);
+        });
+        for (const QString &slot : leftSlots + rightSlots)
+            extra << slotJoin(slot, *slotOffset(slot), QStringLiteral("R0.doc_id"));
+        q.extraJoins = extra.join(QLatin1Char(' '));
+
+        QString limit;
+        if (sampling) {
+            QElapsedTimer timer;
+            timer.start();
+            int64_t matchCount = 0;
+            if (positions.size() <= 1) {
+                const QString countSql =
+                    QStringLiteral("SELECT COUNT(*) FROM ") + q.coreFrom + q.whereText();
+                emitQueryPlan(ctx, QStringLiteral("kwic_step1_sample_ids"),
+                              QStringLiteral("SELECT R0.id AS corpus_id FROM ") + q.coreFrom +
+                                  q.whereText(),
+                              q.binds);
+                auto count = countRows(ctx, countSql, q.binds);
+                if (!count)
+                    return count.error();
+                matchCount = *count;
+            } else {
+                std::optional<int64_t> bound;
+                for (int p : qAsConst(positions)) {
+                    int64_t sum = 0;
+                    if (types.at(p).constrained) {
+                        sum = types.at(p).freqSum;
+                    } else {
+                        auto tokens = typeSets.tokenCount();
+                        if (!tokens)
+                            return tokens.error();
+                        sum = *tokens;
+                    }
+                    bound = bound ? std::min(*bound, sum) : sum;
+                }
+                matchCount = bound.value_or(0);
+            }
+            totals.sampleCountSeconds += timer.nsecsElapsed() / 1e9;
+            if (matchCount <= 0)
+                continue;
+            if (matchCount > setSize) {
+                timer.restart();
+                bool usesPatterns = params.search_with_regex;
+                for (int p : qAsConst(positions))
+                    usesPatterns =
+                        usesPatterns || _component_uses_pattern_matching(components.at(p));
+                const QVector<double> factors =
+                    _get_sample_oversample_factors(positions.size(), usesPatterns);
+                PlanSql sampled = q;
+                sampled.where << sampledHashCondition();
+                sampled.binds << QVariant();
+                auto passing = [&](int64_t threshold) -> Result<int64_t> {
+                    sampled.binds.last() = QVariant::fromValue<qlonglong>(threshold);
+                    return countRows(ctx,
+                                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") +
+                                         sampled.coreFrom + sampled.whereText() +
+                                         QStringLiteral(" LIMIT %1)").arg(setSize),
+                                     sampled.binds);
+                };
+                int64_t threshold = 1;
+                int64_t count = 0;
+                for (double factor : factors) {
+                    threshold = sampledHashThreshold(setSize, factor, matchCount);
+                    auto c = passing(threshold);
+                    if (!c)
+                        return c.error();
+                    count = *c;
+                    if (count >= setSize)
+                        break;
+                }
+                // Too few passed while hits were held back: widen the test
+                // until the set is full or every hit passes.
+                while (count < setSize && threshold < 100000) {
+                    threshold = std::min<int64_t>(100000, threshold * 2);
+                    auto c = passing(threshold);
+                    if (!c)
+                        return c.error();
+                    count = *c;
+                }
+                totals.sampleSelectSeconds += timer.nsecsElapsed() / 1e9;
+                if (count == 0)
+                    continue;
+                q = sampled;
+            }
+            limit = QStringLiteral(" LIMIT %1").arg(setSize);
+        }
+
+        QStringList selects{QStringLiteral("R0.doc_id"), QStringLiteral("R0.id"),
+                            QStringLiteral("R0.doc_token_id"), QString::number(size)};
+        for (const QString &column : {params.sort_1, params.sort_2, params.sort_3})
+            selects << sortKeyExpression(column, caseSensitive);
+        const QString select =
+            QStringLiteral("SELECT ") + selects.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM ") + q.coreFrom +
+            (q.extraJoins.isEmpty() ? QString() : QLatin1Char(' ') + q.extraJoins) + q.whereText() +
+            limit;
+        emitQueryPlan(ctx, QStringLiteral("kwic_step1"), select, q.binds);
+        QElapsedTimer timer;
+        timer.start();
+        Status s = execSql(ctx.db,
+                           QStringLiteral("INSERT INTO kwic (%1) ").arg(get_col_names().join(',')) +
+                               select,
+                           q.binds);
+        if (!s) {
+            Status handled = stepError(ctx, QString::fromLatin1(kEntriesError), s.error());
+            return handled;
+        }
+        totals.rows += ctx.db.changes();
+        totals.selectSeconds += timer.nsecsElapsed() / 1e9;
+    }
+
+    commitIfOpen(ctx.db);
+    ctx.time(QStringLiteral("Time taken (kwic select loop):"), totals.selectSeconds);
+    if (sampling) {
+        ctx.time(QStringLiteral("Time taken (kwic sample id query):"), totals.sampleCountSeconds);
+        ctx.time(QStringLiteral("Time taken (kwic sample id selection):"),
+                 totals.sampleSelectSeconds);
+    }
+    ctx.time(QStringLiteral("Time taken (kwic insert loop):"), 0.0);
+    ctx.status(QStringLiteral("Inserted %1 KWIC rows").arg(totals.rows));
+    return Status::success();
+}
+
+} // namespace kwic
+} // namespace lexmera

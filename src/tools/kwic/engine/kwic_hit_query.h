@@ -1,0 +1,60 @@
+// The hit fill of a KWIC search: the query plans of the search query (parser
+// and compiler, or the query facade's fallback), and per plan one set-based
+// INSERT ... SELECT into `kwic` that stores each hit with its three sort keys.
+// The lexicon conditions of every position are resolved once into a set of
+// type ids (a temporary table), and the statement is driven from the position
+// whose types are rarest by the lexicon counts; the random-set hash filter
+// (kwic_sampling.h) is applied per plan. Runs on the connection's thread.
+#pragma once
+
+#include "tools/kwic/engine/kwic_params.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+namespace lexmera {
+namespace kwic {
+
+struct KwicQueryPlan
+{
+    QStringList query_components;
+    QStringList sql_where_elements;
+    QStringList sql_bind_values;
+};
+
+// One plan per alternative of PARAMS.search_query, through the parser and
+// compiler; on their failure the status "AST parse/compile failed. Falling
+// back to legacy." and the query facade's plans. Fails with the query
+// engine's own text when neither path can compile the query.
+Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
+                                                    const KwicParams &params);
+
+// Fills `kwic` from the plans of PARAMS (with the SQL search terms of SQL and
+// the context condition of CONTEXT when switched on), commits, and reports
+// the times and "Inserted {count} KWIC rows". Step errors warn and end the
+// fill (the run goes on); a query error, a damaged database or a stop fail.
+Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
+                              const ContextParams &context, const SQLParams &sql);
+
+// EXPLAIN QUERY PLAN of SQL when the run prints plans (status and stdout).
+void emitQueryPlan(const KwicRunContext &ctx, const QString &label, const QString &sql,
+                   const QVariantList &binds);
+
+// Splits CONDITIONS (with their bind values, one per "?") into those that
+// test only lexicon alias LEX<position> and the rest.
+struct SplitConditions
+{
+    QVector<QStringList> lexicon;       // per position
+    QVector<QVariantList> lexiconBinds; // per position
+    QStringList kept;                   // all others, in order
+    QVariantList keptBinds;
+    QSet<int> keptLexiconPositions; // LEX aliases the kept ones name
+};
+SplitConditions splitConditions(const QStringList &conditions, const QVariantList &binds,
+                                int positions);
+
+} // namespace kwic
+} // namespace lexmera

@@ -1,0 +1,146 @@
+// Frequency scores and the page read of stored KWIC hits.
+#include "tools/kwic/engine/kwic_results.h"
+
+#include "tools/kwic/engine/kwic_sort.h"
+
+#include <QElapsedTimer>
+
+namespace lexmera {
+namespace kwic {
+
+Status calculate_kwic_scores(const KwicRunContext &ctx)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList steps = {
+        QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_scores"),
+        QStringLiteral(
+            "CREATE TEMP TABLE tmp_kwic_scores AS SELECT kwic_id, "
+            "COUNT(*) OVER (PARTITION BY sort_key_1) AS S1w, "
+            "COUNT(*) OVER (PARTITION BY sort_key_1, sort_key_2) AS S2w, "
+            "COUNT(*) OVER (PARTITION BY sort_key_1, sort_key_2, sort_key_3) AS S3w FROM kwic"),
+        QStringLiteral("CREATE UNIQUE INDEX temp.tmp_kwic_scores_idx ON tmp_kwic_scores (kwic_id)"),
+        QStringLiteral("UPDATE kwic SET S1 = COALESCE(t.S1w, 0), S2 = COALESCE(t.S2w, 0), "
+                       "S3 = COALESCE(t.S3w, 0) FROM temp.tmp_kwic_scores AS t "
+                       "WHERE t.kwic_id = kwic.kwic_id"),
+        QStringLiteral("UPDATE kwic SET S1 = 0, S2 = 0, S3 = 0 WHERE S1 IS NULL"),
+        QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_scores"),
+    };
+    beginIfNeeded(ctx.db);
+    for (const QString &sql : steps) {
+        Status s = execSql(ctx.db, sql);
+        if (!s) {
+            execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_scores"));
+            commitIfOpen(ctx.db);
+            return stepError(ctx,
+                             QStringLiteral("Error calculating KWIC scores. Check that the "
+                                            "database is correct. The error is shown below:"),
+                             s.error());
+        }
+    }
+    commitIfOpen(ctx.db);
+    ctx.time(QStringLiteral("Time taken (calculate_kwic_scores):"), timer.nsecsElapsed() / 1e9);
+    return Status::success();
+}
+
+KwicReadShape readShapeOf(const KwicParams &params)
+{
+    KwicReadShape shape;
+    shape.list_type = acceptedListType(params.list_type);
+    shape.span_size = params.span_size;
+    shape.sort_values = get_sort_values(params);
+    shape.frequency = params.sortsByFrequency();
+    return shape;
+}
+
+KwicReadShape readShapeOf(const KwicInfoView &info)
+{
+    KwicReadShape shape;
+    shape.list_type = acceptedListType(info.list_type);
+    shape.span_size = info.span_size;
+    shape.sort_values = acceptedSortValues(info.sort_values);
+    shape.frequency = shape.sort_values == QLatin1String(kOrderFreq);
+    return shape;
+}
+
+Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t offset,
+                              int64_t limit)
+{
+    const QStringList slotNames = get_slot_col_names(std::max(0, shape.span_size));
+    QStringList columns{QStringLiteral("doc_id"), QStringLiteral("doc_token_id"),
+                        QStringLiteral("doc_file_name"), QStringLiteral("hit_size")};
+    QStringList selects{QStringLiteral("P.doc_id"), QStringLiteral("P.doc_token_id"),
+                        QStringLiteral("D.doc_file_name"), QStringLiteral("P.hit_size")};
+    if (shape.frequency) {
+        columns << QStringLiteral("KPF") << QStringLiteral("sort_key_1")
+                << QStringLiteral("sort_key_2") << QStringLiteral("sort_key_3");
+        selects << QStringLiteral("COALESCE(P.S1, 0) + COALESCE(P.S2, 0) + COALESCE(P.S3, 0)")
+                << QStringLiteral("P.sort_key_1") << QStringLiteral("P.sort_key_2")
+                << QStringLiteral("P.sort_key_3");
+    }
+    QStringList joins{QStringLiteral("INNER JOIN docs AS D ON D.doc_id = P.doc_id"),
+                      QStringLiteral("LEFT JOIN corpus AS R0 ON R0.id = P.corpus_id AND "
+                                     "R0.doc_id = P.doc_id")};
+    for (const QString &slot : slotNames) {
+        columns << slot;
+        selects << displayExpression(slot, shape.list_type);
+        const int offsetOfSlot = *slotOffset(slot);
+        if (offsetOfSlot != 0)
+            joins << slotJoin(slot, offsetOfSlot, QStringLiteral("P.doc_id"));
+    }
+    QVariantList binds;
+    QString page;
+    if (limit > 0) {
+        page = QStringLiteral(" LIMIT ? OFFSET ?");
+        binds << QVariant::fromValue<qlonglong>(limit)
+              << QVariant::fromValue<qlonglong>(std::max<int64_t>(0, offset));
+    }
+    // The page is chosen on kwic alone (walking the order index), then only
+    // its rows are joined to documents and context tokens.
+    const QString sql =
+        QStringLiteral("WITH P AS MATERIALIZED (SELECT kwic_id, doc_id, corpus_id, doc_token_id, "
+                       "hit_size, sort_key_1, sort_key_2, sort_key_3, S1, S2, S3 FROM kwic "
+                       "ORDER BY %1%2) SELECT %3 FROM P %4 ORDER BY %5")
+            .arg(readOrderTerms(shape.sort_values), page, selects.join(QStringLiteral(", ")),
+                 joins.join(QLatin1Char(' ')), readOrderTerms(shape.sort_values, "P"));
+    auto stmt = db.prepare(sql);
+    if (!stmt)
+        return stmt.error();
+    stmt->bindAll(binds);
+    KwicRows rows;
+    rows.columns = columns;
+    const int n = columns.size();
+    for (;;) {
+        const auto step = stmt->step();
+        if (step == Statement::Step::Done)
+            break;
+        if (step == Statement::Step::Error)
+            return dbError(db);
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << stmt->value(i);
+        rows.rows << row;
+    }
+    return rows;
+}
+
+Result<KwicRows> get_results(const KwicRunContext &ctx, const KwicParams &params, int64_t offset,
+                             int64_t limit)
+{
+    auto rows = readKwicRows(ctx.db, readShapeOf(params), offset, limit);
+    if (rows)
+        return rows;
+    Status handled = stepError(ctx,
+                               QStringLiteral("Error creating the database entries. Check that "
+                                              "your search query is valid. The error is shown "
+                                              "below:"),
+                               rows.error());
+    if (!handled)
+        return handled.error();
+    KwicRows empty;
+    return empty;
+}
+
+} // namespace kwic
+} // namespace lexmera

@@ -1,0 +1,43 @@
+// Reading and scoring stored KWIC hits: the frequency scores S1..S3 (window
+// counts in one pass, written through a temporary table), and the row read
+// that selects one page of `kwic` in its order through the order index and
+// joins only that page's rows to their documents and context tokens. The
+// data-table export reads the stored result through readKwicRows with the
+// checked kwic_info fields. Runs on the connection's thread.
+#pragma once
+
+#include "tools/kwic/engine/kwic_params.h"
+#include "tools/kwic/engine/kwic_tables.h"
+
+namespace lexmera {
+namespace kwic {
+
+// Sets S1, S2, S3 of every kwic row and commits. A failure warns "Error
+// calculating KWIC scores..." and the run goes on.
+Status calculate_kwic_scores(const KwicRunContext &ctx);
+
+// What a read needs to know about the stored result.
+struct KwicReadShape
+{
+    QString list_type = QStringLiteral("type");
+    int span_size = 5;
+    QString sort_values = QStringLiteral("corpus_id ASC"); // checked with acceptedSortValues
+    bool frequency = false;                                // add KPF and the three keys
+};
+KwicReadShape readShapeOf(const KwicParams &params);
+KwicReadShape readShapeOf(const KwicInfoView &info);
+
+// The display rows of the stored hits in the order of SHAPE: LIMIT rows from
+// OFFSET, or every row when LIMIT <= 0. Columns: doc_id, doc_token_id,
+// doc_file_name, hit_size, [KPF, sort_key_1..3], L{span}..L1, R0..R{span-1}.
+// Fails with the database's text.
+Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t offset = 0,
+                              int64_t limit = -1);
+
+// readKwicRows for a run: a failure warns "Error creating the database
+// entries..." and gives no rows, unless the run must end (stop, damage).
+Result<KwicRows> get_results(const KwicRunContext &ctx, const KwicParams &params,
+                             int64_t offset = 0, int64_t limit = -1);
+
+} // namespace kwic
+} // namespace lexmera

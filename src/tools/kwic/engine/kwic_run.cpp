@@ -1,0 +1,242 @@
+// The search, page fetch and collocate view runs of the KWIC worker.
+#include "tools/kwic/engine/kwic_run.h"
+
+#include "corpus/connection.h"
+#include "search/regexp_function.h"
+#include "tools/kwic/engine/kwic_hit_query.h"
+#include "tools/kwic/engine/kwic_other_fills.h"
+#include "tools/kwic/engine/kwic_results.h"
+#include "tools/kwic/engine/kwic_sort.h"
+#include "tools/kwic/engine/kwic_tables.h"
+
+#include <QElapsedTimer>
+
+namespace lexmera {
+
+namespace {
+
+double secondsOf(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Opens the run's connection, attaches it to the stop flag for its lifetime,
+// runs BODY, reports an error that ends the run, and always ends with
+// progress 100.
+template <typename Body>
+std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRunSinks &sinks,
+                                               KwicStopFlag *stop, bool debugPlans, Body body)
+{
+    auto warn = [&sinks](const Error &error) {
+        const QString text = kwic::fatalWarningText(error);
+        if (!text.isEmpty() && sinks.warning)
+            sinks.warning(text);
+    };
+    std::optional<KwicSearchResult> result;
+    if (stop && stop->stopRequested()) {
+        // Stopped before it began: nothing to do.
+    } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
+        if (stop)
+            stop->attach(&*db);
+        KwicRunContext ctx{*db, sinks, stop, debugPlans};
+        Result<KwicSearchResult> r = body(ctx);
+        if (stop)
+            stop->detach();
+        kwic::commitIfOpen(*db);
+        db->close();
+        if (r) {
+            result = std::move(*r);
+            if (sinks.result)
+                sinks.result(*result);
+        } else if (!(stop && stop->stopRequested()))
+            warn(r.error());
+    } else {
+        warn(db.error());
+    }
+    if (sinks.progress)
+        sinks.progress(100);
+    return result;
+}
+
+// Fails when the run was stopped, so that it ends without a result.
+Status checkStop(const KwicRunContext &ctx)
+{
+    if (ctx.stopped())
+        return makeError(QString::fromLatin1(kKwicRunStopped));
+    return Status::success();
+}
+
+Status scoreIfFrequency(const KwicRunContext &ctx, const KwicParams &params, bool statuses)
+{
+    if (!params.sortsByFrequency())
+        return Status::success();
+    if (statuses) {
+        ctx.status(QStringLiteral("Step 2/3: Calculating pattern score groups"));
+        ctx.status(QStringLiteral("Step 3/3: Updating S1/S2/S3 values"));
+    }
+    Status s = kwic::calculate_kwic_scores(ctx);
+    if (!s)
+        return s;
+    return checkStop(ctx);
+}
+
+} // namespace
+
+std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
+                                              const ContextParams &context, const SQLParams &sql,
+                                              const KwicRunSinks &sinks, KwicStopFlag *stop)
+{
+    QElapsedTimer total;
+    total.start();
+    if (sinks.progress)
+        sinks.progress(-1);
+    auto result = withConnection(
+        params.corpus_path, sinks, stop, params.debug_query_plan,
+        [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
+            RegexpOptions regexp;
+            regexp.caseSensitive = params.search_with_case;
+            regexp.warningSink = [&ctx](const QString &w) { ctx.warning(w); };
+            Status s = setupSearchConnection(ctx.db, regexp);
+            if (s)
+                s = kwic::ensure_search_indexes(ctx);
+            if (!s)
+                return s.error();
+
+            if (!params.search_with_full_regex)
+                ctx.status(QStringLiteral("Creating new KWIC tables"));
+            ctx.status(QStringLiteral("Step 1/3: Inserting KWIC rows"));
+            s = kwic::create_tables(ctx);
+            if (s)
+                s = checkStop(ctx);
+            if (s)
+                s = params.search_with_full_regex
+                        ? kwic::add_kwic_to_kwic_table_full_regex(ctx, params)
+                        : kwic::add_kwic_to_kwic_table(ctx, params, context, sql);
+            if (s)
+                s = checkStop(ctx);
+            if (s)
+                s = scoreIfFrequency(ctx, params, true);
+            // The index that serves this result's reads (for the frequency
+            // order, kwic_freq_sort_idx).
+            if (s)
+                s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
+            if (s)
+                s = kwic::add_info_to_info_table(ctx, params, context, sql);
+            if (s)
+                s = checkStop(ctx);
+            if (!s)
+                return s.error();
+
+            KwicSearchResult result;
+            if (params.search_with_full_regex) {
+                auto rows = kwic::get_results(ctx, params);
+                if (!rows)
+                    return rows.error();
+                result.rows = std::move(*rows);
+                result.hit_count = result.rows.size();
+            } else {
+                ctx.status(QStringLiteral("Step 4/4: Fetching rows and sending to viewer"));
+                QElapsedTimer fetch;
+                fetch.start();
+                const int pageSize = params.page_size;
+                const int pageStart = params.page_start;
+                const int64_t offset = std::max(0, pageStart - 1);
+                auto rows = pageSize > 0 ? kwic::get_results(ctx, params, offset, pageSize)
+                                         : kwic::get_results(ctx, params);
+                if (!rows)
+                    return rows.error();
+                result.rows = std::move(*rows);
+                result.hit_count =
+                    pageSize > 0 ? kwic::get_total_hit_count(ctx.db) : result.rows.size();
+                result.has_page_fields = true;
+                result.server_paged = pageSize > 0;
+                result.page_start = pageStart;
+                result.page_size = pageSize;
+                ctx.time(QStringLiteral("Time taken (Step 4a: fetch rows):"), secondsOf(fetch));
+            }
+            return result;
+        });
+    if (result && sinks.time)
+        sinks.time(QStringLiteral("Time taken (creating KWIC display):"), secondsOf(total));
+    return result;
+}
+
+std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int pageStart,
+                                                 int pageSize, const KwicRunSinks &sinks,
+                                                 KwicStopFlag *stop)
+{
+    QElapsedTimer total;
+    total.start();
+    if (sinks.progress)
+        sinks.progress(-1);
+    return withConnection(params.corpus_path, sinks, stop, false,
+                          [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
+                              Status s = kwic::ensure_search_indexes(ctx);
+                              if (s)
+                                  s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
+                              if (!s)
+                                  return s.error();
+                              const int64_t offset = std::max(0, pageStart - 1);
+                              auto rows = kwic::readKwicRows(ctx.db, kwic::readShapeOf(params),
+                                                             offset, pageSize > 0 ? pageSize : -1);
+                              if (!rows)
+                                  return rows.error();
+                              KwicSearchResult result;
+                              result.rows = std::move(*rows);
+                              result.hit_count = kwic::get_total_hit_count(ctx.db);
+                              result.has_page_fields = true;
+                              result.server_paged = pageSize > 0;
+                              result.page_start = pageStart;
+                              result.page_size = pageSize;
+                              ctx.time(QStringLiteral("Time taken (fetch page from KWIC):"),
+                                       secondsOf(total));
+                              return result;
+                          });
+}
+
+std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
+                                                     const QString &collocateIds,
+                                                     const KwicParams &params,
+                                                     const KwicRunSinks &sinks, KwicStopFlag *stop)
+{
+    Q_UNUSED(collocate); // one position whose component adds no condition
+    QElapsedTimer total;
+    total.start();
+    if (sinks.progress)
+        sinks.progress(-1);
+    auto ids = kwic::parseCollocateIds(collocateIds);
+    if (!ids) {
+        if (sinks.warning)
+            sinks.warning(ids.error().text());
+        if (sinks.progress)
+            sinks.progress(100);
+        return std::nullopt;
+    }
+    auto result =
+        withConnection(params.corpus_path, sinks, stop, false,
+                       [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
+                           Status s = kwic::create_tables(ctx);
+                           if (s)
+                               s = kwic::add_collocate_results_to_kwic_table(ctx, params, *ids);
+                           if (s)
+                               s = checkStop(ctx);
+                           if (s)
+                               s = scoreIfFrequency(ctx, params, false);
+                           if (s)
+                               s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
+                           if (!s)
+                               return s.error();
+                           auto rows = kwic::get_results(ctx, params);
+                           if (!rows)
+                               return rows.error();
+                           KwicSearchResult result;
+                           result.rows = std::move(*rows);
+                           result.hit_count = result.rows.size();
+                           return result;
+                       });
+    if (result && sinks.time)
+        sinks.time(QStringLiteral("Time taken (creating KWIC display):"), secondsOf(total));
+    return result;
+}
+
+} // namespace lexmera

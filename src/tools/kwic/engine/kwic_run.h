@@ -1,0 +1,41 @@
+// The three runs of the KWIC search worker as plain functions: a search
+// (hits into `kwic`, scores, the parameter row, the first page or every row),
+// a page fetch from the stored table, and a collocate view. Each opens its
+// own connection to the corpus (5-second busy wait), attaches it to the stop
+// flag so that a stop interrupts the running statement, reports through the
+// sinks and closes the connection on every path. SearcherKwic wraps them.
+// Blocking: call on a worker thread.
+#pragma once
+
+#include "tools/kwic/engine/kwic_params.h"
+
+#include <optional>
+
+namespace lexmera {
+
+// The result record, or nothing when the run ended without one (its warning
+// went to the sinks). Progress -1 at the start and 100 at the end.
+std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
+                                              const ContextParams &context, const SQLParams &sql,
+                                              const KwicRunSinks &sinks,
+                                              KwicStopFlag *stop = nullptr);
+
+// One page of the stored result, read with the sort options, list type and
+// context size of PARAMS (the last search's record). PAGE_SIZE <= 0 reads
+// every row.
+std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int pageStart,
+                                                 int pageSize, const KwicRunSinks &sinks,
+                                                 KwicStopFlag *stop = nullptr);
+
+// Rebuilds `kwic` from the corpus rows listed in COLLOCATE_IDS (decimal ids
+// separated by commas, parsed as integers and bound; anything else in the
+// text is refused with a warning), each a hit of one token, and emits every
+// row. With a set size, that many ids are drawn at random (seeded by
+// PARAMS.random_seed).
+std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
+                                                     const QString &collocateIds,
+                                                     const KwicParams &params,
+                                                     const KwicRunSinks &sinks,
+                                                     KwicStopFlag *stop = nullptr);
+
+} // namespace lexmera

@@ -1,0 +1,88 @@
+// The KWIC result tables in the corpus database and the run's bookkeeping on
+// them: `kwic` (one row per hit) and `kwic_info` (the search's parameters),
+// the search-index check, the order index of the stored hits, the hit count,
+// and the checked read-back of `kwic_info` for later readers (the data-table
+// export). Also the rule that turns a step's database error into a warning or
+// into the end of the run. All functions run on the thread that owns the
+// connection.
+//
+// Invariants of `kwic`:
+//  1. `kwic_id` numbers hits from 1 in insertion order.
+//  2. `corpus_id` is corpus.id of the hit's first token (-1 for a Full Regex
+//     hit without one); `doc_token_id` that token's position in its document.
+//  3. `sort_key_1..3` keep the type they were stored with (no affinity).
+//  4. `S1..S3` are NULL unless the run sorts by frequency.
+#pragma once
+
+#include "tools/kwic/engine/kwic_params.h"
+
+#include <QString>
+
+namespace lexmera {
+namespace kwic {
+
+extern const char *const kKwicDdl;     // CREATE TABLE kwic (...)
+extern const char *const kKwicInfoDdl; // CREATE TABLE kwic_info (...)
+
+// The columns every fill writes, in order.
+QStringList get_col_names();
+
+// Drops and creates kwic and kwic_info. A creation that fails warns
+// "Error creating a database table..." and the run goes on; a failed drop or
+// a damaged database fails.
+Status create_tables(const KwicRunContext &ctx);
+
+// Writes the one parameter row (flags 1/0, search_sql_query as a JSON string
+// value, sort_values the run's ORDER BY text) and commits. A failure warns
+// "Error inserting data into the info database..." and the run goes on.
+Status add_info_to_info_table(const KwicRunContext &ctx, const KwicParams &params,
+                              const ContextParams &context, const SQLParams &sql);
+
+// Creates the three search indexes that are missing (docs_doc_id_index,
+// corpus_type_id_id_index, corpus_doc_id_doc_lex_token_id_index). A locked
+// database gives the status "KWIC index setup skipped while another tool is
+// writing to the corpus" and success; other errors fail.
+Status ensure_search_indexes(const KwicRunContext &ctx);
+
+// Creates the index that serves reads in the order SORT_VALUES. A failure
+// warns and the run goes on (reads are then slower, not wrong).
+Status ensureOrderIndex(const KwicRunContext &ctx, const QString &sortValues);
+
+// Rows of kwic; 0 when it cannot be read.
+int64_t get_total_hit_count(SqliteDb &db);
+
+// The fields of kwic_info that a reader of the stored result needs, each
+// checked: an ORDER BY text or list type that is not one of the program's own
+// is replaced by the default ("corpus_id ASC", "type"); a span size outside
+// 0..50 by 0. Fails when the table or its row cannot be read.
+struct KwicInfoView
+{
+    QString list_type;
+    int span_size = 0;
+    QString sort_style;
+    QString sort_values;
+};
+Result<KwicInfoView> read_kwic_info(SqliteDb &db);
+
+// A step's database error. A damaged database, a stop or an interruption
+// return a failure that ends the run; any other error sends
+// MESSAGE + "\n" + the error text as a warning and gives success.
+Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error);
+
+// The warning of an error that ends a run: the busy or damaged-database
+// message for "KWIC", else the error's text. Empty for a stopped run.
+QString fatalWarningText(const Error &error);
+
+// An Error from the connection's last failure (message and detail).
+Error dbError(SqliteDb &db, const QString &message = QString());
+
+// Opens a transaction unless one is open; commits the open one, if any
+// (a failed commit is left to the next one).
+void beginIfNeeded(SqliteDb &db);
+void commitIfOpen(SqliteDb &db);
+
+// Runs SQL without results; fails with the database's text.
+Status execSql(SqliteDb &db, const QString &sql, const QVariantList &binds = {});
+
+} // namespace kwic
+} // namespace lexmera

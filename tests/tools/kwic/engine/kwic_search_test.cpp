@@ -1,0 +1,405 @@
+// KWIC searches through the engine's run functions: hit rows and slots,
+// wildcards, sort keys, orders, frequency scores, pages, the document filter
+// and the kwic_info row.
+#include "corpus/connection.h"
+#include "search/doc_filter_manager.h"
+#include "tools/kwic/engine/kwic_results.h"
+#include "tools/kwic/engine/kwic_run.h"
+#include "tools/kwic/engine/kwic_sort.h"
+#include "tools/kwic/engine/kwic_tables.h"
+
+#include "kwic_test_corpus.h"
+
+#include <gtest/gtest.h>
+
+using namespace lexmera;
+using namespace lexmera::kwic_test;
+
+namespace {
+
+struct Recorder
+{
+    QStringList statuses, warnings;
+    QList<int> progress;
+    KwicRunSinks sinks()
+    {
+        KwicRunSinks s;
+        s.status = [this](const QString &t) { statuses << t; };
+        s.warning = [this](const QString &t) { warnings << t; };
+        s.progress = [this](int v) { progress << v; };
+        return s;
+    }
+};
+
+KwicParams paramsFor(const QString &path, const QString &query, int span = 3)
+{
+    KwicParams p;
+    p.corpus_path = path;
+    p.search_query = query;
+    p.search_with_words = true;
+    p.span_size = span;
+    p.sort_option = QStringLiteral("No sort");
+    return p;
+}
+
+std::optional<KwicSearchResult> search(const KwicParams &p, Recorder &rec,
+                                       const ContextParams &context = {}, const SQLParams &sql = {})
+{
+    return runKwicSearch(p, context, sql, rec.sinks());
+}
+
+// The hit of a row: its slots R0..R(hit_size-1), trimmed and joined.
+QString hitText(const KwicRows &rows, int row)
+{
+    QStringList words;
+    const int size = rows.value(row, "hit_size").toInt();
+    for (int i = 0; i < size; ++i)
+        words << rows.value(row, QStringLiteral("R%1").arg(i)).toString().trimmed();
+    return words.join(' ').trimmed();
+}
+
+SqliteDb openDb(const QString &path)
+{
+    auto db = connect_with_busy_timeout(path);
+    EXPECT_TRUE(db.ok());
+    return std::move(*db);
+}
+
+QVariant scalar(const QString &path, const QString &sql)
+{
+    SqliteDb db = openDb(path);
+    auto v = db.scalar(sql);
+    EXPECT_TRUE(v.ok()) << sql.toStdString();
+    return v.ok() ? *v : QVariant();
+}
+
+class KwicSearchTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(KwicSearchTest, PhraseHitsFillSlotsWithContextAndTheHitCountsAgainstTheRight)
+{
+    const QString path =
+        makeCorpus(dir, {{"a.txt", "one two three four five six seven eight nine ten the cat "
+                                   "a b c d e f g h i j"},
+                         {"b.txt", "The cat sat"}});
+    Recorder rec;
+    auto result = search(paramsFor(path, "the cat", 10), rec);
+    ASSERT_TRUE(result) << rec.warnings.join('\n').toStdString();
+    ASSERT_EQ(result->hit_count, 2);
+    const KwicRows &rows = result->rows;
+    EXPECT_EQ(rows.columns.mid(0, 4),
+              (QStringList{"doc_id", "doc_token_id", "doc_file_name", "hit_size"}));
+    EXPECT_EQ(rows.columns.mid(4), kwic::get_slot_col_names(10));
+    EXPECT_EQ(rows.value(0, "doc_file_name").toString(), "a.txt");
+    EXPECT_EQ(rows.value(0, "hit_size").toInt(), 2);
+    EXPECT_EQ(rows.value(0, "doc_token_id").toInt(), 11); // the blank row is token 0
+    EXPECT_EQ(rows.value(0, "R0").toString(), "the ");
+    EXPECT_EQ(rows.value(0, "R1").toString(), "cat ");
+    EXPECT_EQ(rows.value(0, "L10").toString(), "one ");
+    EXPECT_EQ(rows.value(0, "L1").toString(), "ten ");
+    EXPECT_EQ(rows.value(0, "R2").toString(), "a ");
+    EXPECT_EQ(rows.value(0, "R9").toString(), "h ");
+    // Case off: "The" matches; the context never runs into another document.
+    EXPECT_EQ(rows.value(1, "R0").toString(), "The ");
+    EXPECT_EQ(rows.value(1, "L1").toString(), "");
+    EXPECT_EQ(rows.value(1, "R2").toString(), "sat");
+    EXPECT_TRUE(result->has_page_fields);
+    EXPECT_FALSE(result->server_paged);
+    EXPECT_EQ(rec.progress.value(0), -1);
+    EXPECT_EQ(rec.progress.last(), 100);
+}
+
+TEST_F(KwicSearchTest, WildcardPositionsAndAlternatives)
+{
+    const QString path =
+        makeCorpus(dir, {{"a.txt", "the big cat and the small cat and the"}, {"b.txt", "dog"}});
+    struct Case
+    {
+        const char *query;
+        QStringList hits;
+    };
+    const Case cases[] = {
+        {"the + cat", {"the big cat", "the small cat"}},
+        // "+" also fills past the document's end, as the empty text.
+        {"the +", {"the big", "the small", "the"}},
+        // Alternatives one after the other, each in its own order.
+        {"cat|dog", {"cat", "cat", "dog"}},
+        {"nothing", {}},
+    };
+    for (const Case &c : cases) {
+        Recorder rec;
+        KwicParams p = paramsFor(path, c.query);
+        auto result = search(p, rec);
+        ASSERT_TRUE(result) << c.query;
+        QStringList hits;
+        for (int i = 0; i < result->rows.size(); ++i)
+            hits << hitText(result->rows, i);
+        EXPECT_EQ(hits, c.hits) << c.query;
+        EXPECT_EQ(result->hit_count, c.hits.size()) << c.query;
+    }
+}
+
+TEST_F(KwicSearchTest, NoHitsStillWritesTheParameterRow)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "a b c"}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "zzz");
+    p.sort_style = QStringLiteral("freq");
+    auto result = search(p, rec);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->hit_count, 0);
+    EXPECT_TRUE(result->rows.rows.isEmpty());
+    EXPECT_EQ(scalar(path, "SELECT COUNT(*) FROM kwic_info").toInt(), 1);
+    EXPECT_EQ(scalar(path, "SELECT search_sql_query FROM kwic_info").toString(), "\"\"");
+    EXPECT_EQ(scalar(path, "SELECT sort_values FROM kwic_info").toString(), "corpus_id ASC");
+    EXPECT_TRUE(scalar(path, "SELECT S1 FROM kwic").isNull());
+}
+
+TEST_F(KwicSearchTest, SortKeysOnThreeLevelsFollowCaseAndFoldNonAsciiCapitals)
+{
+    const QString path = makeCorpus(
+        dir, {{"a.txt", "The Cat sat"}, {"b.txt", "the Élan ran"}, {"c.txt", "x the élan"}});
+    struct Case
+    {
+        bool caseOn;
+        QVariantList keys; // three keys of each hit, hit by hit
+    };
+    const Case cases[] = {
+        {false, {"cat", "sat", "the", "élan", "ran", "the", "élan", "", "the"}},
+        {true, {"Élan", "ran", "the", "élan", "", "the"}},
+    };
+    for (const Case &c : cases) {
+        Recorder rec;
+        KwicParams p = paramsFor(path, c.caseOn ? "the" : "THE");
+        p.search_with_case = c.caseOn;
+        p.sort_1 = "R1";
+        p.sort_2 = "R2";
+        p.sort_3 = "R0";
+        ASSERT_TRUE(search(p, rec));
+        SqliteDb db = openDb(path);
+        auto stmt = db.prepare("SELECT sort_key_1, sort_key_2, sort_key_3 FROM kwic ORDER BY "
+                               "kwic_id");
+        QVariantList keys;
+        while (stmt->step() == Statement::Step::Row)
+            keys << stmt->value(0) << stmt->value(1) << stmt->value(2);
+        EXPECT_EQ(keys, c.keys) << "case " << c.caseOn;
+    }
+
+    // Numbers, file names, a slot before the document's start and a column
+    // that is none of the sort columns.
+    Recorder rec;
+    KwicParams p = paramsFor(path, "sat");
+    p.sort_1 = "doc_file_name";
+    p.sort_2 = "L5";
+    p.sort_3 = "bogus";
+    ASSERT_TRUE(search(p, rec));
+    SqliteDb db = openDb(path);
+    auto stmt = db.prepare("SELECT sort_key_1, sort_key_2, sort_key_3 FROM kwic");
+    ASSERT_EQ(stmt->step(), Statement::Step::Row);
+    EXPECT_EQ(stmt->value(0).toString(), "a.txt");
+    EXPECT_EQ(stmt->value(1).toString(), "");
+    EXPECT_TRUE(stmt->isNull(2));
+}
+
+TEST_F(KwicSearchTest, ValueOrderAndListTypeDisplay)
+{
+    const QString path = makeCorpus(
+        dir, {{"a.txt", "the_DT dog_NN ran_VB the_DT cat_NN sat_VB the_DT ant_NN ran_VB"}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "the", 2);
+    p.sort_option = "Sort to right";
+    p.sort_1 = "R1";
+    p.list_type = "type+pos";
+    auto result = search(p, rec);
+    ASSERT_TRUE(result);
+    QStringList r1;
+    for (int i = 0; i < result->rows.size(); ++i)
+        r1 << result->rows.value(i, "R1").toString();
+    EXPECT_EQ(r1, (QStringList{"ant_NN ", "cat_NN ", "dog_NN "}));
+    EXPECT_EQ(scalar(path, "SELECT sort_values FROM kwic_info").toString(),
+              "sort_key_1 ASC,sort_key_2 ASC,sort_key_3 ASC");
+    // Sorting compares word forms, whatever the list type.
+    EXPECT_EQ(scalar(path, "SELECT sort_key_1 FROM kwic ORDER BY sort_key_1 LIMIT 1").toString(),
+              "ant");
+}
+
+TEST_F(KwicSearchTest, FrequencyScoresGroupAndOrderByPatternFrequency)
+{
+    // Level-1 keys a a b, level-2 keys x y x, level-3 equal.
+    const QString path = makeCorpus(dir, {{"a.txt", "b x q . a y q . a x q ."}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "q", 3);
+    p.sort_option = "Custom";
+    p.sort_style = "freq";
+    p.sort_1 = "L2";
+    p.sort_2 = "L1";
+    p.sort_3 = "R0";
+    auto result = search(p, rec);
+    ASSERT_TRUE(result);
+    const KwicRows &rows = result->rows;
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.columns.mid(4, 4),
+              (QStringList{"KPF", "sort_key_1", "sort_key_2", "sort_key_3"}));
+    QStringList seen;
+    for (int i = 0; i < 3; ++i)
+        seen << rows.value(i, "sort_key_1").toString() + rows.value(i, "sort_key_2").toString() +
+                    ":" + rows.value(i, "KPF").toString();
+    EXPECT_EQ(seen, (QStringList{"ax:4", "ay:4", "bx:3"}));
+    EXPECT_EQ(scalar(path, "SELECT group_concat(S1 || S2 || S3, ' ') FROM (SELECT * FROM kwic "
+                           "ORDER BY kwic_id)")
+                  .toString(),
+              "111 211 211");
+    EXPECT_TRUE(
+        scalar(path, "SELECT 1 FROM sqlite_master WHERE name = 'kwic_freq_sort_idx'").isValid());
+}
+
+TEST_F(KwicSearchTest, PagesCoverTheStoredResultWithoutOverlap)
+{
+    QStringList words;
+    for (int i = 0; i < 250; ++i)
+        words << "hit" << (i % 3 == 0 ? "x" : "y");
+    const QString path = makeCorpus(dir, {{"a.txt", words.join(' ')}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "hit", 2);
+    p.sort_option = "Sort to right";
+    p.sort_1 = "R1"; // many equal keys: pages must still not overlap
+    p.page_size = 100;
+    auto first = search(p, rec);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rows.size(), 100);
+    EXPECT_EQ(first->hit_count, 250);
+    EXPECT_TRUE(first->server_paged);
+    EXPECT_EQ(first->page_start, 1);
+    EXPECT_EQ(first->page_size, 100);
+
+    QSet<int> positions;
+    int total = 0;
+    for (int start : {1, 101, 201}) {
+        auto page = runKwicFetchPage(p, start, 100, rec.sinks());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->hit_count, 250);
+        EXPECT_EQ(page->page_start, start);
+        for (int i = 0; i < page->rows.size(); ++i)
+            positions.insert(page->rows.value(i, "doc_token_id").toInt());
+        total += page->rows.size();
+    }
+    EXPECT_EQ(total, 250);
+    EXPECT_EQ(positions.size(), 250);
+    auto last = runKwicFetchPage(p, 201, 100, rec.sinks());
+    EXPECT_EQ(last->rows.size(), 50);
+    auto zero = runKwicFetchPage(p, 0, 100, rec.sinks());
+    EXPECT_EQ(zero->rows.value(0, "doc_token_id"), first->rows.value(0, "doc_token_id"));
+    // The "x" hits (every third) sort first.
+    EXPECT_EQ(first->rows.value(0, "R1").toString().trimmed(), "x");
+}
+
+TEST_F(KwicSearchTest, SearchIndexesAreCreatedOnce)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "a b c"}});
+    const QString count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                          "('docs_doc_id_index', 'corpus_type_id_id_index', "
+                          "'corpus_doc_id_doc_lex_token_id_index')";
+    EXPECT_EQ(scalar(path, count).toInt(), 0);
+    Recorder rec;
+    ASSERT_TRUE(search(paramsFor(path, "a"), rec));
+    EXPECT_EQ(scalar(path, count).toInt(), 3);
+    ASSERT_TRUE(search(paramsFor(path, "b"), rec));
+    EXPECT_EQ(scalar(path, count).toInt(), 3);
+}
+
+TEST_F(KwicSearchTest, DocumentFilterLimitsHitsToItsDocuments)
+{
+    CorpusOptions options;
+    options.metadata = {{{"category", "news"}}, {{"category", "fiction"}}, {{"category", "news"}}};
+    const QString path =
+        makeCorpus(dir, {{"a.txt", "cat"}, {"b.txt", "cat cat"}, {"c.txt", "a cat"}}, options);
+    DocFilterStore store;
+    store.set_category_filter(path, {"news"}, kDocFilterRoleTarget);
+    SQLParams sql;
+    sql.search_query = store.build_sql_terms(path, kDocFilterRoleTarget).join('|');
+    ASSERT_FALSE(sql.search_query.isEmpty());
+
+    for (int setSize : {-1, 100}) {
+        Recorder rec;
+        KwicParams p = paramsFor(path, "cat");
+        p.use_sql = true;
+        p.results_set = setSize;
+        auto result = search(p, rec, {}, sql);
+        ASSERT_TRUE(result) << rec.warnings.join('\n').toStdString();
+        QStringList files;
+        for (int i = 0; i < result->rows.size(); ++i)
+            files << result->rows.value(i, "doc_file_name").toString();
+        EXPECT_EQ(files, (QStringList{"a.txt", "c.txt"})) << setSize;
+    }
+}
+
+TEST_F(KwicSearchTest, ContextConditionAndInvalidContextQuery)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "red cat . blue cat . cat"}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "cat");
+    p.use_context = true;
+    ContextParams context;
+    context.search_query = "red|blue";
+    context.search_with_words = true;
+    context.span_left = 2;
+    context.span_right = 0;
+    auto result = search(p, rec, context);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->hit_count, 2);
+
+    context.search_query = "red cat";
+    Recorder bad;
+    result = search(p, bad, context);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->hit_count, 0);
+    ASSERT_FALSE(bad.warnings.isEmpty());
+    EXPECT_TRUE(bad.warnings.last().startsWith("Invalid context query:\n\n"));
+}
+
+TEST_F(KwicSearchTest, InvalidQueryEndsTheSearchWithTheEnginesText)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "a b"}});
+    Recorder rec;
+    auto result = search(paramsFor(path, "a_b_c_d"), rec);
+    EXPECT_FALSE(result);
+    ASSERT_FALSE(rec.warnings.isEmpty());
+    EXPECT_EQ(rec.progress.last(), 100);
+}
+
+TEST_F(KwicSearchTest, HostileKwicInfoIsNeverRunAsSql)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "b a c a"}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "a");
+    p.sort_option = "Sort to right";
+    ASSERT_TRUE(search(p, rec));
+    {
+        SqliteDb db = openDb(path);
+        auto s = db.prepare("UPDATE kwic_info SET sort_values = ?, list_type = ?, span_size = ?");
+        s->bind(1, QString("corpus_id ASC; DROP TABLE corpus; --"));
+        s->bind(2, QString("type) || (SELECT sql FROM sqlite_master"));
+        s->bind(3, QString("1; DROP TABLE docs"));
+        ASSERT_TRUE(s->run());
+    }
+    SqliteDb db = openDb(path);
+    auto info = kwic::read_kwic_info(db);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->sort_values, "corpus_id ASC");
+    EXPECT_EQ(info->list_type, "type");
+    EXPECT_EQ(info->span_size, 0);
+    auto rows = kwic::readKwicRows(db, kwic::readShapeOf(*info));
+    ASSERT_TRUE(rows) << rows.error().text().toStdString();
+    EXPECT_EQ(rows->size(), 2);
+    EXPECT_TRUE(db.tableExists("corpus"));
+    EXPECT_TRUE(db.tableExists("docs"));
+
+    // The program's own orders pass unchanged.
+    for (const char *own : {kwic::kOrderNoSort, kwic::kOrderValue, kwic::kOrderFreq})
+        EXPECT_EQ(kwic::acceptedSortValues(own), own);
+}
+
+} // namespace
