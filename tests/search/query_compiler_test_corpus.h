@@ -2,7 +2,8 @@
 // corpus, lexicon and docs tables with the schema's own DDL: each document is
 // a list of entries "type_pos_headword@text-after" ("@" and the text after
 // default to one space; an entry that begins with "@" is a blank row). Hits
-// come back as "doc:first word ... last word" so expectations read as text.
+// come back as "doc:first word ... last word" so expectations read as text;
+// queryHits gives them for any corpus, one built by the creator too.
 #pragma once
 
 #include "corpus/schema.h"
@@ -34,12 +35,55 @@ struct TestToken
     QString type, pos, headword, ws;
 };
 
+// The hits of PLANS on DB with META's joins and conditions and an optional
+// context condition, sorted, each as "doc:" and its words; an SQL error comes
+// back as "ERROR: ...".
+inline QStringList queryHits(SqliteDb &db, const QVector<QueryPlan> &plans,
+                             const SqlFragments &meta = {},
+                             const ContextCondition *context = nullptr)
+{
+    QStringList out;
+    auto words = db.prepare(QStringLiteral(
+        "SELECT group_concat(type, ' ') FROM (SELECT type FROM corpus WHERE doc_id = ? AND "
+        "doc_lex_token_id BETWEEN ? AND ? ORDER BY doc_lex_token_id)"));
+    EXPECT_TRUE(words.ok());
+    for (const QueryPlan &plan : plans) {
+        QStringList conditions = plan.sql_where_elements + meta.conditions;
+        QVariantList binds;
+        for (const QString &v : plan.sql_bind_values + meta.bind_values)
+            binds << v;
+        if (context) {
+            conditions << context->sql;
+            for (const QString &v : context->bind_values)
+                binds << v;
+        }
+        conditions << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
+        const QString sql =
+            QStringLiteral("SELECT R0.doc_id, R0.doc_lex_token_id FROM corpus AS R0 %1 %2 "
+                           "WHERE %3")
+                .arg(plan_position_joins(plan).join(' '), meta.joins.join(' '),
+                     conditions.join(QStringLiteral(" AND ")));
+        auto stmt = db.prepare(sql);
+        if (!stmt)
+            return {QStringLiteral("ERROR: ") + stmt.error().text()};
+        stmt->bindAll(binds);
+        while (stmt->step() == Statement::Step::Row) {
+            const int doc = stmt->integer(0), first = stmt->integer(1);
+            words->reset();
+            words->bindAll({doc, first, first + plan.query_components.size() - 1});
+            words->step();
+            out << QString::number(doc) + QLatin1Char(':') + words->text(0);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 class TestCorpus
 {
 public:
     SqliteDb db;
-    QVector<QVector<TestToken>> docs; // non-blank tokens per document
-    QStringList warnings;             // REGEXP's warning sink
+    QStringList warnings; // REGEXP's warning sink
 
     explicit TestCorpus(const QVector<QStringList> &documents, bool caseSensitive = false)
     {
@@ -62,48 +106,13 @@ public:
         EXPECT_TRUE(setupSearchConnection(db, options).ok());
     }
 
-    // The hits of PLANS with META's joins and conditions and an optional
-    // context condition, sorted; an SQL error is returned as "ERROR: ...".
     QStringList hits(const QVector<QueryPlan> &plans, const SqlFragments &meta = {},
                      const ContextCondition *context = nullptr)
     {
-        QStringList out;
-        for (const QueryPlan &plan : plans) {
-            QStringList conditions = plan.sql_where_elements + meta.conditions;
-            QVariantList binds;
-            for (const QString &v : plan.sql_bind_values + meta.bind_values)
-                binds << v;
-            if (context) {
-                conditions << context->sql;
-                for (const QString &v : context->bind_values)
-                    binds << v;
-            }
-            conditions << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
-            const QString sql =
-                QStringLiteral("SELECT R0.doc_id, R0.doc_lex_token_id FROM corpus AS R0 %1 %2 "
-                               "WHERE %3")
-                    .arg(plan_position_joins(plan).join(' '), meta.joins.join(' '),
-                         conditions.join(QStringLiteral(" AND ")));
-            auto stmt = db.prepare(sql);
-            if (!stmt)
-                return {QStringLiteral("ERROR: ") + stmt.error().text()};
-            stmt->bindAll(binds);
-            while (stmt->step() == Statement::Step::Row)
-                out << hitText(stmt->integer(0), stmt->integer(1), plan.query_components.size());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
+        return queryHits(db, plans, meta, context);
     }
 
 private:
-    QString hitText(int doc, int first, int length) const
-    {
-        QStringList words;
-        for (int i = first; i < first + length && i < docs[doc].size(); ++i)
-            words << docs[doc][i].type;
-        return QString::number(doc) + QLatin1Char(':') + words.join(QLatin1Char(' '));
-    }
-
     static TestToken parseEntry(const QString &entry)
     {
         TestToken token;
@@ -126,7 +135,6 @@ private:
         QVector<int> freq;
         int id = 0;
         for (int doc = 0; doc < documents.size(); ++doc) {
-            docs.append(QVector<TestToken>());
             const int from = id;
             int lexPos = 0;
             for (int row = 0; row < documents[doc].size(); ++row, ++id) {
@@ -143,7 +151,6 @@ private:
                     typeId = typeIds.value(key);
                     ++freq[typeIds.value(key)];
                     lexId = lexPos++;
-                    docs[doc] << token;
                 }
                 insertCorpus->reset();
                 insertCorpus->bindAll({id, doc, row, lexId, typeId, token.type,

@@ -1,10 +1,15 @@
 #include "search/sql_term_guard.h"
 
+#include "corpus/connection.h"
+#include "corpus/corpus_creator.h"
 #include "query_compiler_test_corpus.h"
+#include "search/doc_filter_manager.h"
 #include "search/query_processor.h"
 #include "search/query_processor_ast.h"
 #include "search/sql_term.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lexmera;
@@ -172,4 +177,80 @@ TEST(SqlConditionConfinement, QuotesCommentsAndParentheses)
     };
     for (const Case &c : cases)
         EXPECT_EQ(sqlConditionIsConfined(c.condition), c.confined) << c.condition;
+}
+
+// A corpus built by the raw-files creator, searched as a worker does, with a
+// document filter from the filter store travelling as SQL search terms next
+// to the typed ones.
+TEST(SqlTermsOnCreatedCorpus, DocumentFilterAndTypedTerms)
+{
+    QTemporaryDir dir;
+    auto write = [&dir](const QString &name, const QByteArray &content) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    CorpusCreatorParams params;
+    params.db_name = "c.db";
+    params.save_to_path = dir.path();
+    params.info = CorpusInfoRecord{{"full_name", "c"},          {"short_name", "c"},
+                                   {"encoding", "utf_8_sig"},   {"token_definition", "[\\p{L}]+"},
+                                   {"ignore_header", "False"},  {"ignore_items", "False"},
+                                   {"number_replace", "False"}, {"format", "raw_files"},
+                                   {"indexer_type", "type"},    {"indexer", "simple_word_indexer"},
+                                   {"supports_full_regex", 0},  {"available_in_repo", false}};
+    params.corpus_files =
+        QStringList{write("a.txt", "The dog walked, the big dog walks."),
+                    write("b.txt", QString("Über über uber; the 10 dogs.").toUtf8()),
+                    write("c.txt", "The black cat sat.")};
+    params.metadata_files = QStringList{
+        write("meta.csv", "filename,genre\na.txt,news|sport\nb.txt,fiction\nc.txt,news|sport\n")};
+    params.tokenizerThreads = 1;
+    auto built = buildRawFilesCorpus(params, {});
+    ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
+
+    auto db = connect_with_busy_timeout(built->database_path);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(setupSearchConnection(*db, {}).ok());
+    auto plansOf = [](const QString &query) {
+        Params main;
+        main.search_query = query;
+        main.search_with_words = true;
+        return *get_main_query_plans(main, true);
+    };
+    EXPECT_EQ(lexmera::testing::queryHits(*db, plansOf("Über*")),
+              QStringList({"1:Über", "1:über"}));
+    EXPECT_EQ(lexmera::testing::queryHits(*db, plansOf("the + dog|the_[ 10]")),
+              QStringList({"0:the big dog", "1:the"}));
+
+    DocFilterStore store;
+    store.set_filter(built->database_path, {{"genre", {"news|sport"}}}, kDocFilterRoleTarget);
+    const QStringList filterTerms =
+        store.build_sql_terms(built->database_path, kDocFilterRoleTarget);
+    ASSERT_EQ(filterTerms.size(), 1);
+    struct Case
+    {
+        QStringList typed;
+        QStringList expected;
+        int warnings;
+    };
+    const Case cases[] = {
+        {{}, {"0:The", "0:the", "2:The"}, 0},
+        {{formatSqlSearchTerm({"docs", "doc_id = 2", "doc_id"})}, {"2:The"}, 0},
+        {{"[\"docs\", \"doc_id = 2\""}, {"0:The", "0:the", "2:The"}, 1},
+        {{formatSqlSearchTerm({"docs", "doc_id = 1) OR (1=1", "doc_id"})},
+         {"0:The", "0:the", "2:The"},
+         1},
+    };
+    for (const Case &c : cases) {
+        QStringList warnings;
+        QueryProcessorASTProcessor facade{SQLParams{joinSqlSearchTerms(c.typed, filterTerms)}};
+        facade.set_fallback_reporter({}, [&warnings](const QString &w) { warnings << w; });
+        EXPECT_EQ(lexmera::testing::queryHits(*db, plansOf("the"),
+                                              facade.build_meta_filter_fragments(*db)),
+                  c.expected)
+            << c.typed.join(' ').toStdString();
+        EXPECT_EQ(warnings.size(), c.warnings) << warnings.join('\n').toStdString();
+    }
 }
