@@ -7,8 +7,6 @@
 
 #include <sqlite3.h>
 
-#include <optional>
-
 namespace lexmera {
 
 namespace {
@@ -50,27 +48,33 @@ private:
     sqlite3 *m_db;
 };
 
-// The stored spelling of a user table or view named NAME (compared as SQLite
-// compares names), or nothing. SQLite's own tables are not corpus data.
-std::optional<QString> schemaTable(SqliteDb &db, const QString &name)
+// The first column of SQL's first row as NAME (empty when there is no row);
+// the database's error text, or an empty text.
+QString lookUp(SqliteDb &db, const QString &sql, const QVariantList &values, QString &name)
 {
-    auto found = db.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
-                                          "('table', 'view') AND name = ? COLLATE NOCASE "
-                                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
-                           {name});
-    if (!found || found->isNull())
-        return std::nullopt;
-    return found->toString();
+    auto found = db.scalar(sql, values);
+    if (!found)
+        return found.error().text();
+    name = found->isNull() ? QString() : found->toString();
+    return QString();
 }
 
-std::optional<QString> tableColumn(SqliteDb &db, const QString &table, const QString &column)
+// The stored spelling of a user table or view named NAME, compared as SQLite
+// compares names. SQLite's own tables are not corpus data.
+QString schemaTable(SqliteDb &db, const QString &name, QString &stored)
 {
-    auto found = db.scalar(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? "
-                                          "COLLATE NOCASE"),
-                           {table, column});
-    if (!found || found->isNull())
-        return std::nullopt;
-    return found->toString();
+    return lookUp(db,
+                  QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                                 "AND name = ? COLLATE NOCASE AND name NOT LIKE 'sqlite\\_%' "
+                                 "ESCAPE '\\'"),
+                  {name}, stored);
+}
+
+QString tableColumn(SqliteDb &db, const QString &table, const QString &column, QString &stored)
+{
+    return lookUp(
+        db, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+        {table, column}, stored);
 }
 
 // Prepares SQL alone under the read-only authorizer; the reason for a refusal,
@@ -98,6 +102,36 @@ QString refusal(const QString &piece, const QString &reason)
 {
     return QStringLiteral("The SQL search term %1 was left out of the search.\n\n%2")
         .arg(piece, reason);
+}
+
+// Why TERM cannot join a search with the alias ALIAS, or an empty text; on
+// success TABLE and COLUMN hold the names as the schema spells them.
+QString checkTerm(SqliteDb &db, const SqlSearchTerm &term, const QString &alias,
+                  const QString &mainTable, QString &table, QString &column)
+{
+    QString error = schemaTable(db, term.table, table);
+    if (!error.isEmpty())
+        return error;
+    if (table.isEmpty())
+        return QStringLiteral("The corpus has no table named %1.").arg(term.table);
+    error = tableColumn(db, table, term.join_column, column);
+    if (!error.isEmpty())
+        return error;
+    if (column.isEmpty())
+        return QStringLiteral("The table %1 has no column named %2.").arg(table, term.join_column);
+    if (!mainTable.isEmpty()) {
+        QString mainColumn;
+        error = tableColumn(db, mainTable, column, mainColumn);
+        if (!error.isEmpty())
+            return error;
+        if (mainColumn.isEmpty())
+            return QStringLiteral("The table %1 has no column named %2.").arg(mainTable, column);
+    }
+    if (!sqlConditionIsConfined(term.condition))
+        return QStringLiteral("The condition must be one expression: its parentheses, quotes "
+                              "and comments must be closed, and it may hold no \";\".");
+    return prepareAlone(db, QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE (%2.%3)")
+                                .arg(quoteIdentifier(table), alias, term.condition));
 }
 
 } // namespace
@@ -152,46 +186,18 @@ GuardedSqlTerms guardSqlSearchTerms(SqliteDb &db, const QString &searchQuery,
             out.warnings << refusal(piece.text, piece.detail);
             continue;
         }
-        const std::optional<QString> table = schemaTable(db, piece.term.table);
-        if (!table) {
-            out.warnings << refusal(
-                piece.text,
-                QStringLiteral("The corpus has no table named %1.").arg(piece.term.table));
-            continue;
-        }
-        const std::optional<QString> column = tableColumn(db, *table, piece.term.join_column);
-        if (!column) {
-            out.warnings << refusal(piece.text,
-                                    QStringLiteral("The table %1 has no column named %2.")
-                                        .arg(*table, piece.term.join_column));
-            continue;
-        }
-        if (!mainTable.isEmpty() && !tableColumn(db, mainTable, *column)) {
-            out.warnings << refusal(
-                piece.text,
-                QStringLiteral("The table %1 has no column named %2.").arg(mainTable, *column));
-            continue;
-        }
-        if (!sqlConditionIsConfined(piece.term.condition)) {
-            out.warnings << refusal(piece.text,
-                                    QStringLiteral("The condition must be one expression: its "
-                                                   "parentheses, quotes and comments must be "
-                                                   "closed, and it may hold no \";\"."));
-            continue;
-        }
         const QString alias = QStringLiteral("META%1").arg(out.terms.size());
-        const QString quotedTable = quoteIdentifier(*table);
-        const QString condition =
-            QLatin1Char('(') + alias + QLatin1Char('.') + piece.term.condition + QLatin1Char(')');
-        const QString reason = prepareAlone(
-            db,
-            QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %3").arg(quotedTable, alias, condition));
+        QString table, column;
+        const QString reason = checkTerm(db, piece.term, alias, mainTable, table, column);
         if (!reason.isEmpty()) {
             out.warnings << refusal(piece.text, reason);
             continue;
         }
-        const QString quotedColumn = quoteIdentifier(*column);
-        out.terms << SqlSearchTerm{*table, piece.term.condition, *column};
+        const QString quotedTable = quoteIdentifier(table);
+        const QString condition =
+            QLatin1Char('(') + alias + QLatin1Char('.') + piece.term.condition + QLatin1Char(')');
+        const QString quotedColumn = quoteIdentifier(column);
+        out.terms << SqlSearchTerm{table, piece.term.condition, column};
         out.fragments.fromElements << quotedTable + QLatin1String(" AS ") + alias;
         out.fragments.joins << QStringLiteral("INNER JOIN %1 AS %2 ON 1=1").arg(quotedTable, alias);
         out.fragments.conditions << condition;

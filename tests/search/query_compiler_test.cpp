@@ -35,6 +35,7 @@ const MatchOptions kWords{true, false, false};
 const MatchOptions kWordsCase{true, true, false};
 const MatchOptions kNoWords{false, false, false};
 const MatchOptions kRegex{false, false, true};
+const MatchOptions kRegexCase{false, true, true};
 
 } // namespace
 
@@ -135,6 +136,8 @@ TEST(QueryCompiler, QueriesFindTheRightTokens)
         {"The", kWordsCase, {"0:The"}},
         {"alk", kNoWords, {"0:walked", "0:walks", "1:walk"}},
         {"^wa.k$", kRegex, {"1:walk", "1:wark"}},
+        {"^\\p{Lu}", kRegexCase, {"0:The", "1:Über"}},
+        {"^[0-9]+$", kRegex, {"1:500"}},
         {"*_NNS", kWords, {"1:dogs"}},
         {"{walk}", kWords, {"0:walked", "0:walks", "1:walk"}},
         {"+_VVD_walk", kWords, {"0:walked"}}, // "+" inside a component: one or more characters
