@@ -1,7 +1,6 @@
 // Entry of Lexmera: sets the platform switches the interface libraries read
 // when they load, starts the application and the main window, and runs the
 // one event loop; the process exits with the loop's code.
-#include "app/get_base_names.h"
 #include "app/global.h"
 #include "app/ui/main_window.h"
 #include "app/ui/setup_main.h"
@@ -18,8 +17,7 @@ int main(int argc, char **argv)
     info.org_name = Global::About().toString(QStringLiteral("ORG_NAME"));
     info.org_domain = Global::About().toString(QStringLiteral("ORG_DOMAIN"));
     info.app_name = Global::About().toString(QStringLiteral("APP_NAME"));
-    info.icon_resource =
-        lexmera::GetBaseNames().get_resource_path(QStringLiteral("icons/Lexmera.png"));
+    info.icon_resource = QStringLiteral("icons/Lexmera.png");
     info.version = Global::Version().toString(QStringLiteral("APP_VERSION"));
     info.releaseDate = Global::Version().toString(QStringLiteral("RELEASE_DATE"));
     info.releaseYear = Global::Version().toString(QStringLiteral("RELEASE_YEAR"));

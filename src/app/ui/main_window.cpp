@@ -211,6 +211,15 @@ void MainWindow::applyInitialGeometry()
 #endif
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+#ifdef Q_OS_MACOS
+    // On macOS the window takes 80% of its screen at every show.
+    center(this, this, 0.8, 0.8);
+#endif
+    QMainWindow::showEvent(event);
+}
+
 bool MainWindow::showPostViewActions()
 {
     clean_close = false;

@@ -107,6 +107,9 @@ public slots:
     // A manager window's warning: logged with "WARNING: " and shown.
     void _handle_manager_warning(const QString &message);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setupUi();
     void import_tools();

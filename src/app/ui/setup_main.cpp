@@ -56,7 +56,9 @@ StartedApplication setupMain(int &argc, char **argv, const StartupInfo &info)
     window.releaseDate = info.releaseDate + QStringLiteral(", ") + info.releaseYear;
     window.description = info.description;
     window.acknowledgments = info.acknowledgments.join(QStringLiteral(", "));
-    window.setWindowIcon(QIcon(info.icon_resource));
+    // Resolved once the application object exists: the resource tree is found
+    // from the executable's folder.
+    window.setWindowIcon(QIcon(window.getBaseNames.get_resource_path(info.icon_resource)));
     window.setWindowTitle(info.app_name);
     window.show();
 

@@ -19,7 +19,7 @@ struct StartupInfo
     QString org_name;
     QString org_domain;
     QString app_name;
-    QString icon_resource; // absolute path of the window icon
+    QString icon_resource; // window icon, relative to the resource tree
     QString version;
     QString releaseDate;
     QString releaseYear;
