@@ -85,7 +85,13 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset, const Q
 QStringList plan_position_joins(const QueryPlan &plan)
 {
     const SequentialQueryLayout layout = plan_sequential_query(plan.query_components);
-    return build_corpus_lex_position_joins(layout.non_wildcard_positions) +
+    // A "+" at the end has no later position that would imply its row: it is
+    // joined too, so that "dog +" needs a token after "dog" in its document.
+    QVector<int> corpusPositions = layout.non_wildcard_positions;
+    const int last = plan.query_components.size() - 1;
+    if (last > 0 && plan.query_components.at(last) == QLatin1String("+"))
+        corpusPositions << last;
+    return build_corpus_lex_position_joins(corpusPositions) +
            build_lexicon_joins(layout.non_wildcard_positions);
 }
 

@@ -53,7 +53,9 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset,
                                        bool nonBlank = false);
 
 // The position joins (above 0) and the lexicon joins of PLAN's non-"+"
-// positions, in that order: what follows "FROM corpus AS R0" for a plan.
+// positions, in that order: what follows "FROM corpus AS R0" for a plan. A
+// final "+" position gets its corpus join as well (no lexicon join), so a hit
+// never reaches past the end of its document.
 QStringList plan_position_joins(const QueryPlan &plan);
 
 // Where the fallback of a search is reported (a worker's signalStatus and

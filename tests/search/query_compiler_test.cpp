@@ -147,6 +147,10 @@ TEST(QueryCompiler, QueriesFindTheRightTokens)
         // The blank row between "the" and "black" is no token of its own.
         {"the + cat", kWords, {"2:the black cat"}},
         {"the * cat", kWords, {"2:the black cat"}},
+        // A final "+" needs a token after the last word of the document.
+        {"cat +", kWords, {"2:cat sat"}},
+        {"sat +", kWords, {}},
+        {"+ + sat", kWords, {"2:black cat sat"}},
         {"big dog|cat", kWords, {"0:big dog", "2:cat"}},
         {"Über*", kWordsCase, {"1:Über"}},
         {"[a,b]x[c,d]", kWords, {}},
