@@ -1,5 +1,6 @@
 #include "search/full_regex_processor.h"
 
+#include "corpus/corpus_creator.h"
 #include "corpus/corpus_info.h"
 #include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
@@ -276,4 +277,64 @@ TEST(FullRegexCapability, ReasonsInCheckOrder)
     junk.close();
     EXPECT_EQ(FullRegexProcessor::get_full_regex_capability(junk.fileName()).reason,
               "Corpus metadata could not be read.");
+}
+
+TEST(FullRegexRun, CorpusBuiltByTheCreator)
+{
+    QTemporaryDir dir;
+    const QString smiley = QString::fromUcs4(U"\U0001F600");
+    const QStringList texts = {"The cat sat.\nOn the mat " + smiley + " again.", "Der Kater."};
+    CorpusCreatorParams params;
+    params.db_name = "fr.db";
+    params.save_to_path = dir.path();
+    params.info = {{"short_name", "fr"},
+                   {"format", kFormatRawFiles},
+                   {"encoding", "utf_8"},
+                   {"token_definition", "[\\p{L}]+"},
+                   {"indexer", "simple_word_indexer"},
+                   {"indexer_type", "type"},
+                   {"supports_full_regex", 1}};
+    params.tokenizerThreads = 1;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString file = dir.filePath(QStringLiteral("doc%1.txt").arg(i));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(texts[i].toUtf8());
+        params.corpus_files << file;
+    }
+    const auto built = buildRawFilesCorpus(params, {});
+    ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
+    EXPECT_TRUE(FullRegexProcessor::get_full_regex_capability(built->database_path).available);
+
+    auto opened = SqliteDb::open(built->database_path, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(opened.ok());
+    auto pattern = FullRegexProcessor::compile_pattern("mat \\S+ a|cat sat|kater", false);
+    ASSERT_TRUE(pattern.ok());
+    auto outcome = FullRegexProcessor::collect_doc_full_regex_matches(*opened, *pattern);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().text().toStdString();
+    ASSERT_EQ(outcome->matches.size(), 3);
+
+    // Each match's code-point span, cut from the stored text, is the matched
+    // text, and its tokens are the corpus rows whose types it covers.
+    const QStringList expected = {"cat sat", "mat " + smiley + " a", "Kater"};
+    for (int i = 0; i < outcome->matches.size(); ++i) {
+        const FullRegexMatch &match = outcome->matches[i];
+        auto text = opened->scalar("SELECT full_text FROM docs_fulltext WHERE doc_id = ?",
+                                   {qint64(match.doc_id)});
+        ASSERT_TRUE(text.ok());
+        const QVector<uint> ucs4 = text->toString().toUcs4();
+        EXPECT_EQ(QString::fromUcs4(ucs4.constData() + match.char_start,
+                                    int(match.char_end_excl - match.char_start)),
+                  expected[i]);
+        auto first = opened->scalar("SELECT type FROM corpus WHERE doc_id = ? AND doc_token_id = ?",
+                                    {qint64(match.doc_id), qint64(match.token_start)});
+        auto last = opened->scalar("SELECT type FROM corpus WHERE doc_id = ? AND doc_token_id = ?",
+                                   {qint64(match.doc_id), qint64(match.token_end)});
+        ASSERT_TRUE(first.ok() && last.ok());
+        EXPECT_TRUE(expected[i].startsWith(first->toString(), Qt::CaseInsensitive))
+            << first->toString().toStdString();
+        EXPECT_TRUE(expected[i].endsWith(last->toString(), Qt::CaseInsensitive) ||
+                    last->toString() == "again")
+            << last->toString().toStdString();
+    }
 }
