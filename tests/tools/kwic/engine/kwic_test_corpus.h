@@ -92,6 +92,7 @@ inline QString makeCorpus(const QTemporaryDir &dir, const QVector<TestDoc> &docs
     for (int d = 0; d < docs.size(); ++d) {
         const int64_t from = id;
         QString fullText;
+        int64_t codePoints = 0;
         QVector<std::tuple<int64_t, int64_t, int64_t>> offsets;
         auto addRow = [&](int64_t docTokenId, std::optional<int64_t> lexTokenId,
                           std::optional<int64_t> typeId, const QString &type, const QString &ws,
@@ -103,9 +104,12 @@ inline QString makeCorpus(const QTemporaryDir &dir, const QVector<TestDoc> &docs
             typeId ? s.bind(5, *typeId) : s.bindNull(5);
             s.bind(6, type).bind(7, type.toLower()).bind(8, ws).bind(9, pos).bind(10, headword);
             EXPECT_TRUE(s.run()) << db.errorMessage().toStdString();
-            const int64_t start = fullText.toUcs4().size();
-            fullText += type + ws;
-            offsets.push_back({docTokenId, start, int64_t(fullText.toUcs4().size())});
+            if (options.fullText) {
+                const int64_t start = codePoints;
+                fullText += type + ws;
+                codePoints += (type + ws).toUcs4().size();
+                offsets.push_back({docTokenId, start, codePoints});
+            }
             ++id;
         };
         addRow(0, std::nullopt, std::nullopt, QString(""), QString(""), QString(""), QString(""));
