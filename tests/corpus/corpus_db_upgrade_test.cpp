@@ -1,5 +1,6 @@
 #include "corpus/corpus_db_upgrade.h"
 
+#include "corpus/corpus_creator.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"
@@ -429,4 +430,43 @@ TEST(CorpusUpgradeWorker, ReportsSuccessOrFailureThenFinished)
             EXPECT_EQ(got.error, "The corpus database does not exist.");
         }
     }
+}
+
+TEST(CorpusUpgrade, PositionsMatchTheCreatorsOwn)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    const char *texts[] = {"Hello, world. The cat sat.", "  Leading blanks: one two  three!", ""};
+    for (int i = 0; i < 3; ++i) {
+        QFile f(dir.filePath(QStringLiteral("t%1.txt").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texts[i]);
+        files << f.fileName();
+    }
+    CorpusCreatorParams params;
+    params.db_name = "made.db";
+    params.save_to_path = dir.path();
+    params.info = {{"full_name", "made"},
+                   {"format", "raw_files"},
+                   {"indexer_type", "type"},
+                   {"indexer", "simple_word_indexer"},
+                   {"token_definition", "[\\p{L}]+"},
+                   {"supports_full_regex", 0}};
+    params.corpus_files = files;
+    params.tokenizerThreads = 1;
+    auto built = buildRawFilesCorpus(params, {});
+    ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
+    const QString path = built->database_path;
+    const QMap<int, int> made = positions(path);
+    ASSERT_GT(made.size(), 10);
+    {
+        // Back to an older layout: no position column, an older version.
+        auto db = SqliteDb::open(path);
+        exec(*db, "ALTER TABLE corpus DROP COLUMN doc_lex_token_id");
+        exec(*db, "UPDATE corpus_info SET db_version = '1.9'");
+    }
+    const CorpusUpgradeResult result = upgrade_corpus_database(path);
+    ASSERT_TRUE(result.success) << result.error.toStdString();
+    EXPECT_EQ(positions(path), made);
+    EXPECT_TRUE(sync_indexed_flag(path));
 }

@@ -2,6 +2,7 @@
 #include "corpus/corpus_indexer.h"
 
 #include "corpus/connection.h"
+#include "corpus/corpus_creator.h"
 #include "corpus/corpus_info.h"
 #include "corpus/schema.h"
 
@@ -484,4 +485,47 @@ TEST(CorpusIndexer, RunsInItsOwnThread)
     EXPECT_EQ(result, path);
     EXPECT_EQ(lastProgress, 100);
     EXPECT_EQ(flagOf(path), "TRUE");
+}
+
+TEST(CorpusIndexer, CorpusFromTheRawFilesCreator)
+{
+    QTemporaryDir dir;
+    QFile text(dir.filePath("a.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Hello, world. The cat sat.");
+    text.close();
+    QFile meta(dir.filePath("meta.tsv"));
+    ASSERT_TRUE(meta.open(QIODevice::WriteOnly));
+    meta.write("filename\ttext type\na.txt\tnews\n");
+    meta.close();
+
+    CorpusCreatorParams params;
+    params.db_name = "made.db";
+    params.save_to_path = dir.path();
+    params.info = {{"full_name", "made"},
+                   {"short_name", "made"},
+                   {"encoding", "utf_8_sig"},
+                   {"token_definition", "[\\p{L}]+"},
+                   {"format", "raw_files"},
+                   {"indexer_type", "type"},
+                   {"indexer", "simple_word_indexer"},
+                   {"supports_full_regex", 0}};
+    params.corpus_files = QStringList{text.fileName()};
+    params.metadata_files = QStringList{meta.fileName()};
+    params.tokenizerThreads = 1;
+    auto built = buildRawFilesCorpus(params, {});
+    ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
+    const QString path = built->database_path;
+    EXPECT_EQ(flagOf(path), "FALSE");
+
+    const QStringList required = get_required_index_names("raw_files", path);
+    EXPECT_EQ(required.mid(11), QStringList({"doc_metadata_doc_id_idx", "doc_metadata_filename_idx",
+                                             "doc_metadata_text_type_idx"}));
+    CorpusIndexer indexer(path);
+    const QStringList log = recordRun(indexer);
+    EXPECT_EQ(log.mid(log.size() - 3),
+              QStringList({"status Corpus indexing finished.", "result " + path, "finished"}));
+    EXPECT_TRUE(log.contains("status Building index 14/14..."));
+    EXPECT_EQ(flagOf(path), "TRUE");
+    EXPECT_TRUE(sync_indexed_flag(path));
 }
