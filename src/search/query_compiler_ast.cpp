@@ -196,6 +196,19 @@ QString process_part_value(const QString &value, bool words)
 
 using namespace querycompiler;
 
+namespace {
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CompiledTerm QueryCompilerAST::valueCondition(const QString &alias, const QString &column,
                                               const QString &value, bool isType) const
 {
@@ -206,7 +219,12 @@ CompiledTerm QueryCompilerAST::valueCondition(const QString &alias, const QStrin
     if (m_options.search_with_regex)
         return {{regexpCondition}, {value}};
     if (use_wildcards_in_sql(value)) {
-        if (can_translate_wildcards_to_like(value, m_options.search_with_words)) {
+        // LIKE folds ASCII letters only; a part of speech or headword has no
+        // lower-cased column, so with Case off a value with other letters
+        // goes to REGEXP, which folds every letter.
+        const bool likeFoldsEnough = m_options.search_with_case || isType || isAscii(value);
+        if (likeFoldsEnough &&
+            can_translate_wildcards_to_like(value, m_options.search_with_words)) {
             const QString typed = lowerCaseColumn ? unicodeLower(value) : value;
             return {{QStringLiteral("(%1 LIKE ? ESCAPE '\\' AND length(%1) >= %2)")
                          .arg(target)

@@ -175,4 +175,7 @@ TEST(QueryCompiler, CaseOffFindsNonAsciiCapitals)
     EXPECT_EQ(run(corpus, "Über*", kWords), QStringList({"1:Über", "1:über"}));
     EXPECT_EQ(run(corpus, "ÜBER", kWords), QStringList({"1:Über", "1:über"}));
     EXPECT_EQ(run(corpus, "üb?r", kWords), QStringList({"1:Über", "1:über"}));
+    // Headwords have no lower-cased column: REGEXP folds their case.
+    EXPECT_EQ(run(corpus, "{ÜB*}", kWords), QStringList({"1:Über", "1:über"}));
+    EXPECT_EQ(run(corpus, "{ÜB*}", kWordsCase), QStringList());
 }
