@@ -443,7 +443,6 @@ Result<bool> build_corpus_indexes(const QString &corpus_path, const IndexBuildCa
         if (!opened)
             return makeError(opened.error().text());
         SqliteDb &db = opened.value();
-        ConnectionNotice notice(callbacks, db);
 
         // Marked as not indexed first, so a build that does not end properly
         // leaves no "TRUE" behind.
@@ -464,6 +463,9 @@ Result<bool> build_corpus_indexes(const QString &corpus_path, const IndexBuildCa
                 return dbError(db, s.error());
         }
 
+        // Offered for interruption only now: the short flag write above is
+        // not cut short.
+        ConnectionNotice notice(callbacks, db);
         const auto stopRequested = [&] {
             return callbacks.stop_requested && callbacks.stop_requested();
         };
