@@ -3,7 +3,8 @@
 
 namespace lexmera {
 
-ToolWidget::ToolWidget(const QString &label, QWidget *parent) : QWidget(parent)
+ToolWidget::ToolWidget(const QString &label, QWidget *parent)
+    : QWidget(parent), m_mainWindow(parent)
 {
     setObjectName(label);
 }

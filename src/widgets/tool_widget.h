@@ -18,6 +18,8 @@
 
 namespace lexmera {
 
+class ToolRegistry;
+
 // What save_contents hands the main window: ".txt" with text, or ".png" with
 // an image.
 struct SavedContents
@@ -36,6 +38,13 @@ public:
     ToolWidget(const QString &label, QWidget *parent);
 
     QString label() const { return objectName(); }
+
+    // The main window given at construction (the tab widget becomes the Qt
+    // parent once the tab is added), and the registry of all tabs that the
+    // main window hands over when it adds the tab; nullptr before that.
+    QWidget *mainWindow() const { return m_mainWindow; }
+    const ToolRegistry *toolRegistry() const { return m_registry; }
+    void setToolRegistry(const ToolRegistry *registry) { m_registry = registry; }
 
     // Members read from outside.
     QString corpus_path;           // target corpus; empty = none
@@ -92,6 +101,10 @@ signals:
     void signalProgress(int value); // negative: busy; else 0..100
     void signalTime(const QString &label, double seconds);
     void signalStatus(const QString &text);
+
+private:
+    QPointer<QWidget> m_mainWindow;
+    const ToolRegistry *m_registry = nullptr;
 };
 
 } // namespace lexmera

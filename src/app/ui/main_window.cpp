@@ -259,6 +259,7 @@ void MainWindow::import_tools()
 void MainWindow::add_tool_to_tools(const QString &label, ToolWidget *tool)
 {
     tools.insert(label, tool);
+    tool->setToolRegistry(&tools);
     tabWidgetTools->addTab(tool, label);
     if (app)
         app->processEvents();

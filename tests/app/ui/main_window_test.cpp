@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -72,6 +74,8 @@ TEST_F(MainWindowTest, PostShowSetupCreatesTheTenToolsInTabOrder)
         EXPECT_EQ(window->tabWidgetTools->tabText(i), expected[i]);
         EXPECT_EQ(window->tabWidgetTools->widget(i), tool);
         EXPECT_EQ(tool->window(), window.get());
+        EXPECT_EQ(tool->mainWindow(), window.get());
+        EXPECT_EQ(tool->toolRegistry(), &window->tools);
     }
 
     EXPECT_EQ(window->statusTimeWidget->text(), "Ready");
@@ -183,6 +187,40 @@ TEST_F(MainWindowTest, FontStyleSheet)
     Global::Fonts().set("checkBoxFontBold", true);
     EXPECT_EQ(window->build_font_stylesheet(),
               "font-family: 'Segoe UI'; font-size: 11pt; font-weight: bold");
+}
+
+TEST_F(MainWindowTest, FullHdSettingCapsTheWindowAndCentresIt)
+{
+    Global::General().set("displayAtHD", true);
+    MainWindow hd(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(hd.width(), std::min(1920, area.width()));
+    EXPECT_EQ(hd.height(), std::min(1080, area.height()));
+    EXPECT_EQ(hd.x(), area.left() + (area.width() - hd.width()) / 2);
+}
+
+TEST_F(MainWindowTest, CorpusPaneRowsAndCurrentDocument)
+{
+    CorpusListViewer *pane = window->tarCorpusViewer;
+    pane->listModelCorpus->set_rows({{7, "a.txt"}, {3, "b.txt"}, {std::nullopt, "Word list only"}});
+    EXPECT_EQ(pane->getRange(), 2);
+    EXPECT_FALSE(pane->get_selected_doc_id().has_value());
+
+    EXPECT_TRUE(pane->setCurrentDocId(3));
+    EXPECT_EQ(pane->get_selected_doc_id(), std::optional<qint64>(3));
+    EXPECT_FALSE(pane->setCurrentDocId(99));
+    EXPECT_EQ(pane->get_selected_doc_id(), std::optional<qint64>(3))
+        << "unlisted id changes nothing";
+
+    for (int outside : {-1, 2, 5}) {
+        pane->setCurrentRow(0);
+        pane->setCurrentRow(outside);
+        EXPECT_FALSE(pane->get_selected_doc_id().has_value()) << outside;
+    }
+
+    pane->clear();
+    EXPECT_EQ(pane->getRange(), 0);
+    EXPECT_TRUE(pane->labelName->text().isEmpty());
 }
 
 TEST(MainWindowStartupTest, UnwritablePerUserFolderEndsTheStartupWithItsMessage)
