@@ -92,8 +92,8 @@ void BusySpinner::updateSize()
 void BusySpinner::updatePosition()
 {
     if (m_centreOnParent && parentWidget()) {
-        const QRect area = parentWidget()->rect();
-        move(area.center().x() - width() / 2, area.center().y() - height() / 2);
+        const QSize area = parentWidget()->size();
+        move((area.width() - width()) / 2, (area.height() - height()) / 2);
     }
 }
 
