@@ -1,0 +1,48 @@
+// What every lexmera-bench subcommand shares: the figures it prints, one per
+// line as "name: value", and the process's peak memory.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+
+namespace lexmera::bench {
+
+// The standard figures of a build-like run.
+struct BuildFigures
+{
+    int64_t documents = 0;
+    int64_t tokens = 0;
+    int64_t types = 0;
+    double seconds = 0.0;
+};
+
+// Prints documents, tokens, types, build seconds, tokens per second and
+// peak memory (MiB, from getrusage) to standard output.
+void printFigures(const BuildFigures &figures);
+
+// Peak resident memory of this process in MiB.
+double peakMemoryMiB();
+
+class Stopwatch
+{
+public:
+    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// Subcommands; ARGS excludes the program and subcommand names. Return the
+// process exit code.
+int runBuild(const QStringList &args);
+int runBareInsert(const QStringList &args);
+int runKwic(const QStringList &args); // kwic_bench.cpp
+
+} // namespace lexmera::bench

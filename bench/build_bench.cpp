@@ -1,0 +1,273 @@
+// The "build" subcommand: builds a corpus from text files (or folders of them)
+// through buildRawFilesCorpus, the code the builder page runs, and prints its
+// figures. And "bare-insert": the same corpus rows, read from a built corpus
+// into memory first, inserted into an empty `corpus` table with one prepared
+// statement under the build's pragmas: the floor the creator is measured
+// against.
+#include "bench_figures.h"
+
+#include "app/walk_file_paths.h"
+#include "corpus/corpus_creator.h"
+#include "corpus/schema.h"
+#include "corpus/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lexmera::bench {
+
+namespace {
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+CorpusInfoRecord infoRecord(const QString &name, const QString &indexer, const QString &pattern,
+                            bool fullText)
+{
+    const bool simple = indexer == QLatin1String("simple_word_indexer");
+    return CorpusInfoRecord{{"full_name", name},
+                            {"short_name", name.left(16)},
+                            {"encoding", "utf_8_sig"},
+                            {"token_definition", simple ? pattern : QStringLiteral("\\s+")},
+                            {"ignore_header", "False"},
+                            {"ignore_items", "False"},
+                            {"number_replace", "False"},
+                            {"format", "raw_files"},
+                            {"indexer_type", simple ? "type" : "type_pos_headword"},
+                            {"indexer", indexer},
+                            {"supports_full_regex", fullText ? 1 : 0},
+                            {"available_in_repo", "FALSE"}};
+}
+
+} // namespace
+
+int runBuild(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    QString indexer = QStringLiteral("simple_word_indexer");
+    QString pattern = QStringLiteral("[\\p{L}]+");
+    bool fullText = false;
+    int threads = 0;
+    int batch = 500;
+    QStringList positional;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--full-text")) {
+            fullText = true;
+        } else if ((a == QLatin1String("--indexer") || a == QLatin1String("--pattern") ||
+                    a == QLatin1String("--threads") || a == QLatin1String("--batch")) &&
+                   !args.isEmpty()) {
+            const QString v = args.takeFirst();
+            if (a == QLatin1String("--pattern")) {
+                pattern = v;
+            } else if (a == QLatin1String("--threads")) {
+                threads = v.toInt();
+            } else if (a == QLatin1String("--batch")) {
+                batch = v.toInt();
+            } else if (v == QLatin1String("simple")) {
+                indexer = QStringLiteral("simple_word_indexer");
+            } else if (v == QLatin1String("pos_headword")) {
+                indexer = QStringLiteral("simple_word_pos_headword_indexer");
+            } else if (v == QLatin1String("tagged")) {
+                indexer = QStringLiteral("simple_word_bibertag_indexer");
+            } else {
+                fail(QStringLiteral("unknown indexer: %1").arg(v));
+                return 2;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            fail(QStringLiteral("unknown option: %1").arg(a));
+            return 2;
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() < 2) {
+        fail(QStringLiteral("build needs OUT.db and at least one PATH"));
+        return 2;
+    }
+    const QFileInfo out(positional.takeFirst());
+    QStringList files;
+    for (const QString &p : qAsConst(positional)) {
+        if (QFileInfo(p).isDir())
+            files << walkFilePaths(p);
+        else
+            files << p;
+    }
+
+    CorpusCreatorParams params;
+    params.db_name = out.fileName();
+    params.save_to_path = out.absolutePath();
+    params.info = infoRecord(out.completeBaseName(), indexer, pattern, fullText);
+    params.corpus_files = files;
+    params.batchSize = std::max(1, batch);
+    params.tokenizerThreads = threads;
+
+    CorpusBuildCallbacks callbacks;
+    callbacks.warning = [](const QString &m) { fail(m); };
+    callbacks.warningScroll = [](const QString &m, const QString &r) {
+        fail(m + QLatin1Char('\n') + r.left(2000));
+    };
+    const Stopwatch clock;
+    const Result<CorpusBuildSummary> built = buildRawFilesCorpus(params, callbacks);
+    const double seconds = clock.seconds();
+    if (!built || built->noFiles) {
+        fail(QStringLiteral("build failed"));
+        return 1;
+    }
+    printFigures(
+        {built->counts.file_count, built->counts.token_count, built->counts.type_count, seconds});
+    return 0;
+}
+
+namespace {
+
+// The corpus rows of a built corpus, held compactly: the texts of word rows
+// come from the lexicon; only type_ws is stored per row.
+struct LoadedRows
+{
+    struct Lexeme
+    {
+        std::string type, type_lc, pos, headword;
+    };
+    struct Row
+    {
+        int32_t doc_id, doc_token_id, doc_lex_token_id, type_id; // -1: null
+        uint32_t ws_offset, ws_length;
+    };
+    std::vector<Lexeme> lexicon;
+    std::vector<Row> rows;
+    std::string ws;
+    int64_t documents = 0, tokens = 0, types = 0;
+};
+
+Status loadRows(const QString &path, LoadedRows *out)
+{
+    Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    if (!db)
+        return db.error();
+    Result<Statement> lex =
+        db->prepare("SELECT type_id, type, type_lc, pos, headword FROM lexicon ORDER BY type_id");
+    if (!lex)
+        return lex.error();
+    while (lex->step() == Statement::Step::Row) {
+        const auto text = [&](int i) {
+            return std::string(
+                reinterpret_cast<const char *>(sqlite3_column_text(lex->handle(), i)),
+                size_t(sqlite3_column_bytes(lex->handle(), i)));
+        };
+        out->lexicon.push_back({text(1), text(2), text(3), text(4)});
+    }
+    Result<Statement> rows = db->prepare("SELECT doc_id, doc_token_id, doc_lex_token_id, type_id, "
+                                         "type_ws FROM corpus ORDER BY id");
+    if (!rows)
+        return rows.error();
+    sqlite3_stmt *s = rows->handle();
+    while (rows->step() == Statement::Step::Row) {
+        LoadedRows::Row r;
+        r.doc_id = sqlite3_column_int(s, 0);
+        r.doc_token_id = sqlite3_column_int(s, 1);
+        r.doc_lex_token_id =
+            sqlite3_column_type(s, 2) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 2);
+        r.type_id = sqlite3_column_type(s, 3) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 3);
+        r.ws_offset = uint32_t(out->ws.size());
+        r.ws_length = uint32_t(sqlite3_column_bytes(s, 4));
+        out->ws.append(reinterpret_cast<const char *>(sqlite3_column_text(s, 4)), r.ws_length);
+        out->rows.push_back(r);
+        if (r.type_id >= 0)
+            ++out->tokens;
+    }
+    Result<QVariant> docs = db->scalar("SELECT COUNT(*) FROM docs");
+    Result<QVariant> types = db->scalar("SELECT type_count FROM corpus_info");
+    out->documents = docs ? docs->toLongLong() : 0;
+    out->types = types ? types->toLongLong() : 0;
+    return Status::success();
+}
+
+} // namespace
+
+int runBareInsert(const QStringList &args)
+{
+    if (args.size() != 2) {
+        fail(QStringLiteral("bare-insert needs OUT.db and FROM.db"));
+        return 2;
+    }
+    const QString outPath = args.at(0);
+    LoadedRows loaded;
+    const Status st = loadRows(args.at(1), &loaded);
+    if (!st) {
+        fail(st.error().text());
+        return 1;
+    }
+    QFile::remove(outPath);
+
+    const Stopwatch clock;
+    // Opened as the creator opens its build connection: one thread, no
+    // per-call locking.
+    sqlite3 *handle = nullptr;
+    sqlite3_open_v2(QFile::encodeName(outPath).constData(), &handle,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Result<SqliteDb> db = SqliteDb(handle);
+    if (!db->isOpen() || sqlite3_errcode(handle) != SQLITE_OK) {
+        fail(QStringLiteral("could not open %1").arg(outPath));
+        return 1;
+    }
+    db->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; "
+             "PRAGMA cache_size=-262144; PRAGMA locking_mode=EXCLUSIVE");
+    db->exec("BEGIN");
+    schema::createCorpusTable(db.value());
+    Result<Statement> insert =
+        db->prepare(schema::insertSql(schema::kCorpus, schema::corpusColumns()));
+    if (!insert) {
+        fail(insert.error().text());
+        return 1;
+    }
+    sqlite3_stmt *s = insert->handle();
+    static const std::string empty;
+    for (size_t i = 0; i < loaded.rows.size(); ++i) {
+        const LoadedRows::Row &r = loaded.rows[i];
+        const bool word = r.type_id >= 0;
+        const LoadedRows::Lexeme *lex = word ? &loaded.lexicon[size_t(r.type_id)] : nullptr;
+        sqlite3_bind_int64(s, 1, int64_t(i));
+        sqlite3_bind_int64(s, 2, r.doc_id);
+        sqlite3_bind_int64(s, 3, r.doc_token_id);
+        if (word) {
+            sqlite3_bind_int64(s, 4, r.doc_lex_token_id);
+            sqlite3_bind_int64(s, 5, r.type_id);
+        } else {
+            sqlite3_bind_null(s, 4);
+            sqlite3_bind_null(s, 5);
+        }
+        const auto bindText = [&](int index, const std::string &t) {
+            sqlite3_bind_text(s, index, t.data(), int(t.size()), SQLITE_STATIC);
+        };
+        bindText(6, word ? lex->type : empty);
+        bindText(7, word ? lex->type_lc : empty);
+        sqlite3_bind_text(s, 8, loaded.ws.data() + r.ws_offset, int(r.ws_length), SQLITE_STATIC);
+        bindText(9, word ? lex->pos : empty);
+        bindText(10, word ? lex->headword : empty);
+        if (sqlite3_step(s) != SQLITE_DONE) {
+            fail(db->errorMessage());
+            return 1;
+        }
+        sqlite3_reset(s);
+    }
+    db->exec("COMMIT");
+    db->exec("PRAGMA locking_mode=NORMAL; PRAGMA temp_store=DEFAULT; PRAGMA synchronous=NORMAL; "
+             "PRAGMA journal_mode=DELETE; PRAGMA cache_size=-2000");
+    insert = Statement();
+    db->close();
+    const double seconds = clock.seconds();
+    printFigures({loaded.documents, loaded.tokens, loaded.types, seconds});
+    return 0;
+}
+
+} // namespace lexmera::bench
