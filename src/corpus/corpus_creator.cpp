@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -107,6 +109,22 @@ const QStringList kRestorePragmas = {
     QStringLiteral("PRAGMA locking_mode=NORMAL"), QStringLiteral("PRAGMA temp_store=DEFAULT"),
     QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA journal_mode=DELETE"),
     QStringLiteral("PRAGMA cache_size=-2000")};
+
+// The build's own connection to its temporary file. It never leaves the
+// build's thread, so SQLite's per-call locking is switched off (it costs
+// about a tenth of the writing time).
+Result<SqliteDb> openBuildConnection(const QString &path)
+{
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteDb db(handle);
+    if (rc != SQLITE_OK)
+        return makeError(QStringLiteral("Could not open %1").arg(path),
+                         handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                : QString::fromUtf8(sqlite3_errstr(rc)));
+    return db;
+}
 
 // One build's state between the preparation and the rename.
 class Build
@@ -252,7 +270,7 @@ int batchSizeFromSetting(const QVariant &value)
 {
     bool ok = false;
     qlonglong n = 0;
-    if (value.type() == QVariant::Double || value.type() == QMetaType::Float) {
+    if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
         const double d = value.toDouble();
         ok = std::isfinite(d) && std::floor(d) == d;
         n = ok ? qlonglong(d) : 0;
@@ -366,7 +384,7 @@ Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
                              p.grouping_list_file + QStringLiteral("\n\n") + list.error().text());
     }
 
-    Result<SqliteDb> opened = SqliteDb::open(temporary->path(), SqliteDb::Mode::ReadWrite);
+    Result<SqliteDb> opened = openBuildConnection(temporary->path());
     if (!opened)
         return fail({QStringLiteral("DatabaseError"), opened.error()});
     SqliteDb &db = opened.value();

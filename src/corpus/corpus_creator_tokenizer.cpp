@@ -189,7 +189,6 @@ Status InputTokenizer::packDocument(const QString &text, DocumentTokens *doc)
     doc->rows.reserve(m_rows.size());
 
     QHash<FormKey, int> formIndex;
-    QVector<QString> formLower; // type_lc of each form, for the lower-form set
     QSet<QString> tokenTexts;
     qint64 position = 0;
     for (size_t r = 0; r < m_rows.size(); ++r) {
@@ -212,7 +211,6 @@ Status InputTokenizer::packDocument(const QString &text, DocumentTokens *doc)
             f.type_lc = entry.type_lc == entry.type ? f.type : appendUtf8(strings, entry.type_lc);
             f.blank = entry.isBlank();
             doc->forms.push_back(f);
-            formLower.append(entry.type_lc);
             formIndex.insert(key, form);
         } else {
             form = found.value();
@@ -238,18 +236,13 @@ Status InputTokenizer::packDocument(const QString &text, DocumentTokens *doc)
         doc->rows.push_back(row);
     }
 
-    QSet<QString> lowerSeen;
-    for (size_t i = 0; i < doc->forms.size(); ++i) {
-        const DocumentTokens::Form &f = doc->forms[i];
+    for (DocumentTokens::Form &f : doc->forms) {
         if (f.blank)
             continue;
         if (tokenTextIsType)
             ++doc->type_count;
-        const QString &lower = formLower.at(int(i));
-        if (!lowerSeen.contains(lower)) {
-            lowerSeen.insert(lower);
-            doc->lowerForms.push_back(f.type_lc);
-        }
+        f.keyHash = utf8Hash(strings.constData() + f.key.offset, f.key.length);
+        f.lowerHash = utf8Hash(strings.constData() + f.type_lc.offset, f.type_lc.length);
     }
     if (!tokenTextIsType) {
         doc->type_count = tokenTexts.size();

@@ -43,6 +43,8 @@ struct DocumentTokens
     {
         Utf8Span key; // type "\0" pos "\0" headword: the lexicon key
         Utf8Span type, type_lc, pos, headword;
+        quint64 keyHash = 0; // utf8Hash of the key and of type_lc
+        quint64 lowerHash = 0;
         bool blank = false;
         qint64 freq = 0; // rows of the document with this form
     };
@@ -57,8 +59,6 @@ struct DocumentTokens
     QByteArray strings;
     std::vector<Form> forms;
     std::vector<Row> rows;
-    // Distinct lower-case forms of the non-blank rows (for range_lc).
-    std::vector<Utf8Span> lowerForms;
     // Distinct token texts of the non-blank rows; empty when token texts are
     // the word forms themselves (then every non-blank form is one).
     std::vector<Utf8Span> tokenTexts;
@@ -68,6 +68,17 @@ struct DocumentTokens
 
     QByteArray bytes(Utf8Span s) const { return strings.mid(int(s.offset), int(s.length)); }
 };
+
+// The hash the writer's lexicon tables use (64-bit FNV-1a over the bytes).
+inline quint64 utf8Hash(const char *data, quint32 length)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (quint32 i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
 
 // What one input file gave: its documents, or the error to collect for it
 // ("{logical path}\n{reason}"); the file is then passed over.

@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace lexmera {
@@ -109,11 +111,86 @@ inline void bindBytes(sqlite3_stmt *s, int i, const QByteArray &text)
     sqlite3_bind_text(s, i, text.constData(), text.size(), SQLITE_STATIC);
 }
 
+// Byte strings numbered densely in order of first insertion, found by the
+// hash the tokenising threads computed: open addressing over one key buffer,
+// so a lookup touches one slot array and one key and allocates nothing.
+class InternTable
+{
+public:
+    InternTable() : m_slots(1024, -1) {}
+
+    // The id of [DATA, DATA + LENGTH) with HASH (utf8Hash), added when absent.
+    qint64 intern(const char *data, quint32 length, quint64 hash, bool *added)
+    {
+        size_t mask = m_slots.size() - 1;
+        size_t slot = size_t(hash) & mask;
+        for (;;) {
+            const qint64 id = m_slots[slot];
+            if (id < 0)
+                break;
+            const Key &k = m_keys[size_t(id)];
+            if (k.hash == hash && k.length == length &&
+                std::memcmp(m_bytes.data() + k.offset, data, length) == 0) {
+                *added = false;
+                return id;
+            }
+            slot = (slot + 1) & mask;
+        }
+        const qint64 id = qint64(m_keys.size());
+        m_keys.push_back({hash, m_bytes.size(), length});
+        m_bytes.append(data, length);
+        m_slots[slot] = id;
+        *added = true;
+        if (m_keys.size() * 2 > m_slots.size())
+            grow();
+        return id;
+    }
+
+    qint64 size() const { return qint64(m_keys.size()); }
+    const char *data(qint64 id) const { return m_bytes.data() + m_keys[size_t(id)].offset; }
+    quint32 length(qint64 id) const { return m_keys[size_t(id)].length; }
+
+private:
+    struct Key
+    {
+        quint64 hash;
+        size_t offset;
+        quint32 length;
+    };
+
+    void grow()
+    {
+        std::vector<qint64> table(m_slots.size() * 2, -1);
+        const size_t mask = table.size() - 1;
+        for (size_t id = 0; id < m_keys.size(); ++id) {
+            size_t slot = size_t(m_keys[id].hash) & mask;
+            while (table[slot] >= 0)
+                slot = (slot + 1) & mask;
+            table[slot] = qint64(id);
+        }
+        m_slots.swap(table);
+    }
+
+    std::vector<qint64> m_slots;
+    std::vector<Key> m_keys;
+    std::string m_bytes;
+};
+
+// A lexicon row; its texts are in the form table (key "type\0pos\0headword")
+// and the lower-case table.
 struct LexiconEntry
 {
-    QByteArray type, type_lc, pos, headword;
+    quint32 typeLength = 0;
+    quint32 posLength = 0;
+    qint64 lowerId = 0;
     qint64 freq = 0;
     qint64 range = 0;
+};
+
+struct LowerEntry
+{
+    qint64 range = 0;
+    qint64 lastDoc = -1;
 };
 
 } // namespace
@@ -130,11 +207,12 @@ public:
     qint64 nextRowId = 0;
     qint64 fileCount = 0;
     qint64 tokenCount = 0;
+    InternTable forms;                 // form key -> type_id
     std::vector<LexiconEntry> entries; // by type_id
-    QHash<QByteArray, qint64> typeIds; // form key -> type_id
-    QHash<QByteArray, qint64> rangeLc; // type_lc -> documents holding it
-    QSet<QByteArray> tokenTexts;       // only when token texts are not the forms
-    std::vector<qint64> localIds;      // form index -> type_id, per document
+    InternTable lowers;                // type_lc -> its id
+    std::vector<LowerEntry> lowerRanges;
+    QSet<QByteArray> tokenTexts;  // only when token texts are not the forms
+    std::vector<qint64> localIds; // form index -> type_id, per document
 };
 
 CorpusWriter::CorpusWriter(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -176,22 +254,20 @@ Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
         const DocumentTokens::Form &f = doc.forms[i];
         if (f.blank)
             continue;
-        const QByteArray key =
-            QByteArray::fromRawData(strings.constData() + f.key.offset, int(f.key.length));
-        auto found = w.typeIds.constFind(key);
-        if (found != w.typeIds.constEnd()) {
-            w.localIds[i] = found.value();
-            continue;
-        }
-        const qint64 id = qint64(w.entries.size());
-        LexiconEntry entry;
-        entry.type = doc.bytes(f.type);
-        entry.type_lc = doc.bytes(f.type_lc);
-        entry.pos = doc.bytes(f.pos);
-        entry.headword = doc.bytes(f.headword);
-        w.entries.push_back(std::move(entry));
-        w.typeIds.insert(QByteArray(key.constData(), key.size()), id);
+        bool added = false;
+        const qint64 id =
+            w.forms.intern(strings.constData() + f.key.offset, f.key.length, f.keyHash, &added);
         w.localIds[i] = id;
+        if (!added)
+            continue;
+        LexiconEntry entry;
+        entry.typeLength = f.type.length;
+        entry.posLength = f.pos.length;
+        entry.lowerId = w.lowers.intern(strings.constData() + f.type_lc.offset, f.type_lc.length,
+                                        f.lowerHash, &added);
+        if (added)
+            w.lowerRanges.emplace_back();
+        w.entries.push_back(entry);
     }
 
     // corpus rows; doc_lex_token_id needs the running count, so the rows
@@ -233,9 +309,12 @@ Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
         LexiconEntry &entry = w.entries[size_t(w.localIds[i])];
         entry.freq += f.freq;
         entry.range += 1;
+        LowerEntry &lower = w.lowerRanges[size_t(entry.lowerId)];
+        if (lower.lastDoc != docId) {
+            lower.lastDoc = docId;
+            ++lower.range;
+        }
     }
-    for (const Utf8Span &lower : doc.lowerForms)
-        ++w.rangeLc[doc.bytes(lower)];
     if (!w.tokenTextIsType) {
         for (const Utf8Span &t : doc.tokenTexts)
             w.tokenTexts.insert(doc.bytes(t));
@@ -281,14 +360,19 @@ Status CorpusWriter::writeLexicon()
     Impl &w = *d;
     return w.lexicon.insert(qint64(w.entries.size()), [&](sqlite3_stmt *s, int p, qint64 id) {
         const LexiconEntry &e = w.entries[size_t(id)];
+        const char *key = w.forms.data(id);
+        const quint32 keyLength = w.forms.length(id);
+        const quint32 headwordOffset = e.typeLength + 1 + e.posLength + 1;
         sqlite3_bind_int64(s, p, id);
-        bindBytes(s, p + 1, e.type);
-        bindBytes(s, p + 2, e.type_lc);
-        bindBytes(s, p + 3, e.pos);
-        bindBytes(s, p + 4, e.headword);
+        sqlite3_bind_text(s, p + 1, key, int(e.typeLength), SQLITE_STATIC);
+        sqlite3_bind_text(s, p + 2, w.lowers.data(e.lowerId), int(w.lowers.length(e.lowerId)),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(s, p + 3, key + e.typeLength + 1, int(e.posLength), SQLITE_STATIC);
+        sqlite3_bind_text(s, p + 4, key + headwordOffset, int(keyLength - headwordOffset),
+                          SQLITE_STATIC);
         sqlite3_bind_int64(s, p + 5, e.freq);
         sqlite3_bind_int64(s, p + 6, e.range);
-        sqlite3_bind_int64(s, p + 7, w.rangeLc.value(e.type_lc));
+        sqlite3_bind_int64(s, p + 7, w.lowerRanges[size_t(e.lowerId)].range);
     });
 }
 
