@@ -8,6 +8,7 @@
 
 #include "app/walk_file_paths.h"
 #include "corpus/corpus_creator.h"
+#include "corpus/corpus_index_state.h"
 #include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
 
@@ -56,6 +57,7 @@ int runBuild(const QStringList &argsIn)
     QString indexer = QStringLiteral("simple_word_indexer");
     QString pattern = QStringLiteral("[\\p{L}]+");
     bool fullText = false;
+    bool index = false; // --index: also build the required indexes, timed apart
     int threads = 0;
     int batch = 500;
     QStringList positional;
@@ -63,6 +65,8 @@ int runBuild(const QStringList &argsIn)
         const QString a = args.takeFirst();
         if (a == QLatin1String("--full-text")) {
             fullText = true;
+        } else if (a == QLatin1String("--index")) {
+            index = true;
         } else if ((a == QLatin1String("--indexer") || a == QLatin1String("--pattern") ||
                     a == QLatin1String("--threads") || a == QLatin1String("--batch")) &&
                    !args.isEmpty()) {
@@ -125,6 +129,16 @@ int runBuild(const QStringList &argsIn)
     }
     printFigures(
         {built->counts.file_count, built->counts.token_count, built->counts.type_count, seconds});
+    if (index) {
+        const Stopwatch indexClock;
+        const Result<bool> indexed = build_corpus_indexes(built->database_path);
+        const double indexSeconds = indexClock.seconds();
+        if (!indexed || !*indexed) {
+            fail(indexed ? QStringLiteral("indexing incomplete") : indexed.error().text());
+            return 1;
+        }
+        std::printf("index seconds: %.3f\n", indexSeconds);
+    }
     return 0;
 }
 
