@@ -4,6 +4,7 @@
 // replacement of an existing corpus, and thread-count independence.
 #include "corpus/corpus_creator.h"
 
+#include "app/global.h"
 #include "corpus/sqlite_db.h"
 
 #include <QDir>
@@ -476,6 +477,15 @@ TEST(BatchSizeSetting, WholeNumbersAtLeastOne)
     EXPECT_EQ(batchSizeFromSetting(0), 1);
     EXPECT_EQ(batchSizeFromSetting("many"), 1000);
     EXPECT_EQ(batchSizeFromSetting(2.5), 1000);
+
+    Global::resetToDefaults();
+    Global::set("Files", "batchSize", "20");
+    Global::set("Files", "radioButtonShowEncodingErrors", false);
+    CorpusCreatorParams p;
+    takeBuildSettings(p);
+    EXPECT_EQ(p.batchSize, 20);
+    EXPECT_FALSE(p.strictDecoding);
+    Global::resetToDefaults();
 }
 
 } // namespace
