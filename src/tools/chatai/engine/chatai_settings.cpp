@@ -1,18 +1,14 @@
 // Fields and defaults of the ChatAI tab's settings module.
 #include "tools/chatai/engine/chatai_settings.h"
 
+#include "tools/kwic/engine/search_tab_fields.h"
+
 namespace lexmera {
 namespace chatai_settings {
 
 SettingsModule makeDefaults()
 {
-    SettingsModule settings(QStringLiteral("chatai_settings"));
-    SettingsClass &preferences = settings.addClass(QStringLiteral("Preferences"));
-    SettingsClass &controllers = settings.addClass(QStringLiteral("Controllers"));
-    // Fields of this tab are declared with its settings page and controls.
-    (void)preferences;
-    (void)controllers;
-    return settings;
+    return makeSearchTabSettings(QStringLiteral("chatai_settings"), {false, false, false, false});
 }
 
 SettingsModule &module()

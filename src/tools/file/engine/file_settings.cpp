@@ -8,13 +8,7 @@ namespace file_settings {
 
 SettingsModule makeDefaults()
 {
-    SettingsModule settings(QStringLiteral("file_settings"));
-    SettingsClass &preferences = settings.addClass(QStringLiteral("Preferences"));
-    SettingsClass &controllers = settings.addClass(QStringLiteral("Controllers"));
-    declareSystemPromptField(preferences);
-    declareListTypeFields(preferences);
-    declareSearchBarFields(controllers, true);
-    return settings;
+    return makeSearchTabSettings(QStringLiteral("file_settings"), {true, true, true, true});
 }
 
 SettingsModule &module()

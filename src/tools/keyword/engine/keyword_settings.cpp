@@ -8,13 +8,7 @@ namespace keyword_settings {
 
 SettingsModule makeDefaults()
 {
-    SettingsModule settings(QStringLiteral("keyword_settings"));
-    SettingsClass &preferences = settings.addClass(QStringLiteral("Preferences"));
-    SettingsClass &controllers = settings.addClass(QStringLiteral("Controllers"));
-    declareSystemPromptField(preferences);
-    declareListTypeFields(preferences);
-    declareSearchBarFields(controllers, false);
-    return settings;
+    return makeSearchTabSettings(QStringLiteral("keyword_settings"), {true, true, true, false});
 }
 
 SettingsModule &module()

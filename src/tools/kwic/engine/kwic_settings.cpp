@@ -8,13 +8,7 @@ namespace kwic_settings {
 
 SettingsModule makeDefaults()
 {
-    SettingsModule settings(QStringLiteral("kwic_settings"));
-    SettingsClass &preferences = settings.addClass(QStringLiteral("Preferences"));
-    SettingsClass &controllers = settings.addClass(QStringLiteral("Controllers"));
-    declareSystemPromptField(preferences);
-    declareListTypeFields(preferences);
-    declareSearchBarFields(controllers, true);
-    return settings;
+    return makeSearchTabSettings(QStringLiteral("kwic_settings"), {true, true, true, true});
 }
 
 SettingsModule &module()

@@ -57,4 +57,29 @@ inline void declareSearchBarFields(SettingsClass &controllers, bool withFullRege
         .declare(QStringLiteral("checkBoxAISearch"), FieldType::Boolean, false);
 }
 
+// What a tab's settings module holds of the shared fields.
+struct SearchTabShape
+{
+    bool systemPrompt = true; // "AI Search" prompt in Preferences
+    bool listType = true;     // list-type pair in Preferences
+    bool searchBar = true;    // search bar options in Controllers
+    bool fullRegex = false;   // "Full Regex" among them
+};
+
+// A module with the classes Preferences and Controllers and the shared fields
+// of SHAPE; the tool adds its own fields after them.
+inline SettingsModule makeSearchTabSettings(const QString &moduleName, SearchTabShape shape)
+{
+    SettingsModule settings(moduleName);
+    SettingsClass &preferences = settings.addClass(QStringLiteral("Preferences"));
+    SettingsClass &controllers = settings.addClass(QStringLiteral("Controllers"));
+    if (shape.systemPrompt)
+        declareSystemPromptField(preferences);
+    if (shape.listType)
+        declareListTypeFields(preferences);
+    if (shape.searchBar)
+        declareSearchBarFields(controllers, shape.fullRegex);
+    return settings;
+}
+
 } // namespace lexmera

@@ -8,12 +8,7 @@ namespace plot_settings {
 
 SettingsModule makeDefaults()
 {
-    SettingsModule settings(QStringLiteral("plot_settings"));
-    SettingsClass &preferences = settings.addClass(QStringLiteral("Preferences"));
-    SettingsClass &controllers = settings.addClass(QStringLiteral("Controllers"));
-    declareSystemPromptField(preferences);
-    declareSearchBarFields(controllers, true);
-    return settings;
+    return makeSearchTabSettings(QStringLiteral("plot_settings"), {true, false, true, true});
 }
 
 SettingsModule &module()
