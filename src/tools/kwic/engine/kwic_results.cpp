@@ -8,35 +8,108 @@
 namespace lexmera {
 namespace kwic {
 
+namespace {
+
+// Stored keys compare as SQLite groups them: NULLs equal each other, values
+// of different types never match.
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.userType() != b.userType())
+        return false;
+    return a == b;
+}
+
+struct ScoreRow
+{
+    int64_t kwicId;
+    int64_t s2 = 0;
+    int64_t s3 = 0;
+};
+
+} // namespace
+
 Status calculate_kwic_scores(const KwicRunContext &ctx)
 {
     QElapsedTimer timer;
     timer.start();
-    const QStringList steps = {
-        QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_scores"),
-        QStringLiteral(
-            "CREATE TEMP TABLE tmp_kwic_scores AS SELECT kwic_id, "
-            "COUNT(*) OVER (PARTITION BY sort_key_1) AS S1w, "
-            "COUNT(*) OVER (PARTITION BY sort_key_1, sort_key_2) AS S2w, "
-            "COUNT(*) OVER (PARTITION BY sort_key_1, sort_key_2, sort_key_3) AS S3w FROM kwic"),
-        QStringLiteral("CREATE UNIQUE INDEX temp.tmp_kwic_scores_idx ON tmp_kwic_scores (kwic_id)"),
-        QStringLiteral("UPDATE kwic SET S1 = COALESCE(t.S1w, 0), S2 = COALESCE(t.S2w, 0), "
-                       "S3 = COALESCE(t.S3w, 0) FROM temp.tmp_kwic_scores AS t "
-                       "WHERE t.kwic_id = kwic.kwic_id"),
-        QStringLiteral("UPDATE kwic SET S1 = 0, S2 = 0, S3 = 0 WHERE S1 IS NULL"),
-        QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_scores"),
-    };
+    const QString message = QStringLiteral(
+        "Error calculating KWIC scores. Check that the database is correct. The error is shown "
+        "below:");
+    // One pass over the hits in key order: the rows of one level-1 group are
+    // held until the group ends, when all three counts are known, and are
+    // then written by kwic_id. Memory grows with the largest group only.
+    auto read = ctx.db.prepare(QStringLiteral(
+        "SELECT kwic_id, sort_key_1, sort_key_2, sort_key_3 FROM kwic ORDER BY sort_key_1, "
+        "sort_key_2, sort_key_3"));
+    auto write =
+        ctx.db.prepare(QStringLiteral("UPDATE kwic SET S1 = ?, S2 = ?, S3 = ? WHERE kwic_id = ?"));
+    if (!read || !write) {
+        Error e = !read ? read.error() : write.error();
+        return stepError(ctx, message, e);
+    }
     beginIfNeeded(ctx.db);
-    for (const QString &sql : steps) {
-        Status s = execSql(ctx.db, sql);
-        if (!s) {
-            execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_scores"));
-            commitIfOpen(ctx.db);
-            return stepError(ctx,
-                             QStringLiteral("Error calculating KWIC scores. Check that the "
-                                            "database is correct. The error is shown below:"),
-                             s.error());
+    QVector<ScoreRow> group; // rows of the current level-1 group
+    int s2Start = 0, s3Start = 0;
+    QVariant k1, k2, k3;
+    Status status;
+    auto closeS3 = [&] {
+        for (int i = s3Start; i < group.size(); ++i)
+            group[i].s3 = group.size() - s3Start;
+        s3Start = group.size();
+    };
+    auto closeS2 = [&] {
+        for (int i = s2Start; i < group.size(); ++i)
+            group[i].s2 = group.size() - s2Start;
+        s2Start = group.size();
+    };
+    auto flushGroup = [&]() -> bool {
+        closeS3();
+        closeS2();
+        for (const ScoreRow &row : qAsConst(group)) {
+            write->reset();
+            write->bind(1, int64_t(group.size())).bind(2, row.s2).bind(3, row.s3);
+            write->bind(4, row.kwicId);
+            if (!write->run()) {
+                status = dbError(ctx.db);
+                return false;
+            }
         }
+        group.clear();
+        s2Start = s3Start = 0;
+        return true;
+    };
+    for (;;) {
+        const auto step = read->step();
+        if (step == Statement::Step::Error) {
+            status = dbError(ctx.db);
+            break;
+        }
+        if (step == Statement::Step::Done) {
+            flushGroup();
+            break;
+        }
+        const QVariant a = read->value(1), b = read->value(2), c = read->value(3);
+        if (!group.isEmpty()) {
+            if (!sameKey(a, k1)) {
+                if (!flushGroup())
+                    break;
+            } else if (!sameKey(b, k2)) {
+                closeS3();
+                closeS2();
+            } else if (!sameKey(c, k3)) {
+                closeS3();
+            }
+        }
+        k1 = a;
+        k2 = b;
+        k3 = c;
+        group.push_back(ScoreRow{read->int64(0)});
+    }
+    if (!status) {
+        commitIfOpen(ctx.db);
+        return stepError(ctx, message, status.error());
     }
     commitIfOpen(ctx.db);
     ctx.time(QStringLiteral("Time taken (calculate_kwic_scores):"), timer.nsecsElapsed() / 1e9);

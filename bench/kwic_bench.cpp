@@ -1,0 +1,205 @@
+// The "kwic" subcommand: runs a KWIC search through the search worker on a
+// corpus and prints hits, the seconds to a complete sorted result, the
+// seconds for the first page and for a page deep in the result (both page
+// fetches of the stored hits), and peak memory. A term may name words by
+// their share of the corpus's tokens ("@0.05": the word nearest 5%;
+// "@0.001:3": its first three letters), so bench/run needs no word list.
+//
+//   lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] [--regex]
+//                  [--full-regex] [--set N] [--index] [--verbose]
+// KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3".
+#include "bench_figures.h"
+
+#include "corpus/connection.h"
+#include "corpus/corpus_index_state.h"
+#include "tools/kwic/engine/searcher_kwic.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <optional>
+
+namespace lexmera::bench {
+
+namespace {
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// The word whose frequency is nearest SHARE of all tokens.
+std::optional<QString> wordAtShare(SqliteDb &db, double share)
+{
+    auto total = db.scalar(QStringLiteral("SELECT SUM(freq) FROM lexicon"));
+    if (!total || total->toLongLong() <= 0)
+        return std::nullopt;
+    auto word = db.scalar(QStringLiteral("SELECT type_lc FROM lexicon GROUP BY type_lc ORDER BY "
+                                         "abs(SUM(freq) - ?) LIMIT 1"),
+                          {double(total->toLongLong()) * share});
+    if (!word || !word->isValid())
+        return std::nullopt;
+    return word->toString();
+}
+
+// Replaces every "@share" or "@share:n" of TERM by its word (or prefix).
+std::optional<QString> resolveTerm(const QString &corpusPath, const QString &term)
+{
+    static const QRegularExpression marker(QStringLiteral("@([0-9.]+)(?::([0-9]+))?"));
+    if (!term.contains(QLatin1Char('@')))
+        return term;
+    auto db = connect_with_busy_timeout(corpusPath);
+    if (!db)
+        return std::nullopt;
+    QString out;
+    int last = 0;
+    auto it = marker.globalMatch(term);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        auto word = wordAtShare(*db, m.captured(1).toDouble());
+        if (!word)
+            return std::nullopt;
+        out += term.mid(last, m.capturedStart() - last);
+        out += m.captured(2).isEmpty() ? *word : word->left(m.captured(2).toInt());
+        last = m.capturedEnd();
+    }
+    return out + term.mid(last);
+}
+
+struct RunOutcome
+{
+    std::optional<KwicSearchResult> result;
+    QStringList warnings;
+};
+
+// Runs one entry of a worker on this thread and collects what it emits.
+RunOutcome runWorker(SearcherKwic &worker, void (SearcherKwic::*entry)(), bool verbose = false)
+{
+    RunOutcome outcome;
+    if (verbose) {
+        Stopwatch *clock = new Stopwatch;
+        QObject::connect(&worker, &SearcherKwic::signalTime, [](const QString &l, double s) {
+            std::fprintf(stderr, "  %s %.4f\n", l.toUtf8().constData(), s);
+        });
+        QObject::connect(&worker, &SearcherKwic::signalStatus, [clock](const QString &t) {
+            std::fprintf(stderr, "  [%.3f] %s\n", clock->seconds(), t.toUtf8().constData());
+        });
+        QObject::connect(&worker, &QObject::destroyed, [clock] { delete clock; });
+    }
+    QObject::connect(&worker, &SearcherKwic::signalResult,
+                     [&outcome](const KwicSearchResult &r) { outcome.result = r; });
+    QObject::connect(&worker, &SearcherKwic::signalWarning,
+                     [&outcome](const QString &w) { outcome.warnings << w; });
+    (worker.*entry)();
+    return outcome;
+}
+
+} // namespace
+
+int runKwic(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    if (args.size() < 2) {
+        fail(QStringLiteral("usage: lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] "
+                            "[--regex] [--full-regex] [--set N] [--index]"));
+        return 2;
+    }
+    const QString path = args.takeFirst();
+    const QString rawTerm = args.takeFirst();
+    KwicParams params;
+    params.corpus_path = path;
+    params.search_with_words = true;
+    params.span_size = 5;
+    params.page_size = 100;
+    QString sort = QStringLiteral("R1,R2,R3");
+    bool index = false;
+    bool verbose = false;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--sort") && !args.isEmpty())
+            sort = args.takeFirst();
+        else if (a == QLatin1String("--page-size") && !args.isEmpty())
+            params.page_size = args.takeFirst().toInt();
+        else if (a == QLatin1String("--set") && !args.isEmpty())
+            params.results_set = args.takeFirst().toInt();
+        else if (a == QLatin1String("--regex"))
+            params.search_with_regex = true;
+        else if (a == QLatin1String("--full-regex"))
+            params.search_with_full_regex = true;
+        else if (a == QLatin1String("--index"))
+            index = true;
+        else if (a == QLatin1String("--verbose"))
+            verbose = true;
+        else {
+            fail(QStringLiteral("unknown option: ") + a);
+            return 2;
+        }
+    }
+    if (sort == QLatin1String("none")) {
+        params.sort_option = QStringLiteral("No sort");
+    } else {
+        if (sort.startsWith(QLatin1String("freq:"))) {
+            params.sort_style = QStringLiteral("freq");
+            sort = sort.mid(5);
+        }
+        const QStringList keys = sort.split(QLatin1Char(','));
+        params.sort_1 = keys.value(0);
+        params.sort_2 = keys.value(1);
+        params.sort_3 = keys.value(2);
+    }
+    if (index && !inspect_corpus_index_state(path)) {
+        Stopwatch indexing;
+        auto built = build_corpus_indexes(path);
+        if (!built) {
+            fail(built.error().text());
+            return 1;
+        }
+        std::printf("index seconds: %.3f\n", indexing.seconds());
+    }
+    auto term = resolveTerm(path, rawTerm);
+    if (!term) {
+        fail(QStringLiteral("cannot resolve the term ") + rawTerm);
+        return 1;
+    }
+    params.search_query = *term;
+
+    Stopwatch search;
+    SearcherKwic searcher;
+    searcher.configure_start(params, {}, {});
+    RunOutcome searched = runWorker(searcher, &SearcherKwic::run_start, verbose);
+    const double searchSeconds = search.seconds();
+    if (!searched.result) {
+        fail(searched.warnings.join(QLatin1Char('\n')));
+        return 1;
+    }
+    const int64_t hits = searched.result->hit_count;
+    const int pageSize = params.page_size > 0 ? params.page_size : 100;
+
+    auto fetch = [&](int64_t start) -> std::optional<double> {
+        Stopwatch watch;
+        SearcherKwic pager;
+        pager.configure_fetch_page(params, int(start), pageSize);
+        RunOutcome page = runWorker(pager, &SearcherKwic::run_fetch_page);
+        if (!page.result)
+            return std::nullopt;
+        return watch.seconds();
+    };
+    std::optional<double> firstPage, deepPage;
+    if (!params.search_with_full_regex) {
+        firstPage = fetch(1);
+        deepPage = fetch(std::max<int64_t>(1, hits - pageSize - hits / 10));
+    }
+
+    std::printf("term: %s\n", term->toUtf8().constData());
+    std::printf("hits: %lld\n", static_cast<long long>(hits));
+    std::printf("search seconds (complete sorted result, first page): %.3f\n", searchSeconds);
+    if (firstPage)
+        std::printf("first page seconds: %.4f\n", *firstPage);
+    if (deepPage)
+        std::printf("deep page seconds: %.4f\n", *deepPage);
+    std::printf("peak memory MiB: %.1f\n", peakMemoryMiB());
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace lexmera::bench
