@@ -6,7 +6,7 @@
 // "@0.001:3": its first three letters), so bench/run needs no word list.
 //
 //   lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] [--regex]
-//                  [--full-regex] [--set N] [--index] [--verbose]
+//                  [--full-regex] [--set N] [--index] [--verbose] [--explain]
 // KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3".
 #include "bench_figures.h"
 
@@ -130,6 +130,8 @@ int runKwic(const QStringList &argsIn)
             index = true;
         else if (a == QLatin1String("--verbose"))
             verbose = true;
+        else if (a == QLatin1String("--explain"))
+            params.debug_query_plan = true;
         else {
             fail(QStringLiteral("unknown option: ") + a);
             return 2;

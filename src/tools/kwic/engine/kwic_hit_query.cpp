@@ -327,7 +327,6 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     }
 
     const bool caseSensitive = params.search_with_case;
-    const QSet<QString> sortSlots = requiredSortSlots(params);
     const bool needDocs = sortKeysRequireDocs(params);
     const int64_t setSize = params.results_set;
     const bool sampling = setSize != -1;
@@ -422,22 +421,6 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         QStringList extra;
         if (needDocs)
             extra << QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
-        QStringList leftSlots, rightSlots;
-        for (const QString &slot : sortSlots) {
-            const int offset = *slotOffset(slot);
-            if (offset < 0)
-                leftSlots << slot;
-            else if (offset >= size || components.at(offset) == QLatin1String("+"))
-                rightSlots << slot;
-        }
-        std::sort(leftSlots.begin(), leftSlots.end(), [](const QString &a, const QString &b) {
-            return *slotOffset(a) < *slotOffset(b); // farthest first
-        });
-        std::sort(rightSlots.begin(), rightSlots.end(), [](const QString &a, const QString &b) {
-            return *slotOffset(a) < *slotOffset(b);
-        });
-        for (const QString &slot : leftSlots + rightSlots)
-            extra << slotJoin(slot, *slotOffset(slot), QStringLiteral("R0.doc_id"));
         q.extraJoins = extra.join(QLatin1Char(' '));
 
         QString limit;
@@ -524,8 +507,14 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
 
         QStringList selects{QStringLiteral("R0.doc_id"), QStringLiteral("R0.id"),
                             QStringLiteral("R0.doc_token_id"), QString::number(size)};
-        for (const QString &column : {params.sort_1, params.sort_2, params.sort_3})
-            selects << sortKeyExpression(column, caseSensitive);
+        for (const QString &column : {params.sort_1, params.sort_2, params.sort_3}) {
+            const auto offset = slotOffset(column);
+            const bool joined =
+                offset &&
+                (*offset == 0 || (*offset > 0 && *offset < size && components.at(*offset) != "+"));
+            selects << (offset && !joined ? slotKeyExpression(column, *offset, caseSensitive)
+                                          : sortKeyExpression(column, caseSensitive));
+        }
         const QString select =
             QStringLiteral("SELECT ") + selects.join(QStringLiteral(", ")) +
             QStringLiteral(" FROM ") + q.coreFrom +

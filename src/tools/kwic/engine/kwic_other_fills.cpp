@@ -285,17 +285,15 @@ Status add_collocate_results_to_kwic_table(const KwicRunContext &ctx, const Kwic
     if (s) {
         QStringList selects{QStringLiteral("R0.doc_id"), QStringLiteral("R0.id"),
                             QStringLiteral("R0.doc_token_id"), QStringLiteral("1")};
-        for (const QString &column : {params.sort_1, params.sort_2, params.sort_3})
-            selects << sortKeyExpression(column, params.search_with_case);
+        for (const QString &column : {params.sort_1, params.sort_2, params.sort_3}) {
+            const auto offset = slotOffset(column);
+            selects << (offset && *offset != 0
+                            ? slotKeyExpression(column, *offset, params.search_with_case)
+                            : sortKeyExpression(column, params.search_with_case));
+        }
         QStringList joins;
         if (sortKeysRequireDocs(params))
             joins << QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
-        QStringList slotNames = requiredSortSlots(params).values();
-        std::sort(slotNames.begin(), slotNames.end(), [](const QString &a, const QString &b) {
-            return *slotOffset(a) < *slotOffset(b);
-        });
-        for (const QString &slot : qAsConst(slotNames))
-            joins << slotJoin(slot, *slotOffset(slot), QStringLiteral("R0.doc_id"));
         s = execSql(ctx.db,
                     QStringLiteral("INSERT INTO kwic (%1) SELECT %2 FROM temp.%3 AS I CROSS JOIN "
                                    "corpus AS R0 ON R0.id = I.id %4 ORDER BY I.ord")

@@ -49,6 +49,10 @@ Status calculate_kwic_scores(const KwicRunContext &ctx)
         Error e = !read ? read.error() : write.error();
         return stepError(ctx, message, e);
     }
+    // The writes go to kwic in key order, that is all over the table: a page
+    // cache that holds the table for the pass (at most 64 MiB) keeps them in
+    // memory until the commit.
+    execSql(ctx.db, QStringLiteral("PRAGMA cache_size = -65536"));
     beginIfNeeded(ctx.db);
     QVector<ScoreRow> group; // rows of the current level-1 group
     int s2Start = 0, s3Start = 0;
@@ -107,11 +111,10 @@ Status calculate_kwic_scores(const KwicRunContext &ctx)
         k3 = c;
         group.push_back(ScoreRow{read->int64(0)});
     }
-    if (!status) {
-        commitIfOpen(ctx.db);
-        return stepError(ctx, message, status.error());
-    }
     commitIfOpen(ctx.db);
+    execSql(ctx.db, QStringLiteral("PRAGMA cache_size = -2000"));
+    if (!status)
+        return stepError(ctx, message, status.error());
     ctx.time(QStringLiteral("Time taken (calculate_kwic_scores):"), timer.nsecsElapsed() / 1e9);
     return Status::success();
 }

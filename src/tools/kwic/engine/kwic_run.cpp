@@ -36,9 +36,6 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
     if (stop && stop->stopRequested()) {
         // Stopped before it began: nothing to do.
     } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
-        // A page cache of at most 64 MiB keeps the score pass and the sort
-        // index builds in memory for results of up to a few million hits.
-        db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
         if (stop)
             stop->attach(&*db);
         KwicRunContext ctx{*db, sinks, stop, debugPlans};

@@ -119,6 +119,19 @@ QString sortKeyExpression(const QString &sortColumn, bool caseSensitive)
     return QStringLiteral("NULL");
 }
 
+QString slotKeyExpression(const QString &slot, int offset, bool caseSensitive)
+{
+    const QString column = caseSensitive ? QStringLiteral("type") : QStringLiteral("type_lc");
+    const QString op = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const QString n = QString::number(std::abs(offset));
+    const QString position = QStringLiteral("%1.doc_id = R0.doc_id AND %1.doc_lex_token_id = "
+                                            "R0.doc_lex_token_id %2 %3")
+                                 .arg(slot, op, n);
+    return QStringLiteral("COALESCE((SELECT %1.%2 FROM corpus AS %1 WHERE %1.rowid = R0.rowid %3 "
+                          "%4 AND %5), (SELECT %1.%2 FROM corpus AS %1 WHERE %5), '')")
+        .arg(slot, column, op, n, position);
+}
+
 QSet<QString> requiredSortSlots(const KwicParams &params)
 {
     QSet<QString> slotNames;

@@ -56,6 +56,13 @@ KwicOrderIndex orderIndexFor(const QString &sortValues);
 // CASE_SENSITIVE; R0.doc_id, R0.doc_token_id, D.doc_file_name; else NULL.
 QString sortKeyExpression(const QString &sortColumn, bool caseSensitive);
 
+// The key of slot SLOT (offset OFFSET from R0) when SLOT is not joined: a
+// correlated lookup that tries the row whose rowid is R0's plus OFFSET first
+// (a corpus stores a document's rows in order, so this is the usual case and
+// reads the page R0 is on) and checks that it is the slot's row; otherwise it
+// looks the row up by document position. "" when the slot has no token.
+QString slotKeyExpression(const QString &slot, int offset, bool caseSensitive);
+
 // The sort columns of PARAMS that are slots other than R0 (they need joins).
 QSet<QString> requiredSortSlots(const KwicParams &params);
 // True when a sort column is doc_file_name (the docs table is needed).
