@@ -1,0 +1,38 @@
+// lexmera-bench: benchmark driver. The first argument names the subcommand;
+// each subcommand lives in a file of its own and prints its figures as
+// "name: value" lines.
+#include "bench_figures.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: lexmera-bench build OUT.db PATH... [--indexer simple|pos_headword|tagged]"
+                 " [--full-text] [--pattern P] [--threads N] [--batch N]\n"
+                 "       lexmera-bench bare-insert OUT.db FROM.db\n"
+                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("build"))
+        return lexmera::bench::runBuild(args);
+    if (command == QLatin1String("bare-insert"))
+        return lexmera::bench::runBareInsert(args);
+    if (command == QLatin1String("kwic"))
+        return lexmera::bench::runKwic(args);
+    return usage();
+}
