@@ -132,16 +132,6 @@ QString slotKeyExpression(const QString &slot, int offset, bool caseSensitive)
         .arg(slot, column, op, n, position);
 }
 
-QSet<QString> requiredSortSlots(const KwicParams &params)
-{
-    QSet<QString> slotNames;
-    for (const QString &c : {params.sort_1, params.sort_2, params.sort_3}) {
-        if (slotOffset(c) && c != QLatin1String("R0"))
-            slotNames.insert(c);
-    }
-    return slotNames;
-}
-
 bool sortKeysRequireDocs(const KwicParams &params)
 {
     for (const QString &c : {params.sort_1, params.sort_2, params.sort_3}) {

@@ -8,7 +8,6 @@
 
 #include "tools/kwic/engine/kwic_params.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,8 +62,6 @@ QString sortKeyExpression(const QString &sortColumn, bool caseSensitive);
 // looks the row up by document position. "" when the slot has no token.
 QString slotKeyExpression(const QString &slot, int offset, bool caseSensitive);
 
-// The sort columns of PARAMS that are slots other than R0 (they need joins).
-QSet<QString> requiredSortSlots(const KwicParams &params);
 // True when a sort column is doc_file_name (the docs table is needed).
 bool sortKeysRequireDocs(const KwicParams &params);
 
