@@ -5,6 +5,8 @@
 // file at the very end, so nothing that fails half way reaches the library.
 #include "corpus/wordlist_creator.h"
 
+#include "corpus/corpus_creator_temp_file.h"
+
 #include "corpus/corpus_info.h"
 #include "corpus/csv_sniffer.h"
 #include "corpus/sqlite_db.h"
@@ -13,22 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QVector>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace lexmera {
 
@@ -160,62 +154,6 @@ QString stripExtension(const QString &dbName)
     const int dot = dbName.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? dbName.left(dot) : dbName;
 }
-
-// A name beside TARGET that no file has yet.
-QString temporaryPathBeside(const QString &target)
-{
-    for (;;) {
-        const QString candidate = target + QStringLiteral(".import-") +
-                                  QStringLiteral("%1").arg(QRandomGenerator::global()->generate(),
-                                                           8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
-// Removes the temporary database (and a journal SQLite may have left) unless
-// it was moved over the corpus file.
-class TemporaryDatabase
-{
-public:
-    explicit TemporaryDatabase(QString path) : m_path(std::move(path)) {}
-    ~TemporaryDatabase()
-    {
-        QFile::remove(m_path + QStringLiteral("-journal"));
-        if (!m_moved)
-            QFile::remove(m_path);
-    }
-    TemporaryDatabase(const TemporaryDatabase &) = delete;
-    TemporaryDatabase &operator=(const TemporaryDatabase &) = delete;
-
-    const QString &path() const { return m_path; }
-
-    // Puts the file in TARGET's place, replacing a file there in one step.
-    Status moveTo(const QString &target)
-    {
-#ifdef Q_OS_WIN
-        const bool ok =
-            MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(m_path).utf16()),
-                        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16()),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        const QString reason =
-            ok ? QString() : QStringLiteral("system error %1").arg(GetLastError());
-#else
-        const bool ok = std::rename(QFile::encodeName(m_path).constData(),
-                                    QFile::encodeName(target).constData()) == 0;
-        const QString reason = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-#endif
-        if (!ok)
-            return makeError(
-                QStringLiteral("The corpus file could not be replaced: %1").arg(target), reason);
-        m_moved = true;
-        return Status::success();
-    }
-
-private:
-    QString m_path;
-    bool m_moved = false;
-};
 
 } // namespace
 
@@ -417,8 +355,10 @@ void WordListCorpusCreator::create_corpus()
             kDataNotProcessed + QStringLiteral("\n\n") +
             QStringLiteral("The corpus name cannot be used as a file name: %1").arg(name));
     } else {
-        TemporaryDatabase temporary(temporaryPathBeside(target));
-        Result<SqliteDb> opened = SqliteDb::open(temporary.path(), SqliteDb::Mode::ReadWriteCreate);
+        Result<TemporaryCorpusFile> temporary = TemporaryCorpusFile::createBeside(target);
+        Result<SqliteDb> opened = temporary
+                                      ? SqliteDb::open(temporary->path(), SqliteDb::Mode::ReadWrite)
+                                      : Result<SqliteDb>(temporary.error());
         if (!opened) {
             emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") + opened.error().text());
         } else {
@@ -435,7 +375,7 @@ void WordListCorpusCreator::create_corpus()
             }
             db.close();
             if (ok) {
-                const Status moved = temporary.moveTo(target);
+                const Status moved = temporary->moveTo(target);
                 if (!moved) {
                     emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") +
                                        moved.error().text());
