@@ -351,24 +351,29 @@ QStringList get_doc_metadata_index_sql(const QString &corpus_path)
     return sql;
 }
 
+namespace {
+
+// The fixed list of FORMAT without a path, else the set the file requires.
+QVector<RequiredIndex> indexesFor(const QString &corpus_format, const QString &corpus_path)
+{
+    return corpus_path.isEmpty() ? fixedIndexes(corpus_format)
+                                 : requiredIndexesOfFile(corpus_format, corpus_path);
+}
+
+} // namespace
+
 QStringList get_required_index_names(const QString &corpus_format, const QString &corpus_path)
 {
-    const QVector<RequiredIndex> indexes = corpus_path.isEmpty()
-                                               ? fixedIndexes(corpus_format)
-                                               : requiredIndexesOfFile(corpus_format, corpus_path);
     QStringList names;
-    for (const RequiredIndex &r : indexes)
+    for (const RequiredIndex &r : indexesFor(corpus_format, corpus_path))
         names << r.name;
     return names;
 }
 
 QStringList get_index_sql(const QString &corpus_format, const QString &corpus_path)
 {
-    const QVector<RequiredIndex> indexes = corpus_path.isEmpty()
-                                               ? fixedIndexes(corpus_format)
-                                               : requiredIndexesOfFile(corpus_format, corpus_path);
     QStringList sql;
-    for (const RequiredIndex &r : indexes)
+    for (const RequiredIndex &r : indexesFor(corpus_format, corpus_path))
         sql << r.sql;
     return sql;
 }
