@@ -298,6 +298,195 @@ Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
     return plans;
 }
 
+namespace {
+
+// One plan made ready to run: its positions, their type sets and the parts of
+// its statement.
+struct PreparedPlan
+{
+    QStringList components;
+    QVector<int> positions; // non-wildcard, ascending
+    QVector<PositionTypes> types;
+    PlanSql sql;
+    bool empty = false; // a position that no type meets: no hits
+};
+
+// The metadata joins and the context condition, the same for every plan.
+struct SharedFilters
+{
+    SqlFragments meta;
+    std::optional<ContextCondition> context;
+};
+
+Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &plan,
+                                 const SharedFilters &filters, bool needDocs)
+{
+    PreparedPlan out;
+    out.components = plan.query_components;
+    const int size = out.components.size();
+    for (int p = 0; p < size; ++p) {
+        if (out.components.at(p) != QLatin1String("+"))
+            out.positions << p;
+    }
+    const SplitConditions split =
+        splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
+
+    // Every position's lexicon conditions become one set of type ids.
+    out.types.resize(size);
+    for (int p : qAsConst(out.positions)) {
+        if (split.lexicon.at(p).isEmpty())
+            continue;
+        auto resolved = typeSets.resolve(p, split.lexicon.at(p), split.lexiconBinds.at(p));
+        if (!resolved)
+            return resolved.error();
+        out.types[p] = *resolved;
+        out.empty = out.empty || resolved->typeCount == 0;
+    }
+    if (out.empty)
+        return out;
+
+    // The statement starts from the rarest position by the lexicon counts.
+    int driving = -1;
+    for (int p : qAsConst(out.positions)) {
+        if (out.types.at(p).constrained &&
+            (driving < 0 || out.types.at(p).freqSum < out.types.at(driving).freqSum))
+            driving = p;
+    }
+
+    PlanSql &q = out.sql;
+    QStringList from;
+    if (driving >= 0) {
+        const QString d = QStringLiteral("R%1").arg(driving);
+        from << QStringLiteral("temp.%1 AS T CROSS JOIN corpus AS %2 ON %2.type_id = T.type_id")
+                    .arg(out.types.at(driving).table, d);
+        if (driving != 0)
+            from << QStringLiteral("CROSS JOIN corpus AS R0 ON R0.doc_id = %1.doc_id AND "
+                                   "R0.doc_lex_token_id = %1.doc_lex_token_id - %2")
+                        .arg(d)
+                        .arg(driving);
+    } else {
+        from << QStringLiteral("corpus AS R0");
+        q.where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
+    }
+    for (int p : qAsConst(out.positions)) {
+        if (p == 0 || p == driving)
+            continue;
+        from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.doc_lex_token_id = "
+                               "R0.doc_lex_token_id + %1 AND R%1.doc_id = R0.doc_id")
+                    .arg(p);
+    }
+    QList<int> lexJoins = split.keptLexiconPositions.values();
+    std::sort(lexJoins.begin(), lexJoins.end());
+    for (int p : qAsConst(lexJoins))
+        from << QStringLiteral("INNER JOIN lexicon AS LEX%1 ON LEX%1.type_id = R%1.type_id").arg(p);
+    from << filters.meta.joins;
+    q.coreFrom = from.join(QLatin1Char(' '));
+
+    for (int p : qAsConst(out.positions)) {
+        if (p != driving && out.types.at(p).constrained)
+            q.where << QStringLiteral("R%1.type_id IN (SELECT type_id FROM temp.%2)")
+                           .arg(p)
+                           .arg(out.types.at(p).table);
+    }
+    q.where << split.kept;
+    q.binds << split.keptBinds;
+    q.where << filters.meta.conditions;
+    q.binds << toVariants(filters.meta.bind_values);
+    if (filters.context) {
+        q.where << filters.context->sql;
+        q.binds << toVariants(filters.context->bind_values);
+    }
+    if (needDocs)
+        q.extraJoins = QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
+    return out;
+}
+
+// The match count of a plan: exact for at most one non-wildcard position,
+// else the smallest lexicon frequency sum of its positions.
+Result<int64_t> sampleMatchCount(const KwicRunContext &ctx, TypeSetCache &typeSets,
+                                 const PreparedPlan &plan)
+{
+    const PlanSql &q = plan.sql;
+    if (plan.positions.size() <= 1) {
+        emitQueryPlan(ctx, QStringLiteral("kwic_step1_sample_ids"),
+                      QStringLiteral("SELECT R0.id AS corpus_id FROM ") + q.coreFrom +
+                          q.whereText(),
+                      q.binds);
+        return countRows(ctx, QStringLiteral("SELECT COUNT(*) FROM ") + q.coreFrom + q.whereText(),
+                         q.binds);
+    }
+    std::optional<int64_t> bound;
+    for (int p : qAsConst(plan.positions)) {
+        int64_t sum = plan.types.at(p).freqSum;
+        if (!plan.types.at(p).constrained) {
+            auto tokens = typeSets.tokenCount();
+            if (!tokens)
+                return tokens.error();
+            sum = *tokens;
+        }
+        bound = bound ? std::min(*bound, sum) : sum;
+    }
+    return bound.value_or(0);
+}
+
+// Adds the hash test to PLAN when it has more hits than the set size, with
+// the first threshold that lets the whole set pass: the oversampling factors
+// first, then doubled thresholds until the set is full or every hit passes.
+// Gives the number of sampled hits (0: the plan has none).
+Result<int64_t> applySampledHashFilter(const KwicRunContext &ctx, const KwicParams &params,
+                                       TypeSetCache &typeSets, PreparedPlan &plan, Totals &totals)
+{
+    const int64_t setSize = params.results_set;
+    QElapsedTimer timer;
+    timer.start();
+    auto matchCount = sampleMatchCount(ctx, typeSets, plan);
+    totals.sampleCountSeconds += timer.nsecsElapsed() / 1e9;
+    if (!matchCount)
+        return matchCount.error();
+    if (*matchCount <= setSize)
+        return std::max<int64_t>(*matchCount, 0);
+
+    timer.restart();
+    bool usesPatterns = params.search_with_regex;
+    for (int p : qAsConst(plan.positions))
+        usesPatterns = usesPatterns || _component_uses_pattern_matching(plan.components.at(p));
+    PlanSql sampled = plan.sql;
+    sampled.where << sampledHashCondition();
+    sampled.binds << QVariant();
+    auto passing = [&](int64_t threshold) -> Result<int64_t> {
+        sampled.binds.last() = QVariant::fromValue<qlonglong>(threshold);
+        return countRows(ctx,
+                         QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") + sampled.coreFrom +
+                             sampled.whereText() + QStringLiteral(" LIMIT %1)").arg(setSize),
+                         sampled.binds);
+    };
+    int64_t threshold = 1;
+    int64_t count = 0;
+    for (double factor : _get_sample_oversample_factors(plan.positions.size(), usesPatterns)) {
+        threshold = sampledHashThreshold(setSize, factor, *matchCount);
+        auto c = passing(threshold);
+        if (!c)
+            return c.error();
+        count = *c;
+        if (count >= setSize)
+            break;
+    }
+    // The estimate can be far above the real number of hits: widen the test
+    // until the set is full or every hit passes.
+    while (count < setSize && threshold < 100000) {
+        threshold = std::min<int64_t>(100000, threshold * 2);
+        auto c = passing(threshold);
+        if (!c)
+            return c.error();
+        count = *c;
+    }
+    totals.sampleSelectSeconds += timer.nsecsElapsed() / 1e9;
+    plan.sql = sampled;
+    return count;
+}
+
+} // namespace
+
 Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
                               const ContextParams &context, const SQLParams &sql)
 {
@@ -305,15 +494,13 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     if (!plans)
         return plans.error();
 
-    // Metadata joins and the context condition are the same for every plan.
-    SqlFragments meta;
+    SharedFilters filters;
     if (params.use_sql) {
         QueryProcessorASTProcessor facade{QueryRecord(sql)};
         facade.set_fallback_reporter([&ctx](const QString &s) { ctx.status(s); },
                                      [&ctx](const QString &w) { ctx.warning(w); });
-        meta = facade.build_meta_filter_fragments(ctx.db, QStringLiteral("R0"));
+        filters.meta = facade.build_meta_filter_fragments(ctx.db, QStringLiteral("R0"));
     }
-    std::optional<ContextCondition> contextCondition;
     if (params.use_context) {
         QueryProcessorASTProcessor facade{QueryRecord(context)};
         facade.set_fallback_reporter([&ctx](const QString &s) { ctx.status(s); },
@@ -323,14 +510,12 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
             ctx.warning(QStringLiteral("Invalid context query:\n\n") + condition.error().text());
             return Status::success();
         }
-        contextCondition = *condition;
+        filters.context = *condition;
     }
 
     const bool caseSensitive = params.search_with_case;
     const bool needDocs = sortKeysRequireDocs(params);
-    const int64_t setSize = params.results_set;
-    const bool sampling = setSize != -1;
-
+    const bool sampling = params.results_set != -1;
     TypeSetCache typeSets(ctx);
     Totals totals;
     beginIfNeeded(ctx.db);
@@ -338,176 +523,30 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     for (const KwicQueryPlan &plan : qAsConst(*plans)) {
         if (ctx.stopped())
             return makeError(QString::fromLatin1(kKwicRunStopped));
-        const QStringList &components = plan.query_components;
-        const int size = components.size();
+        const int size = plan.query_components.size();
         if (size == 0)
-            continue;           // an alternative without terms would match every row
-        QVector<int> positions; // non-wildcard, ascending
-        for (int p = 0; p < size; ++p) {
-            if (components.at(p) != QLatin1String("+"))
-                positions << p;
-        }
-        const SplitConditions split =
-            splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
-
-        // Resolve every position's lexicon conditions into a type-id set.
-        QVector<PositionTypes> types(size);
-        bool empty = false;
-        for (int p : qAsConst(positions)) {
-            if (split.lexicon.at(p).isEmpty())
-                continue;
-            auto resolved = typeSets.resolve(p, split.lexicon.at(p), split.lexiconBinds.at(p));
-            if (!resolved)
-                return stepError(ctx, QString::fromLatin1(kEntriesError), resolved.error());
-            types[p] = *resolved;
-            empty = empty || resolved->typeCount == 0;
-        }
-        if (empty)
-            continue; // a position that no type meets: no hits
-
-        // Drive the statement from the rarest resolved position.
-        int driving = -1;
-        for (int p : qAsConst(positions)) {
-            if (types.at(p).constrained &&
-                (driving < 0 || types.at(p).freqSum < types.at(driving).freqSum))
-                driving = p;
-        }
-
-        PlanSql q;
-        QStringList from;
-        if (driving >= 0) {
-            const QString d = QStringLiteral("R%1").arg(driving);
-            from << QStringLiteral("temp.%1 AS T CROSS JOIN corpus AS %2 ON %2.type_id = T.type_id")
-                        .arg(types.at(driving).table, d);
-            if (driving != 0)
-                from << QStringLiteral("CROSS JOIN corpus AS R0 ON R0.doc_id = %1.doc_id AND "
-                                       "R0.doc_lex_token_id = %1.doc_lex_token_id - %2")
-                            .arg(d)
-                            .arg(driving);
-        } else {
-            from << QStringLiteral("corpus AS R0");
-            q.where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
-        }
-        for (int p : qAsConst(positions)) {
-            if (p == 0 || p == driving)
-                continue;
-            from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.doc_lex_token_id = "
-                                   "R0.doc_lex_token_id + %1 AND R%1.doc_id = R0.doc_id")
-                        .arg(p);
-        }
-        QList<int> lexJoins = split.keptLexiconPositions.values();
-        std::sort(lexJoins.begin(), lexJoins.end());
-        for (int p : qAsConst(lexJoins))
-            from << QStringLiteral("INNER JOIN lexicon AS LEX%1 ON LEX%1.type_id = R%1.type_id")
-                        .arg(p);
-        from << meta.joins;
-        q.coreFrom = from.join(QLatin1Char(' '));
-
-        for (int p : qAsConst(positions)) {
-            if (p != driving && types.at(p).constrained)
-                q.where << QStringLiteral("R%1.type_id IN (SELECT type_id FROM temp.%2)")
-                               .arg(p)
-                               .arg(types.at(p).table);
-        }
-        q.where << split.kept;
-        q.binds << split.keptBinds;
-        q.where << meta.conditions;
-        q.binds << toVariants(meta.bind_values);
-        if (contextCondition) {
-            q.where << contextCondition->sql;
-            q.binds << toVariants(contextCondition->bind_values);
-        }
-
-        QStringList extra;
-        if (needDocs)
-            extra << QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
-        q.extraJoins = extra.join(QLatin1Char(' '));
+            continue; // an alternative without terms would match every row
+        auto prepared = preparePlan(typeSets, plan, filters, needDocs);
+        if (!prepared)
+            return stepError(ctx, QString::fromLatin1(kEntriesError), prepared.error());
+        if (prepared->empty)
+            continue;
 
         QString limit;
         if (sampling) {
-            QElapsedTimer timer;
-            timer.start();
-            int64_t matchCount = 0;
-            if (positions.size() <= 1) {
-                const QString countSql =
-                    QStringLiteral("SELECT COUNT(*) FROM ") + q.coreFrom + q.whereText();
-                emitQueryPlan(ctx, QStringLiteral("kwic_step1_sample_ids"),
-                              QStringLiteral("SELECT R0.id AS corpus_id FROM ") + q.coreFrom +
-                                  q.whereText(),
-                              q.binds);
-                auto count = countRows(ctx, countSql, q.binds);
-                if (!count)
-                    return count.error();
-                matchCount = *count;
-            } else {
-                std::optional<int64_t> bound;
-                for (int p : qAsConst(positions)) {
-                    int64_t sum = 0;
-                    if (types.at(p).constrained) {
-                        sum = types.at(p).freqSum;
-                    } else {
-                        auto tokens = typeSets.tokenCount();
-                        if (!tokens)
-                            return tokens.error();
-                        sum = *tokens;
-                    }
-                    bound = bound ? std::min(*bound, sum) : sum;
-                }
-                matchCount = bound.value_or(0);
-            }
-            totals.sampleCountSeconds += timer.nsecsElapsed() / 1e9;
-            if (matchCount <= 0)
+            auto sampled = applySampledHashFilter(ctx, params, typeSets, *prepared, totals);
+            if (!sampled)
+                return sampled.error();
+            if (*sampled == 0)
                 continue;
-            if (matchCount > setSize) {
-                timer.restart();
-                bool usesPatterns = params.search_with_regex;
-                for (int p : qAsConst(positions))
-                    usesPatterns =
-                        usesPatterns || _component_uses_pattern_matching(components.at(p));
-                const QVector<double> factors =
-                    _get_sample_oversample_factors(positions.size(), usesPatterns);
-                PlanSql sampled = q;
-                sampled.where << sampledHashCondition();
-                sampled.binds << QVariant();
-                auto passing = [&](int64_t threshold) -> Result<int64_t> {
-                    sampled.binds.last() = QVariant::fromValue<qlonglong>(threshold);
-                    return countRows(ctx,
-                                     QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") +
-                                         sampled.coreFrom + sampled.whereText() +
-                                         QStringLiteral(" LIMIT %1)").arg(setSize),
-                                     sampled.binds);
-                };
-                int64_t threshold = 1;
-                int64_t count = 0;
-                for (double factor : factors) {
-                    threshold = sampledHashThreshold(setSize, factor, matchCount);
-                    auto c = passing(threshold);
-                    if (!c)
-                        return c.error();
-                    count = *c;
-                    if (count >= setSize)
-                        break;
-                }
-                // Too few passed while hits were held back: widen the test
-                // until the set is full or every hit passes.
-                while (count < setSize && threshold < 100000) {
-                    threshold = std::min<int64_t>(100000, threshold * 2);
-                    auto c = passing(threshold);
-                    if (!c)
-                        return c.error();
-                    count = *c;
-                }
-                totals.sampleSelectSeconds += timer.nsecsElapsed() / 1e9;
-                if (count == 0)
-                    continue;
-                q = sampled;
-            }
-            limit = QStringLiteral(" LIMIT %1").arg(setSize);
+            limit = QStringLiteral(" LIMIT %1").arg(params.results_set);
         }
 
+        const QStringList &components = prepared->components;
         QStringList selects{QStringLiteral("R0.doc_id"), QStringLiteral("R0.id"),
                             QStringLiteral("R0.doc_token_id"), QString::number(size)};
         for (const QString &column : {params.sort_1, params.sort_2, params.sort_3}) {
+            // Hit positions are joined already; other slots are looked up.
             const auto offset = slotOffset(column);
             const bool joined =
                 offset &&
@@ -515,6 +554,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
             selects << (offset && !joined ? slotKeyExpression(column, *offset, caseSensitive)
                                           : sortKeyExpression(column, caseSensitive));
         }
+        const PlanSql &q = prepared->sql;
         const QString select =
             QStringLiteral("SELECT ") + selects.join(QStringLiteral(", ")) +
             QStringLiteral(" FROM ") + q.coreFrom +
@@ -527,10 +567,8 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
                            QStringLiteral("INSERT INTO kwic (%1) ").arg(get_col_names().join(',')) +
                                select,
                            q.binds);
-        if (!s) {
-            Status handled = stepError(ctx, QString::fromLatin1(kEntriesError), s.error());
-            return handled;
-        }
+        if (!s)
+            return stepError(ctx, QString::fromLatin1(kEntriesError), s.error());
         totals.rows += ctx.db.changes();
         totals.selectSeconds += timer.nsecsElapsed() / 1e9;
     }
