@@ -122,23 +122,9 @@ public:
         return types;
     }
 
-    // The number of tokens of the corpus (a position without lexicon
-    // conditions may be any of them).
-    Result<int64_t> tokenCount()
-    {
-        if (!m_tokens) {
-            auto v = m_ctx.db.scalar(QStringLiteral("SELECT COALESCE(SUM(freq), 0) FROM lexicon"));
-            if (!v)
-                return v.error();
-            m_tokens = v->toLongLong();
-        }
-        return *m_tokens;
-    }
-
 private:
     const KwicRunContext &m_ctx;
     QHash<QString, PositionTypes> m_sets;
-    std::optional<int64_t> m_tokens;
 };
 
 // The parts of one plan's statement.
@@ -160,20 +146,8 @@ struct Totals
 {
     int64_t rows = 0;
     double selectSeconds = 0;
-    double sampleCountSeconds = 0;
-    double sampleSelectSeconds = 0;
+    double sampleSeconds = 0;
 };
-
-Result<int64_t> countRows(const KwicRunContext &ctx, const QString &sql, const QVariantList &binds)
-{
-    auto stmt = ctx.db.prepare(sql);
-    if (!stmt)
-        return stmt.error();
-    stmt->bindAll(binds);
-    if (stmt->step() != Statement::Step::Row)
-        return dbError(ctx.db);
-    return stmt->int64(0);
-}
 
 } // namespace
 
@@ -401,86 +375,44 @@ Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &pl
     return out;
 }
 
-// The match count of a plan: exact for at most one non-wildcard position,
-// else the smallest lexicon frequency sum of its positions.
-Result<int64_t> sampleMatchCount(const KwicRunContext &ctx, TypeSetCache &typeSets,
-                                 const PreparedPlan &plan)
+// Draws the random set of PLAN: the hits whose first token has the smallest
+// hash values (ties by corpus id), at most the set size, in one pass over the
+// plan's candidates that reads only what its conditions need. Their rows go to
+// temp.tmp_kwic_sample, and PLAN is rewritten to read exactly those hits.
+// Gives their number.
+Result<int64_t> drawSampledHits(const KwicRunContext &ctx, const KwicParams &params,
+                                PreparedPlan &plan)
 {
+    Status s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_sample"));
+    if (s)
+        s = execSql(ctx.db, QStringLiteral("CREATE TEMP TABLE tmp_kwic_sample (rid INTEGER "
+                                           "PRIMARY KEY)"));
+    if (!s)
+        return s.error();
     const PlanSql &q = plan.sql;
-    if (plan.positions.size() <= 1) {
-        emitQueryPlan(ctx, QStringLiteral("kwic_step1_sample_ids"),
-                      QStringLiteral("SELECT R0.id AS corpus_id FROM ") + q.coreFrom +
-                          q.whereText(),
-                      q.binds);
-        return countRows(ctx, QStringLiteral("SELECT COUNT(*) FROM ") + q.coreFrom + q.whereText(),
-                         q.binds);
-    }
-    std::optional<int64_t> bound;
+    const QString sql = QStringLiteral("INSERT INTO temp.tmp_kwic_sample SELECT R0.rowid FROM ") +
+                        q.coreFrom + q.whereText() + QStringLiteral(" ORDER BY ") +
+                        sampledHashExpression() +
+                        QStringLiteral(", R0.id LIMIT %1").arg(params.results_set);
+    emitQueryPlan(ctx, QStringLiteral("kwic_step1_sample_ids"), sql, q.binds);
+    s = execSql(ctx.db, sql, q.binds);
+    if (!s)
+        return s.error();
+    const int64_t count = ctx.db.changes();
+
+    // The sampled hits met every condition already: only the positions that
+    // the sort keys may name are joined again.
+    PlanSql sampled;
+    QStringList from{
+        QStringLiteral("temp.tmp_kwic_sample AS S CROSS JOIN corpus AS R0 ON R0.rowid = S.rid")};
     for (int p : qAsConst(plan.positions)) {
-        int64_t sum = plan.types.at(p).freqSum;
-        if (!plan.types.at(p).constrained) {
-            auto tokens = typeSets.tokenCount();
-            if (!tokens)
-                return tokens.error();
-            sum = *tokens;
-        }
-        bound = bound ? std::min(*bound, sum) : sum;
+        if (p > 0)
+            from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.doc_lex_token_id = "
+                                   "R0.doc_lex_token_id + %1 AND R%1.doc_id = R0.doc_id")
+                        .arg(p);
     }
-    return bound.value_or(0);
-}
-
-// Adds the hash test to PLAN when it has more hits than the set size, with
-// the first threshold that lets the whole set pass: the oversampling factors
-// first, then doubled thresholds until the set is full or every hit passes.
-// Gives the number of sampled hits (0: the plan has none).
-Result<int64_t> applySampledHashFilter(const KwicRunContext &ctx, const KwicParams &params,
-                                       TypeSetCache &typeSets, PreparedPlan &plan, Totals &totals)
-{
-    const int64_t setSize = params.results_set;
-    QElapsedTimer timer;
-    timer.start();
-    auto matchCount = sampleMatchCount(ctx, typeSets, plan);
-    totals.sampleCountSeconds += timer.nsecsElapsed() / 1e9;
-    if (!matchCount)
-        return matchCount.error();
-    if (*matchCount <= setSize)
-        return std::max<int64_t>(*matchCount, 0);
-
-    timer.restart();
-    bool usesPatterns = params.search_with_regex;
-    for (int p : qAsConst(plan.positions))
-        usesPatterns = usesPatterns || _component_uses_pattern_matching(plan.components.at(p));
-    PlanSql sampled = plan.sql;
-    sampled.where << sampledHashCondition();
-    sampled.binds << QVariant();
-    auto passing = [&](int64_t threshold) -> Result<int64_t> {
-        sampled.binds.last() = QVariant::fromValue<qlonglong>(threshold);
-        return countRows(ctx,
-                         QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") + sampled.coreFrom +
-                             sampled.whereText() + QStringLiteral(" LIMIT %1)").arg(setSize),
-                         sampled.binds);
-    };
-    int64_t threshold = 1;
-    int64_t count = 0;
-    for (double factor : _get_sample_oversample_factors(plan.positions.size(), usesPatterns)) {
-        threshold = sampledHashThreshold(setSize, factor, *matchCount);
-        auto c = passing(threshold);
-        if (!c)
-            return c.error();
-        count = *c;
-        if (count >= setSize)
-            break;
-    }
-    // The estimate can be far above the real number of hits: widen the test
-    // until the set is full or every hit passes.
-    while (count < setSize && threshold < 100000) {
-        threshold = std::min<int64_t>(100000, threshold * 2);
-        auto c = passing(threshold);
-        if (!c)
-            return c.error();
-        count = *c;
-    }
-    totals.sampleSelectSeconds += timer.nsecsElapsed() / 1e9;
+    sampled.coreFrom = from.join(QLatin1Char(' '));
+    sampled.extraJoins = q.extraJoins;
     plan.sql = sampled;
     return count;
 }
@@ -532,14 +464,15 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         if (prepared->empty)
             continue;
 
-        QString limit;
         if (sampling) {
-            auto sampled = applySampledHashFilter(ctx, params, typeSets, *prepared, totals);
+            QElapsedTimer sampleTimer;
+            sampleTimer.start();
+            auto sampled = drawSampledHits(ctx, params, *prepared);
+            totals.sampleSeconds += sampleTimer.nsecsElapsed() / 1e9;
             if (!sampled)
                 return sampled.error();
             if (*sampled == 0)
                 continue;
-            limit = QStringLiteral(" LIMIT %1").arg(params.results_set);
         }
 
         const QStringList &components = prepared->components;
@@ -558,8 +491,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         const QString select =
             QStringLiteral("SELECT ") + selects.join(QStringLiteral(", ")) +
             QStringLiteral(" FROM ") + q.coreFrom +
-            (q.extraJoins.isEmpty() ? QString() : QLatin1Char(' ') + q.extraJoins) + q.whereText() +
-            limit;
+            (q.extraJoins.isEmpty() ? QString() : QLatin1Char(' ') + q.extraJoins) + q.whereText();
         emitQueryPlan(ctx, QStringLiteral("kwic_step1"), select, q.binds);
         QElapsedTimer timer;
         timer.start();
@@ -576,9 +508,8 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     commitIfOpen(ctx.db);
     ctx.time(QStringLiteral("Time taken (kwic select loop):"), totals.selectSeconds);
     if (sampling) {
-        ctx.time(QStringLiteral("Time taken (kwic sample id query):"), totals.sampleCountSeconds);
-        ctx.time(QStringLiteral("Time taken (kwic sample id selection):"),
-                 totals.sampleSelectSeconds);
+        execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_sample"));
+        ctx.time(QStringLiteral("Time taken (kwic sample id selection):"), totals.sampleSeconds);
     }
     ctx.time(QStringLiteral("Time taken (kwic insert loop):"), 0.0);
     ctx.status(QStringLiteral("Inserted %1 KWIC rows").arg(totals.rows));

@@ -1,14 +1,10 @@
-// Random sets of a KWIC search. The hit query keeps the hits whose first
-// token's corpus row id passes a fixed hash test, so the same query on the
-// same corpus always gives the same sample; the pass rate comes from the
-// match count and a list of oversampling factors. The true random draws of
-// the Full Regex fill and the collocate view (reservoir sampling and a
-// shuffle, seeded by the record) are here too. Pure functions, any thread.
+// Random sets of a KWIC search: the fixed hash by which the hit query draws
+// its deterministic sample, and the true random draws of the Full Regex fill
+// and the collocate view (reservoir sampling and a shuffle, seeded by the
+// record). Pure functions, any thread.
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 #include <cstdint>
 #include <random>
@@ -16,22 +12,12 @@
 namespace lexmera {
 namespace kwic {
 
-// The hash test on R0.id with one bound threshold: the hash is
-// abs(R0.id * 1103515245 + 12345) % 100000 and a hit passes below T.
-QString sampledHashCondition();
-
-// The threshold for a set size N, factor F and match count M:
-// ceil(100000 * ceil(N * F) / max(M, 1)), clamped to 1..100000.
-int64_t sampledHashThreshold(int64_t setSize, double factor, int64_t matchCount);
-
-// True when COMPONENT holds an unescaped "#", "?", "*", "+", "[", "," or "]"
-// (a backslash escapes the next character).
-bool _component_uses_pattern_matching(const QString &component);
-
-// The oversampling factors for Q non-wildcard components: 1.2, 2.0, 4.0 for
-// one; else 2.0 (1.5 without patterns), r and 2r with
-// r = min(15, (patterns ? 5 : 3) * log2(Q + 1)) and 2r at most 15.
-QVector<double> _get_sample_oversample_factors(int nonWildcardCount, bool usesPatterns);
+// The hash of a hit, from its first token's corpus row id:
+// abs(R0.id * 1103515245 + 12345) % 100000. A random set of N is the N hits
+// with the smallest hashes (ties by corpus id), so the same query on the same
+// corpus always gives the same set, and a set is never smaller than N while
+// more hits exist.
+QString sampledHashExpression();
 
 // The engine behind the true random draws: seeded with SEED, or from the
 // system's entropy when SEED is 0.

@@ -5,7 +5,6 @@
 #include "tools/kwic/engine/kwic_other_fills.h"
 #include "tools/kwic/engine/kwic_run.h"
 #include "tools/kwic/engine/kwic_runner.h"
-#include "tools/kwic/engine/kwic_sampling.h"
 
 #include "kwic_test_corpus.h"
 
@@ -88,29 +87,10 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST(KwicSamplingMath, ThresholdsAndFactors)
-{
-    // 1000 hits, set size 100, first factor 1.2: 120 expected to pass.
-    EXPECT_EQ(kwic::sampledHashThreshold(100, 1.2, 1000), 12000);
-    EXPECT_EQ(kwic::sampledHashThreshold(100, 4.0, 10), 100000);
-    EXPECT_EQ(kwic::sampledHashThreshold(1, 1.0, 100000000), 1);
-    const QVector<double> plain = kwic::_get_sample_oversample_factors(2, false);
-    EXPECT_DOUBLE_EQ(plain[0], 1.5);
-    EXPECT_NEAR(plain[1], 4.755, 0.001);
-    EXPECT_NEAR(plain[2], 9.51, 0.01);
-    const QVector<double> patterns = kwic::_get_sample_oversample_factors(2, true);
-    EXPECT_DOUBLE_EQ(patterns[0], 2.0);
-    EXPECT_NEAR(patterns[1], 7.92, 0.01);
-    EXPECT_DOUBLE_EQ(patterns[2], 15.0);
-    EXPECT_EQ(kwic::_get_sample_oversample_factors(1, true), (QVector<double>{1.2, 2.0, 4.0}));
-    EXPECT_TRUE(kwic::_component_uses_pattern_matching("wa[l,r]k"));
-    EXPECT_FALSE(kwic::_component_uses_pattern_matching("a\\*b"));
-}
-
 TEST_F(KwicFillsTest, RandomSetsAreDeterministicAndFullWhenHitsExist)
 {
     // "dog" 1000 times, "cat" 80 times; "a b" 150 times among 20000 "a" and
-    // 20000 "b", so the estimate (20000) lets only a few hits pass at first.
+    // 20000 "b" (a frequency estimate would be far too high).
     const QString path = makeCorpus(
         dir,
         {{"a.txt", repeat("dog", 1000)},
