@@ -36,6 +36,10 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
     if (stop && stop->stopRequested()) {
         // Stopped before it began: nothing to do.
     } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
+        // Dropping the previous result must not zero every page it held (the
+        // library's default here): old hits are derived from the corpus that
+        // stays in the file, so the fast mode suffices.
+        db->exec(QStringLiteral("PRAGMA secure_delete = FAST"));
         if (stop)
             stop->attach(&*db);
         KwicRunContext ctx{*db, sinks, stop, debugPlans};
