@@ -127,6 +127,8 @@ TEST_F(KwicSearchTest, WildcardPositionsAndAlternatives)
         {"the +", {"the big", "the small", "the"}},
         // Alternatives one after the other, each in its own order.
         {"cat|dog", {"cat", "cat", "dog"}},
+        // Two alternatives matching the same token give two hits side by side.
+        {"cat|ca*", {"cat", "cat", "cat", "cat"}},
         {"nothing", {}},
     };
     for (const Case &c : cases) {
@@ -140,6 +142,18 @@ TEST_F(KwicSearchTest, WildcardPositionsAndAlternatives)
         EXPECT_EQ(hits, c.hits) << c.query;
         EXPECT_EQ(result->hit_count, c.hits.size()) << c.query;
     }
+}
+
+TEST_F(KwicSearchTest, QueryPlansArePrintedOnRequest)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "a b a"}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "a b");
+    p.results_set = 10;
+    p.debug_query_plan = true;
+    ASSERT_TRUE(search(p, rec));
+    EXPECT_TRUE(rec.statuses.contains("EXPLAIN QUERY PLAN [kwic_step1]"));
+    EXPECT_TRUE(rec.statuses.contains("EXPLAIN QUERY PLAN [kwic_step1_sample_ids]"));
 }
 
 TEST_F(KwicSearchTest, NoHitsStillWritesTheParameterRow)
