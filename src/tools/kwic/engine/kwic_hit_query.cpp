@@ -505,7 +505,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         totals.selectSeconds += timer.nsecsElapsed() / 1e9;
     }
 
-    commitIfOpen(ctx.db);
+    commitStep(ctx);
     ctx.time(QStringLiteral("Time taken (kwic select loop):"), totals.selectSeconds);
     if (sampling) {
         execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_sample"));

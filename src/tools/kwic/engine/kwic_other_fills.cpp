@@ -195,13 +195,13 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
             return !ctx.stopped();
         });
     if (!insertStatus) {
-        commitIfOpen(ctx.db);
+        commitStep(ctx);
         if (ctx.stopped() || isStopError(insertStatus.error()))
             return makeError(QString::fromLatin1(kKwicRunStopped));
         return stepError(ctx, QString::fromLatin1(kEntriesError), insertStatus.error());
     }
     if (!outcome) {
-        commitIfOpen(ctx.db);
+        commitStep(ctx);
         if (ctx.stopped())
             return makeError(QString::fromLatin1(kKwicRunStopped));
         ctx.warning(outcome.error().text());
@@ -221,7 +221,7 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
             begin = end;
         }
         if (!insertStatus) {
-            commitIfOpen(ctx.db);
+            commitStep(ctx);
             if (isStopError(insertStatus.error()))
                 return insertStatus;
             return stepError(ctx, QString::fromLatin1(kEntriesError), insertStatus.error());
@@ -230,7 +230,7 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
     if (skipped)
         ctx.warning(QStringLiteral(
             "Some Full Regex hits were skipped because they exceed the current context size."));
-    commitIfOpen(ctx.db);
+    commitStep(ctx);
     return Status::success();
 }
 
@@ -305,7 +305,7 @@ Status add_collocate_results_to_kwic_table(const KwicRunContext &ctx, const Kwic
         execSql(ctx.db, QStringLiteral("ROLLBACK"));
         return stepError(ctx, QString::fromLatin1(kEntriesError), s.error());
     }
-    commitIfOpen(ctx.db);
+    commitStep(ctx);
     return Status::success();
 }
 

@@ -109,6 +109,10 @@ struct KwicRunContext
     const KwicRunSinks &sinks;
     KwicStopFlag *stop = nullptr;
     bool debugQueryPlan = false;
+    // The steps leave their writes in one transaction that the run commits at
+    // its end (commitStep() does nothing): pages that the run itself wrote
+    // are then never journaled twice.
+    bool holdCommits = false;
 
     void status(const QString &text) const
     {

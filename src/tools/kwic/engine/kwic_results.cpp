@@ -111,7 +111,7 @@ Status calculate_kwic_scores(const KwicRunContext &ctx)
         k3 = c;
         group.push_back(ScoreRow{read->int64(0)});
     }
-    commitIfOpen(ctx.db);
+    commitStep(ctx);
     execSql(ctx.db, QStringLiteral("PRAGMA cache_size = -2000"));
     if (!status)
         return stepError(ctx, message, status.error());

@@ -25,7 +25,8 @@ double secondsOf(const QElapsedTimer &timer)
 // progress 100.
 template <typename Body>
 std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRunSinks &sinks,
-                                               KwicStopFlag *stop, bool debugPlans, Body body)
+                                               KwicStopFlag *stop, bool debugPlans,
+                                               bool holdCommits, Body body)
 {
     auto warn = [&sinks](const Error &error) {
         const QString text = kwic::fatalWarningText(error);
@@ -42,11 +43,13 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         db->exec(QStringLiteral("PRAGMA secure_delete = FAST"));
         if (stop)
             stop->attach(&*db);
-        KwicRunContext ctx{*db, sinks, stop, debugPlans};
+        KwicRunContext ctx{*db, sinks, stop, debugPlans, holdCommits};
         Result<KwicSearchResult> r = body(ctx);
         if (stop)
             stop->detach();
-        kwic::commitIfOpen(*db);
+        Status committed = kwic::commitIfOpen(*db);
+        if (r && !committed)
+            r = committed.error();
         db->close();
         if (r) {
             result = std::move(*r);
@@ -95,7 +98,7 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
     if (sinks.progress)
         sinks.progress(-1);
     auto result = withConnection(
-        params.corpus_path, sinks, stop, params.debug_query_plan,
+        params.corpus_path, sinks, stop, params.debug_query_plan, true,
         [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
             RegexpOptions regexp;
             regexp.caseSensitive = params.search_with_case;
@@ -173,7 +176,7 @@ std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int p
     total.start();
     if (sinks.progress)
         sinks.progress(-1);
-    return withConnection(params.corpus_path, sinks, stop, false,
+    return withConnection(params.corpus_path, sinks, stop, false, false,
                           [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                               Status s = kwic::ensure_search_indexes(ctx);
                               if (s)
@@ -217,7 +220,7 @@ std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
         return std::nullopt;
     }
     auto result =
-        withConnection(params.corpus_path, sinks, stop, false,
+        withConnection(params.corpus_path, sinks, stop, false, false,
                        [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                            Status s = kwic::create_tables(ctx);
                            if (s)

@@ -48,10 +48,17 @@ QString jsonStringBody(const QString &text)
 
 } // namespace
 
-void commitIfOpen(SqliteDb &db)
+Status commitIfOpen(SqliteDb &db)
 {
-    if (!sqlite3_get_autocommit(db.handle()))
-        db.exec(QStringLiteral("COMMIT"));
+    if (sqlite3_get_autocommit(db.handle()))
+        return Status::success();
+    return db.exec(QStringLiteral("COMMIT"));
+}
+
+void commitStep(const KwicRunContext &ctx)
+{
+    if (!ctx.holdCommits)
+        commitIfOpen(ctx.db);
 }
 
 void beginIfNeeded(SqliteDb &db)
@@ -112,7 +119,10 @@ QString fatalWarningText(const Error &error)
 
 Status create_tables(const KwicRunContext &ctx)
 {
-    commitIfOpen(ctx.db);
+    if (ctx.holdCommits)
+        beginIfNeeded(ctx.db);
+    else
+        commitIfOpen(ctx.db);
     Status s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS kwic"));
     if (s)
         s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS kwic_info"));
@@ -162,7 +172,7 @@ Status add_info_to_info_table(const KwicRunContext &ctx, const KwicParams &p,
         marks << QStringLiteral("?");
     Status s = execSql(
         ctx.db, QStringLiteral("INSERT INTO kwic_info VALUES (%1)").arg(marks.join(',')), values);
-    commitIfOpen(ctx.db);
+    commitStep(ctx);
     if (!s)
         return stepError(ctx,
                          QStringLiteral("Error inserting data into the info database. Check that "
@@ -207,7 +217,7 @@ Status ensureOrderIndex(const KwicRunContext &ctx, const QString &sortValues)
 {
     const KwicOrderIndex index = orderIndexFor(sortValues);
     Status s = execSql(ctx.db, index.sql);
-    commitIfOpen(ctx.db);
+    commitStep(ctx);
     if (!s) {
         if (index.name == QLatin1String("kwic_freq_sort_idx"))
             return stepError(ctx, QStringLiteral("Could not create KWIC freq index.\n"), s.error());

@@ -76,10 +76,12 @@ QString fatalWarningText(const Error &error);
 // An Error from the connection's last failure (message and detail).
 Error dbError(SqliteDb &db, const QString &message = QString());
 
-// Opens a transaction unless one is open; commits the open one, if any
-// (a failed commit is left to the next one).
+// Opens a transaction unless one is open; commits the open one, if any (a
+// step's failed commit is left to the next one; the run checks the last).
 void beginIfNeeded(SqliteDb &db);
-void commitIfOpen(SqliteDb &db);
+Status commitIfOpen(SqliteDb &db);
+// The commit that ends a step: commitIfOpen unless CTX holds its commits.
+void commitStep(const KwicRunContext &ctx);
 
 // Runs SQL without results; fails with the database's text.
 Status execSql(SqliteDb &db, const QString &sql, const QVariantList &binds = {});
