@@ -230,6 +230,10 @@ bool MainWindow::showPostViewActions()
         connect(entry.second, &ToolWidget::signalTime, this, &MainWindow::setTime);
     }
 
+    loadFileIOGUI = std::make_unique<FileIOGUI>(
+        Global::Files().toStringList(QStringLiteral("validExtensions")), this);
+    saveFileIOGUI = std::make_unique<FileIOGUI>(QStringList{QStringLiteral(".txt")}, this);
+
     const Status folders = initialize_writable_resources();
     if (!folders) {
         QMessageBox::warning(this, QStringLiteral("Warning"), folders.error().message);

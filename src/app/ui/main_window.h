@@ -7,12 +7,15 @@
 
 #include "app/get_base_names.h"
 #include "app/result.h"
+#include "widgets/file_io_gui.h"
 #include "widgets/tool_registry.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+
+#include <memory>
 
 class QAction;
 class QApplication;
@@ -83,6 +86,11 @@ public:
     QStringList status_log_entries;
     const int max_status_log_entries = 2000;
     GetBaseNames getBaseNames;
+    // The file dialogs of the main window: one for every open dialog, one for
+    // every save dialog; each remembers its own folder. Made by the post-show
+    // set-up.
+    std::unique_ptr<FileIOGUI> loadFileIOGUI;
+    std::unique_ptr<FileIOGUI> saveFileIOGUI;
     QApplication *app;
     QString tar_corpus_path;
     QString ref_corpus_path;

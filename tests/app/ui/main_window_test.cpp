@@ -81,6 +81,9 @@ TEST_F(MainWindowTest, PostShowSetupCreatesTheTenToolsInTabOrder)
     EXPECT_EQ(window->statusTimeWidget->text(), "Ready");
     EXPECT_FALSE(window->spinner->isSpinning());
     EXPECT_TRUE(window->isEnabled());
+    ASSERT_TRUE(window->loadFileIOGUI && window->saveFileIOGUI);
+    EXPECT_EQ(window->loadFileIOGUI->validExtensions(),
+              Global::Files().toStringList("validExtensions"));
     for (const char *folder :
          {"corpora/default", "corpora/user", "ai_models/default", "ai_models/user", "cache"})
         EXPECT_TRUE(QDir(dir.filePath("data/quillbay.lexmera/") + folder).exists()) << folder;
