@@ -9,9 +9,12 @@
 #include "kwic_test_corpus.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace lexmera;
 using namespace lexmera::kwic_test;
@@ -314,6 +317,46 @@ TEST_F(KwicFillsTest, RunnerRunsTheWorkerInItsThreadAndWaitsWhenDestroyed)
         ASSERT_TRUE(runner->start(std::move(worker), &SearcherKwic::run_start));
         runner.reset();
     }
+}
+
+TEST_F(KwicFillsTest, OwnerStopInterruptsTheStatementRunningInTheWorkerThread)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", repeat("alpha beta", 50)}});
+    KwicRunner runner;
+    auto worker = std::make_unique<SearcherKwic>();
+    KwicParams p = paramsFor(path, "(alpha");
+    p.search_with_regex = true;
+    worker->configure_start(p, {}, {});
+    // REGEXP warns from inside the running statement; the worker thread then
+    // waits there until the owner has asked for the stop (slots run in the
+    // order they were connected, so the owner's queued one comes first).
+    std::promise<void> stopped;
+    std::future<void> stoppedFuture = stopped.get_future();
+    Qt::HANDLE workerThread = nullptr;
+    bool stopSent = false;
+    QObject::connect(worker.get(), &SearcherKwic::signalWarning, &runner, [&](const QString &) {
+        runner.stop();
+        if (!std::exchange(stopSent, true))
+            stopped.set_value();
+    });
+    QObject::connect(
+        worker.get(), &SearcherKwic::signalWarning, worker.get(),
+        [&](const QString &) {
+            workerThread = QThread::currentThreadId();
+            stoppedFuture.wait();
+        },
+        Qt::DirectConnection);
+    bool gotResult = false;
+    QList<int> progress;
+    QObject::connect(worker.get(), &SearcherKwic::signalResult, &runner,
+                     [&](const KwicSearchResult &) { gotResult = true; });
+    QObject::connect(worker.get(), &SearcherKwic::signalProgress, &runner,
+                     [&](int v) { progress << v; });
+    ASSERT_TRUE(runner.start(std::move(worker), &SearcherKwic::run_start));
+    ASSERT_TRUE(waitForRun(runner));
+    EXPECT_NE(workerThread, QThread::currentThreadId());
+    EXPECT_FALSE(gotResult);
+    EXPECT_EQ(progress.value(progress.size() - 1), 100);
 }
 
 } // namespace
