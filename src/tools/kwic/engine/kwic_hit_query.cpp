@@ -233,43 +233,10 @@ SplitConditions splitConditions(const QStringList &conditions, const QVariantLis
 Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
                                                     const KwicParams &params)
 {
-    QueryParserAST parser;
-    auto ast = parser.parse(params.search_query);
-    if (ast) {
-        QueryCompilerAST compiler(params);
-        const QVector<CompiledAlternative> compiled = compiler.compile(*ast, "LEX", "R");
-        if (compiled.size() == ast->alternatives.size()) {
-            QVector<KwicQueryPlan> plans;
-            for (int i = 0; i < compiled.size(); ++i) {
-                KwicQueryPlan plan;
-                for (const QueryTerm &term : ast->alternatives.at(i).terms)
-                    plan.query_components << termRaw(term);
-                plan.sql_where_elements = compiled.at(i).sql_where_terms;
-                plan.sql_bind_values = compiled.at(i).sql_bind_values;
-                plans << plan;
-            }
-            return plans;
-        }
-        ctx.status(QStringLiteral("AST query path failed. Falling back to legacy."));
-    } else {
-        ctx.status(QStringLiteral("AST parse/compile failed. Falling back to legacy."));
-    }
-
-    QueryProcessorASTProcessor facade{QueryRecord(static_cast<const Params &>(params))};
-    facade.set_fallback_reporter([&ctx](const QString &s) { ctx.status(s); },
-                                 [&ctx](const QString &w) { ctx.warning(w); });
-    QVector<KwicQueryPlan> plans;
-    for (const QString &alternative : facade.get_query_strings()) {
-        KwicQueryPlan plan;
-        plan.query_components = facade.get_query_components(alternative);
-        auto where = facade.generate_query_where_terms_and_bind_values(alternative, "LEX", "R");
-        if (!where)
-            return where.error();
-        plan.sql_where_elements = where->conditions;
-        plan.sql_bind_values = where->bind_values;
-        plans << plan;
-    }
-    return plans;
+    FallbackReporter reporter;
+    reporter.status = [&ctx](const QString &s) { ctx.status(s); };
+    reporter.warning = [&ctx](const QString &w) { ctx.warning(w); };
+    return lexmera::get_main_query_plans(params, params.use_query_ast, reporter, false);
 }
 
 namespace {

@@ -9,26 +9,24 @@
 
 #include "tools/kwic/engine/kwic_params.h"
 
+#include "search/query_planner.h"
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
 #include <QVariantList>
 #include <QVector>
 
 namespace lexmera {
 namespace kwic {
 
-struct KwicQueryPlan
-{
-    QStringList query_components;
-    QStringList sql_where_elements;
-    QStringList sql_bind_values;
-};
+using KwicQueryPlan = QueryPlan;
 
-// One plan per alternative of PARAMS.search_query, through the parser and
-// compiler; on their failure the status "AST parse/compile failed. Falling
-// back to legacy." and the query facade's plans. Fails with the query
-// engine's own text when neither path can compile the query.
+// One plan per alternative of PARAMS.search_query: through the parser and
+// compiler while PARAMS.use_query_ast is on, falling back (with the status
+// "AST parse/compile failed. Falling back to legacy.") to the query facade's
+// older path. Fails with the query engine's own text when neither path can
+// compile the query.
 Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
                                                     const KwicParams &params);
 

@@ -39,6 +39,8 @@ struct KwicParams : Params
     int page_size = -1; // -1: every hit at once
     int page_start = 1; // 1-based
     bool debug_query_plan = false;
+    // Copy of Global.General.useQueryAST taken when the run starts.
+    bool use_query_ast = true;
     // Seeds the true random draws (Full Regex matches, collocate view); 0 draws
     // a new set on every run.
     uint64_t random_seed = 0;
