@@ -36,7 +36,7 @@ struct CodecSpec
     Bom bom;
 };
 
-// The spec of CODEC: a name of `encodings()`, compared case-insensitively with
+// The table entry of CODEC: a name of `encodings()`, compared case-insensitively with
 // "-" taken as "_" ("utf-8-sig" is "utf_8_sig"). Null for an unknown name.
 const CodecSpec *findCodec(const QString &codec);
 
