@@ -122,6 +122,24 @@ Error dbError(SqliteDb &db, const Error &fallback)
     return makeError(fallback.detail.isEmpty() ? fallback.message : fallback.detail);
 }
 
+// Steps STMT to its end and returns the first column of every row as text;
+// a failed step gives the connection's error, or FAILURE when it has none.
+Result<QStringList> firstColumnTexts(SqliteDb &db, Statement &stmt, const QString &failure)
+{
+    QStringList texts;
+    for (;;) {
+        switch (stmt.step()) {
+        case Statement::Step::Row:
+            texts << stmt.text(0);
+            continue;
+        case Statement::Step::Done:
+            return texts;
+        case Statement::Step::Error:
+            return dbError(db, makeError(failure));
+        }
+    }
+}
+
 // The required indexes of the file, with its format read from it.
 QVector<RequiredIndex> requiredIndexesOfFile(const QString &corpus_format,
                                              const QString &corpus_path)
@@ -232,18 +250,7 @@ Result<QStringList> tableColumnNames(SqliteDb &db, const QString &table)
     if (!stmt)
         return dbError(db, stmt.error());
     stmt->bind(1, table);
-    QStringList names;
-    for (;;) {
-        switch (stmt->step()) {
-        case Statement::Step::Row:
-            names << stmt->text(0);
-            continue;
-        case Statement::Step::Done:
-            return names;
-        case Statement::Step::Error:
-            return dbError(db, makeError(QStringLiteral("The table could not be read.")));
-        }
-    }
+    return firstColumnTexts(db, *stmt, QStringLiteral("The table could not be read."));
 }
 
 Result<QStringList> indexNames(SqliteDb &db)
@@ -251,18 +258,7 @@ Result<QStringList> indexNames(SqliteDb &db)
     auto stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
     if (!stmt)
         return dbError(db, stmt.error());
-    QStringList names;
-    for (;;) {
-        switch (stmt->step()) {
-        case Statement::Step::Row:
-            names << stmt->text(0);
-            continue;
-        case Statement::Step::Done:
-            return names;
-        case Statement::Step::Error:
-            return dbError(db, makeError(QStringLiteral("The index list could not be read.")));
-        }
-    }
+    return firstColumnTexts(db, *stmt, QStringLiteral("The index list could not be read."));
 }
 
 Result<std::optional<QString>> corpusFormat(SqliteDb &db)
