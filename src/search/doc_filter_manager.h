@@ -116,10 +116,11 @@ private:
 };
 
 // The process-wide store, safe for every thread: the interface thread writes
-// it while workers read it. Each call runs under one lock, so a reader never
-// sees a call half done (a swap is seen whole or not at all). A worker takes
-// one snapshot() when its run starts and reads only that copy, so a later
-// write does not change a running search.
+// it while workers read it. Each read() or write() runs its function under one
+// lock, so a reader never sees a call half done (a swap is seen whole or not
+// at all), and several store operations in one function are seen together. A
+// worker takes one snapshot() when its run starts and reads only that copy,
+// so a later write does not change a running search.
 class DocFilterManager
 {
 public:
@@ -130,30 +131,20 @@ public:
     // A copy of every filter. Any thread.
     DocFilterStore snapshot() const;
 
-    // The operations of DocFilterStore, each under the lock. Any thread.
-    void set_filter(const QString &corpus_path, const QMap<QString, QStringList> &filters_by_column,
-                    const QString &role = QString());
-    void set_category_filter(const QString &corpus_path, const QStringList &categories,
-                             const QString &role = QString());
-    void clear_filter(const QString &corpus_path, const QString &role = QString());
-    DocFilter get_filter(const QString &corpus_path, const QString &role = QString(),
-                         bool fallback_to_corpus = true) const;
-    bool has_filter(const QString &corpus_path, const QString &role = QString(),
-                    bool fallback_to_corpus = true) const;
-    QStringList get_values(const QString &corpus_path, const QString &column_name,
-                           const QString &role = QString()) const;
-    QStringList get_category_values(const QString &corpus_path,
-                                    const QString &role = QString()) const;
-    DocsWhereClause get_docs_where_clause_and_params(const QString &corpus_path,
-                                                     const QString &role = QString(),
-                                                     bool fallback_to_corpus = true) const;
-    QStringList build_sql_terms(const QString &corpus_path, const QString &role = QString(),
-                                bool fallback_to_corpus = true) const;
-    QString build_doc_id_condition(const QString &corpus_path,
-                                   const QString &field_name = QStringLiteral("doc_id"),
-                                   const QString &role = QString(),
-                                   bool fallback_to_corpus = true) const;
-    void swap_filters(const QString &tar_corpus_path, const QString &ref_corpus_path);
+    // Calls F with the store under the lock and returns a copy of what F
+    // returns: read([&](const DocFilterStore &s) { return s.has_filter(p); }).
+    // F must not keep the reference or call back into this manager. Any thread.
+    template <class F> auto read(F &&f) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::forward<F>(f)(static_cast<const DocFilterStore &>(m_store));
+    }
+    // As read(), with the store open for changes.
+    template <class F> auto write(F &&f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::forward<F>(f)(m_store);
+    }
 
 private:
     mutable std::mutex m_mutex;

@@ -252,17 +252,20 @@ TEST(DocFilterStore, SwapMovesEachCorpusFilterToItsNewRole)
 TEST(DocFilterManager, SnapshotIsUnaffectedByLaterWrites)
 {
     DocFilterManager manager;
-    manager.set_category_filter("/c.db", {"a"}, "target");
+    manager.write([](DocFilterStore &s) { s.set_category_filter("/c.db", {"a"}, "target"); });
     const DocFilterStore run = manager.snapshot();
     const QStringList termsAtStart = run.build_sql_terms("/c.db", "target");
 
-    manager.set_category_filter("/c.db", {"b"}, "target");
-    manager.swap_filters("/x.db", "/c.db");
-    manager.clear_filter("/c.db", "reference");
+    manager.write([](DocFilterStore &s) {
+        s.set_category_filter("/c.db", {"b"}, "target");
+        s.swap_filters("/x.db", "/c.db");
+        s.clear_filter("/c.db", "reference");
+    });
 
     EXPECT_EQ(run.get_category_values("/c.db", "target"), QStringList{"a"});
     EXPECT_EQ(run.build_sql_terms("/c.db", "target"), termsAtStart);
-    EXPECT_FALSE(manager.has_filter("/c.db", "target"));
+    EXPECT_FALSE(
+        manager.read([](const DocFilterStore &s) { return s.has_filter("/c.db", "target"); }));
     EXPECT_EQ(&doc_filter_manager(), &doc_filter_manager());
 }
 
@@ -272,18 +275,24 @@ TEST(DocFilterManager, ConcurrentWritesAndReadsSeeWholeOperations)
     // takes a filter out and stores it again, so a reader that saw it half
     // done would find a corpus with no filter in either role.
     DocFilterManager manager;
-    manager.set_category_filter("/a.db", {"v0"}, "target");
-    manager.set_category_filter("/b.db", {"v0"}, "reference");
+    manager.write([](DocFilterStore &s) {
+        s.set_category_filter("/a.db", {"v0"}, "target");
+        s.set_category_filter("/b.db", {"v0"}, "reference");
+    });
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
 
     std::thread writer([&] {
         for (int i = 1; i <= 2000; ++i) {
-            manager.swap_filters("/b.db", "/a.db"); // A -> reference, B -> target
-            manager.swap_filters("/a.db", "/b.db"); // and back
+            // Each step under its own lock, so readers see the states between:
+            // A -> reference and B -> target, then back.
+            manager.write([](DocFilterStore &s) { s.swap_filters("/b.db", "/a.db"); });
+            manager.write([](DocFilterStore &s) { s.swap_filters("/a.db", "/b.db"); });
             const QString v = QStringLiteral("v%1").arg(i % 7);
-            manager.set_category_filter("/a.db", {v}, "target");
-            manager.set_category_filter("/b.db", {v}, "reference");
+            manager.write(
+                [&](DocFilterStore &s) { s.set_category_filter("/a.db", {v}, "target"); });
+            manager.write(
+                [&](DocFilterStore &s) { s.set_category_filter("/b.db", {v}, "reference"); });
         }
         done = true;
     });
@@ -300,7 +309,8 @@ TEST(DocFilterManager, ConcurrentWritesAndReadsSeeWholeOperations)
                                           : s.get_category_values("/b.db", "reference");
                 if (a.size() != 1 || b.size() != 1)
                     ++torn;
-                (void)manager.build_sql_terms("/a.db", "target");
+                (void)manager.read(
+                    [](const DocFilterStore &s) { return s.build_sql_terms("/a.db", "target"); });
             }
         });
     }
@@ -308,5 +318,7 @@ TEST(DocFilterManager, ConcurrentWritesAndReadsSeeWholeOperations)
     for (auto &t : readers)
         t.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(manager.get_category_values("/a.db", "target"), QStringList{"v5"});
+    EXPECT_EQ(manager.read(
+                  [](const DocFilterStore &s) { return s.get_category_values("/a.db", "target"); }),
+              QStringList{"v5"});
 }
