@@ -1,12 +1,16 @@
 // Defaults of the tool widget contract.
 #include "widgets/tool_widget.h"
 
+#include <QVBoxLayout>
+
 namespace lexmera {
 
-ToolWidget::ToolWidget(const QString &label, QWidget *parent)
-    : QWidget(parent), m_mainWindow(parent)
+ToolWidget::ToolWidget(const QString &label, QWidget *parent, const QString &corpusPath)
+    : QWidget(parent), corpus_path(corpusPath), m_mainWindow(parent)
 {
     setObjectName(label);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 QStringList ToolWidget::corpusPaths() const

@@ -34,8 +34,10 @@ class ToolWidget : public QWidget
     Q_OBJECT
 public:
     // The object name is the tab label ("KWIC", "File View", ...); the main
-    // window is the parent. Interface thread only, like every member here.
-    ToolWidget(const QString &label, QWidget *parent);
+    // window is the parent and CORPUS_PATH the initial target corpus. The tab
+    // gets a vertical layout without margins for its contents. Interface
+    // thread only, like every member here.
+    ToolWidget(const QString &label, QWidget *parent, const QString &corpusPath = QString());
 
     QString label() const { return objectName(); }
 

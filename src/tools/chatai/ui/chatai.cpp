@@ -5,15 +5,12 @@
 #include "tools/chatai/engine/chatai_settings.h"
 
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 namespace lexmera {
 
 ChatAI::ChatAI(QWidget *mainWindow, const QString &, bool demo)
     : ToolWidget(QStringLiteral("ChatAI"), mainWindow), m_demo(demo)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void ChatAI::setCorpusPath(const QString &) {}

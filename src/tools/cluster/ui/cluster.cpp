@@ -3,16 +3,11 @@
 
 #include "tools/cluster/engine/cluster_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Cluster::Cluster(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("Cluster"), mainWindow)
+    : ToolWidget(QStringLiteral("Cluster"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &Cluster::getSettings()

@@ -3,16 +3,11 @@
 
 #include "tools/collocate/engine/collocate_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Collocate::Collocate(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("Collocate"), mainWindow)
+    : ToolWidget(QStringLiteral("Collocate"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &Collocate::getSettings()

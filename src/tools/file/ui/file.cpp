@@ -3,16 +3,11 @@
 
 #include "tools/file/engine/file_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 File::File(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("File View"), mainWindow)
+    : ToolWidget(QStringLiteral("File View"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &File::getSettings()

@@ -3,8 +3,6 @@
 
 #include "tools/keyword/engine/keyword_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Keywordlist::Keywordlist(QWidget *mainWindow, const QString &tarCorpusPath,
@@ -13,8 +11,6 @@ Keywordlist::Keywordlist(QWidget *mainWindow, const QString &tarCorpusPath,
 {
     setTarCorpusPath(tarCorpusPath);
     setRefCorpusPath(refCorpusPath);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void Keywordlist::setTarCorpusPath(const QString &path)

@@ -3,16 +3,11 @@
 
 #include "tools/kwic/engine/kwic_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Kwic::Kwic(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("KWIC"), mainWindow)
+    : ToolWidget(QStringLiteral("KWIC"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &Kwic::getSettings()

@@ -3,16 +3,11 @@
 
 #include "tools/ngram/engine/ngram_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Ngram::Ngram(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("N-Gram"), mainWindow)
+    : ToolWidget(QStringLiteral("N-Gram"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &Ngram::getSettings()

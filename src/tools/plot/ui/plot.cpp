@@ -3,16 +3,11 @@
 
 #include "tools/plot/engine/plot_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Plot::Plot(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("Plot"), mainWindow)
+    : ToolWidget(QStringLiteral("Plot"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &Plot::getSettings()

@@ -3,16 +3,11 @@
 
 #include "tools/word/engine/wordlist_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Wordlist::Wordlist(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("Word"), mainWindow)
+    : ToolWidget(QStringLiteral("Word"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 SettingsModule &Wordlist::getSettings()

@@ -3,16 +3,11 @@
 
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 
-#include <QVBoxLayout>
-
 namespace lexmera {
 
 Wordcloud::Wordcloud(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("Wordcloud"), mainWindow)
+    : ToolWidget(QStringLiteral("Wordcloud"), mainWindow, corpusPath)
 {
-    corpus_path = corpusPath;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 std::optional<SavedContents> Wordcloud::save_contents()
