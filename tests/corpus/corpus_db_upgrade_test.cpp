@@ -4,6 +4,7 @@
 #include "corpus/corpus_index_state.h"
 #include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"
+#include "statement_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,12 +118,8 @@ QStringList dumpOf(const QString &path)
     }
     for (const QString &table : tables) {
         auto rows = db->prepare("SELECT * FROM " + quoteIdentifier(table) + " ORDER BY rowid");
-        while (rows->step() == Statement::Step::Row) {
-            QStringList cells;
-            for (int i = 0; i < rows->columnCount(); ++i)
-                cells << (rows->isNull(i) ? QStringLiteral("NULL") : rows->text(i));
+        for (const QStringList &cells : statementRows(*rows))
             out << table + ": " + cells.join('|');
-        }
     }
     return out;
 }

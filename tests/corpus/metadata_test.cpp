@@ -1,5 +1,6 @@
 #include "corpus/metadata_tables.h"
 #include "corpus/sqlite_db.h"
+#include "statement_rows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,18 +63,9 @@ protected:
     // Rows of a query, cells as text ("NULL" for null).
     QVector<QStringList> rows(const QString &sql)
     {
-        QVector<QStringList> out;
         auto stmt = db.prepare(sql);
         EXPECT_TRUE(stmt.ok()) << sql.toStdString();
-        if (!stmt)
-            return out;
-        while (stmt->step() == Statement::Step::Row) {
-            QStringList row;
-            for (int i = 0; i < stmt->columnCount(); ++i)
-                row.append(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
-            out.append(row);
-        }
-        return out;
+        return stmt ? statementRows(*stmt) : QVector<QStringList>();
     }
 
     QStringList metadataColumns()

@@ -1,6 +1,7 @@
 #include "corpus/wordlist_creator.h"
 
 #include "corpus/sqlite_db.h"
+#include "statement_rows.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -104,22 +105,13 @@ protected:
     // Rows of SQL on the corpus, cells as text ("NULL" for null).
     QVector<QStringList> rows(const QString &sql, const QString &name = "wl")
     {
-        QVector<QStringList> out;
         auto db = SqliteDb::open(corpusPath(name), SqliteDb::Mode::ReadOnly);
         EXPECT_TRUE(db.ok()) << db.error().text().toStdString();
         if (!db)
-            return out;
+            return {};
         auto stmt = db->prepare(sql);
         EXPECT_TRUE(stmt.ok()) << stmt.error().text().toStdString();
-        if (!stmt)
-            return out;
-        while (stmt->step() == Statement::Step::Row) {
-            QStringList row;
-            for (int i = 0; i < stmt->columnCount(); ++i)
-                row.append(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
-            out.append(row);
-        }
-        return out;
+        return stmt ? statementRows(*stmt) : QVector<QStringList>();
     }
 
     // "name type" of every column of TABLE, in order.
