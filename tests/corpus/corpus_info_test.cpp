@@ -1,6 +1,7 @@
 #include "corpus/corpus_info.h"
 
 #include "corpus/schema.h"
+#include "table_info.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,22 +11,6 @@
 using namespace lexmera;
 
 namespace {
-
-QStringList columnsWithTypes(SqliteDb &db)
-{
-    QStringList rows;
-    auto stmt = db.prepare("SELECT name, type, \"notnull\", dflt_value FROM "
-                           "pragma_table_info('corpus_info')");
-    while (stmt->step() == Statement::Step::Row) {
-        QString row = stmt->text(0) + ' ' + stmt->text(1);
-        if (stmt->integer(2))
-            row += " NN";
-        if (!stmt->isNull(3))
-            row += " =" + stmt->text(3);
-        rows << row;
-    }
-    return rows;
-}
 
 // The record of the raw-files builder page, in its key order.
 CorpusInfoRecord builderInfo()
@@ -58,7 +43,7 @@ TEST(CorpusInfo, BuilderPageColumns)
     SqliteDb db = memoryDb();
     ASSERT_TRUE(createCorpusInfoTable(db, completeInfoRecord(builderInfo())).ok());
     EXPECT_EQ(
-        columnsWithTypes(db),
+        tableInfo(db, "corpus_info"),
         (QStringList{"full_name TEXT", "short_name TEXT", "file_count INTEGER NN",
                      "token_count INTEGER NN", "type_count INTEGER NN", "indexed TEXT NN ='FALSE'",
                      "encoding TEXT", "token_definition TEXT", "ignore_header TEXT",

@@ -1,6 +1,7 @@
 #include "corpus/schema.h"
 
 #include "corpus/corpus_info.h"
+#include "table_info.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -8,27 +9,6 @@
 using namespace lexmera;
 
 namespace {
-
-// "name type notnull default pk" per column, from PRAGMA table_info.
-QStringList tableInfo(SqliteDb &db, const QString &table)
-{
-    QStringList rows;
-    auto stmt =
-        db.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)");
-    EXPECT_TRUE(stmt.ok());
-    stmt->bind(1, table);
-    while (stmt->step() == Statement::Step::Row) {
-        QString row = stmt->text(0) + ' ' + stmt->text(1);
-        if (stmt->integer(2))
-            row += " NN";
-        if (!stmt->isNull(3))
-            row += " =" + stmt->text(3);
-        if (stmt->integer(4))
-            row += " PK" + QString::number(stmt->integer(4));
-        rows << row;
-    }
-    return rows;
-}
 
 QStringList tablesInCreationOrder(SqliteDb &db)
 {
