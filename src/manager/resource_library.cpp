@@ -33,16 +33,21 @@ QString stripTrailingSlashes(QString s)
     return s;
 }
 
+// D as an integer when it is a whole number that fits 64 bits; fractions,
+// infinities, NaN and larger numbers are not.
+std::optional<int64_t> wholeNumber(double d)
+{
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::floor(d) != d || !std::isfinite(d) || d < -kTwoTo63 || d >= kTwoTo63)
+        return std::nullopt;
+    return int64_t(d);
+}
+
 // A whole number held by a JSON value: booleans, null, texts and fractions are
 // not integers.
 std::optional<int64_t> jsonInteger(const QJsonValue &v)
 {
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (std::floor(d) != d || !std::isfinite(d))
-        return std::nullopt;
-    return int64_t(d);
+    return v.isDouble() ? wholeNumber(v.toDouble()) : std::nullopt;
 }
 
 std::optional<int64_t> variantInteger(const QVariant &v)
@@ -53,12 +58,8 @@ std::optional<int64_t> variantInteger(const QVariant &v)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         return v.toLongLong();
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (std::floor(d) == d && std::isfinite(d))
-            return int64_t(d);
-        return std::nullopt;
-    }
+    case QMetaType::Double:
+        return wholeNumber(v.toDouble());
     default:
         return std::nullopt;
     }

@@ -105,6 +105,8 @@ TEST(ResourceLibrary, InvalidManifestsAreRejectedWithTheirMessage)
          "Resource version must be an integer."},
         {"version fraction", manifestWith(R"({"path": "a", "version": 1.5})"), "corpora",
          "Resource version must be an integer."},
+        {"version beyond 64 bits", manifestWith(R"({"path": "a", "version": 1e30})"), "corpora",
+         "Resource version must be an integer."},
         {"version negative", manifestWith(R"({"path": "a", "version": -1})"), "corpora",
          "Resource version cannot be negative."},
         {"manifest version bool", manifestWith("", R"("manifest_version": false, )"), "corpora",
