@@ -2,13 +2,12 @@
 // reading it back; see corpus_info.h.
 #include "corpus/corpus_info.h"
 
+#include "app/whole_number.h"
 #include "corpus/connection.h"
 #include "corpus/schema.h"
 #include "corpus/version.h"
 
 #include <QSet>
-
-#include <cmath>
 
 namespace lexmera {
 
@@ -96,9 +95,7 @@ int64_t CorpusInfoRecord::integer(const QString &key, int64_t fallback) const
         return v.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float:
-        if (v.toDouble() == std::trunc(v.toDouble()) && std::isfinite(v.toDouble()))
-            return int64_t(v.toDouble());
-        return fallback;
+        return wholeNumber(v.toDouble()).value_or(fallback);
     default:
         break;
     }

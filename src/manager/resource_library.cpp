@@ -1,6 +1,8 @@
 // Resource catalogue manifests and family addresses; see resource_library.h.
 #include "manager/resource_library.h"
 
+#include "app/whole_number.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,16 +33,6 @@ QString stripTrailingSlashes(QString s)
     while (s.endsWith('/'))
         s.chop(1);
     return s;
-}
-
-// D as an integer when it is a whole number that fits 64 bits; fractions,
-// infinities, NaN and larger numbers are not.
-std::optional<int64_t> wholeNumber(double d)
-{
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (std::floor(d) != d || !std::isfinite(d) || d < -kTwoTo63 || d >= kTwoTo63)
-        return std::nullopt;
-    return int64_t(d);
 }
 
 // A whole number held by a JSON value: booleans, null, texts and fractions are

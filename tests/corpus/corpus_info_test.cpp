@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace lexmera;
 
 namespace {
@@ -112,6 +114,21 @@ TEST(CorpusInfo, CompleteRecordAddsVersionAndNormalisesRepoFlag)
     EXPECT_EQ(r.text("available_in_repo"), QStringLiteral("FALSE"));
     EXPECT_EQ(r.text("db_version"), QStringLiteral("1.5"));
     EXPECT_EQ(r.text("media_support"), QStringLiteral("iav"));
+}
+
+TEST(CorpusInfo, IntegerTakesWholeNumbersAndFallsBackOtherwise)
+{
+    const CorpusInfoRecord r{{"int", 7},       {"real", 12.0},        {"fraction", 2.5},
+                             {"huge", 1e30},   {"nan", std::nan("")}, {"text", " 42 "},
+                             {"word", "many"}, {"null", QVariant()}};
+    const struct
+    {
+        const char *key;
+        int64_t expected;
+    } cases[] = {{"int", 7},   {"real", 12}, {"fraction", -1}, {"huge", -1},  {"nan", -1},
+                 {"text", 42}, {"word", -1}, {"null", -1},     {"absent", -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(r.integer(c.key, -1), c.expected) << c.key;
 }
 
 TEST(CorpusInfo, ColumnRuleEdges)
