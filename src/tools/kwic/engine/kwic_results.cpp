@@ -5,28 +5,219 @@
 
 #include <QElapsedTimer>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
 namespace lexmera {
 namespace kwic {
 
 namespace {
 
-// Stored keys compare as SQLite groups them: NULLs equal each other, values
-// of different types never match.
-bool sameKey(const QVariant &a, const QVariant &b)
+// One sort key of the previous row of the sorted read. Keys compare as SQLite
+// groups them: NULLs equal each other, values of different types never match.
+class StoredKey
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (a.userType() != b.userType())
-        return false;
-    return a == b;
+public:
+    bool sameAs(sqlite3_stmt *stmt, int column) const
+    {
+        const int type = sqlite3_column_type(stmt, column);
+        if (type != m_type)
+            return false;
+        switch (type) {
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(stmt, column) == m_integer;
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt, column) == m_real;
+        default: {
+            const void *data = sqlite3_column_blob(stmt, column);
+            const int n = sqlite3_column_bytes(stmt, column);
+            return n == m_bytes.size() &&
+                   (n == 0 || std::memcmp(data, m_bytes.constData(), n) == 0);
+        }
+        }
+    }
+
+    void take(sqlite3_stmt *stmt, int column)
+    {
+        m_type = sqlite3_column_type(stmt, column);
+        if (m_type == SQLITE_INTEGER)
+            m_integer = sqlite3_column_int64(stmt, column);
+        else if (m_type == SQLITE_FLOAT)
+            m_real = sqlite3_column_double(stmt, column);
+        else if (m_type != SQLITE_NULL) {
+            const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            m_bytes = QByteArray(data, sqlite3_column_bytes(stmt, column));
+        }
+    }
+
+private:
+    int m_type = -1;
+    int64_t m_integer = 0;
+    double m_real = 0;
+    QByteArray m_bytes;
+};
+
+// The scores of the rows whose kwic_id lies in [first, first + size), filled
+// by one pass over all hits in key order. Memory is bounded by the range, not
+// by the number of hits.
+struct ScoreRange
+{
+    int64_t first = 0;
+    std::vector<std::array<uint32_t, 3>> scores;
+
+    bool holds(int64_t kwicId) const
+    {
+        return kwicId >= first && kwicId - first < int64_t(scores.size());
+    }
+};
+
+// Rows per pass: 12 bytes each.
+constexpr int64_t kScoreRangeRows = int64_t(1) << 20;
+
+// SQL function kwic_score(kwic_id, level): the score of level 1..3 of a row of
+// the current range, NULL outside it.
+void kwicScoreFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *range = static_cast<const ScoreRange *>(sqlite3_user_data(context));
+    const int64_t kwicId = sqlite3_value_int64(argv[0]);
+    const int level = sqlite3_value_int(argv[1]);
+    if (!range->holds(kwicId) || level < 1 || level > 3) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int64(context, range->scores[kwicId - range->first][level - 1]);
 }
 
-struct ScoreRow
+// Reads every hit in key order and sets the scores of the rows in RANGE.
+Status scoreRange(SqliteDb &db, Statement &read, ScoreRange &range)
 {
-    int64_t kwicId;
-    int64_t s2 = 0;
-    int64_t s3 = 0;
-};
+    sqlite3_stmt *stmt = read.handle();
+    read.reset();
+    // Positions in RANGE of the rows of the open level-1 group; the open
+    // level-2 and level-3 groups are its tail from s2Start and s3Start.
+    std::vector<uint32_t> held;
+    size_t s2Start = 0, s3Start = 0;
+    uint32_t n1 = 0, n2 = 0, n3 = 0; // all rows of the open groups
+    auto close3 = [&] {
+        for (size_t i = s3Start; i < held.size(); ++i)
+            range.scores[held[i]][2] = n3;
+        s3Start = held.size();
+        n3 = 0;
+    };
+    auto close2 = [&] {
+        close3();
+        for (size_t i = s2Start; i < held.size(); ++i)
+            range.scores[held[i]][1] = n2;
+        s2Start = held.size();
+        n2 = 0;
+    };
+    auto close1 = [&] {
+        close2();
+        for (uint32_t i : held)
+            range.scores[i][0] = n1;
+        held.clear();
+        s2Start = s3Start = 0;
+        n1 = 0;
+    };
+    StoredKey k1, k2, k3;
+    bool first = true;
+    for (;;) {
+        const auto step = read.step();
+        if (step == Statement::Step::Error)
+            return dbError(db);
+        if (step == Statement::Step::Done)
+            break;
+        int changed = first ? 1 : 0; // first level whose key differs, 0 for none
+        if (!first) {
+            if (!k1.sameAs(stmt, 1))
+                changed = 1;
+            else if (!k2.sameAs(stmt, 2))
+                changed = 2;
+            else if (!k3.sameAs(stmt, 3))
+                changed = 3;
+        }
+        if (changed == 1 && !first)
+            close1();
+        else if (changed == 2)
+            close2();
+        else if (changed == 3)
+            close3();
+        if (changed == 1)
+            k1.take(stmt, 1);
+        if (changed >= 1 && changed <= 2)
+            k2.take(stmt, 2);
+        if (changed >= 1)
+            k3.take(stmt, 3);
+        first = false;
+        ++n1;
+        ++n2;
+        ++n3;
+        const int64_t kwicId = sqlite3_column_int64(stmt, 0);
+        if (range.holds(kwicId))
+            held.push_back(uint32_t(kwicId - range.first));
+    }
+    if (!first)
+        close1();
+    return Status::success();
+}
+
+// Writes the scores of RANGE through kwic_score in one statement.
+Status writeRange(SqliteDb &db, ScoreRange &range)
+{
+    sqlite3 *handle = db.handle();
+    const char *name = "kwic_score";
+    if (sqlite3_create_function_v2(handle, name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &range,
+                                   kwicScoreFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return dbError(db);
+    Status s =
+        execSql(db,
+                QStringLiteral("UPDATE kwic SET S1 = kwic_score(kwic_id, 1), S2 = "
+                               "kwic_score(kwic_id, 2), S3 = kwic_score(kwic_id, 3) WHERE "
+                               "kwic_id >= ? AND kwic_id < ?"),
+                {QVariant::fromValue<qlonglong>(range.first),
+                 QVariant::fromValue<qlonglong>(range.first + int64_t(range.scores.size()))});
+    sqlite3_create_function_v2(handle, name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                               nullptr, nullptr, nullptr);
+    return s;
+}
+
+Status scoreAllRows(const KwicRunContext &ctx)
+{
+    auto bounds = ctx.db.prepare(QStringLiteral("SELECT MIN(kwic_id), MAX(kwic_id) FROM kwic"));
+    if (!bounds)
+        return bounds.error();
+    if (bounds->step() != Statement::Step::Row)
+        return dbError(ctx.db);
+    if (bounds->isNull(0))
+        return Status::success(); // no hits
+    const int64_t minId = bounds->int64(0), maxId = bounds->int64(1);
+    auto read = ctx.db.prepare(QStringLiteral(
+        "SELECT kwic_id, sort_key_1, sort_key_2, sort_key_3 FROM kwic ORDER BY sort_key_1, "
+        "sort_key_2, sort_key_3"));
+    if (!read)
+        return read.error();
+    // Usually one pass; a result with more rows than a range holds is read
+    // once per range.
+    ScoreRange range;
+    for (int64_t first = minId; first <= maxId; first += kScoreRangeRows) {
+        if (ctx.stopped())
+            return makeError(QString::fromLatin1(kKwicRunStopped));
+        range.first = first;
+        range.scores.assign(size_t(std::min(kScoreRangeRows, maxId - first + 1)), {0, 0, 0});
+        Status s = scoreRange(ctx.db, *read, range);
+        if (s)
+            s = writeRange(ctx.db, range);
+        if (!s)
+            return s;
+    }
+    return Status::success();
+}
 
 } // namespace
 
@@ -34,87 +225,14 @@ Status calculate_kwic_scores(const KwicRunContext &ctx)
 {
     QElapsedTimer timer;
     timer.start();
-    const QString message = QStringLiteral(
-        "Error calculating KWIC scores. Check that the database is correct. The error is shown "
-        "below:");
-    // One pass over the hits in key order: the rows of one level-1 group are
-    // held until the group ends, when all three counts are known, and are
-    // then written by kwic_id. Memory grows with the largest group only.
-    auto read = ctx.db.prepare(QStringLiteral(
-        "SELECT kwic_id, sort_key_1, sort_key_2, sort_key_3 FROM kwic ORDER BY sort_key_1, "
-        "sort_key_2, sort_key_3"));
-    auto write =
-        ctx.db.prepare(QStringLiteral("UPDATE kwic SET S1 = ?, S2 = ?, S3 = ? WHERE kwic_id = ?"));
-    if (!read || !write) {
-        Error e = !read ? read.error() : write.error();
-        return stepError(ctx, message, e);
-    }
-    // The writes go to kwic in key order, that is all over the table: a page
-    // cache that holds the table for the pass (at most 64 MiB) keeps them in
-    // memory until the commit.
-    execSql(ctx.db, QStringLiteral("PRAGMA cache_size = -65536"));
     beginIfNeeded(ctx.db);
-    QVector<ScoreRow> group; // rows of the current level-1 group
-    int s2Start = 0, s3Start = 0;
-    QVariant k1, k2, k3;
-    Status status;
-    auto closeS3 = [&] {
-        for (int i = s3Start; i < group.size(); ++i)
-            group[i].s3 = group.size() - s3Start;
-        s3Start = group.size();
-    };
-    auto closeS2 = [&] {
-        for (int i = s2Start; i < group.size(); ++i)
-            group[i].s2 = group.size() - s2Start;
-        s2Start = group.size();
-    };
-    auto flushGroup = [&]() -> bool {
-        closeS3();
-        closeS2();
-        for (const ScoreRow &row : qAsConst(group)) {
-            write->reset();
-            write->bind(1, int64_t(group.size())).bind(2, row.s2).bind(3, row.s3);
-            write->bind(4, row.kwicId);
-            if (!write->run()) {
-                status = dbError(ctx.db);
-                return false;
-            }
-        }
-        group.clear();
-        s2Start = s3Start = 0;
-        return true;
-    };
-    for (;;) {
-        const auto step = read->step();
-        if (step == Statement::Step::Error) {
-            status = dbError(ctx.db);
-            break;
-        }
-        if (step == Statement::Step::Done) {
-            flushGroup();
-            break;
-        }
-        const QVariant a = read->value(1), b = read->value(2), c = read->value(3);
-        if (!group.isEmpty()) {
-            if (!sameKey(a, k1)) {
-                if (!flushGroup())
-                    break;
-            } else if (!sameKey(b, k2)) {
-                closeS3();
-                closeS2();
-            } else if (!sameKey(c, k3)) {
-                closeS3();
-            }
-        }
-        k1 = a;
-        k2 = b;
-        k3 = c;
-        group.push_back(ScoreRow{read->int64(0)});
-    }
+    Status status = scoreAllRows(ctx);
     commitStep(ctx);
-    execSql(ctx.db, QStringLiteral("PRAGMA cache_size = -2000"));
     if (!status)
-        return stepError(ctx, message, status.error());
+        return stepError(ctx,
+                         QStringLiteral("Error calculating KWIC scores. Check that the database "
+                                        "is correct. The error is shown below:"),
+                         status.error());
     ctx.time(QStringLiteral("Time taken (calculate_kwic_scores):"), timer.nsecsElapsed() / 1e9);
     return Status::success();
 }

@@ -1,5 +1,6 @@
-// Reading and scoring stored KWIC hits: the frequency scores S1..S3 (window
-// counts in one pass, written through a temporary table), and the row read
+// Reading and scoring stored KWIC hits: the frequency scores S1..S3 (group
+// sizes counted in one pass over the hits in key order, held for a bounded
+// range of kwic_ids and written in one UPDATE per range), and the row read
 // that selects one page of `kwic` in its order through the order index and
 // joins only that page's rows to their documents and context tokens. The
 // data-table export reads the stored result through readKwicRows with the

@@ -15,6 +15,8 @@ namespace lexmera {
 
 namespace {
 
+constexpr int kSortHelperThreads = 4;
+
 double secondsOf(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e9;
@@ -41,6 +43,9 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         // library's default here): old hits are derived from the corpus that
         // stays in the file, so the fast mode suffices.
         db->exec(QStringLiteral("PRAGMA secure_delete = FAST"));
+        // Sorts of a large result (the scores' read, the order index) may
+        // hand parts of their work to helper threads.
+        db->exec(QStringLiteral("PRAGMA threads = %1").arg(kSortHelperThreads));
         if (stop)
             stop->attach(&*db);
         KwicRunContext ctx{*db, sinks, stop, debugPlans, holdCommits};
