@@ -75,10 +75,19 @@ struct AssetText
     QVariant notes;
 };
 
-// Returns the new asset's id.
-Result<qint64> linkStoredFile(SqliteDb &con, qint64 docId, const QString &sourcePath,
-                              const StoredMediaFile &stored, const AssetText &text)
+// Stores SOURCE_PATH in FOLDER at TARGET_RELATIVE, or at SUBFOLDER/<its file
+// name> when that is empty, and links the copy to DOC_ID as a new asset with
+// TEXT. Returns the new asset's id.
+Result<qint64> storeAndLink(SqliteDb &con, qint64 docId, const QString &folder,
+                            const QString &sourcePath, const QString &targetRelative,
+                            const QString &subfolder, const AssetText &text)
 {
+    const QString place = targetRelative.isEmpty()
+                              ? subfolder + QLatin1Char('/') + fileNameOf(sourcePath)
+                              : targetRelative;
+    Result<StoredMediaFile> stored = store_media_file(folder, sourcePath, place);
+    if (!stored)
+        return stored.error();
     IavAsset asset;
     asset.asset_type = text.asset_type;
     asset.storage_mode = STORAGE_MODE_RELATIVE_PATH;
@@ -87,9 +96,9 @@ Result<qint64> linkStoredFile(SqliteDb &con, qint64 docId, const QString &source
     asset.notes = text.notes;
     asset.original_name = fileNameOf(sourcePath);
     asset.mime_type = guessMimeType(fileNameOf(sourcePath));
-    asset.relative_path = stored.relative_path;
-    asset.byte_size = stored.byte_size;
-    asset.sha256 = stored.sha256;
+    asset.relative_path = stored->relative_path;
+    asset.byte_size = stored->byte_size;
+    asset.sha256 = stored->sha256;
     Result<qint64> assetId = insert_iav_asset(con, asset);
     if (!assetId)
         return assetId.error();
@@ -140,15 +149,11 @@ Result<int> attachGroup(SqliteDb &con, const MediaStepInput &input, const QStrin
         auto it = group.matches->constFind(source);
         if (it == group.matches->constEnd() || it->source_path.isEmpty())
             continue;
-        const QString place = it->target_relative_path.isEmpty()
-                                  ? group.subfolder + QLatin1Char('/') + fileNameOf(it->source_path)
-                                  : it->target_relative_path;
-        Result<StoredMediaFile> stored = store_media_file(folder, it->source_path, place);
-        if (!stored)
-            return stored.error();
         AssetText text{group.asset_type, group.role, stemOf(it->source_path),
                        group.prefix + QLatin1Char(' ') + fileNameOf(source), QVariant()};
-        if (Result<qint64> id = linkStoredFile(con, docId, it->source_path, *stored, text); !id)
+        Result<qint64> id = storeAndLink(con, docId, folder, it->source_path,
+                                         it->target_relative_path, group.subfolder, text);
+        if (!id)
             return id.error();
         ++linked;
     }
@@ -164,16 +169,12 @@ Result<int> attachTranscriptAudio(SqliteDb &con, const MediaStepInput &input, co
         if (it == input.transcripts.constEnd() || it->media.source_audio_path.isEmpty())
             continue;
         const QString &audio = it->media.source_audio_path;
-        const QString place = it->media.source_audio_target_relative_path.isEmpty()
-                                  ? QStringLiteral("audio/") + fileNameOf(audio)
-                                  : it->media.source_audio_target_relative_path;
-        Result<StoredMediaFile> stored = store_media_file(folder, audio, place);
-        if (!stored)
-            return stored.error();
         AssetText text{ASSET_TYPE_AUDIO, ASSET_ROLE_AUDIO_TRACK, stemOf(audio),
                        QStringLiteral("Audio linked to SRT transcript ") + fileNameOf(source),
                        QStringLiteral("source_srt=") + source};
-        Result<qint64> assetId = linkStoredFile(con, docId, audio, *stored, text);
+        Result<qint64> assetId =
+            storeAndLink(con, docId, folder, audio, it->media.source_audio_target_relative_path,
+                         QStringLiteral("audio"), text);
         if (!assetId)
             return assetId.error();
         if (Status s = writeSegments(con, docId, *assetId, it->segments); !s)
@@ -218,15 +219,10 @@ Result<int> attachTranscriptVideo(SqliteDb &con, const MediaStepInput &input, co
                 return mapping.error();
         } else if (!media.source_video_path.isEmpty()) {
             const QString &video = media.source_video_path;
-            const QString place = media.target_relative_path.isEmpty()
-                                      ? QStringLiteral("video/") + fileNameOf(video)
-                                      : media.target_relative_path;
-            Result<StoredMediaFile> stored = store_media_file(folder, video, place);
-            if (!stored)
-                return stored.error();
             AssetText text{ASSET_TYPE_VIDEO, ASSET_ROLE_VIDEO_TRACK, stemOf(video), description,
                            QStringLiteral("source_srt=") + source};
-            assetId = linkStoredFile(con, docId, video, *stored, text);
+            assetId = storeAndLink(con, docId, folder, video, media.target_relative_path,
+                                   QStringLiteral("video"), text);
             if (!assetId)
                 return assetId.error();
         } else {
