@@ -139,17 +139,7 @@ QString SettingsClass::toString(const QString &field, const QString &fallback) c
 
 int SettingsClass::toInt(const QString &field, int fallback) const
 {
-    const QVariant v = get(field);
-    if (!v.isValid() || v.isNull())
-        return fallback;
-    if (v.userType() == QMetaType::QString) {
-        bool ok = false;
-        const int n = v.toString().trimmed().toInt(&ok);
-        return ok ? n : fallback;
-    }
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? n : fallback;
+    return toOptionalInt(field).value_or(fallback);
 }
 
 std::optional<int> SettingsClass::toOptionalInt(const QString &field) const
