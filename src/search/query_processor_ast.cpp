@@ -51,34 +51,6 @@ void QueryProcessorASTProcessor::warnOnce(const QString &warning)
     }
 }
 
-QStringList QueryProcessorASTProcessor::get_query_or_strings() const
-{
-    return m_parser.get_query_or_strings(m_record.search_query);
-}
-
-QStringList QueryProcessorASTProcessor::get_query_strings() const
-{
-    return m_parser.get_expanded_query_strings(m_record.search_query);
-}
-
-QVector<int> QueryProcessorASTProcessor::get_query_lengths() const
-{
-    QVector<int> lengths;
-    for (const QString &piece : get_query_or_strings())
-        lengths << get_query_length(piece);
-    return lengths;
-}
-
-int QueryProcessorASTProcessor::get_query_length(const QString &text) const
-{
-    return m_parser.split_components(text).size();
-}
-
-QStringList QueryProcessorASTProcessor::get_query_components(const QString &text) const
-{
-    return m_parser.split_components(text);
-}
-
 QStringList QueryProcessorASTProcessor::create_kwic_sql_meta_from_elements(SqliteDb &db)
 {
     const GuardedSqlTerms guarded = guardSqlSearchTerms(db, m_record.search_query);

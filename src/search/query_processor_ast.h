@@ -41,11 +41,16 @@ public:
                                      [owner](const QString &w) { owner->signalWarning(w); });
     }
 
-    QStringList get_query_or_strings() const;
-    QStringList get_query_strings() const;
-    QVector<int> get_query_lengths() const;
-    int get_query_length(const QString &text) const;
-    QStringList get_query_components(const QString &text) const;
+    // The query's texts read the same on both ways: the older processor
+    // gives them (see there).
+    QStringList get_query_or_strings() const { return m_legacy.get_query_or_strings(); }
+    QStringList get_query_strings() const { return m_legacy.get_query_strings(); }
+    QVector<int> get_query_lengths() const { return m_legacy.get_query_lengths(); }
+    int get_query_length(const QString &text) const { return m_legacy.get_query_length(text); }
+    QStringList get_query_components(const QString &text) const
+    {
+        return m_legacy.get_query_components(text);
+    }
 
     // The SQL search terms of the record that pass the guard on DB
     // (sql_term_guard.h); each refused term is warned once per facade.
