@@ -87,18 +87,11 @@ QString CorpusInfoRecord::text(const QString &key) const
 int64_t CorpusInfoRecord::integer(const QString &key, int64_t fallback) const
 {
     const QVariant v = value(key);
-    switch (v.userType()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return wholeNumber(v.toDouble()).value_or(fallback);
-    default:
-        break;
-    }
+    if (const std::optional<int64_t> n = wholeNumber(v))
+        return *n;
+    // A fraction stays a fraction; other values may be numbers written as text.
+    if (v.userType() == QMetaType::Double || v.userType() == QMetaType::Float)
+        return fallback;
     bool ok = false;
     const qlonglong n = text(key).trimmed().toLongLong(&ok);
     return ok ? n : fallback;

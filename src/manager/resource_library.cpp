@@ -42,21 +42,6 @@ std::optional<int64_t> jsonInteger(const QJsonValue &v)
     return v.isDouble() ? wholeNumber(v.toDouble()) : std::nullopt;
 }
 
-std::optional<int64_t> variantInteger(const QVariant &v)
-{
-    switch (v.userType()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-        return wholeNumber(v.toDouble());
-    default:
-        return std::nullopt;
-    }
-}
-
 Result<int64_t> checkVersion(std::optional<int64_t> v, const QString &notInteger,
                              const QString &negative)
 {
@@ -305,7 +290,7 @@ Result<ManifestEntry> build_manifest_entry(const QString &path, int64_t size,
                                            const QMap<QString, QString> &metadata,
                                            const QVariant &version)
 {
-    auto v = checkVersion(variantInteger(version), kVersionNotInteger, kVersionNegative);
+    auto v = checkVersion(wholeNumber(version), kVersionNotInteger, kVersionNegative);
     if (!v)
         return v.error();
     ManifestEntry e;
@@ -320,7 +305,7 @@ Result<ResourceManifest> build_resource_manifest(const ResourceFamilyConfig &con
                                                  const QVector<ManifestEntry> &entries,
                                                  const QVariant &manifestVersion)
 {
-    auto v = checkVersion(variantInteger(manifestVersion), kManifestVersionNotInteger,
+    auto v = checkVersion(wholeNumber(manifestVersion), kManifestVersionNotInteger,
                           kManifestVersionNegative);
     if (!v)
         return v.error();
