@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace lexmera {
@@ -17,30 +19,36 @@ namespace kwic {
 
 namespace {
 
+bool integerEqualsReal(int64_t integer, double real)
+{
+    return real >= -9.2e18 && real <= 9.2e18 && double(integer) == real && int64_t(real) == integer;
+}
+
 // One sort key of the previous row of the sorted read. Keys compare as SQLite
-// groups them: NULLs equal each other, values of different types never match.
+// groups them: NULLs equal each other, numbers by value (1 equals 1.0), texts
+// and blobs by their bytes, and a text never equals a blob or a number.
 class StoredKey
 {
 public:
     bool sameAs(sqlite3_stmt *stmt, int column) const
     {
         const int type = sqlite3_column_type(stmt, column);
+        if (isNumber(type) && isNumber(m_type)) {
+            if (type == SQLITE_INTEGER && m_type == SQLITE_INTEGER)
+                return sqlite3_column_int64(stmt, column) == m_integer;
+            if (type == SQLITE_FLOAT && m_type == SQLITE_FLOAT)
+                return sqlite3_column_double(stmt, column) == m_real;
+            if (type == SQLITE_INTEGER)
+                return integerEqualsReal(sqlite3_column_int64(stmt, column), m_real);
+            return integerEqualsReal(m_integer, sqlite3_column_double(stmt, column));
+        }
         if (type != m_type)
             return false;
-        switch (type) {
-        case SQLITE_NULL:
+        if (type == SQLITE_NULL)
             return true;
-        case SQLITE_INTEGER:
-            return sqlite3_column_int64(stmt, column) == m_integer;
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(stmt, column) == m_real;
-        default: {
-            const void *data = sqlite3_column_blob(stmt, column);
-            const int n = sqlite3_column_bytes(stmt, column);
-            return n == m_bytes.size() &&
-                   (n == 0 || std::memcmp(data, m_bytes.constData(), n) == 0);
-        }
-        }
+        const void *data = sqlite3_column_blob(stmt, column);
+        const int n = sqlite3_column_bytes(stmt, column);
+        return n == m_bytes.size() && (n == 0 || std::memcmp(data, m_bytes.constData(), n) == 0);
     }
 
     void take(sqlite3_stmt *stmt, int column)
@@ -57,6 +65,8 @@ public:
     }
 
 private:
+    static bool isNumber(int type) { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; }
+
     int m_type = -1;
     int64_t m_integer = 0;
     double m_real = 0;
@@ -76,9 +86,6 @@ struct ScoreRange
         return kwicId >= first && kwicId - first < int64_t(scores.size());
     }
 };
-
-// Rows per pass: 12 bytes each.
-constexpr int64_t kScoreRangeRows = int64_t(1) << 20;
 
 // SQL function kwic_score(kwic_id, level): the score of level 1..3 of a row of
 // the current range, NULL outside it.
@@ -167,54 +174,90 @@ Status scoreRange(SqliteDb &db, Statement &read, ScoreRange &range)
     return Status::success();
 }
 
-// Writes the scores of RANGE through kwic_score in one statement.
-Status writeRange(SqliteDb &db, ScoreRange &range)
+// The SQL function kwic_score over one ScoreRange, registered on the
+// connection for the lifetime of this object. Statements that use it must be
+// finished before it is destroyed.
+class ScoreFunction
 {
-    sqlite3 *handle = db.handle();
-    const char *name = "kwic_score";
-    if (sqlite3_create_function_v2(handle, name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &range,
-                                   kwicScoreFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return dbError(db);
-    Status s =
-        execSql(db,
-                QStringLiteral("UPDATE kwic SET S1 = kwic_score(kwic_id, 1), S2 = "
-                               "kwic_score(kwic_id, 2), S3 = kwic_score(kwic_id, 3) WHERE "
-                               "kwic_id >= ? AND kwic_id < ?"),
-                {QVariant::fromValue<qlonglong>(range.first),
-                 QVariant::fromValue<qlonglong>(range.first + int64_t(range.scores.size()))});
-    sqlite3_create_function_v2(handle, name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
-                               nullptr, nullptr, nullptr);
-    return s;
+public:
+    ScoreFunction(SqliteDb &db, const ScoreRange *range) : m_db(db)
+    {
+        m_ok = sqlite3_create_function_v2(m_db.handle(), kName, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                          const_cast<ScoreRange *>(range), kwicScoreFunction,
+                                          nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ScoreFunction()
+    {
+        if (m_ok)
+            sqlite3_create_function_v2(m_db.handle(), kName, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    ScoreFunction(const ScoreFunction &) = delete;
+    ScoreFunction &operator=(const ScoreFunction &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr const char *kName = "kwic_score";
+    SqliteDb &m_db;
+    bool m_ok = false;
+};
+
+// Writes the scores of RANGE through kwic_score in one statement.
+Status writeRange(SqliteDb &db, const ScoreRange &range)
+{
+    return execSql(
+        db,
+        QStringLiteral("UPDATE kwic SET S1 = kwic_score(kwic_id, 1), S2 = kwic_score(kwic_id, 2), "
+                       "S3 = kwic_score(kwic_id, 3) WHERE kwic_id >= ? AND kwic_id < ?"),
+        {QVariant::fromValue<qlonglong>(range.first),
+         QVariant::fromValue<qlonglong>(range.first + int64_t(range.scores.size()))});
 }
 
-Status scoreAllRows(const KwicRunContext &ctx)
+// The smallest and largest kwic_id; nullopt for an empty table.
+Result<std::optional<std::pair<int64_t, int64_t>>> kwicIdBounds(SqliteDb &db)
 {
-    auto bounds = ctx.db.prepare(QStringLiteral("SELECT MIN(kwic_id), MAX(kwic_id) FROM kwic"));
+    auto bounds = db.prepare(QStringLiteral("SELECT MIN(kwic_id), MAX(kwic_id) FROM kwic"));
     if (!bounds)
         return bounds.error();
     if (bounds->step() != Statement::Step::Row)
-        return dbError(ctx.db);
+        return dbError(db);
     if (bounds->isNull(0))
+        return std::optional<std::pair<int64_t, int64_t>>();
+    return std::optional<std::pair<int64_t, int64_t>>({bounds->int64(0), bounds->int64(1)});
+}
+
+Status scoreAllRows(const KwicRunContext &ctx, int64_t rowsPerPass)
+{
+    auto bounds = kwicIdBounds(ctx.db);
+    if (!bounds)
+        return bounds.error();
+    if (!*bounds)
         return Status::success(); // no hits
-    const int64_t minId = bounds->int64(0), maxId = bounds->int64(1);
+    const auto [minId, maxId] = **bounds;
+    ScoreRange range;
+    ScoreFunction function(ctx.db, &range); // outlives the statements below
+    if (!function.ok())
+        return dbError(ctx.db);
     auto read = ctx.db.prepare(QStringLiteral(
         "SELECT kwic_id, sort_key_1, sort_key_2, sort_key_3 FROM kwic ORDER BY sort_key_1, "
         "sort_key_2, sort_key_3"));
     if (!read)
         return read.error();
-    // Usually one pass; a result with more rows than a range holds is read
-    // once per range.
-    ScoreRange range;
-    for (int64_t first = minId; first <= maxId; first += kScoreRangeRows) {
+    // Usually one pass; a result with a wider kwic_id range than a pass holds
+    // is read once per range.
+    for (int64_t first = minId;; first += rowsPerPass) {
         if (ctx.stopped())
             return makeError(QString::fromLatin1(kKwicRunStopped));
         range.first = first;
-        range.scores.assign(size_t(std::min(kScoreRangeRows, maxId - first + 1)), {0, 0, 0});
+        range.scores.assign(size_t(std::min(rowsPerPass, maxId - first + 1)), {0, 0, 0});
         Status s = scoreRange(ctx.db, *read, range);
+        read->reset();
         if (s)
             s = writeRange(ctx.db, range);
         if (!s)
             return s;
+        if (maxId - first < rowsPerPass)
+            break;
     }
     return Status::success();
 }
@@ -223,10 +266,16 @@ Status scoreAllRows(const KwicRunContext &ctx)
 
 Status calculate_kwic_scores(const KwicRunContext &ctx)
 {
+    return calculateKwicScores(ctx, kScoreRowsPerPass);
+}
+
+Status calculateKwicScores(const KwicRunContext &ctx, int64_t rowsPerPass)
+{
+    rowsPerPass = std::max<int64_t>(1, rowsPerPass);
     QElapsedTimer timer;
     timer.start();
     beginIfNeeded(ctx.db);
-    Status status = scoreAllRows(ctx);
+    Status status = scoreAllRows(ctx, rowsPerPass);
     commitStep(ctx);
     if (!status)
         return stepError(ctx,

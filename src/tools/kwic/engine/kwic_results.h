@@ -17,6 +17,12 @@ namespace kwic {
 // calculating KWIC scores..." and the run goes on.
 Status calculate_kwic_scores(const KwicRunContext &ctx);
 
+// calculate_kwic_scores holding the scores of at most ROWS_PER_PASS kwic_ids
+// at a time (12 bytes each); a result with a wider kwic_id range is read once
+// per range. The run uses kScoreRowsPerPass.
+constexpr int64_t kScoreRowsPerPass = int64_t(1) << 20;
+Status calculateKwicScores(const KwicRunContext &ctx, int64_t rowsPerPass);
+
 // What a read needs to know about the stored result.
 struct KwicReadShape
 {

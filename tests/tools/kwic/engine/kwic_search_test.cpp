@@ -270,6 +270,47 @@ TEST_F(KwicSearchTest, FrequencyScoresGroupAndOrderByPatternFrequency)
         scalar(path, "SELECT 1 FROM sqlite_master WHERE name = 'kwic_freq_sort_idx'").isValid());
 }
 
+TEST_F(KwicSearchTest, FrequencyScoresCountKeyGroupsAsSqliteComparesThem)
+{
+    // Stored keys of every kind: texts, a blob with the same bytes as a text
+    // (its own group), numbers equal across integer and real, NULLs (equal
+    // to each other), and kwic_ids with gaps, so that small passes split the
+    // groups between ranges.
+    auto opened = SqliteDb::open(dir.filePath("scores.db"), SqliteDb::Mode::ReadWriteCreate);
+    ASSERT_TRUE(opened.ok());
+    SqliteDb db = std::move(*opened);
+    ASSERT_TRUE(db.exec(QString::fromLatin1(kwic::kKwicDdl)).ok());
+    ASSERT_TRUE(db.exec("INSERT INTO kwic (kwic_id, doc_id, corpus_id, doc_token_id, hit_size, "
+                        "sort_key_1, sort_key_2, sort_key_3) VALUES "
+                        "(5, 0, 0, 0, 1, 'a', 'x', 'p'), (7, 0, 0, 0, 1, 'a', 'x', 'p'), "
+                        "(8, 0, 0, 0, 1, 'a', 'x', 'q'), (9, 0, 0, 0, 1, 'a', 'y', NULL), "
+                        "(12, 0, 0, 0, 1, 'a', 'y', NULL), (13, 0, 0, 0, 1, x'61', 'x', 'p'), "
+                        "(20, 0, 0, 0, 1, 1, 1.0, NULL), (21, 0, 0, 0, 1, 1.0, 1, NULL), "
+                        "(22, 0, 0, 0, 1, NULL, NULL, NULL), (23, 0, 0, 0, 1, NULL, NULL, 'p'), "
+                        "(30, 0, 0, 0, 1, 'b', '', 'p'), (31, 0, 0, 0, 1, 'b', NULL, 'p')")
+                    .ok());
+    const QString windowMismatches = QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT S1, S2, S3, COUNT(*) OVER (PARTITION BY sort_key_1) AS w1, "
+        "COUNT(*) OVER (PARTITION BY sort_key_1, sort_key_2) AS w2, COUNT(*) OVER (PARTITION BY "
+        "sort_key_1, sort_key_2, sort_key_3) AS w3 FROM kwic) WHERE S1 IS NOT w1 OR S2 IS NOT w2 "
+        "OR S3 IS NOT w3");
+    for (int64_t rowsPerPass : {int64_t(1), int64_t(2), int64_t(5), kwic::kScoreRowsPerPass}) {
+        SCOPED_TRACE(rowsPerPass);
+        ASSERT_TRUE(db.exec("UPDATE kwic SET S1 = NULL, S2 = NULL, S3 = NULL").ok());
+        Recorder rec;
+        const KwicRunSinks sinks = rec.sinks();
+        KwicRunContext ctx{db, sinks};
+        ASSERT_TRUE(kwic::calculateKwicScores(ctx, rowsPerPass).ok());
+        EXPECT_TRUE(rec.warnings.isEmpty()) << rec.warnings.join('\n').toStdString();
+        EXPECT_EQ(db.scalar("SELECT group_concat(kwic_id || ':' || S1 || S2 || S3, ' ') FROM "
+                            "(SELECT * FROM kwic ORDER BY kwic_id)")
+                      ->toString(),
+                  "5:532 7:532 8:531 9:522 12:522 13:111 20:222 21:222 22:221 23:221 30:211 "
+                  "31:211");
+        EXPECT_EQ(db.scalar(windowMismatches)->toInt(), 0);
+    }
+}
+
 TEST_F(KwicSearchTest, PagesCoverTheStoredResultWithoutOverlap)
 {
     QStringList words;
