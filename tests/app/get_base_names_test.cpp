@@ -3,6 +3,8 @@
 // companion programs and the failure to make the per-user folders.
 #include "app/get_base_names.h"
 
+#include "../test_files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,14 +21,6 @@ namespace {
 EnvLookup envOf(QHash<QString, QString> vars)
 {
     return [vars](const QString &name) { return vars.value(name); };
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
 }
 
 QByteArray readFile(const QString &path)
@@ -141,10 +135,10 @@ TEST_F(PathsTest, SupportPathMakesOnlyTheParent)
 
 TEST_F(PathsTest, WritablePathFolderIsMadeAndMergedFromResources)
 {
-    writeFile(resources + "/ai_models/list.json", "seed");
-    writeFile(resources + "/ai_models/sub/deep.txt", "deep");
-    writeFile(userRoot + "/ai_models/list.json", "old");
-    writeFile(userRoot + "/ai_models/mine.txt", "mine");
+    writeTestFile(resources + "/ai_models/list.json", "seed");
+    writeTestFile(resources + "/ai_models/sub/deep.txt", "deep");
+    writeTestFile(userRoot + "/ai_models/list.json", "old");
+    writeTestFile(userRoot + "/ai_models/mine.txt", "mine");
     GetBaseNames names(setup);
 
     Result<QString> cache = names.get_writable_path("cache");
@@ -167,7 +161,7 @@ TEST_F(PathsTest, WritablePathFileIsCopiedOnceOrLeftMissing)
     EXPECT_FALSE(QFileInfo::exists(*missing));
     EXPECT_EQ(QDir(userRoot).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
 
-    writeFile(resources + "/custom_settings.ini", "seed");
+    writeTestFile(resources + "/custom_settings.ini", "seed");
     Result<QString> copied = names.get_writable_path("custom_settings.ini");
     ASSERT_TRUE(copied.ok());
     EXPECT_EQ(readFile(*copied), "seed");
@@ -175,8 +169,8 @@ TEST_F(PathsTest, WritablePathFileIsCopiedOnceOrLeftMissing)
               QFileInfo(resources + "/custom_settings.ini").lastModified());
 
     // An existing per-user file wins over a newer resource copy.
-    writeFile(*copied, "user edit");
-    writeFile(resources + "/custom_settings.ini", "newer seed");
+    writeTestFile(*copied, "user edit");
+    writeTestFile(resources + "/custom_settings.ini", "newer seed");
     ASSERT_TRUE(names.get_writable_path("custom_settings.ini").ok());
     EXPECT_EQ(readFile(*copied), "user edit");
 }
@@ -185,7 +179,7 @@ TEST_F(PathsTest, PortableWindowsBuildKeepsStateInResources)
 {
     setup.os = OsKind::Windows;
     setup.env = envOf({{"LOCALAPPDATA", tmp.path() + "/local"}});
-    writeFile(resources + "/custom_settings.ini", "seed");
+    writeTestFile(resources + "/custom_settings.ini", "seed");
     {
         GetBaseNames names(setup);
         EXPECT_EQ(names.detect_windows_distribution_type(), QString("windows_portable"));
@@ -199,7 +193,7 @@ TEST_F(PathsTest, PortableWindowsBuildKeepsStateInResources)
         EXPECT_EQ(readFile(*ini), "seed");
     }
 
-    writeFile(tmp.path() + "/unins000.exe", "");
+    writeTestFile(tmp.path() + "/unins000.exe", "");
     GetBaseNames installed(setup);
     EXPECT_EQ(installed.detect_windows_distribution_type(), QString("windows_installer"));
     EXPECT_EQ(installed.get_application_support_path().value(),
@@ -218,14 +212,14 @@ TEST_F(PathsTest, CompanionProgramsFoundAndMadeExecutable)
     EXPECT_EQ(names.get_llamafile_binary_path(), bin + "/llamafile-thin");
 
     QDir().mkpath(bin + "/llamafile-a-folder");
-    writeFile(bin + "/llamafile-0.9.3", "#!/bin/sh\n");
-    writeFile(bin + "/whisperfile", "#!/bin/sh\n");
+    writeTestFile(bin + "/llamafile-0.9.3", "#!/bin/sh\n");
+    writeTestFile(bin + "/whisperfile", "#!/bin/sh\n");
     EXPECT_EQ(names.get_llamafile_binary_path(), bin + "/llamafile-0.9.3");
     EXPECT_TRUE(QFileInfo(bin + "/llamafile-0.9.3").isExecutable());
     EXPECT_EQ(names.get_whisperfile_binary_path(), bin + "/whisperfile");
     EXPECT_TRUE(QFileInfo(bin + "/whisperfile").isExecutable());
 
-    writeFile(bin + "/llamafile-thin", "");
+    writeTestFile(bin + "/llamafile-thin", "");
     EXPECT_EQ(names.get_llamafile_binary_path(), bin + "/llamafile-thin");
 }
 
@@ -239,7 +233,7 @@ TEST_F(PathsTest, PerUserFoldersAreMadeOrTheFailureIsReported)
     }
 
     // XDG_DATA_HOME below a regular file: nothing can be made there.
-    writeFile(tmp.path() + "/plain_file", "x");
+    writeTestFile(tmp.path() + "/plain_file", "x");
     setup.env = envOf({{"XDG_DATA_HOME", tmp.path() + "/plain_file/data"}});
     GetBaseNames blocked(setup);
     EXPECT_FALSE(blocked.get_application_support_path("corpora/user").ok());

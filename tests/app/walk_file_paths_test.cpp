@@ -1,6 +1,8 @@
 // Folder walks: order, bare names, limits, folder links and extension filters.
 #include "app/walk_file_paths.h"
 
+#include "../test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,26 +11,15 @@
 
 using namespace lexmera;
 
-namespace {
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
-} // namespace
-
 TEST(WalkFilePaths, FolderFilesFirstThenSubFoldersDepthFirst)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
-    touch(root + "/b.txt");
-    touch(root + "/a.txt");
-    touch(root + "/sub/c.txt");
-    touch(root + "/sub/deep/d.txt");
-    touch(root + "/zz/e.txt");
+    writeTestFile(root + "/b.txt");
+    writeTestFile(root + "/a.txt");
+    writeTestFile(root + "/sub/c.txt");
+    writeTestFile(root + "/sub/deep/d.txt");
+    writeTestFile(root + "/zz/e.txt");
     ASSERT_TRUE(QFile::link(root + "/sub", root + "/link_to_sub"));
 
     EXPECT_EQ(walkFilePaths(root, false),
@@ -42,12 +33,12 @@ TEST(WalkFilePaths, ExtensionFilterIsCaseExactAndNatural)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
-    touch(root + "/file10.txt");
-    touch(root + "/file2.txt");
-    touch(root + "/file1.txt");
-    touch(root + "/UPPER.TXT");
-    touch(root + "/sub/inner.txt");
-    touch(root + "/notes.md");
+    writeTestFile(root + "/file10.txt");
+    writeTestFile(root + "/file2.txt");
+    writeTestFile(root + "/file1.txt");
+    writeTestFile(root + "/UPPER.TXT");
+    writeTestFile(root + "/sub/inner.txt");
+    writeTestFile(root + "/notes.md");
     EXPECT_EQ(filesWithExtensions(root, {".txt"}),
               (QStringList{root + "/file1.txt", root + "/file2.txt", root + "/file10.txt",
                            root + "/sub/inner.txt"}));

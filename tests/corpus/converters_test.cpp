@@ -3,6 +3,7 @@
 // and page-level PDF failures. All fixtures are made here: text files are
 // written directly, DOCX and EPUB packages with libzip, PDFs as hand-built
 // PDF 1.4 files (uncompressed, one Helvetica text line per page).
+#include "../test_files.h"
 #include "corpus/convert/converters.h"
 #include "corpus/convert/get_content.h"
 #include "corpus/convert/word_automation.h"
@@ -39,10 +40,7 @@ public:
 
     QString write(const QString &name, const QByteArray &bytes) const
     {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return file.fileName();
+        return writeTestFile(path(name), bytes);
     }
 
     // A ZIP archive of MEMBERS (name to content), stored in member order.

@@ -4,6 +4,7 @@
 // replacement of an existing corpus, and thread-count independence.
 #include "corpus/corpus_creator.h"
 
+#include "../test_files.h"
 #include "app/global.h"
 #include "corpus/sqlite_db.h"
 
@@ -45,12 +46,7 @@ protected:
 
     QString write(const QString &name, const QByteArray &content)
     {
-        const QString p = path(name);
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return p;
+        return writeTestFile(path(name), content);
     }
 
     CorpusCreatorParams params(const QStringList &files, bool fullText = true,

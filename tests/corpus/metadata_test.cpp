@@ -1,3 +1,4 @@
+#include "../test_files.h"
 #include "corpus/metadata_tables.h"
 #include "corpus/sqlite_db.h"
 #include "statement_rows.h"
@@ -44,11 +45,7 @@ protected:
 
     QString writeFile(const QString &name, const QByteArray &content)
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeTestFile(dir.filePath(name), content);
     }
 
     FileReadReport run(const QStringList &files, QVector<DerivedMetadataRow> derived = {},

@@ -1,21 +1,13 @@
 #include "corpus/quick_corpus.h"
 
+#include "../test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lexmera;
-
-namespace {
-
-void touch(const QString &path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
-} // namespace
 
 TEST(QuickCorpusName, NextNumberAfterHighest)
 {
@@ -27,12 +19,12 @@ TEST(QuickCorpusName, NextNumberAfterHighest)
 
     for (const char *name : {"quick_corpus_1.db", "quick_corpus_007.db", "my_corpus.db",
                              "quick_corpus_x.db", "quick_corpus_30.db.bak", "quick_corpus_12"})
-        touch(dir.filePath(name));
+        writeTestFile(dir.filePath(name));
     QDir(dir.path()).mkdir("quick_corpus_50.db"); // a folder, not a corpus
     EXPECT_EQ(get_next_quick_corpus_name(dir.path()), QStringLiteral("quick_corpus_8"));
 
     // Letter case does not matter; gaps are not filled.
-    touch(dir.filePath("Quick_Corpus_20.DB"));
+    writeTestFile(dir.filePath("Quick_Corpus_20.DB"));
     EXPECT_EQ(get_next_quick_corpus_name(dir.path()), QStringLiteral("quick_corpus_21"));
 }
 

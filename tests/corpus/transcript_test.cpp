@@ -1,5 +1,6 @@
 #include "corpus/transcript_preparation.h"
 
+#include "../test_files.h"
 #include "corpus/convert/text_codec.h"
 
 #include <QDir>
@@ -14,11 +15,7 @@ namespace {
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
+    return writeTestFile(dir.filePath(name), bytes);
 }
 
 QString readUtf8(const QString &path)

@@ -1,5 +1,7 @@
 #include "corpus/whisper_transcriber.h"
 
+#include "../test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +33,6 @@ QString writeFakeTranscriber(const QTemporaryDir &dir, const QString &name, cons
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
-}
-
-void touch(const QString &path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
 }
 
 const char *kWritesTranscript =
@@ -75,8 +70,8 @@ TEST(Whisper, ResolvingProgramAndModel)
     QTemporaryDir dir;
     const QString bundled = dir.filePath("whisperfile");
     const QString model = dir.filePath("ggml-tiny.bin");
-    touch(bundled);
-    touch(model);
+    writeTestFile(bundled, "x");
+    writeTestFile(model, "x");
 
     EXPECT_EQ(*resolve_whisper_binary_path("", bundled), bundled);
     EXPECT_EQ(*resolve_whisper_binary_path(" " + bundled + " ", "/nowhere"), bundled);
@@ -109,7 +104,7 @@ TEST(Whisper, TranscribesThroughTheChildProcess)
     QTemporaryDir tools, out;
     const QString fake = writeFakeTranscriber(tools, "whisperfile", kWritesTranscript);
     const QString audio = tools.filePath("lecture.part1.wav");
-    touch(audio);
+    writeTestFile(audio, "x");
     WhisperOptions o;
     o.whisper_vad = true;
 
@@ -130,7 +125,7 @@ TEST(Whisper, FailuresOfTheChildProcess)
 {
     QTemporaryDir tools, out;
     const QString audio = tools.filePath("talk.wav");
-    touch(audio);
+    writeTestFile(audio, "x");
     struct Case
     {
         const char *name;

@@ -1,5 +1,6 @@
 #include "corpus/wordlist_creator.h"
 
+#include "../test_files.h"
 #include "corpus/sqlite_db.h"
 #include "statement_rows.h"
 
@@ -69,11 +70,7 @@ protected:
 
     QString writeFile(const QString &name, const QByteArray &content)
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeTestFile(dir.filePath(name), content);
     }
 
     QString corpusPath(const QString &name = "wl") const { return dir.filePath(name + ".db"); }

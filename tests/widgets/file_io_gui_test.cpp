@@ -2,6 +2,7 @@
 // chosen and cancelled dialogs, and the folder collection of openDir.
 #include "widgets/file_io_gui.h"
 
+#include "../test_files.h"
 #include "app/global.h"
 
 #include <QApplication>
@@ -15,15 +16,9 @@
 #include <gtest/gtest.h>
 
 using lexmera::FileIOGUI;
+using lexmera::writeTestFile;
 
 namespace {
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
 
 // Runs `act` on the file dialog once it is shown modally.
 void whenDialogShows(std::function<void(QFileDialog *)> act)
@@ -73,8 +68,8 @@ TEST(FileIOGUI, RemembersTheFolderOfTheLastChosenFile)
 {
     QTemporaryDir tmp;
     const QString first = tmp.path() + "/first";
-    touch(first + "/a.txt");
-    touch(tmp.path() + "/other/b.txt");
+    writeTestFile(first + "/a.txt");
+    writeTestFile(tmp.path() + "/other/b.txt");
     FileIOGUI io;
     EXPECT_EQ(io.loadFolder(), QDir::homePath());
 
@@ -119,11 +114,11 @@ TEST(FileIOGUI, OpenDirCollectsAcceptedFilesInNaturalOrder)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
-    touch(root + "/file10.txt");
-    touch(root + "/file2.txt");
-    touch(root + "/file1.txt");
-    touch(root + "/UPPER.TXT");
-    touch(root + "/sub/inner.txt");
+    writeTestFile(root + "/file10.txt");
+    writeTestFile(root + "/file2.txt");
+    writeTestFile(root + "/file1.txt");
+    writeTestFile(root + "/UPPER.TXT");
+    writeTestFile(root + "/sub/inner.txt");
     FileIOGUI io({".txt"});
     whenDialogShows([&](QFileDialog *d) {
         d->setDirectory(root);
