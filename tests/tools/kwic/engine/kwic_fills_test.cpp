@@ -21,36 +21,6 @@ using namespace lexmera::kwic_test;
 
 namespace {
 
-struct Recorder
-{
-    QStringList statuses, warnings;
-    QList<int> progress;
-    std::function<void(const QString &)> onWarning;
-    KwicRunSinks sinks()
-    {
-        KwicRunSinks s;
-        s.status = [this](const QString &t) { statuses << t; };
-        s.warning = [this](const QString &t) {
-            warnings << t;
-            if (onWarning)
-                onWarning(t);
-        };
-        s.progress = [this](int v) { progress << v; };
-        return s;
-    }
-};
-
-KwicParams paramsFor(const QString &path, const QString &query, int span = 3)
-{
-    KwicParams p;
-    p.corpus_path = path;
-    p.search_query = query;
-    p.search_with_words = true;
-    p.span_size = span;
-    p.sort_option = QStringLiteral("No sort");
-    return p;
-}
-
 QVector<int> corpusIds(const KwicSearchResult &result, const QString &path)
 {
     Q_UNUSED(result);

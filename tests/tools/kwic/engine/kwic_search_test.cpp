@@ -17,31 +17,6 @@ using namespace lexmera::kwic_test;
 
 namespace {
 
-struct Recorder
-{
-    QStringList statuses, warnings;
-    QList<int> progress;
-    KwicRunSinks sinks()
-    {
-        KwicRunSinks s;
-        s.status = [this](const QString &t) { statuses << t; };
-        s.warning = [this](const QString &t) { warnings << t; };
-        s.progress = [this](int v) { progress << v; };
-        return s;
-    }
-};
-
-KwicParams paramsFor(const QString &path, const QString &query, int span = 3)
-{
-    KwicParams p;
-    p.corpus_path = path;
-    p.search_query = query;
-    p.search_with_words = true;
-    p.span_size = span;
-    p.sort_option = QStringLiteral("No sort");
-    return p;
-}
-
 std::optional<KwicSearchResult> search(const KwicParams &p, Recorder &rec,
                                        const ContextParams &context = {}, const SQLParams &sql = {})
 {

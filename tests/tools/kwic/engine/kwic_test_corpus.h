@@ -3,12 +3,14 @@
 // "type_pos" or "type_pos_headword"; the white space after an item is its
 // type_ws. Every document starts with the blank row of the simple word
 // indexer. Lexicon, docs, corpus_info and (optionally) the full-text tables
-// follow the schema's invariants.
+// follow the schema's invariants. Also the recorder of a run's statuses,
+// warnings and progress, and the parameters of a plain word search.
 #pragma once
 
 #include "corpus/corpus_info.h"
 #include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
+#include "tools/kwic/engine/kwic_params.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 namespace lexmera {
@@ -41,6 +44,39 @@ inline void execOrFail(SqliteDb &db, const QString &sql)
 {
     Status s = db.exec(sql);
     ASSERT_TRUE(s.ok()) << sql.toStdString() << ": " << s.error().text().toStdString();
+}
+
+// Collects what a run sends; ON_WARNING, when set, also sees each warning
+// as it arrives.
+struct Recorder
+{
+    QStringList statuses, warnings;
+    QList<int> progress;
+    std::function<void(const QString &)> onWarning;
+    KwicRunSinks sinks()
+    {
+        KwicRunSinks s;
+        s.status = [this](const QString &t) { statuses << t; };
+        s.warning = [this](const QString &t) {
+            warnings << t;
+            if (onWarning)
+                onWarning(t);
+        };
+        s.progress = [this](int v) { progress << v; };
+        return s;
+    }
+};
+
+// A word search for QUERY in PATH with SPAN context slots, unsorted.
+inline KwicParams paramsFor(const QString &path, const QString &query, int span = 3)
+{
+    KwicParams p;
+    p.corpus_path = path;
+    p.search_query = query;
+    p.search_with_words = true;
+    p.span_size = span;
+    p.sort_option = QStringLiteral("No sort");
+    return p;
 }
 
 // Writes the corpus to DIR/NAME and returns its path.
