@@ -1,5 +1,6 @@
 #include "corpus/corpus_db_upgrade.h"
 
+#include "../test_files.h"
 #include "corpus/corpus_creator.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/corpus_info.h"
@@ -241,12 +242,7 @@ TEST(CorpusUpgradeInspection, InvalidAndUnrecognizedFiles)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("f0.db")));
 
-    const QString garbage = dir.filePath("garbage.db");
-    {
-        QFile f(garbage);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
+    const QString garbage = writeTestFile(dir.filePath("garbage.db"), QByteArray(4096, 'x'));
     const CorpusUpgradeInspection got = inspect_corpus_for_upgrade(garbage);
     EXPECT_EQ(got.status, "invalid");
     EXPECT_FALSE(got.reason.isEmpty());
@@ -333,11 +329,8 @@ TEST(CorpusUpgrade, BackupTakesTheFirstFreeNumber)
 {
     QTemporaryDir dir;
     const QString path = makeLegacyRaw(dir.filePath("c.db"), {});
-    for (const char *taken : {"c.pre_v2_backup_1.db", "c.pre_v2_backup_2.db.tmp"}) {
-        QFile f(dir.filePath(taken));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("left over");
-    }
+    for (const char *taken : {"c.pre_v2_backup_1.db", "c.pre_v2_backup_2.db.tmp"})
+        writeTestFile(dir.filePath(taken), "left over");
     const CorpusUpgradeResult result = upgrade_corpus_database(path);
     ASSERT_TRUE(result.success) << result.error.toStdString();
     EXPECT_EQ(result.backup_path, dir.filePath("c.pre_v2_backup_3.db"));
@@ -434,12 +427,8 @@ TEST(CorpusUpgrade, PositionsMatchTheCreatorsOwn)
     QTemporaryDir dir;
     QStringList files;
     const char *texts[] = {"Hello, world. The cat sat.", "  Leading blanks: one two  three!", ""};
-    for (int i = 0; i < 3; ++i) {
-        QFile f(dir.filePath(QStringLiteral("t%1.txt").arg(i)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(texts[i]);
-        files << f.fileName();
-    }
+    for (int i = 0; i < 3; ++i)
+        files << writeTestFile(dir.filePath(QStringLiteral("t%1.txt").arg(i)), texts[i]);
     CorpusCreatorParams params;
     params.db_name = "made.db";
     params.save_to_path = dir.path();

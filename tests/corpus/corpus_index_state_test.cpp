@@ -1,6 +1,7 @@
 #include "corpus/corpus_index_state.h"
 #include "corpus/corpus_indexer.h"
 
+#include "../test_files.h"
 #include "corpus/connection.h"
 #include "corpus/corpus_creator.h"
 #include "corpus/corpus_info.h"
@@ -490,14 +491,9 @@ TEST(CorpusIndexer, RunsInItsOwnThread)
 TEST(CorpusIndexer, CorpusFromTheRawFilesCreator)
 {
     QTemporaryDir dir;
-    QFile text(dir.filePath("a.txt"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("Hello, world. The cat sat.");
-    text.close();
-    QFile meta(dir.filePath("meta.tsv"));
-    ASSERT_TRUE(meta.open(QIODevice::WriteOnly));
-    meta.write("filename\ttext type\na.txt\tnews\n");
-    meta.close();
+    const QString text = writeTestFile(dir.filePath("a.txt"), "Hello, world. The cat sat.");
+    const QString meta =
+        writeTestFile(dir.filePath("meta.tsv"), "filename\ttext type\na.txt\tnews\n");
 
     CorpusCreatorParams params;
     params.db_name = "made.db";
@@ -510,8 +506,8 @@ TEST(CorpusIndexer, CorpusFromTheRawFilesCreator)
                    {"indexer_type", "type"},
                    {"indexer", "simple_word_indexer"},
                    {"supports_full_regex", 0}};
-    params.corpus_files = QStringList{text.fileName()};
-    params.metadata_files = QStringList{meta.fileName()};
+    params.corpus_files = QStringList{text};
+    params.metadata_files = QStringList{meta};
     params.tokenizerThreads = 1;
     auto built = buildRawFilesCorpus(params, {});
     ASSERT_TRUE(built.ok()) << built.error().text().toStdString();

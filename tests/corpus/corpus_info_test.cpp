@@ -1,5 +1,6 @@
 #include "corpus/corpus_info.h"
 
+#include "../test_files.h"
 #include "corpus/schema.h"
 #include "table_info.h"
 
@@ -183,15 +184,10 @@ TEST(CorpusInfo, ReadFailures)
     EXPECT_FALSE(readCorpusInfo(missing).ok());
     EXPECT_FALSE(QFileInfo::exists(missing));
 
-    const QString notDb = dir.filePath("random.db");
-    {
-        QFile f(notDb);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QByteArray bytes;
-        for (int i = 0; i < 4096; ++i)
-            bytes.append(char((i * 7919 + 13) % 251));
-        f.write(bytes);
-    }
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char((i * 7919 + 13) % 251));
+    const QString notDb = writeTestFile(dir.filePath("random.db"), bytes);
     auto r = readCorpusInfo(notDb);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, QStringLiteral("file is not a database"));

@@ -1,5 +1,7 @@
 #include "corpus/csv_reader.h"
 
+#include "../test_files.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -69,15 +71,13 @@ TEST(CsvReader, FileErrorsCarryTheirKind)
     EXPECT_EQ(missing.error.kind, CsvError::Kind::Open);
     EXPECT_TRUE(missing.error.text().contains("none.csv"));
 
-    QFile f(dir.filePath("latin1.tsv"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\xEF\xBB\xBFname\tcity\nx\tM\xFCnchen\n");
-    f.close();
-    const CsvTable strict = readDelimitedFile(f.fileName(), '\t', DecodeErrors::Strict);
+    const QString latin1 =
+        writeTestFile(dir.filePath("latin1.tsv"), "\xEF\xBB\xBFname\tcity\nx\tM\xFCnchen\n");
+    const CsvTable strict = readDelimitedFile(latin1, '\t', DecodeErrors::Strict);
     EXPECT_EQ(strict.error.kind, CsvError::Kind::Decode);
     EXPECT_TRUE(strict.error.text().startsWith("DecodeError: "))
         << strict.error.text().toStdString();
-    const CsvTable lenient = readDelimitedFile(f.fileName(), '\t', DecodeErrors::Ignore);
+    const CsvTable lenient = readDelimitedFile(latin1, '\t', DecodeErrors::Ignore);
     ASSERT_TRUE(lenient.ok());
     EXPECT_EQ(lenient.rows, QVector<QStringList>({{"name", "city"}, {"x", "Mnchen"}}));
 }

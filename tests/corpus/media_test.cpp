@@ -1,4 +1,6 @@
 #include "corpus/media_attach.h"
+
+#include "../test_files.h"
 #include "corpus/media_tables.h"
 #include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
@@ -53,11 +55,7 @@ protected:
 
     QString source(const QString &name, const QByteArray &content)
     {
-        const QString path = dir.filePath("src/" + name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
+        return writeTestFile(dir.filePath("src/" + name), content);
     }
 
     QString mediaFile(const QString &relative) const
@@ -235,11 +233,8 @@ TEST_F(MediaTest, StaleOrForeignFileAtTheTargetIsNeverReused)
     };
     // Same size but other bytes, then other size, then the identical file.
     for (const Existing &e :
-         {Existing{"images/a.png", "old picture"}, Existing{"images/a_2.png", "foreign"}}) {
-        QFile f(mediaFile(e.place));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(e.content);
-    }
+         {Existing{"images/a.png", "old picture"}, Existing{"images/a_2.png", "foreign"}})
+        writeTestFile(mediaFile(e.place), e.content);
     input.added_sources = QStringList{"/in/a.txt"};
     input.auto_image_matches.insert("/in/a.txt", {image, ""});
     ASSERT_TRUE(attach().ok());
@@ -375,20 +370,12 @@ TEST(MediaSidecar, RefusesIncompleteOrWrongSidecars)
          ": playback_mode must be 'youtube', got 'vimeo'"},
     };
     for (const Case &c : cases) {
-        const QString path = dir.filePath("s.json");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.json);
-        f.close();
+        const QString path = writeTestFile(dir.filePath("s.json"), c.json);
         const auto parsed = parse_srt_url_sidecar(path);
         ASSERT_FALSE(parsed.ok()) << c.json;
         EXPECT_EQ(parsed.error().message, path + c.expectedTail);
     }
-    QFile f(dir.filePath("bad.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{not json");
-    f.close();
-    EXPECT_FALSE(parse_srt_url_sidecar(f.fileName()).ok());
+    EXPECT_FALSE(parse_srt_url_sidecar(writeTestFile(dir.filePath("bad.json"), "{not json")).ok());
 }
 
 TEST_F(MediaTest, TranscriptWithoutOffsetsFailsInsteadOfMislinking)

@@ -1,5 +1,7 @@
 #include "corpus/srt.h"
 
+#include "../test_files.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -137,10 +139,7 @@ TEST(SrtFile, ReadsStrictlyInTheGivenEncoding)
 {
     QTemporaryDir dir;
     const auto write = [&](const QString &name, const QByteArray &bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        return writeTestFile(dir.filePath(name), bytes);
     };
     const QString utf8 = write("a.srt", "\xEF\xBB\xBF"
                                         "1\n00:00:01,000 --> 00:00:02,000\nCaf\xC3\xA9\n");
