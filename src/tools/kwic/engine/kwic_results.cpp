@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -213,12 +214,15 @@ Status writeRange(SqliteDb &db, const ScoreRange &range)
          QVariant::fromValue<qlonglong>(range.first + int64_t(range.scores.size()))});
 }
 
-// The smallest and largest kwic_id; nullopt for an empty table.
-Result<std::optional<std::pair<int64_t, int64_t>>> kwicIdBounds(SqliteDb &db)
+// The smallest kwic_id from FROM on and the largest; nullopt when there is
+// none.
+Result<std::optional<std::pair<int64_t, int64_t>>> kwicIdBounds(SqliteDb &db, int64_t from)
 {
-    auto bounds = db.prepare(QStringLiteral("SELECT MIN(kwic_id), MAX(kwic_id) FROM kwic"));
+    auto bounds = db.prepare(
+        QStringLiteral("SELECT MIN(kwic_id), MAX(kwic_id) FROM kwic WHERE kwic_id >= ?"));
     if (!bounds)
         return bounds.error();
+    bounds->bind(1, from);
     if (bounds->step() != Statement::Step::Row)
         return dbError(db);
     if (bounds->isNull(0))
@@ -228,12 +232,6 @@ Result<std::optional<std::pair<int64_t, int64_t>>> kwicIdBounds(SqliteDb &db)
 
 Status scoreAllRows(const KwicRunContext &ctx, int64_t rowsPerPass)
 {
-    auto bounds = kwicIdBounds(ctx.db);
-    if (!bounds)
-        return bounds.error();
-    if (!*bounds)
-        return Status::success(); // no hits
-    const auto [minId, maxId] = **bounds;
     ScoreRange range;
     ScoreFunction function(ctx.db, &range); // outlives the statements below
     if (!function.ok())
@@ -244,22 +242,29 @@ Status scoreAllRows(const KwicRunContext &ctx, int64_t rowsPerPass)
     if (!read)
         return read.error();
     // Usually one pass; a result with a wider kwic_id range than a pass holds
-    // is read once per range.
-    for (int64_t first = minId;; first += rowsPerPass) {
+    // is read once per range, each starting at an existing kwic_id.
+    int64_t from = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        auto bounds = kwicIdBounds(ctx.db, from);
+        if (!bounds)
+            return bounds.error();
+        if (!*bounds)
+            return Status::success(); // every row scored, or no hits
         if (ctx.stopped())
             return makeError(QString::fromLatin1(kKwicRunStopped));
+        const auto [first, last] = **bounds;
         range.first = first;
-        range.scores.assign(size_t(std::min(rowsPerPass, maxId - first + 1)), {0, 0, 0});
+        range.scores.assign(size_t(std::min(rowsPerPass - 1, last - first) + 1), {0, 0, 0});
         Status s = scoreRange(ctx.db, *read, range);
         read->reset();
         if (s)
             s = writeRange(ctx.db, range);
         if (!s)
             return s;
-        if (maxId - first < rowsPerPass)
-            break;
+        if (last - first < rowsPerPass)
+            return Status::success();
+        from = first + rowsPerPass;
     }
-    return Status::success();
 }
 
 } // namespace

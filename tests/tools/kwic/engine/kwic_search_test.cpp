@@ -249,8 +249,8 @@ TEST_F(KwicSearchTest, FrequencyScoresCountKeyGroupsAsSqliteComparesThem)
 {
     // Stored keys of every kind: texts, a blob with the same bytes as a text
     // (its own group), numbers equal across integer and real, NULLs (equal
-    // to each other), and kwic_ids with gaps, so that small passes split the
-    // groups between ranges.
+    // to each other), and kwic_ids with gaps (one of a million), so that
+    // small passes split the groups between ranges and skip empty ones.
     auto opened = SqliteDb::open(dir.filePath("scores.db"), SqliteDb::Mode::ReadWriteCreate);
     ASSERT_TRUE(opened.ok());
     SqliteDb db = std::move(*opened);
@@ -262,7 +262,8 @@ TEST_F(KwicSearchTest, FrequencyScoresCountKeyGroupsAsSqliteComparesThem)
                         "(12, 0, 0, 0, 1, 'a', 'y', NULL), (13, 0, 0, 0, 1, x'61', 'x', 'p'), "
                         "(20, 0, 0, 0, 1, 1, 1.0, NULL), (21, 0, 0, 0, 1, 1.0, 1, NULL), "
                         "(22, 0, 0, 0, 1, NULL, NULL, NULL), (23, 0, 0, 0, 1, NULL, NULL, 'p'), "
-                        "(30, 0, 0, 0, 1, 'b', '', 'p'), (31, 0, 0, 0, 1, 'b', NULL, 'p')")
+                        "(30, 0, 0, 0, 1, 'b', '', 'p'), (31, 0, 0, 0, 1, 'b', NULL, 'p'), "
+                        "(1000000, 0, 0, 0, 1, 'b', NULL, 'p')")
                     .ok());
     const QString windowMismatches = QStringLiteral(
         "SELECT COUNT(*) FROM (SELECT S1, S2, S3, COUNT(*) OVER (PARTITION BY sort_key_1) AS w1, "
@@ -280,8 +281,8 @@ TEST_F(KwicSearchTest, FrequencyScoresCountKeyGroupsAsSqliteComparesThem)
         EXPECT_EQ(db.scalar("SELECT group_concat(kwic_id || ':' || S1 || S2 || S3, ' ') FROM "
                             "(SELECT * FROM kwic ORDER BY kwic_id)")
                       ->toString(),
-                  "5:532 7:532 8:531 9:522 12:522 13:111 20:222 21:222 22:221 23:221 30:211 "
-                  "31:211");
+                  "5:532 7:532 8:531 9:522 12:522 13:111 20:222 21:222 22:221 23:221 30:311 "
+                  "31:322 1000000:322");
         EXPECT_EQ(db.scalar(windowMismatches)->toInt(), 0);
     }
 }
