@@ -2,6 +2,8 @@
 // detection, MathJax lookup and the style sheet's font figures.
 #include "app/markdown_html.h"
 
+#include "../test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,11 +74,7 @@ TEST(MarkdownHtml, MathJaxLookupOrder)
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
     EXPECT_TRUE(findMathJaxScript(tmp.path()).isEmpty());
-    const auto make = [&](const QString &rel) {
-        dir.mkpath(QFileInfo(dir.filePath(rel)).path());
-        QFile f(dir.filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    };
+    const auto make = [&](const QString &rel) { writeTestFile(dir.filePath(rel)); };
     make("resources/MathJax/tex-chtml-nofont.js");
     EXPECT_EQ(findMathJaxScript(tmp.path()), "resources/MathJax/tex-chtml-nofont.js");
     make("resources/mathjax/es5/tex-chtml.js");

@@ -1,5 +1,7 @@
 #include "manager/resource_library.h"
 
+#include "../test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -186,13 +188,9 @@ TEST(LibraryPreferences, FoldersAndCatalogueRowsStayInsideTheLibrary)
     EXPECT_EQ(prefs.manifestPath(), dir.path() + "/corpora/default/available_corpora.json");
     EXPECT_EQ(prefs.userFolder(), dir.path() + "/corpora/user");
 
-    QDir().mkpath(prefs.defaultFolder());
-    QFile f(prefs.manifestPath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(manifestWith(R"({"path": "00_Demos/a.db", "size": 2048},
+    writeTestFile(prefs.manifestPath(), manifestWith(R"({"path": "00_Demos/a.db", "size": 2048},
                             {"path": "../../evil.db"}, {"path": "/abs.db"},
                             {"path": "C:/x.db"})"));
-    f.close();
     auto rows = listCatalogueRows(prefs);
     ASSERT_TRUE(rows.ok());
     ASSERT_EQ(rows->size(), 1);
@@ -201,12 +199,8 @@ TEST(LibraryPreferences, FoldersAndCatalogueRowsStayInsideTheLibrary)
     EXPECT_TRUE(rows->at(0).remoteUrl.endsWith("/lexmera_resources/corpora/v2/00_Demos/a.db"));
 
     PreBuiltAIModelPreferences ai(dir.path());
-    QDir().mkpath(ai.defaultFolder());
-    QFile g(ai.manifestPath());
-    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-    g.write(R"({"schema_version": 2, "library": "ai_models", "entries": [
+    writeTestFile(ai.manifestPath(), R"({"schema_version": 2, "library": "ai_models", "entries": [
                {"path": "m.gguf", "metadata": {"URL": " https://models.example/m.gguf "}}]})");
-    g.close();
     auto aiRows = listCatalogueRows(ai);
     ASSERT_TRUE(aiRows.ok());
     ASSERT_EQ(aiRows->size(), 1);

@@ -1,5 +1,6 @@
 #include "search/full_regex_processor.h"
 
+#include "../test_files.h"
 #include "corpus/corpus_creator.h"
 #include "corpus/corpus_info.h"
 #include "corpus/schema.h"
@@ -271,11 +272,8 @@ TEST(FullRegexCapability, ReasonsInCheckOrder)
     }
 
     // A file that is not a database.
-    QFile junk(dir.filePath("junk.db"));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(4096, 'x'));
-    junk.close();
-    EXPECT_EQ(FullRegexProcessor::get_full_regex_capability(junk.fileName()).reason,
+    const QString junk = writeTestFile(dir.filePath("junk.db"), QByteArray(4096, 'x'));
+    EXPECT_EQ(FullRegexProcessor::get_full_regex_capability(junk).reason,
               "Corpus metadata could not be read.");
 }
 
@@ -295,13 +293,9 @@ TEST(FullRegexRun, CorpusBuiltByTheCreator)
                    {"indexer_type", "type"},
                    {"supports_full_regex", 1}};
     params.tokenizerThreads = 1;
-    for (int i = 0; i < texts.size(); ++i) {
-        const QString file = dir.filePath(QStringLiteral("doc%1.txt").arg(i));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(texts[i].toUtf8());
-        params.corpus_files << file;
-    }
+    for (int i = 0; i < texts.size(); ++i)
+        params.corpus_files << writeTestFile(dir.filePath(QStringLiteral("doc%1.txt").arg(i)),
+                                             texts[i].toUtf8());
     const auto built = buildRawFilesCorpus(params, {});
     ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
     EXPECT_TRUE(FullRegexProcessor::get_full_regex_capability(built->database_path).available);

@@ -1,5 +1,6 @@
 #include "search/sql_term_guard.h"
 
+#include "../test_files.h"
 #include "corpus/connection.h"
 #include "corpus/corpus_creator.h"
 #include "query_compiler_test_corpus.h"
@@ -186,10 +187,7 @@ TEST(SqlTermsOnCreatedCorpus, DocumentFilterAndTypedTerms)
 {
     QTemporaryDir dir;
     auto write = [&dir](const QString &name, const QByteArray &content) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return file.fileName();
+        return writeTestFile(dir.filePath(name), content);
     };
     CorpusCreatorParams params;
     params.db_name = "c.db";

@@ -2,6 +2,8 @@
 // when the web engine is unavailable or its render process ends (once); the
 // scrolling message box shows its texts.
 #include "widgets/markdown_web_dialog.h"
+
+#include "../test_files.h"
 #include "widgets/message_box_scroll.h"
 
 #include <QDir>
@@ -39,12 +41,9 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         // Keep the shared profile's cache out of the real per-user folder.
         qputenv("XDG_DATA_HOME", tmp.filePath("data").toUtf8());
-        path = tmp.filePath("help/help.md");
-        QDir().mkpath(tmp.filePath("help"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("# Help\n\n[TOC]\n\n## Search\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
-                "Costs $5 or $10.\n");
+        path = writeTestFile(tmp.filePath("help/help.md"),
+                             "# Help\n\n[TOC]\n\n## Search\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+                             "Costs $5 or $10.\n");
     }
     void TearDown() override { MarkdownWebDialog::setWebEngineUnavailable(QString()); }
 

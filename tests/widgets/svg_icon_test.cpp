@@ -1,6 +1,8 @@
 // Recoloured SVG icons: which elements take the colour, and the rendered icon.
 #include "widgets/svg_icon.h"
 
+#include "../test_files.h"
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -37,13 +39,11 @@ TEST(SvgIconTest, RecolorsFillAndStrokeValues)
 TEST(SvgIconTest, RendersInColourOnTransparentSquare)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("outline.svg");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // An outline square with fill="none" comes out filled in the colour.
-    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-               "<path d=\"M2 2 H8 V8 H2 Z\" fill=\"none\" stroke=\"#000\"/></svg>");
-    file.close();
+    const QString path =
+        writeTestFile(dir.filePath("outline.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                      "<path d=\"M2 2 H8 V8 H2 Z\" fill=\"none\" stroke=\"#000\"/></svg>");
 
     const QIcon icon = get_icon_from_svg_with_color(path, "#00ff00", 32);
     ASSERT_FALSE(icon.isNull());
