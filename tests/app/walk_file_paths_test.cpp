@@ -33,12 +33,9 @@ TEST(WalkFilePaths, ExtensionFilterIsCaseExactAndNatural)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
-    writeTestFile(root + "/file10.txt");
-    writeTestFile(root + "/file2.txt");
-    writeTestFile(root + "/file1.txt");
-    writeTestFile(root + "/UPPER.TXT");
-    writeTestFile(root + "/sub/inner.txt");
-    writeTestFile(root + "/notes.md");
+    for (const char *name :
+         {"file10.txt", "file2.txt", "file1.txt", "UPPER.TXT", "sub/inner.txt", "notes.md"})
+        writeTestFile(root + '/' + name);
     EXPECT_EQ(filesWithExtensions(root, {".txt"}),
               (QStringList{root + "/file1.txt", root + "/file2.txt", root + "/file10.txt",
                            root + "/sub/inner.txt"}));

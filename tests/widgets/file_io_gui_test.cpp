@@ -114,11 +114,8 @@ TEST(FileIOGUI, OpenDirCollectsAcceptedFilesInNaturalOrder)
 {
     QTemporaryDir tmp;
     const QString root = tmp.path();
-    writeTestFile(root + "/file10.txt");
-    writeTestFile(root + "/file2.txt");
-    writeTestFile(root + "/file1.txt");
-    writeTestFile(root + "/UPPER.TXT");
-    writeTestFile(root + "/sub/inner.txt");
+    for (const char *name : {"file10.txt", "file2.txt", "file1.txt", "UPPER.TXT", "sub/inner.txt"})
+        writeTestFile(root + '/' + name);
     FileIOGUI io({".txt"});
     whenDialogShows([&](QFileDialog *d) {
         d->setDirectory(root);
