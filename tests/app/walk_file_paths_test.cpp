@@ -3,7 +3,6 @@
 
 #include "../test_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 

@@ -9,7 +9,6 @@
 #include "corpus/convert/word_automation.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>

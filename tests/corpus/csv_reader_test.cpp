@@ -2,7 +2,6 @@
 
 #include "../test_files.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include "corpus/sqlite_db.h"
 #include "statement_rows.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

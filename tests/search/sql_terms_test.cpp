@@ -9,7 +9,6 @@
 #include "search/query_processor_ast.h"
 #include "search/sql_term.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

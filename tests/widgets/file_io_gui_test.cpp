@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>

@@ -6,8 +6,6 @@
 #include "../test_files.h"
 #include "widgets/message_box_scroll.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>

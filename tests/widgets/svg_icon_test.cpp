@@ -3,7 +3,6 @@
 
 #include "../test_files.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
