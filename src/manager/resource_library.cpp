@@ -98,11 +98,13 @@ std::optional<int64_t> readSize(const QJsonValue &v)
     if (isEmptyForm(v))
         return 0;
     if (v.isDouble())
-        return int64_t(std::trunc(v.toDouble()));
+        return wholeNumber(std::trunc(v.toDouble())); // a fraction is cut toward zero
     if (v.isString()) {
         static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-        if (whole.match(v.toString()).hasMatch())
-            return v.toString().trimmed().toLongLong();
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        if (whole.match(v.toString()).hasMatch() && ok)
+            return int64_t(n);
     }
     return std::nullopt;
 }
