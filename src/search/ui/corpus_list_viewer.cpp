@@ -133,6 +133,26 @@ void CorpusListViewer::setBadgeText(const QString &text)
     filterBadgeEdit->setFixedHeight(line + 2 + 2 + 8);
 }
 
+void CorpusListViewer::connect_to_db(const QString &corpusPath)
+{
+    if (corpusPath.isEmpty())
+        return;
+    corpus_path = corpusPath;
+}
+
+void CorpusListViewer::addMetaData() {}
+
+void CorpusListViewer::addFiles() {}
+
+bool CorpusListViewer::check_for_metadata()
+{
+    return false;
+}
+
+void CorpusListViewer::update_filter_badge() {}
+
+void CorpusListViewer::show_metatadata_dialog() {}
+
 int CorpusListViewer::getRange() const
 {
     return listModelCorpus->idRowCount();

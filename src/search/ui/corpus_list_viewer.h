@@ -70,6 +70,23 @@ public:
     // The filter role: the corpus type trimmed and lower-cased.
     QString role() const { return corpus_type.trimmed().toLower(); }
 
+    // Opens a connection to the corpus file (5-second busy timeout), closing
+    // any previous one, then refreshes the metadata state and the badge.
+    // Nothing happens for an empty path. Interface thread only.
+    void connect_to_db(const QString &corpusPath);
+    // Reads corpus_info into the labels and emits signalRawFiles; a warning
+    // box on a read error, labels and signal left as they were.
+    void addMetaData();
+    // Lists the documents under the stored filter of this corpus and role.
+    void addFiles();
+    // Refreshes the metadata columns (and doc_metadata_columns in the file);
+    // false when the metadata could not be read.
+    bool check_for_metadata();
+    // Recomputes the badge text and its elision.
+    void update_filter_badge();
+    // The "Show" button's action: the modal "Corpus Metadata" dialog.
+    void show_metatadata_dialog();
+
     // Number of listed rows that have a document id.
     int getRange() const;
     // A row outside 0..getRange()-1 clears the selection and leaves no current
@@ -80,7 +97,8 @@ public:
     bool setCurrentDocId(qint64 docId);
     // The document id of the current row; no value without a current row.
     std::optional<qint64> get_selected_doc_id() const;
-    // Empties the path, the labels and the list. Sends no signal.
+    // Closes the connection; empties the path, the metadata state, the labels
+    // and the list; updates the badge. Sends no signal.
     void clear();
     // Modal message box titled "Warning" over the pane.
     void showWarning(const QString &message);
