@@ -179,12 +179,7 @@ void MainWindow::setupUi()
     centralLayout->addWidget(splitter);
     setCentralWidget(central);
 
-    menuFile = menuBar()->addMenu(QStringLiteral("File"));
-    menuFile->setObjectName(QStringLiteral("menuFile"));
-    actionExit = menuFile->addAction(QStringLiteral("Exit"));
-    actionExit->setObjectName(QStringLiteral("actionExit"));
-    actionExit->setShortcut(QKeySequence::Quit);
-    connect(actionExit, &QAction::triggered, this, &QWidget::close);
+    setupMenus();
 
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->setAutoFillBackground(false);

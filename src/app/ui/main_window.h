@@ -81,6 +81,9 @@ public:
     QLabel *statusWidget = nullptr;
     QLabel *statusTimeWidget = nullptr;
     QMenu *menuFile = nullptr;
+    QMenu *menuEdit = nullptr;
+    QMenu *menuDd = nullptr;    // "Settings"
+    QMenu *menuAbout = nullptr; // "Help"
     QAction *actionExit = nullptr;
     BusySpinner *spinner = nullptr;
     QStringList status_log_entries;
@@ -120,6 +123,9 @@ protected:
 
 private:
     void setupUi();
+    // The menu bar (main_window_menus.cpp): every menu row with its shortcut
+    // and handler.
+    void setupMenus();
     void import_tools();
     void add_tool_to_tools(const QString &label, ToolWidget *tool);
     void applyInitialGeometry();
