@@ -12,13 +12,51 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVariant>
+#include <QVector>
 #include <QWidget>
 
 #include <optional>
 
 namespace lexmera {
 
+class SettingsIO;
 class ToolRegistry;
+
+// What KWIC and Plot send for a jump into File View: the document, every hit
+// of the tool's last search in it (each hit its consecutive doc_token_id
+// values, in the order of the stored results) and the position of the clicked
+// hit in that list, -1 when it is not among them.
+struct JumpValues
+{
+    qint64 docId = 0;
+    QVector<QVector<qint64>> hits;
+    int position = -1;
+};
+
+// The search bar of a tab (its `controller`). A search tab binds its named
+// controls (comboBoxSearchTerm, checkBoxWords, checkBoxCase, checkBoxRegex,
+// checkBoxAdvSearch and, in KWIC, Plot and File View, checkBoxFullRegex) to
+// its Controllers class through `settingsIO`; the binding announces every
+// change through valueChanged, which the connection layer shares with the
+// other tabs. The Wordcloud and ChatAI bars emit valueChanged but have none
+// of these controls.
+class SearchBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SearchBar(QWidget *parent = nullptr) : QWidget(parent) {}
+
+    SettingsIO *settingsIO = nullptr;        // binding to the tab's Controllers
+    QWidget *dialogAdvancedSearch = nullptr; // where the tab has one
+    virtual void updateSizing() {}           // sizes the controls for the font
+    virtual void toggleRegex() {}            // "Words" only without (Full) Regex
+    virtual void applyFullRegexMode() {}     // KWIC, Plot, File View
+    virtual void toggleAdvancedSearch(bool showDialog = true) { Q_UNUSED(showDialog) }
+
+signals:
+    void valueChanged(QWidget *control);
+};
 
 // What save_contents hands the main window: ".txt" with text, or ".png" with
 // an image.
@@ -57,6 +95,9 @@ public:
     QPointer<QThread> aiThread;    // thread of the running "AI Search"
     QPointer<QObject> aiWorker;    // its worker
 
+    // The controller as a SearchBar; nullptr while the tab has none.
+    SearchBar *searchBar() const { return qobject_cast<SearchBar *>(controller); }
+
     // Whether a search or an "AI Search" request of this tab runs now.
     bool isSearchRunning() const { return objThread && objThread->isRunning(); }
     bool isAiRunning() const { return aiThread && aiThread->isRunning(); }
@@ -77,6 +118,9 @@ public:
     virtual void set_format_and_list_types();
     // Stores the list type in Preferences.comboBoxListType (list-type tabs).
     virtual void set_list_type(const QString &listType);
+    // Rebuilds the sort choices from the current list type (the Word tab);
+    // nothing elsewhere.
+    virtual void set_sort_by_options() {}
 
     virtual void clear_tool() {}
     virtual void copy_contents() {}
@@ -104,9 +148,23 @@ signals:
     void signalTime(const QString &label, double seconds);
     void signalStatus(const QString &text);
 
+    // Jumps between tabs; a tab whose viewer reports the click re-emits it
+    // here. KWIC: a double-clicked concordance line. File View: the text of a
+    // double-clicked hit; Cluster, N-Gram, Word: the entry's text; Keyword:
+    // the text, or for a list built from collocates a map with "mode"
+    // "collocate", "term" and "ids". Collocate: the collocate and the
+    // comma-separated ascending ids of its tokens.
+    void doubleClickAction(const lexmera::JumpValues &values);
+    void doubleClickAction(const QVariant &value);
+    void doubleClickAction(const QString &collocate, const QString &ids);
+    // Plot: a clicked hit line (also after the tab rebuilt its view).
+    void clickAction(const lexmera::JumpValues &values);
+
 private:
     QPointer<QWidget> m_mainWindow;
     const ToolRegistry *m_registry = nullptr;
 };
 
 } // namespace lexmera
+
+Q_DECLARE_METATYPE(lexmera::JumpValues)
