@@ -4,7 +4,10 @@
 #include "corpus/convert/encodings.h"
 #include "corpus/convert/text_codec.h"
 
+#include <QFile>
 #include <QSet>
+#include <QStringList>
+#include <QVector>
 #include <gtest/gtest.h>
 
 using namespace lexmera;
@@ -200,4 +203,95 @@ TEST(Encodings, UnknownCodecFails)
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().message, "Exception: unknown encoding: klingon");
     EXPECT_FALSE(encodeText("x", "").ok());
+}
+
+namespace {
+
+// One line of a reference table (tests/data/codecs, made by
+// scripts/gen-codec-tables): input bytes and the strict decoding, or
+// "failed" for "!".
+struct Reference
+{
+    QByteArray input;
+    bool fails = false;
+    QString text;
+};
+
+QVector<Reference> readReference(const QString &codec)
+{
+    QVector<Reference> rows;
+    QFile file(QStringLiteral(LEXMERA_TEST_DATA_DIR "/codecs/%1.txt").arg(codec));
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> parts = line.split('\t');
+        Reference row;
+        row.input = QByteArray::fromHex(parts.value(0));
+        const QByteArray expected = parts.value(1);
+        row.fails = expected == "!";
+        if (!row.fails) {
+            // Not QString::fromUcs4, which would drop a leading U+FEFF.
+            for (const QByteArray &hex : expected.split(' ')) {
+                const uint cp = hex.toUInt(nullptr, 16);
+                if (hex.isEmpty())
+                    continue;
+                if (QChar::requiresSurrogates(cp))
+                    row.text += QChar(QChar::highSurrogate(cp)),
+                        row.text += QChar(QChar::lowSurrogate(cp));
+                else
+                    row.text += QChar(ushort(cp));
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString describe(const QString &text)
+{
+    QStringList points;
+    for (uint cp : text.toUcs4())
+        points << QStringLiteral("%1").arg(cp, 4, 16, QChar('0')).toUpper();
+    return points.join(' ');
+}
+
+} // namespace
+
+// Strict decoding of every codec name matches the reference table byte for
+// byte: defined bytes give the same characters, undefined ones fail.
+TEST(Encodings, StrictDecodingMatchesTheReferenceTables)
+{
+    // The stateful codecs still decode through the converters' own rules for
+    // shift sequences, control bytes and user-defined rows, which differ from
+    // the reference in places; their tables are kept for when they are done.
+    const QSet<QString> stateful = {"utf_7",          "iso2022_jp",   "iso2022_jp_1",
+                                    "iso2022_jp_2",   "iso2022_jp_3", "iso2022_jp_2004",
+                                    "iso2022_jp_ext", "iso2022_kr",   "hz"};
+    int compared = 0;
+    for (const EncodingEntry &e : encodings()) {
+        if (stateful.contains(e.codec))
+            continue;
+        const QVector<Reference> rows = readReference(e.codec);
+        EXPECT_FALSE(rows.isEmpty()) << "no reference table for " << e.codec.toStdString();
+        QStringList mismatches;
+        for (const Reference &row : rows) {
+            const Result<QString> got = decodeText(row.input, e.codec, DecodeErrors::Strict);
+            ++compared;
+            if (row.fails && !got.ok())
+                continue;
+            if (!row.fails && got.ok() && *got == row.text)
+                continue;
+            mismatches << QStringLiteral("%1 -> %2 (expected %3)")
+                              .arg(QString::fromLatin1(row.input.toHex()),
+                                   got.ok() ? describe(*got) : QStringLiteral("!"),
+                                   row.fails ? QStringLiteral("!") : describe(row.text));
+        }
+        EXPECT_TRUE(mismatches.isEmpty())
+            << e.codec.toStdString() << ": " << mismatches.size() << " mismatches\n"
+            << mismatches.mid(0, 40).join('\n').toStdString();
+    }
+    EXPECT_GT(compared, 89 * 256);
 }

@@ -69,8 +69,8 @@ const Row kRows[] = {
     {"Hebrew", "iso8859_8", "ISO-8859-8", nullptr, Bom::None},
     {"Icelandic", "cp861", "ibm-861_P100-1995", nullptr, Bom::None},
     {"Icelandic", "mac_iceland", nullptr, "MAC-IS", Bom::None},
-    {"Japanese", "cp932", "windows-31j", nullptr, Bom::None},
-    {"Japanese", "euc_jp", "EUC-JP", nullptr, Bom::None},
+    {"Japanese", "cp932", nullptr, "CP932", Bom::None},
+    {"Japanese", "euc_jp", nullptr, "EUC-JP", Bom::None},
     {"Japanese", "euc_jis_2004", nullptr, "EUC-JISX0213", Bom::None},
     {"Japanese", "euc_jisx0213", nullptr, "EUC-JISX0213", Bom::None},
     {"Japanese", "iso2022_jp", "ISO_2022,locale=ja,version=0", nullptr, Bom::None},
@@ -79,29 +79,29 @@ const Row kRows[] = {
     {"Japanese", "iso2022_jp_3", nullptr, "ISO-2022-JP-3", Bom::None},
     // JIS7: ISO-2022-JP-1 plus half-width katakana, the extension's repertoire.
     {"Japanese", "iso2022_jp_ext", "ISO_2022,locale=ja,version=3", nullptr, Bom::None},
-    {"Japanese", "shift_jis", "Shift_JIS", nullptr, Bom::None},
+    {"Japanese", "shift_jis", nullptr, "SJIS", Bom::None},
     {"Japanese", "shift_jis_2004", nullptr, "SHIFT_JISX0213", Bom::None},
     {"Japanese", "shift_jisx0213", nullptr, "SHIFT_JISX0213", Bom::None},
     {"Misc.", "iso2022_jp_2", "ISO_2022,locale=ja,version=2", nullptr, Bom::None},
     {"Kazakh", "kz1048", nullptr, "RK1048", Bom::None},
     {"Kazakh", "ptcp154", nullptr, "PT154", Bom::None},
-    {"Korean", "cp949", "windows-949", nullptr, Bom::None},
-    {"Korean", "euc_kr", "EUC-KR", nullptr, Bom::None},
+    {"Korean", "cp949", nullptr, "UHC", Bom::None},
+    {"Korean", "euc_kr", nullptr, "EUC-KR", Bom::None},
     {"Korean", "iso2022_kr", "ISO-2022-KR", nullptr, Bom::None},
     {"Korean", "johab", nullptr, "JOHAB", Bom::None},
     {"Nordic languages", "iso8859_10", "ISO-8859-10", nullptr, Bom::None},
     {"Portuguese", "cp860", "ibm-860_P100-1995", nullptr, Bom::None},
     {"Russian", "cp866", "ibm-866_P100-1995", nullptr, Bom::None},
     {"Russian", "koi8_r", "KOI8-R", nullptr, Bom::None},
-    {"Simplified Chinese", "gb2312", "GB2312", nullptr, Bom::None},
+    {"Simplified Chinese", "gb2312", nullptr, "EUC-CN", Bom::None},
     {"Simplified Chinese", "hz", "HZ", nullptr, Bom::None},
     {"South-Eastern Europe", "iso8859_16", nullptr, "ISO-8859-16", Bom::None},
     {"Tajik", "koi8_t", nullptr, "KOI8-T", Bom::None},
     {"Thai", "cp874", "windows-874", nullptr, Bom::None},
     {"Thai languages", "iso8859_11", "ISO-8859-11", nullptr, Bom::None},
-    {"Traditional Chinese", "big5", "Big5", nullptr, Bom::None},
-    {"Traditional Chinese", "big5hkscs", "Big5-HKSCS", nullptr, Bom::None},
-    {"Traditional Chinese", "cp950", "windows-950", nullptr, Bom::None},
+    {"Traditional Chinese", "big5", nullptr, "BIG5", Bom::None},
+    {"Traditional Chinese", "big5hkscs", nullptr, "BIG5-HKSCS", Bom::None},
+    {"Traditional Chinese", "cp950", nullptr, "CP950", Bom::None},
     {"Turkish", "cp857", "ibm-857_P100-1995", nullptr, Bom::None},
     {"Turkish", "cp1026", "ibm-1026_P100-1995", nullptr, Bom::None},
     {"Turkish", "cp1254", "windows-1254", nullptr, Bom::None},
@@ -109,7 +109,7 @@ const Row kRows[] = {
     {"Turkish", "mac_turkish", "x-mac-turkish", nullptr, Bom::None},
     {"Ukrainian", "cp1125", "ibm-1125_P100-1997", nullptr, Bom::None},
     {"Ukrainian", "koi8_u", "KOI8-U", nullptr, Bom::None},
-    {"Unified Chinese", "gbk", "GBK", nullptr, Bom::None},
+    {"Unified Chinese", "gbk", nullptr, "GBK", Bom::None},
     {"Unified Chinese", "gb18030", "GB18030", nullptr, Bom::None},
     {"Urdu", "cp1006", "ibm-1006_P100-1995", nullptr, Bom::None},
     {"Vietnamese", "cp1258", "windows-1258", nullptr, Bom::None},
@@ -127,6 +127,19 @@ const Row kRows[] = {
 
 static_assert(std::size(kRows) == 98, "the builder offers 98 encodings");
 
+struct Fallback
+{
+    const char *codec;
+    const char *iconv;
+};
+
+// clang-format off
+const Fallback kFallbacks[] = {
+    {"euc_jis_2004", "EUC-JP"}, // fallback
+    {"euc_jisx0213", "EUC-JP"}, // fallback
+};
+// clang-format on
+
 struct Tables
 {
     QVector<EncodingEntry> entries;
@@ -143,6 +156,10 @@ const Tables &tables()
                 {QString::fromLatin1(row.group) + QStringLiteral(" [") + codec + QLatin1Char(']'),
                  codec});
             built.specs.push_back({codec, row.icu, row.iconv, row.bom});
+            for (const Fallback &f : kFallbacks) {
+                if (codec == QLatin1String(f.codec))
+                    built.specs.back().fallbackIconvName = f.iconv;
+            }
         }
         return built;
     }();

@@ -34,6 +34,9 @@ struct CodecSpec
     const char *icuName;   // ucnv_open name, or nullptr
     const char *iconvName; // iconv_open name, or nullptr
     Bom bom;
+    // An iconv converter tried for a character the main one cannot decode
+    // (the EUC JIS X 0213 codecs also read JIS X 0212), or nullptr.
+    const char *fallbackIconvName = nullptr;
 };
 
 // The table entry of CODEC: a name of `encodings()`, compared case-insensitively with

@@ -3,21 +3,31 @@
 // U+FFFD); iconv reports EILSEQ/EINVAL and is stepped past one byte at a time.
 // Byte-order marks are handled here, not by the converters, so that the three
 // UTF-16/32 forms and "utf_8_sig" behave alike under both back ends.
+// The converters' own tables differ from the reference codecs in places
+// (codec_overrides.h): single-byte codecs therefore decode through a 256-entry
+// table made from the converter and the overrides, and multi-byte codecs with
+// overrides step through the input one character at a time so that each
+// character's bytes can be looked up.
 #include "corpus/convert/text_codec.h"
 
+#include "corpus/convert/codec_overrides.h"
 #include "corpus/convert/encodings.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
+#include <QtEndian>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -192,6 +202,268 @@ Result<QString> decodeIconv(const char *iconvName, const char *data, qint64 size
     return QString::fromUtf8(out.data(), int(out.size()));
 }
 
+// One character read by a converter: the bytes it took and what it gave.
+struct Unit
+{
+    qint64 length = 0; // bytes taken; at least 1 on failure
+    bool ok = false;
+    bool truncated = false; // failed for want of bytes at the end of the input
+    int count = 0;          // code points in cps
+    char32_t cps[8] = {};
+};
+
+// A converter read one character at a time, where the caller must see where
+// each character begins and ends.
+class UnitDecoder
+{
+public:
+    virtual ~UnitDecoder() = default;
+    // The character that starts at P (P < LIMIT).
+    virtual Unit next(const char *p, const char *limit) = 0;
+    // Forgets any shift state and buffered input.
+    virtual void reset() = 0;
+};
+
+class IcuUnitDecoder : public UnitDecoder
+{
+public:
+    explicit IcuUnitDecoder(UConverterPtr conv) : m_conv(std::move(conv)) {}
+
+    Unit next(const char *p, const char *limit) override
+    {
+        Unit u;
+        const char *src = p;
+        UErrorCode status = U_ZERO_ERROR;
+        const UChar32 c = ucnv_getNextUChar(m_conv.get(), &src, limit, &status);
+        u.length = src - p;
+        if (U_SUCCESS(status)) {
+            u.ok = true;
+            u.count = 1;
+            u.cps[0] = char32_t(c);
+            return u;
+        }
+        u.truncated = status == U_TRUNCATED_CHAR_FOUND;
+        u.length = qMax<qint64>(u.length, 1);
+        return u;
+    }
+    void reset() override { ucnv_reset(m_conv.get()); }
+
+private:
+    UConverterPtr m_conv;
+};
+
+class IconvUnitDecoder : public UnitDecoder
+{
+public:
+    explicit IconvUnitDecoder(const char *name) : m_cd("UTF-32LE", name) {}
+    bool ok() const { return m_cd.ok(); }
+
+    // Feeds one byte more at a time until the converter takes a character, so
+    // that it never sees the bytes of the next one.
+    Unit next(const char *p, const char *limit) override
+    {
+        Unit u;
+        const qint64 available = limit - p;
+        for (qint64 length = 1;; ++length) {
+            char *in = const_cast<char *>(p);
+            size_t inLeft = size_t(qMin(length, available));
+            char out[sizeof u.cps];
+            char *o = out;
+            size_t oLeft = sizeof out;
+            const size_t r = iconv(m_cd.get(), &in, &inLeft, &o, &oLeft);
+            const int error = r == size_t(-1) ? errno : 0;
+            if (in > p) {
+                u.ok = true;
+                u.length = in - p;
+                u.count = int((o - out) / 4);
+                for (int i = 0; i < u.count; ++i)
+                    u.cps[i] = qFromLittleEndian<quint32>(out + 4 * i);
+                return u;
+            }
+            if (error == EINVAL && length < 8 && length < available)
+                continue;
+            u.length = qMin(length, available);
+            u.truncated = error == EINVAL;
+            return u;
+        }
+    }
+    void reset() override { iconv(m_cd.get(), nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    IconvHandle m_cd;
+};
+
+std::unique_ptr<UnitDecoder> openUnitDecoder(const char *icuName, const char *iconvName)
+{
+    if (icuName) {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverterPtr conv(ucnv_open(icuName, &status));
+        if (U_FAILURE(status) || !conv)
+            return nullptr;
+        ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &status);
+        return std::make_unique<IcuUnitDecoder>(std::move(conv));
+    }
+    auto decoder = std::make_unique<IconvUnitDecoder>(iconvName);
+    if (!decoder->ok())
+        return nullptr;
+    return decoder;
+}
+
+// What decoding with one codec needs beyond its converter, built once.
+struct CodecPlan
+{
+    QHash<QByteArray, const CodecOverride *> overrides;
+    bool singleByte = false;
+    // Single-byte codecs: the code point of every byte, -1 where undefined.
+    std::array<qint32, 256> table{};
+
+    const CodecOverride *find(const char *p, qint64 length) const
+    {
+        return overrides.value(QByteArray::fromRawData(p, int(length)), nullptr);
+    }
+};
+
+bool isSingleByteConverter(const CodecSpec &spec)
+{
+    if (spec.bom != CodecSpec::Bom::None)
+        return false;
+    if (spec.icuName) {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverterPtr conv(ucnv_open(spec.icuName, &status));
+        return U_SUCCESS(status) && conv && ucnv_getMaxCharSize(conv.get()) == 1;
+    }
+    return true; // checked byte by byte below: a lead byte alone is truncated
+}
+
+std::shared_ptr<const CodecPlan> buildPlan(const CodecSpec &spec)
+{
+    auto plan = std::make_shared<CodecPlan>();
+    for (int i = 0; i < kCodecOverrideCount; ++i) {
+        const CodecOverride &o = kCodecOverrides[i];
+        if (spec.codec == QLatin1String(o.codec))
+            plan->overrides.insert(QByteArray(o.bytes, o.length), &o);
+    }
+    if (!isSingleByteConverter(spec))
+        return plan;
+    std::unique_ptr<UnitDecoder> decoder = openUnitDecoder(spec.icuName, spec.iconvName);
+    if (!decoder)
+        return plan;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        decoder->reset();
+        const Unit u = decoder->next(&byte, &byte + 1);
+        if (u.truncated || (u.ok && u.count != 1))
+            return plan; // a multi-byte codec after all
+        plan->table[size_t(b)] = u.ok ? qint32(u.cps[0]) : -1;
+        if (const CodecOverride *o = plan->find(&byte, 1))
+            plan->table[size_t(b)] =
+                o->text ? qint32(QString::fromUtf16(o->text).toUcs4().value(0, -1)) : -1;
+    }
+    plan->singleByte = true;
+    return plan;
+}
+
+const CodecPlan &codecPlan(const CodecSpec &spec)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const CodecPlan>> plans;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const CodecPlan> &plan = plans[spec.codec];
+    if (!plan)
+        plan = buildPlan(spec);
+    return *plan;
+}
+
+void appendCodePoint(QString &out, char32_t cp)
+{
+    if (QChar::requiresSurrogates(cp)) {
+        out.append(QChar(QChar::highSurrogate(cp)));
+        out.append(QChar(QChar::lowSurrogate(cp)));
+    } else {
+        out.append(QChar(ushort(cp)));
+    }
+}
+
+const QString kUndefined = QStringLiteral("character maps to <undefined>");
+
+Result<QString> decodeSingleByte(const CodecPlan &plan, const char *data, qint64 size,
+                                 const DecodeContext &ctx)
+{
+    QString out;
+    out.reserve(int(qMin<qint64>(size, 1 << 26)));
+    for (qint64 i = 0; i < size; ++i) {
+        const qint32 cp = plan.table[uchar(data[i])];
+        if (cp >= 0) {
+            appendCodePoint(out, char32_t(cp));
+            continue;
+        }
+        if (ctx.mode == DecodeErrors::Strict)
+            return decodeError(ctx, i, QByteArray(data + i, 1), kUndefined);
+        if (ctx.mode == DecodeErrors::Replace)
+            out.append(QChar(0xFFFD));
+    }
+    return out;
+}
+
+// Decoding one character at a time, so that every character's bytes can be
+// looked up in the overrides, and a character the main converter cannot read
+// can be tried with the fallback converter.
+Result<QString> decodeByUnits(const CodecSpec &spec, const CodecPlan &plan, const char *data,
+                              qint64 size, const DecodeContext &ctx)
+{
+    std::unique_ptr<UnitDecoder> decoder = openUnitDecoder(spec.icuName, spec.iconvName);
+    if (!decoder)
+        return unknownCodec(ctx.codec);
+    std::unique_ptr<UnitDecoder> fallback =
+        spec.fallbackIconvName ? openUnitDecoder(nullptr, spec.fallbackIconvName) : nullptr;
+    QString out;
+    out.reserve(int(qMin<qint64>(size, 1 << 26)));
+    const char *const limit = data + size;
+    qint64 pos = 0;
+    while (pos < size) {
+        Unit u = decoder->next(data + pos, limit);
+        if (!u.ok && fallback) {
+            fallback->reset();
+            const Unit other = fallback->next(data + pos, limit);
+            if (other.ok) {
+                u = other;
+                decoder->reset();
+            }
+        }
+        const CodecOverride *o = plan.find(data + pos, u.length);
+        if (!o && !u.ok && u.length > 1 && (o = plan.find(data + pos, 1)))
+            u.length = 1;
+        if (o) {
+            decoder->reset();
+            if (o->text) {
+                out.append(QString::fromUtf16(o->text));
+                pos += u.length;
+                continue;
+            }
+            u.ok = false;
+        }
+        if (u.ok) {
+            for (int i = 0; i < u.count; ++i)
+                appendCodePoint(out, u.cps[i]);
+            pos += u.length;
+            continue;
+        }
+        if (ctx.mode == DecodeErrors::Strict)
+            return decodeError(ctx, pos, QByteArray(data + pos, int(u.length)),
+                               o             ? kUndefined
+                               : u.truncated ? QStringLiteral("unexpected end of data")
+                                             : QStringLiteral("invalid byte sequence"));
+        if (ctx.mode == DecodeErrors::Replace)
+            out.append(QChar(0xFFFD));
+        decoder->reset();
+        // iconv reports where a bad sequence starts, not how long it is: step
+        // past one byte, as the whole-buffer loop does.
+        pos += (spec.icuName || o || u.truncated) ? u.length : 1;
+    }
+    return out;
+}
+
 bool startsWith(const QByteArray &bytes, const char *prefix, int n)
 {
     return bytes.size() >= n && memcmp(bytes.constData(), prefix, size_t(n)) == 0;
@@ -324,6 +596,11 @@ Result<QString> decodeText(const QByteArray &bytes, const QString &codec, Decode
     const DecodeContext ctx{spec->codec, sourceName, mode, bomLen};
     const char *data = bytes.constData() + bomLen;
     const qint64 size = bytes.size() - bomLen;
+    const CodecPlan &plan = codecPlan(*spec);
+    if (plan.singleByte)
+        return decodeSingleByte(plan, data, size, ctx);
+    if (!plan.overrides.isEmpty() || spec->fallbackIconvName)
+        return decodeByUnits(*spec, plan, data, size, ctx);
     if (icuName)
         return decodeIcu(icuName, data, size, ctx);
     return decodeIconv(spec->iconvName, data, size, ctx);
