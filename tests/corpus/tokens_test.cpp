@@ -1,3 +1,4 @@
+#include "corpus/tokens/builder_preferences.h"
 #include "corpus/tokens/get_regex.h"
 #include "corpus/tokens/icu_regex.h"
 #include "corpus/tokens/text_case.h"
@@ -36,11 +37,48 @@ TEST(TokensRecord, DefaultsGiveTheLetterPattern)
     const Tokens t;
     EXPECT_EQ(t.tokenDefinition, QStringLiteral("[\\p{L}]+"));
     EXPECT_EQ(buildTokenDefinition(t), t.tokenDefinition);
-    // Workers take copies: changing the global record does not reach a copy.
+    // Workers take copies: changing the live class does not reach a copy.
     const Tokens copy = Tokens::global();
-    Tokens::global().tokenDefinition = "x+";
+    Tokens::settings().set("tokenDefinition", "x+");
+    Tokens::settings().set("groupBoxNumbers", true);
     EXPECT_EQ(copy.tokenDefinition, QStringLiteral("[\\p{L}]+"));
-    Tokens::global() = Tokens();
+    EXPECT_EQ(Tokens::global().tokenDefinition, QStringLiteral("x+"));
+    EXPECT_TRUE(Tokens::global().groupBoxNumbers);
+    Tokens::settings().resetToDefaults();
+    EXPECT_EQ(Tokens::global().tokenDefinition, t.tokenDefinition);
+}
+
+TEST(TokensRecord, LiveClassesMirrorTheRecordsFieldByField)
+{
+    // Every struct field is a class field with the struct's default, so a
+    // control bound by name and a worker's copy see the same value.
+    const SettingsClass &cls = Tokens::settings();
+    EXPECT_EQ(cls.name(), QStringLiteral("Tokens"));
+    EXPECT_EQ(cls.get("comboBoxNumRepChar").toString(), QStringLiteral("0"));
+    EXPECT_TRUE(cls.get("radioButtonNumEachDigit").toBool());
+    EXPECT_EQ(cls.type("plainTextEditUserAppendChars"), FieldType::Text);
+    EXPECT_FALSE(cls.isNull("plainTextEditUserAppendChars")) << "an empty text, not no value";
+
+    Tokens changed;
+    changed.lineEditEmbedTag = "#";
+    changed.groupBoxIgnoreEmbedTags = true;
+    Tokens::setGlobal(changed);
+    EXPECT_EQ(Tokens::settings().toString("lineEditEmbedTag"), QStringLiteral("#"));
+    EXPECT_TRUE(Tokens::global().groupBoxIgnoreEmbedTags);
+    Tokens::settings().resetToDefaults();
+
+    SettingsModule &module = corpusManagerSettings();
+    EXPECT_EQ(module.classNames(),
+              QStringList({"Tokens", "RawFilesBuilderPreferences", "WordListBuilderPreferences"}));
+    EXPECT_EQ(RawFilesBuilderPreferences::settings().toString("comboBoxEncodingOtherName"),
+              QStringLiteral("Western Europe [latin_1]"));
+    EXPECT_EQ(RawFilesBuilderPreferences::settings().toStringList("validExtensionsMetadata"),
+              QStringList({".tsv", ".csv"}));
+    EXPECT_EQ(WordListBuilderPreferences::global().lineEditCorpusName,
+              QStringLiteral("my_wordlist_corpus"));
+    WordListBuilderPreferences::settings().set("progressBarSimpleWordList", "40");
+    EXPECT_EQ(WordListBuilderPreferences::global().progressBarSimpleWordList, 40);
+    module.resetToDefaults();
 }
 
 TEST(GetRegex, TokenDefinitionFromChoices)

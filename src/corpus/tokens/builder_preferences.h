@@ -1,14 +1,23 @@
 // Settings records of the corpus builder pages, kept beside `Tokens`: the
 // raw-files builder page with its options, and the word-list builder pages.
-// Process-wide, they start from these defaults at every start and are never
-// saved; field names are the pages' control names. Interface thread only: a
-// page reads the current values when it starts a build.
+// The live values are settings classes of one process-wide module, the
+// corpus manager's settings (`corpusManagerSettings`: "Tokens",
+// "RawFilesBuilderPreferences", "WordListBuilderPreferences"), which start
+// from these defaults at every start and are never saved; the pages bind
+// their controls to them by name. The structs are plain copies for code that
+// wants typed fields. Interface thread only: a page reads the current values
+// when it starts a build.
 #pragma once
+
+#include "app/settings_class.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace lexmera {
+
+// The corpus manager's settings module, built with its defaults on first use.
+SettingsModule &corpusManagerSettings();
 
 struct RawFilesBuilderPreferences
 {
@@ -27,7 +36,11 @@ struct RawFilesBuilderPreferences
     bool checkBoxStoreFullTextForFullRegex = true;
     bool checkBoxBuildIndexes = true;
 
-    static RawFilesBuilderPreferences &global();
+    // The live class "RawFilesBuilderPreferences" and a copy of its values.
+    static SettingsClass &settings();
+    static RawFilesBuilderPreferences global();
+    static void setGlobal(const RawFilesBuilderPreferences &record);
+    static void declareFields(SettingsClass &cls);
 };
 
 struct WordListBuilderPreferences
@@ -44,7 +57,11 @@ struct WordListBuilderPreferences
     bool radioButtonSimple = true;
     bool radioButtonComplex = false;
 
-    static WordListBuilderPreferences &global();
+    // The live class "WordListBuilderPreferences" and a copy of its values.
+    static SettingsClass &settings();
+    static WordListBuilderPreferences global();
+    static void setGlobal(const WordListBuilderPreferences &record);
+    static void declareFields(SettingsClass &cls);
 };
 
 } // namespace lexmera

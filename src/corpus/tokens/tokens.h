@@ -1,10 +1,15 @@
 // The token-definition settings (`Tokens`): the token pattern in force, the
 // choices the token definition dialog builds it from, and the switches and
-// tags of the text filters. One process-wide record starts from these defaults
-// at every start and is never saved. The dialog edits it on the interface
-// thread; a build or any other worker takes a copy when it starts and reads
-// only that copy. Field names are the dialog's control names.
+// tags of the text filters. The live values are the settings class "Tokens"
+// of the corpus manager's settings module (builder_preferences.h), which
+// starts from these defaults at every start and is never saved; the token
+// definition dialog binds its controls to it by name. This struct is the
+// plain copy that a build or any other worker takes when it starts
+// (`Tokens::global()`) and reads alone. Field names are the dialog's
+// control names.
 #pragma once
+
+#include "app/settings_class.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,9 +71,25 @@ struct Tokens
                        "passage and seeing what tokens are generated.");
     QStringList listWidgetTestingResults;
 
-    // The process-wide record. Read and written on the interface thread only;
-    // workers receive a copy (`Tokens copy = Tokens::global();`) at their start.
-    static Tokens &global();
+    // Kept for the record's completeness; nothing reads them.
+    bool groupBoxUserDefChars = false;
+    bool groupBoxBetweenLetters = false;
+    bool checkBoxBeforeLet = false;
+    bool checkBoxBetweenLet = false;
+    bool checkBoxAfterLet = false;
+    QString lineEditLBetween;
+
+    // The live settings class "Tokens". Interface thread only.
+    static SettingsClass &settings();
+    // A copy of the live values: what a worker takes when its run starts.
+    // Const, so that writing into the copy by mistake does not compile.
+    static const Tokens global();
+    // Writes every field of RECORD into the live class (tests, resets).
+    static void setGlobal(const Tokens &record);
+
+    // The struct that CLS holds, and the fields a class named "Tokens" gets.
+    static Tokens fromSettings(const SettingsClass &cls);
+    static void declareFields(SettingsClass &cls);
 };
 
 } // namespace lexmera

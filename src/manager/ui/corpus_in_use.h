@@ -1,0 +1,50 @@
+// Whether a corpus file is in use, so that neither a build's overwrite nor
+// the library's deletion touches it: it holds the target or reference role,
+// or a tool's running search or "AI Search" request works on it. The main
+// window answers through CorpusUseSource; the builder pages and the library
+// find it among their ancestors. Interface thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace lexmera {
+
+class ToolRegistry;
+
+// What the main window offers the check.
+class CorpusUseSource
+{
+public:
+    virtual ~CorpusUseSource() = default;
+    // The tool tabs; nullptr when there are none yet.
+    virtual const ToolRegistry *corpusUseTools() const = 0;
+    // The target and reference corpus paths (empty entries: no corpus).
+    virtual QStringList corpusRolePaths() const = 0;
+};
+
+enum class CorpusUse {
+    Free,
+    Role,          // the target or reference corpus
+    RunningSearch, // a running search or AI request of a tool uses it
+};
+
+// True when A and B name the same file (absolute, cleaned, links resolved
+// where the file exists). Empty paths never match.
+bool sameCorpusFile(const QString &a, const QString &b);
+
+// How the corpus file at PATH is used. A role counts before a search.
+CorpusUse corpusUse(const QString &path, const ToolRegistry *tools, const QStringList &rolePaths);
+
+// The nearest of FROM and its ancestors that is a CorpusUseSource; nullptr.
+const CorpusUseSource *findCorpusUseSource(const QObject *from);
+
+// corpusUse through the source found from FROM; Free without one.
+CorpusUse corpusUse(const QString &path, const QObject *from);
+
+// The refusal to show for a use other than Free; ACTION is what was refused
+// ("overwritten", "deleted"), NAME the corpus file name.
+QString corpusInUseMessage(CorpusUse use, const QString &name, const QString &action);
+
+} // namespace lexmera
