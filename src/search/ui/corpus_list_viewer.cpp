@@ -1,5 +1,12 @@
-// Corpus pane widgets and the document list model.
+// Corpus pane: loading a corpus, keeping its metadata columns, listing its
+// documents under the stored filter, and the filter badge; see
+// corpus_list_viewer.h.
 #include "search/ui/corpus_list_viewer.h"
+
+#include "app/global.h"
+#include "corpus/connection.h"
+#include "search/doc_filter_manager.h"
+#include "search/ui/corpus_metadata_dialog.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -10,18 +17,72 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace lexmera {
 
 namespace {
 
-// The badge keeps its text off the edges; the margins are protected in Qt.
+// The badge keeps its text off the edges (the margins are protected in Qt)
+// and elides it again whenever its own width changes, which happens after
+// the pane's resize, once the pane's layout has run.
 class BadgeEdit : public QPlainTextEdit
 {
 public:
-    BadgeEdit() { setViewportMargins(8, 2, 8, 2); }
+    explicit BadgeEdit(std::function<void()> onResize) : m_onResize(std::move(onResize))
+    {
+        setViewportMargins(8, 2, 8, 2);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        m_onResize();
+    }
+
+private:
+    std::function<void()> m_onResize;
 };
+
+const QString kNoFilter = QStringLiteral("No metadata filter");
+const QString kWordListRow = QStringLiteral("Word list only");
+
+// Names that mark a metadata column as a file or document identifier, which
+// the filter never offers.
+bool isIdentifierColumnName(const QString &name)
+{
+    QString n = name.trimmed().toLower();
+    for (QChar &c : n)
+        if (c.isSpace())
+            c = QLatin1Char('_');
+    for (const char *base : {"doc_id", "filename", "file_name"}) {
+        const QString b = QLatin1String(base);
+        if (n == b || n.startsWith(b + QLatin1Char('_')))
+            return true;
+    }
+    return false;
+}
+
+// The last component of a stored document path, "/" or "\\" separated.
+QString lastPathComponent(const QString &path)
+{
+    const int cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+QString dataWarning(const QString &what, const QString &error)
+{
+    return QStringLiteral("The corpus %1 could not be loaded. Make sure the database has the "
+                          "correct format. The error is shown below:\n%2")
+        .arg(what, error);
+}
 
 } // namespace
 
@@ -105,15 +166,19 @@ CorpusListViewer::CorpusListViewer(const QString &corpusType, QWidget *parent)
     filterRow->addWidget(pushButtonShowMetadata);
     filterRow->addStretch();
     layout->addLayout(filterRow);
+    connect(pushButtonShowMetadata, &QPushButton::clicked, this,
+            &CorpusListViewer::show_metatadata_dialog);
 
-    filterBadgeEdit = new BadgeEdit;
+    filterBadgeEdit = new BadgeEdit([this] { applyBadgeElision(); });
     filterBadgeEdit->setReadOnly(true);
     filterBadgeEdit->setFrameShape(QFrame::NoFrame);
     filterBadgeEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     filterBadgeEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     filterBadgeEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(filterBadgeEdit);
-    setBadgeText(QStringLiteral("No metadata filter"));
+    applyBadgeHeight();
+    m_badgeText = kNoFilter;
+    applyBadgeElision();
 
     listModelCorpus = new CorpusDocListModel(this);
     listViewCorpus = new QListView;
@@ -125,33 +190,378 @@ CorpusListViewer::CorpusListViewer(const QString &corpusType, QWidget *parent)
     layout->addWidget(listViewCorpus, 1);
 }
 
-void CorpusListViewer::setBadgeText(const QString &text)
-{
-    filterBadgeEdit->setPlainText(text);
-    // One line of text plus the viewport margins and a little room.
-    const int line = QFontMetrics(filterBadgeEdit->font()).lineSpacing();
-    filterBadgeEdit->setFixedHeight(line + 2 + 2 + 8);
-}
-
 void CorpusListViewer::connect_to_db(const QString &corpusPath)
 {
     if (corpusPath.isEmpty())
         return;
+    m_db.close();
+    m_openError.clear();
     corpus_path = corpusPath;
+    Result<SqliteDb> db = connect_with_busy_timeout(corpusPath);
+    if (db)
+        m_db = std::move(*db);
+    else
+        m_openError = db.error().detail.isEmpty() ? db.error().message : db.error().detail;
+    check_for_metadata();
+    update_filter_badge();
 }
 
-void CorpusListViewer::addMetaData() {}
+void CorpusListViewer::addMetaData()
+{
+    if (!m_db.isOpen()) {
+        showWarning(dataWarning(QStringLiteral("information"), m_openError));
+        return;
+    }
+    Result<Statement> st = m_db.prepare(QStringLiteral("SELECT * FROM corpus_info LIMIT 1"));
+    Statement::Step step = st ? st->step() : Statement::Step::Error;
+    if (step != Statement::Step::Row) {
+        const QString error = step == Statement::Step::Done
+                                  ? QStringLiteral("The corpus_info table holds no row.")
+                                  : m_db.errorMessage();
+        showWarning(dataWarning(QStringLiteral("information"), error));
+        return;
+    }
+    const auto text = [&](const char *column) {
+        return st->value(QLatin1String(column)).toString();
+    };
+    labelName->setText(text("short_name"));
+    labelRange->setText(text("file_count"));
+    labelTokens->setText(text("token_count"));
+    labelFormat->setText(text("format"));
+    emit signalRawFiles(labelFormat->text() == QLatin1String("raw_files"));
+}
 
-void CorpusListViewer::addFiles() {}
+struct CorpusListViewer::DocRows
+{
+    QVector<CorpusDocListModel::Row> rows;
+    qint64 tokens = 0;
+};
+
+bool CorpusListViewer::readDocs(bool filtered, DocRows &out, QString &errorText)
+{
+    DocsWhereClause where;
+    if (filtered) {
+        const QString path = corpus_path;
+        const QString r = role();
+        where = doc_filter_manager().read([&](const DocFilterStore &store) {
+            return store.get_docs_where_clause_and_params(path, r);
+        });
+    }
+    QString sql = QStringLiteral("SELECT doc_id, doc_file_name, token_count FROM docs");
+    if (!where.clause.isEmpty())
+        sql += QLatin1Char(' ') + where.clause;
+    sql += QStringLiteral(" ORDER BY doc_id");
+    const auto fail = [&] {
+        errorText = m_db.errorMessage();
+        return false;
+    };
+    Result<Statement> st = m_db.prepare(sql);
+    if (!st)
+        return fail();
+    st->bindAll(where.params);
+    const bool fullPath = Global::Files().toBool(QStringLiteral("radioButtonFullPath"));
+    out = DocRows();
+    for (;;) {
+        const Statement::Step step = st->step();
+        if (step == Statement::Step::Done)
+            return true;
+        if (step == Statement::Step::Error)
+            return fail();
+        const QString name = st->text(1);
+        out.rows.append(
+            {std::optional<qint64>(st->int64(0)), fullPath ? name : lastPathComponent(name)});
+        out.tokens += st->int64(2);
+    }
+}
+
+CorpusListViewer::FilterFit CorpusListViewer::filterFitsCorpus()
+{
+    const QString path = corpus_path;
+    const QString r = role();
+    const DocFilter filter = doc_filter_manager().read(
+        [&](const DocFilterStore &store) { return store.get_filter(path, r); });
+    FilterFit fit;
+    Result<Statement> st =
+        m_db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('doc_metadata')"));
+    QSet<QString> columns;
+    for (Statement::Step step = st ? st->step() : Statement::Step::Error;
+         step != Statement::Step::Done; step = st->step()) {
+        if (step == Statement::Step::Error) {
+            fit.error = m_db.errorMessage();
+            return fit;
+        }
+        columns.insert(st->text(0));
+    }
+    fit.fits = std::all_of(filter.begin(), filter.end(),
+                           [&](const auto &entry) { return columns.contains(entry.first); });
+    return fit;
+}
+
+void CorpusListViewer::addFiles()
+{
+    if (labelFormat->text() == QLatin1String("word_list")) {
+        dropCurrentRow();
+        listModelCorpus->set_rows({{std::nullopt, kWordListRow}});
+        labelRange->setText(QStringLiteral("0"));
+        update_filter_badge();
+        return;
+    }
+    if (!m_db.isOpen())
+        return;
+    const QString path = corpus_path;
+    const QString r = role();
+    bool filtered = doc_filter_manager().read(
+        [&](const DocFilterStore &store) { return store.has_filter(path, r); });
+    QString error;
+    if (filtered) {
+        // Checked up front: SQLite reads a quoted name that is no column as a
+        // text, so a filter on a column that is gone would match nothing
+        // instead of failing.
+        const FilterFit fit = filterFitsCorpus();
+        if (fit.error.isEmpty() && !fit.fits) {
+            // It can never apply again: drop it and list everything.
+            doc_filter_manager().write([&](DocFilterStore &store) { store.clear_filter(path, r); });
+            update_filter_badge();
+            filtered = false;
+        }
+        error = fit.error;
+    }
+    DocRows docs;
+    // A busy, locked or damaged corpus keeps the user's filter and the list
+    // as it was.
+    if (!error.isEmpty() || !readDocs(filtered, docs, error)) {
+        showWarning(dataWarning(QStringLiteral("data"), error));
+        return;
+    }
+    dropCurrentRow();
+    listModelCorpus->set_rows(docs.rows);
+    labelRange->setText(QString::number(docs.rows.size()));
+    labelTokens->setText(QString::number(docs.tokens));
+    if (!docs.rows.isEmpty())
+        setCurrentRow(0);
+    update_filter_badge();
+}
+
+void CorpusListViewer::resetMetadataState()
+{
+    metadata_rows.reset();
+    metadata_table_columns.clear();
+    metadata_columns.clear();
+    metadata_display_names.clear();
+}
 
 bool CorpusListViewer::check_for_metadata()
 {
-    return false;
+    resetMetadataState();
+    const auto fail = [this] {
+        resetMetadataState();
+        pushButtonShowMetadata->setEnabled(false);
+        return false;
+    };
+    if (!m_db.isOpen())
+        return fail();
+
+    QStringList tableColumns;
+    {
+        Result<Statement> st =
+            m_db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('doc_metadata')"));
+        if (!st)
+            return fail();
+        for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
+            if (step == Statement::Step::Error)
+                return fail();
+            tableColumns << st->text(0);
+        }
+    }
+
+    {
+        // Deferred: opening a corpus whose columns are in step writes nothing
+        // and so never waits for a writer's lock.
+        Transaction tx(m_db);
+        if (!tx.begun())
+            return fail();
+        if (!m_db.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS doc_metadata_columns ("
+                               "column_name TEXT NOT NULL, display_name TEXT NOT NULL, "
+                               "ordinal INTEGER NOT NULL, hidden INTEGER NOT NULL DEFAULT 0, "
+                               "PRIMARY KEY (column_name))")))
+            return fail();
+        struct Stored
+        {
+            QString display;
+            qint64 ordinal;
+            qint64 hidden;
+        };
+        QHash<QString, Stored> stored;
+        {
+            Result<Statement> st = m_db.prepare(QStringLiteral(
+                "SELECT column_name, display_name, ordinal, hidden FROM doc_metadata_columns"));
+            if (!st)
+                return fail();
+            for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
+                if (step == Statement::Step::Error)
+                    return fail();
+                stored.insert(st->text(0), {st->text(1), st->int64(2), st->int64(3)});
+            }
+        }
+        Result<Statement> insert = m_db.prepare(
+            QStringLiteral("INSERT INTO doc_metadata_columns (column_name, display_name, ordinal, "
+                           "hidden) VALUES (?, ?, ?, ?)"));
+        Result<Statement> update = m_db.prepare(
+            QStringLiteral("UPDATE doc_metadata_columns SET display_name = ?, ordinal = ?, "
+                           "hidden = ? WHERE column_name = ?"));
+        if (!insert || !update)
+            return fail();
+        for (int p = 0; p < tableColumns.size(); ++p) {
+            const QString &column = tableColumns.at(p);
+            const auto it = stored.constFind(column);
+            QString display = it == stored.constEnd() ? QString() : it->display.trimmed();
+            if (display.isEmpty())
+                display = column;
+            const int hidden = isIdentifierColumnName(column) || isIdentifierColumnName(display);
+            if (it == stored.constEnd()) {
+                insert->reset();
+                insert->bind(1, column).bind(2, display).bind(3, p).bind(4, hidden);
+                if (!insert->run())
+                    return fail();
+            } else if (it->ordinal != p || it->hidden != hidden || it->display != display) {
+                update->reset();
+                update->bind(1, display).bind(2, p).bind(3, hidden).bind(4, column);
+                if (!update->run())
+                    return fail();
+            }
+        }
+        if (!tx.commit())
+            return fail();
+    }
+
+    {
+        Result<Statement> st = m_db.prepare(QStringLiteral(
+            "SELECT column_name, display_name FROM doc_metadata_columns WHERE hidden = 0 "
+            "ORDER BY lower(display_name), lower(column_name)"));
+        if (!st)
+            return fail();
+        for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
+            if (step == Statement::Step::Error)
+                return fail();
+            const QString column = st->text(0);
+            if (!tableColumns.contains(column))
+                continue;
+            metadata_columns << column;
+            metadata_display_names.insert(column, st->text(1));
+        }
+    }
+
+    {
+        Result<Statement> st = m_db.prepare(QStringLiteral("SELECT * FROM doc_metadata"));
+        if (!st)
+            return fail();
+        const int n = st->columnCount();
+        for (int i = 0; i < n; ++i)
+            metadata_table_columns << st->columnName(i);
+        QVector<QVector<QVariant>> rows;
+        for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
+            if (step == Statement::Step::Error)
+                return fail();
+            QVector<QVariant> row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = st->value(i);
+            rows.append(std::move(row));
+        }
+        metadata_rows = std::move(rows);
+    }
+    pushButtonShowMetadata->setEnabled(!metadata_columns.isEmpty());
+    return true;
 }
 
-void CorpusListViewer::update_filter_badge() {}
+QStringList CorpusListViewer::metadata_options(const QString &column) const
+{
+    const int index = metadata_table_columns.indexOf(column);
+    if (!metadata_rows || index < 0)
+        return {};
+    QSet<QString> seen;
+    QStringList options;
+    for (const QVector<QVariant> &row : *metadata_rows) {
+        const QVariant &v = row.at(index);
+        if (v.isNull())
+            continue;
+        const QString text = v.toString().trimmed();
+        if (!text.isEmpty() && !seen.contains(text)) {
+            seen.insert(text);
+            options << text;
+        }
+    }
+    std::sort(options.begin(), options.end(), CodePointLess());
+    return options;
+}
 
-void CorpusListViewer::show_metatadata_dialog() {}
+void CorpusListViewer::update_filter_badge()
+{
+    m_badgeText = kNoFilter;
+    if (!corpus_path.isEmpty()) {
+        const QString path = corpus_path;
+        const QString r = role();
+        const DocFilter filter = doc_filter_manager().read(
+            [&](const DocFilterStore &store) { return store.get_filter(path, r); });
+        QStringList values;
+        QSet<QString> seen;
+        for (const auto &entry : filter) {
+            for (const QString &value : entry.second) {
+                const QString v = value.trimmed();
+                if (!v.isEmpty() && !seen.contains(v)) {
+                    seen.insert(v);
+                    values << v;
+                }
+            }
+        }
+        if (!values.isEmpty())
+            m_badgeText = QStringLiteral("Filters (%1): %2")
+                              .arg(values.size())
+                              .arg(values.join(QStringLiteral(", ")));
+    }
+    applyBadgeElision();
+}
+
+void CorpusListViewer::applyBadgeHeight()
+{
+    const QMargins m = filterBadgeEdit->contentsMargins();
+    const int docMargin = int(filterBadgeEdit->document()->documentMargin());
+    const int height = QFontMetrics(filterBadgeEdit->font()).lineSpacing() +
+                       2 * filterBadgeEdit->frameWidth() + m.top() + m.bottom() + 2 * docMargin +
+                       2 + 2;
+    filterBadgeEdit->setFixedHeight(height);
+}
+
+void CorpusListViewer::applyBadgeElision()
+{
+    const int width = std::max(20, filterBadgeEdit->viewport()->width() - 4);
+    const QString shown =
+        QFontMetrics(filterBadgeEdit->font()).elidedText(m_badgeText, Qt::ElideRight, width);
+    if (filterBadgeEdit->toPlainText() != shown)
+        filterBadgeEdit->setPlainText(shown);
+    filterBadgeEdit->setToolTip(m_badgeText);
+}
+
+void CorpusListViewer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyBadgeHeight();
+    applyBadgeElision();
+}
+
+CorpusMetadataDialog *CorpusListViewer::make_metadata_dialog()
+{
+    if (!metadata_rows || metadata_columns.isEmpty())
+        return nullptr;
+    return new CorpusMetadataDialog(this);
+}
+
+void CorpusListViewer::show_metatadata_dialog()
+{
+    std::unique_ptr<CorpusMetadataDialog> dialog(make_metadata_dialog());
+    if (dialog)
+        dialog->exec();
+}
 
 int CorpusListViewer::getRange() const
 {
@@ -188,20 +598,35 @@ std::optional<qint64> CorpusListViewer::get_selected_doc_id() const
     return listModelCorpus->doc_id_at(current.row());
 }
 
+void CorpusListViewer::dropCurrentRow()
+{
+    // A model reset drops the current row without a signal; clearing it first
+    // tells whoever follows the current document that there is none.
+    QItemSelectionModel *selection = listViewCorpus->selectionModel();
+    if (selection->currentIndex().isValid())
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+}
+
 void CorpusListViewer::clear()
 {
+    m_db.close();
+    m_openError.clear();
     corpus_path.clear();
+    resetMetadataState();
     labelName->clear();
     labelRange->clear();
     labelTokens->clear();
     labelFormat->clear();
+    dropCurrentRow();
     listModelCorpus->clear_rows();
-    setBadgeText(QStringLiteral("No metadata filter"));
+    update_filter_badge();
 }
 
 void CorpusListViewer::showWarning(const QString &message)
 {
-    QMessageBox::warning(this, QStringLiteral("Warning"), message);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), message, QMessageBox::Ok,
+                    this);
+    box.exec();
 }
 
 } // namespace lexmera

@@ -1,9 +1,14 @@
 // A corpus pane of the main window: the corpus type in bold ("Target Corpus",
 // "Reference Corpus"), the corpus name, file and token counts, the metadata
-// filter controls and the list of documents. Loading a corpus into it
-// (connection, corpus_info, documents, filters) belongs to the search core and
-// is added there; this file gives the pane's widgets and its list model.
+// filter controls and the list of documents that pass the pane's filter.
+// While it shows a corpus the pane keeps one connection to the corpus file,
+// through which it keeps doc_metadata_columns in step with doc_metadata; the
+// filter itself lives in the document filter store under the pane's corpus
+// path and role. The main window loads and empties the panes; Connections
+// follows the target pane's current document. Interface thread only.
 #pragma once
+
+#include "corpus/sqlite_db.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -15,11 +20,14 @@
 #include <optional>
 
 class QLabel;
+class QResizeEvent;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace lexmera {
+
+class CorpusMetadataDialog;
 
 // Flat list of (document id or none, label) rows; the user role gives the id.
 class CorpusDocListModel : public QAbstractListModel
@@ -58,6 +66,14 @@ public:
     QString corpus_type;
     QString corpus_path; // empty when no corpus is shown
 
+    // All rows of doc_metadata, each in the table's column order
+    // (metadata_table_columns); none when they could not be read.
+    std::optional<QVector<QVector<QVariant>>> metadata_rows;
+    QStringList metadata_table_columns;
+    // The visible metadata columns in display order, and their display names.
+    QStringList metadata_columns;
+    QHash<QString, QString> metadata_display_names;
+
     QLabel *labelName = nullptr;
     QLabel *labelRange = nullptr; // number of documents
     QLabel *labelTokens = nullptr;
@@ -84,8 +100,17 @@ public:
     bool check_for_metadata();
     // Recomputes the badge text and its elision.
     void update_filter_badge();
-    // The "Show" button's action: the modal "Corpus Metadata" dialog.
+    // The "Show" button's action: the modal "Corpus Metadata" dialog. Nothing
+    // happens without metadata rows or visible columns.
     void show_metatadata_dialog();
+    // The dialog show_metatadata_dialog runs, not yet shown; nullptr when
+    // there is nothing to filter. The caller owns it.
+    CorpusMetadataDialog *make_metadata_dialog();
+    // The distinct values of COLUMN over metadata_rows as trimmed texts,
+    // missing and empty ones skipped, in ascending order.
+    QStringList metadata_options(const QString &column) const;
+    // The badge text before elision.
+    QString filterBadgeText() const { return m_badgeText; }
 
     // Number of listed rows that have a document id.
     int getRange() const;
@@ -107,8 +132,29 @@ signals:
     // Whether the shown corpus is built from texts ("raw_files").
     void signalRawFiles(bool rawFiles);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void setBadgeText(const QString &text);
+    struct DocRows;
+    // The documents under the filter (when FILTERED); the SQLite error text
+    // on failure.
+    bool readDocs(bool filtered, DocRows &out, QString &errorText);
+    struct FilterFit
+    {
+        bool fits = false; // every filter column is in doc_metadata
+        QString error;     // the schema could not be read
+    };
+    FilterFit filterFitsCorpus();
+    void resetMetadataState();
+    // Leaves no current row, telling the selection model's listeners.
+    void dropCurrentRow();
+    void applyBadgeHeight();
+    void applyBadgeElision();
+
+    SqliteDb m_db;
+    QString m_openError;
+    QString m_badgeText;
 };
 
 } // namespace lexmera
