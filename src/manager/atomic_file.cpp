@@ -1,0 +1,100 @@
+// One-step file replacement; see atomic_file.h.
+#include "manager/atomic_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace lexmera {
+
+namespace {
+
+// What a new file gets; the temporary file starts private to its owner.
+constexpr QFileDevice::Permissions kNewFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// Moves TEMP over TARGET in one step.
+bool replaceFile(const QString &temp, const QString &target, QString *error)
+{
+#ifdef Q_OS_WIN
+    QFile::remove(target);
+#endif
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) ==
+        0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+} // namespace
+
+Status atomicReplaceFile(const QString &target, const std::function<bool(QFile &, QString *)> &fill)
+{
+    const QFileInfo info(target);
+    if (!QDir().mkpath(info.absolutePath()))
+        return makeError(QStringLiteral("The folder could not be made."), info.absolutePath());
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX.tmp"));
+    if (!temp.open())
+        return makeError(temp.errorString(), target);
+    temp.setPermissions(kNewFilePermissions);
+    QString error;
+    if (!fill(temp, &error))
+        return makeError(error, target);
+    if (!temp.flush())
+        return makeError(temp.errorString(), target);
+    temp.close();
+    if (!replaceFile(temp.fileName(), target, &error))
+        return makeError(error, target);
+    temp.setAutoRemove(false); // renamed into place
+    return Status::success();
+}
+
+Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return makeError(in.errorString(), source);
+    const QFileInfo sourceInfo(source);
+    return atomicReplaceFile(target, [&](QFile &out, QString *error) {
+        QByteArray buffer;
+        for (;;) {
+            buffer = in.read(1 << 20);
+            if (buffer.isEmpty())
+                break;
+            if (out.write(buffer) != buffer.size()) {
+                *error = out.errorString();
+                return false;
+            }
+        }
+        if (in.error() != QFileDevice::NoError) {
+            *error = in.errorString();
+            return false;
+        }
+        out.flush();
+        out.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
+        out.setFileTime(sourceInfo.lastRead(), QFileDevice::FileAccessTime);
+        if (keepPermissions)
+            out.setPermissions(in.permissions());
+        return true;
+    });
+}
+
+Status atomicWriteFile(const QString &target, const QByteArray &data)
+{
+    return atomicReplaceFile(target, [&](QFile &out, QString *error) {
+        if (out.write(data) == data.size())
+            return true;
+        *error = out.errorString();
+        return false;
+    });
+}
+
+} // namespace lexmera

@@ -1,0 +1,94 @@
+// The corpus library listing: the `LibraryEntry` record that describes one row
+// of a resource library and travels with the role and model signals, the
+// listing of one source (`GetRoleEntries`: the catalogue, the "default" root or
+// the "user" root) and the merged, sorted listing (`GetEntries`). Listing
+// reads the catalogue and walks the roots afresh on every call and records
+// each corpus's `indexed` flag (sync_indexed_flag). The library tree calls it
+// on the interface thread; the library benchmark calls it too.
+#pragma once
+
+#include "app/result.h"
+#include "manager/library_preferences.h"
+
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QVariantMap>
+#include <QVector>
+
+#include <optional>
+
+namespace lexmera {
+
+// One library row. A default-made record is the empty record (no corpus).
+// Two entries are the same entry when every field is equal.
+struct LibraryEntry
+{
+    std::optional<QString> remote_url; // no value: not catalogued (null)
+    QString local_path;                // absolute, "/" separators
+    QString local_tree_path;           // "default/..." or "user/..."
+    bool in_cloud = false;
+    bool in_local = false;
+    bool in_user = false;
+    std::optional<bool> indexed; // corpus entries only
+    QVariantMap resource_params; // "size" and the catalogue's metadata
+
+    bool isEmpty() const { return local_path.isEmpty() && local_tree_path.isEmpty(); }
+    // The last part of local_path.
+    QString fileName() const;
+
+    bool operator==(const LibraryEntry &o) const
+    {
+        return remote_url == o.remote_url && local_path == o.local_path &&
+               local_tree_path == o.local_tree_path && in_cloud == o.in_cloud &&
+               in_local == o.in_local && in_user == o.in_user && indexed == o.indexed &&
+               resource_params == o.resource_params;
+    }
+    bool operator!=(const LibraryEntry &o) const { return !(*this == o); }
+};
+
+// True when PATH lies inside ROOT, lexically and once the part of it that
+// exists is resolved (so a linked folder inside ROOT cannot lead out).
+bool pathResolvesUnder(const QString &path, const QString &root);
+
+// Listing of one source of the corpus library below LIBRARY_FOLDER (the
+// per-user "corpora" folder). ROLE is "cloud", "default" or "user".
+class GetRoleEntries
+{
+public:
+    GetRoleEntries(QString role, const PreBuiltCorpusBuilderPreferences &prefs);
+
+    // Library path -> entry. "cloud" fails when the catalogue exists but does
+    // not load; the roots never fail (an absent or unreadable root, or a file
+    // that vanishes while listed, lists nothing for it).
+    Result<QMap<QString, LibraryEntry>> generate_entries() const;
+
+private:
+    QString m_role;
+    const PreBuiltCorpusBuilderPreferences &m_prefs;
+};
+
+// The merged listing of the corpus library.
+class GetEntries
+{
+public:
+    explicit GetEntries(const PreBuiltCorpusBuilderPreferences &prefs) : m_prefs(prefs) {}
+
+    // Catalogue merged with the "default" root, then the "user" root, sorted
+    // by local_tree_path in code-point order. Fails with the catalogue
+    // reader's error when the catalogue exists but does not load.
+    Result<QVector<LibraryEntry>> get_entries() const;
+
+    // The same listing for the tree: a catalogue that does not load is left
+    // out and its error returned in WARNING; the corpora on disk still list.
+    QVector<LibraryEntry> get_entries_or_disk(QString *warning) const;
+
+private:
+    QVector<LibraryEntry> merge(const QMap<QString, LibraryEntry> &cloud) const;
+
+    const PreBuiltCorpusBuilderPreferences &m_prefs;
+};
+
+} // namespace lexmera
+
+Q_DECLARE_METATYPE(lexmera::LibraryEntry)

@@ -1,0 +1,70 @@
+// File work of the resource libraries: copying files into the user library
+// (imports), removing a resource with its media folder (deletion), and
+// copying a resource elsewhere (save). The library page and tree call these
+// on the interface thread and show the messages; nothing here asks the user.
+#pragma once
+
+#include "app/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace lexmera {
+
+// True when the file at PATH is in use (a role, a running search) and must
+// not be replaced. An empty check means nothing is in use.
+using FileInUseCheck = std::function<bool(const QString &path)>;
+
+struct ImportFilesReport
+{
+    QStringList imported;     // source paths copied
+    QStringList not_imported; // source paths not copied (vanished, failed, in use)
+};
+
+struct ImportFilesCallbacks
+{
+    std::function<void(const QString &)> status;  // "Importing to: {destination}"
+    std::function<void(const QString &)> warning; // "Import failed for {file}: {reason}"
+};
+
+// Copies each of FILES into USER_LIBRARY: under DESTINATIONS[i] (a path
+// relative to USER_LIBRARY) when DESTINATIONS is given, else under the file's
+// own name. Content and permission bits are copied and a file of the same
+// name is replaced, one file at a time through a temporary file. A file that
+// no longer exists is not imported, silently; a destination that leaves
+// USER_LIBRARY, or one that IN_USE names, is not imported, with a warning.
+ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
+                                     const QString &userLibrary, const FileInUseCheck &inUse,
+                                     const ImportFilesCallbacks &callbacks = {});
+
+// Every file below FOLDER, at any depth, whose name matches one of PATTERNS
+// ("*.db", case-insensitive), sorted, with its path relative to FOLDER's
+// parent (so FOLDER's own name comes first).
+struct FolderImport
+{
+    QStringList files;
+    QStringList destinations;
+};
+FolderImport collectFolderImport(const QString &folder, const QStringList &patterns);
+
+// Removing a library file. `ok` false: `permission` tells a file held by
+// another process or without the right to remove it from any other failure;
+// `error` is the system's text. `note` reports an emptied folder that could
+// not be removed (the deletion itself succeeded).
+struct RemoveOutcome
+{
+    bool ok = true;
+    bool permission = false;
+    QString error;
+    QString note;
+};
+
+// Removes PATH when it is a file; for ".db" (any case) also the folder
+// "{stem}_iav" beside it with all its contents. Then removes the folder that
+// held PATH when it is now empty and is not one of ROOTS. A PATH that names
+// no file is a success with nothing done.
+RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots);
+
+} // namespace lexmera

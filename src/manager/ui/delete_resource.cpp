@@ -1,0 +1,168 @@
+// Resource deletion from the library tree; see delete_resource.h.
+#include "manager/ui/delete_resource.h"
+
+#include "manager/library_files.h"
+#include "manager/ui/corpus_in_use.h"
+#include "manager/ui/tree_widget_library.h"
+#include "widgets/tool_registry.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace lexmera {
+
+namespace {
+
+bool workerUses(const QObject *worker, const QString &path)
+{
+    if (!worker)
+        return false;
+    for (const char *name : {"corpus_path", "tarcorpus_path", "refcorpus_path", "local_path"}) {
+        const QVariant value = worker->property(name);
+        if (value.isValid() && sameCorpusFile(path, value.toString()))
+            return true;
+    }
+    return false;
+}
+
+bool toolUses(const ToolWidget *tool, const QString &path)
+{
+    const QStringList paths = tool->corpusPaths();
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const QString &used) { return sameCorpusFile(path, used); });
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    const QVector<uint> ua = a.toUcs4(), ub = b.toUcs4();
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
+}
+
+} // namespace
+
+QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools)
+{
+    QStringList usages;
+    if (!tools)
+        return usages;
+    for (const auto &entry : *tools) {
+        const ToolWidget *tool = entry.second;
+        if (!tool)
+            continue;
+        if (tool->isSearchRunning() && (toolUses(tool, path) || workerUses(tool->obj, path)))
+            usages << entry.first;
+        if (tool->isAiRunning() && (toolUses(tool, path) || workerUses(tool->aiWorker, path)))
+            usages << entry.first + QStringLiteral(" AI");
+    }
+    usages.removeDuplicates();
+    std::sort(usages.begin(), usages.end(), codePointLess);
+    return usages;
+}
+
+QString joinToolUsages(const QStringList &usages)
+{
+    if (usages.size() <= 1)
+        return usages.value(0);
+    return usages.mid(0, usages.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(", and ") +
+           usages.last();
+}
+
+const ToolRegistry *findToolRegistry(const QObject *from)
+{
+    if (const CorpusUseSource *source = findCorpusUseSource(from))
+        return source->corpusUseTools();
+    if (auto *widget = qobject_cast<const QWidget *>(from)) {
+        if (const auto *source = dynamic_cast<const CorpusUseSource *>(widget->window()))
+            return source->corpusUseTools();
+    }
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (const auto *source = dynamic_cast<const CorpusUseSource *>(top))
+            return source->corpusUseTools();
+    }
+    return nullptr;
+}
+
+void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
+{
+    const QString role = m_role;
+    const QString name = entry.fileName();
+
+    if (hasRunningRowJob()) {
+        emit signalWarning(
+            QStringLiteral("The %1 cannot be deleted while another download or "
+                           "indexing task is running.\n\nPlease wait for the current "
+                           "task to finish or stop it first.")
+                .arg(role));
+        return;
+    }
+
+    if (role == QLatin1String("corpus")) {
+        QStringList roles;
+        if (current_tar_entry && current_tar_entry->local_path == entry.local_path)
+            roles << QStringLiteral("target");
+        if (current_ref_entry && current_ref_entry->local_path == entry.local_path)
+            roles << QStringLiteral("reference");
+        if (!roles.isEmpty()) {
+            emit signalWarning(QStringLiteral("The %1 \"%2\" cannot be deleted because it is "
+                                              "currently in use as the %3 corpus.\n\nPlease clear "
+                                              "it from the active corpus selection first.")
+                                   .arg(role, name, roles.join(QStringLiteral(" and "))));
+            return;
+        }
+        const QStringList usages = corpusToolUsages(entry.local_path, findToolRegistry(this));
+        if (!usages.isEmpty()) {
+            emit signalWarning(
+                QStringLiteral("The %1 \"%2\" cannot be deleted because it is "
+                               "currently being used by the following tool task(s): "
+                               "%3.\n\nPlease wait for the current task to finish or "
+                               "stop it first.")
+                    .arg(role, name, joinToolUsages(usages)));
+            return;
+        }
+    }
+
+    const QString question =
+        entry.in_cloud
+            ? QStringLiteral("Are you sure you want to remove the local copy of the %1: %2?\n\nThe "
+                             "%1 will remain available in the library and can be downloaded again.")
+                  .arg(role, name)
+            : QStringLiteral("Are you sure you want to delete the %1: %2?\n\nThis will remove both "
+                             "the %1 data and its library entry.")
+                  .arg(role, name);
+    const auto answer =
+        QMessageBox::question(this,
+                              entry.in_cloud ? QStringLiteral("Confirm Local Removal")
+                                             : QStringLiteral("Confirm Deletion"),
+                              question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    const RemoveOutcome outcome =
+        removeLibraryResource(entry.local_path, {path_to_default_library, path_to_user_library});
+    if (!outcome.ok) {
+        if (outcome.permission)
+            emit signalWarning(QStringLiteral("The %1 could not be deleted because the file is "
+                                              "currently being used by another process.\n\n%2")
+                                   .arg(role, entry.local_path));
+        else
+            emit signalWarning(QStringLiteral("The %1 could not be deleted.\n\n%2\n\n%3")
+                                   .arg(role, entry.local_path, outcome.error));
+        return;
+    }
+    if (!outcome.note.isEmpty())
+        emit signalStatus(outcome.note);
+    for (LibraryEntry &listed : m_entries) {
+        if (listed == entry && listed.in_cloud) {
+            listed.in_local = false;
+            listed.indexed = false;
+        }
+    }
+    update_tree();
+}
+
+} // namespace lexmera

@@ -1,0 +1,69 @@
+// Corpus library tree; see tree_widget_corpus_library.h.
+#include "manager/ui/tree_widget_corpus_library.h"
+
+#include "app/get_base_names.h"
+#include "manager/ui/widget_corpus_viewer.h"
+#include "widgets/dialog_geometry.h"
+
+#include <QDir>
+
+namespace lexmera {
+
+namespace {
+
+QString processPerUserRoot()
+{
+    const Result<QString> root = GetBaseNames().get_application_support_path();
+    return root ? *root : QString();
+}
+
+} // namespace
+
+TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString &perUserRoot)
+    : TreeWidgetLibrary(parent), m_prefs(perUserRoot.isEmpty() ? processPerUserRoot() : perUserRoot)
+{
+    create_cols({QStringLiteral("Available Corpora (.db)"), QStringLiteral("Size"),
+                 QStringLiteral("Actions")});
+    set_actions({QStringLiteral("Tar"), QStringLiteral("Ref"), QStringLiteral("Info"),
+                 QStringLiteral("Save"), QStringLiteral("Delete")});
+    set_valid_types({QStringLiteral(".db")});
+    set_role(QStringLiteral("corpus"));
+    const LibraryViewPreferences &view = libraryViewPreferences(QStringLiteral("corpus"));
+    set_show_online_resources(view.showOnline);
+    set_auto_post_download_action(m_prefs.resource_config().auto_post_download_action);
+    set_save_file_dialog({QStringLiteral(".db")});
+    set_expand_setting(view.comboBoxExpand);
+    setPerUserRoot(perUserRoot.isEmpty() ? processPerUserRoot() : perUserRoot);
+    connect(this, &TreeWidgetLibrary::signalInfo, this, &TreeWidgetCorpusLibrary::show_corpus_info);
+}
+
+void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
+{
+    m_prefs = PreBuiltCorpusBuilderPreferences(perUserRoot);
+    path_to_library = m_prefs.libraryFolder();
+    path_to_default_library = m_prefs.defaultFolder();
+    path_to_user_library = m_prefs.userFolder();
+    QDir().mkpath(path_to_library);
+}
+
+QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
+{
+    QString warning;
+    QVector<LibraryEntry> entries = GetEntries(m_prefs).get_entries_or_disk(&warning);
+    if (!warning.isEmpty())
+        emit signalWarning(
+            QStringLiteral("The corpus catalogue could not be read; only the corpora "
+                           "on disk are listed.\n\n") +
+            warning);
+    return entries;
+}
+
+void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
+{
+    WidgetCorpusViewer viewer(entry.local_path, this);
+    apply_dialog_geometry(this, &viewer);
+    viewer.add_corpus_info();
+    viewer.exec();
+}
+
+} // namespace lexmera

@@ -1,0 +1,332 @@
+// Library page; see widget_library_manager.h.
+#include "manager/ui/widget_library_manager.h"
+
+#include "manager/library_archive.h"
+#include "manager/library_files.h"
+#include "manager/ui/cell_button_group.h"
+#include "manager/ui/corpus_in_use.h"
+#include "manager/ui/tree_widget_corpus_library.h"
+#include "widgets/file_io_gui.h"
+#include "widgets/message_box_scroll.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lexmera {
+
+namespace {
+
+const QStringList kExpandItems = {
+    QStringLiteral("Expand level 1"), QStringLiteral("Expand level 2"),
+    QStringLiteral("Expand all levels"), QStringLiteral("Collapse all levels")};
+
+} // namespace
+
+WidgetLibraryManager::WidgetLibraryManager(QWidget *parent) : QWidget(parent) {}
+
+WidgetLibraryManager::~WidgetLibraryManager() = default;
+
+void WidgetLibraryManager::set_widget_names(const QVector<QPair<QString, QString>> &buttons,
+                                            const QMap<QString, QString> &checkboxes)
+{
+    m_buttons = buttons;
+    m_checkboxes = checkboxes;
+}
+
+void WidgetLibraryManager::set_updater_params(const QString &updater_url,
+                                              const QString &updater_local_path)
+{
+    m_updaterUrl = updater_url;
+    m_updaterLocalPath = updater_local_path;
+}
+
+void WidgetLibraryManager::set_import_file_dialog(const QStringList &extensions)
+{
+    m_importFileDialog = std::make_unique<FileIOGUI>(extensions, this);
+}
+
+void WidgetLibraryManager::set_export_file_dialog(const QStringList &extensions)
+{
+    m_exportFileDialog = std::make_unique<FileIOGUI>(extensions, this);
+}
+
+void WidgetLibraryManager::set_import_library_dialog(const QStringList &extensions)
+{
+    m_importLibraryDialog = std::make_unique<FileIOGUI>(extensions, this);
+}
+
+void WidgetLibraryManager::set_export_library_dialog(const QStringList &extensions)
+{
+    m_exportLibraryDialog = std::make_unique<FileIOGUI>(extensions, this);
+}
+
+void WidgetLibraryManager::initUI()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    for (const auto &button : qAsConst(m_buttons)) {
+        auto *push = new QPushButton(button.second, this);
+        push->setObjectName(button.first);
+        push->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (button.first == QLatin1String("btn_add_db"))
+            connect(push, &QPushButton::clicked, this,
+                    &WidgetLibraryManager::show_import_file_dialog);
+        else if (button.first == QLatin1String("btn_add_db_dir"))
+            connect(push, &QPushButton::clicked, this,
+                    &WidgetLibraryManager::show_import_db_dir_dialog);
+        else if (button.first == QLatin1String("btn_import_library"))
+            connect(push, &QPushButton::clicked, this, &WidgetLibraryManager::show_import_library);
+        else if (button.first == QLatin1String("btn_export_library"))
+            connect(push, &QPushButton::clicked, this, &WidgetLibraryManager::show_export_library);
+        top->addWidget(push);
+    }
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto *view = new QHBoxLayout;
+    view->addWidget(new QLabel(QStringLiteral("View"), this));
+    comboBoxExpand = new QComboBox(this);
+    comboBoxExpand->setObjectName(QStringLiteral("comboBoxExpand"));
+    comboBoxExpand->addItems(kExpandItems);
+    view->addWidget(comboBoxExpand);
+    checkbox_show_online =
+        new QCheckBox(m_checkboxes.value(QStringLiteral("checkbox_show_online")), this);
+    checkbox_show_online->setObjectName(QStringLiteral("checkbox_show_online"));
+    view->addWidget(checkbox_show_online);
+    // The catalogue's download control comes with the downloads; the group
+    // shows its label until then.
+    updater = new CellButtonGroup(
+        {QStringLiteral("Download"), QStringLiteral("Label-Update Library")}, this);
+    view->addWidget(updater);
+    swapButton = new QPushButton(QStringLiteral("Tar<->Ref"), this);
+    swapButton->setObjectName(QStringLiteral("btn_swap_tar_ref"));
+    view->addWidget(swapButton);
+    view->addStretch();
+    layout->addLayout(view);
+
+    if (m_role == QLatin1String("corpus")) {
+        tree_widget = new TreeWidgetCorpusLibrary(this, m_perUserRoot);
+        connect(swapButton, &QPushButton::clicked, tree_widget, &TreeWidgetLibrary::swap_tar_ref);
+    } else {
+        tree_widget = new TreeWidgetLibrary(this);
+        tree_widget->set_role(m_role);
+        swapButton->hide();
+    }
+    layout->addWidget(tree_widget);
+    setStyleSheet(libraryFontStyleSheet());
+    setWindowTitle(QStringLiteral("Library Manager"));
+
+    connect(comboBoxExpand, &QComboBox::currentTextChanged, this,
+            &WidgetLibraryManager::set_expand_setting);
+    connect(tree_widget, &TreeWidgetLibrary::signalCorpusRoleChanged, this,
+            &WidgetLibraryManager::signalCorpusRoleChanged);
+    connect(tree_widget, &TreeWidgetLibrary::signalSelectChanged, this,
+            &WidgetLibraryManager::signalSelectChanged);
+    connect(tree_widget, &TreeWidgetLibrary::signalWhisperChanged, this,
+            &WidgetLibraryManager::signalWhisperChanged);
+    connect(tree_widget, &TreeWidgetLibrary::signalStatus, this,
+            &WidgetLibraryManager::signalStatus);
+    connect(tree_widget, &TreeWidgetLibrary::signalWarning, this,
+            &WidgetLibraryManager::signalWarning);
+    connect(updater, &CellButtonGroup::signalStatus, this, &WidgetLibraryManager::signalStatus);
+    connect(updater, &CellButtonGroup::signalWarning, this, &WidgetLibraryManager::signalWarning);
+    connect(updater, &CellButtonGroup::signalFinished, tree_widget,
+            &TreeWidgetLibrary::update_tree);
+    connect(checkbox_show_online, &QCheckBox::clicked, this,
+            &WidgetLibraryManager::set_checkbox_state);
+
+    set_default_checkbox_state();
+    set_default_expand_state();
+}
+
+void WidgetLibraryManager::ensure_tree_loaded()
+{
+    if (!tree_widget || m_loaded)
+        return;
+    tree_widget->set_show_online_resources(checkbox_show_online->isChecked());
+    tree_widget->update_tree();
+    m_loaded = true;
+}
+
+void WidgetLibraryManager::set_default_checkbox_state()
+{
+    checkbox_show_online->setChecked(libraryViewPreferences(m_role).showOnline);
+    tree_widget->set_show_online_resources(checkbox_show_online->isChecked());
+    if (!m_defer)
+        ensure_tree_loaded();
+}
+
+void WidgetLibraryManager::set_default_expand_state()
+{
+    const bool known = m_role == QLatin1String("corpus") || m_role == QLatin1String("ai_model");
+    const QString setting = known ? libraryViewPreferences(m_role).comboBoxExpand : kExpandItems[0];
+    const bool blocked = comboBoxExpand->blockSignals(true);
+    comboBoxExpand->setCurrentText(setting);
+    comboBoxExpand->blockSignals(blocked);
+    tree_widget->set_expand_setting(setting);
+}
+
+void WidgetLibraryManager::set_expand_setting(const QString &setting)
+{
+    libraryViewPreferences(m_role).comboBoxExpand = setting;
+    tree_widget->set_expand_setting(setting);
+}
+
+void WidgetLibraryManager::set_checkbox_state()
+{
+    libraryViewPreferences(m_role).showOnline = checkbox_show_online->isChecked();
+    tree_widget->set_show_online_resources(checkbox_show_online->isChecked());
+    tree_widget->update_tree();
+    m_loaded = true;
+}
+
+bool WidgetLibraryManager::fileInUse(const QString &path) const
+{
+    for (const auto *held : {&tree_widget->current_tar_entry, &tree_widget->current_ref_entry}) {
+        if (*held && sameCorpusFile(path, (*held)->local_path))
+            return true;
+    }
+    return corpusUse(path, this) != CorpusUse::Free;
+}
+
+void WidgetLibraryManager::show_import_file_dialog()
+{
+    if (!m_importFileDialog)
+        return;
+    const QStringList files =
+        m_importFileDialog->openFiles(this, QStringLiteral("Import %1 file(s)").arg(m_role));
+    if (!files.isEmpty())
+        import_files(files);
+}
+
+void WidgetLibraryManager::show_import_db_dir_dialog()
+{
+    if (!m_importFileDialog)
+        return;
+    const QString folder = m_importFileDialog->getDirectoryName(
+        this, QStringLiteral("Import %1 file(s) from folder").arg(m_role));
+    if (!folder.isEmpty())
+        import_folder(folder);
+}
+
+void WidgetLibraryManager::import_folder(const QString &folder)
+{
+    const FolderImport found = collectFolderImport(folder, m_validTypes);
+    if (!found.files.isEmpty())
+        import_files(found.files, found.destinations);
+}
+
+void WidgetLibraryManager::import_files(const QStringList &files, const QStringList &destinations)
+{
+    ImportFilesCallbacks callbacks;
+    callbacks.status = [this](const QString &text) { emit signalStatus(text); };
+    callbacks.warning = [this](const QString &text) { emit signalWarning(text); };
+    const ImportFilesReport report = importLibraryFiles(
+        files, destinations, tree_widget->path_to_user_library,
+        [this](const QString &path) { return fileInUse(path); }, callbacks);
+
+    if (report.not_imported.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Import results"),
+                                 QStringLiteral("All files imported."));
+    } else {
+        QStringList lines;
+        if (!report.imported.isEmpty()) {
+            lines << (report.imported.size() == 1
+                          ? QStringLiteral("The following file was imported:")
+                          : QStringLiteral("The following files were imported:"));
+            lines << report.imported << QString() << QString();
+        }
+        lines << (report.not_imported.size() == 1
+                      ? QStringLiteral("The following file could not be imported:")
+                      : QStringLiteral("The following files could not be imported:"));
+        lines << report.not_imported;
+        MessageBoxScroll::run(this, QStringLiteral("Information"), QStringLiteral("Import results"),
+                              lines.join('\n'));
+    }
+    if (!report.imported.isEmpty()) {
+        tree_widget->update_tree();
+        m_loaded = true;
+    }
+}
+
+void WidgetLibraryManager::show_export_library()
+{
+    if (!m_exportLibraryDialog)
+        return;
+    const QString chosen = m_exportLibraryDialog->saveFile(
+        this, QStringLiteral("Export %1 library").arg(m_role), QStringLiteral("library.zip"));
+    if (!chosen.isEmpty())
+        export_library(chosen);
+}
+
+void WidgetLibraryManager::export_library(const QString &chosenPath)
+{
+    // The question concerns the file that is really written.
+    const QString target = libraryArchivePath(chosenPath);
+    if (QFileInfo::exists(target) &&
+        QMessageBox::warning(
+            this, QStringLiteral("Warning"),
+            QStringLiteral("The file already exists.\nDo you want to overwrite the "
+                           "existing file?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const auto written = export_library_archive(tree_widget->path_to_library, target);
+    if (written)
+        QMessageBox::information(this, QStringLiteral("Information"),
+                                 QStringLiteral("The library has been exported."));
+    else
+        QMessageBox::information(
+            this, QStringLiteral("Information"),
+            QStringLiteral("The library could not be exported.\nThe error is as "
+                           "follows:\n") +
+                written.error().text());
+}
+
+void WidgetLibraryManager::show_import_library()
+{
+    if (!m_importLibraryDialog)
+        return;
+    const QString chosen =
+        m_importLibraryDialog->openFile(this, QStringLiteral("Import %1 library").arg(m_role));
+    if (!chosen.isEmpty())
+        import_library(chosen);
+}
+
+void WidgetLibraryManager::import_library(const QString &zipPath)
+{
+    if (!QFileInfo::exists(zipPath))
+        return;
+    if (QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("You are about to merge the imported library with the "
+                                            "existing library.\nFiles with matching names will be "
+                                            "overwritten.\nContinue?"),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const auto imported =
+        import_library_archive(zipPath, tree_widget->path_to_library,
+                               [this](const QString &path) { return fileInUse(path); });
+    if (!imported) {
+        QMessageBox::information(
+            this, QStringLiteral("Information"),
+            QStringLiteral("The library could not be imported.\nThe error is as "
+                           "follows:\n") +
+                imported.error().text());
+        return;
+    }
+    QString text = QStringLiteral("The library has been imported.");
+    if (!imported->skipped.isEmpty())
+        text += QStringLiteral("\n\nThe following archive members were not written:\n") +
+                imported->skipped.join('\n');
+    QMessageBox::information(this, QStringLiteral("Information"), text);
+    tree_widget->update_tree();
+    m_loaded = true;
+}
+
+} // namespace lexmera
