@@ -7,6 +7,7 @@
 #include "corpus/convert/converters.h"
 #include "corpus/convert/get_content.h"
 #include "corpus/convert/word_automation.h"
+#include "corpus/corpus_creator.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,10 +16,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <zip.h>
 
+#include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +36,73 @@ void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
+// An archive member made on the fly: PREFIX, then UNIT REPEAT times, then
+// SUFFIX. Decompression bombs are written through it, so that none ever sits
+// in memory or on disk unpacked.
+struct RepeatedMember
+{
+    QByteArray prefix, unit, suffix;
+    qint64 repeat = 0;
+    qint64 pos = 0;
+    zip_error_t error{};
+
+    qint64 size() const { return prefix.size() + unit.size() * repeat + suffix.size(); }
+
+    qint64 read(char *out, qint64 n)
+    {
+        qint64 written = 0;
+        while (written < n && pos < size()) {
+            const qint64 body = unit.size() * repeat;
+            qint64 take;
+            if (pos < prefix.size()) {
+                take = qMin(n - written, prefix.size() - pos);
+                memcpy(out + written, prefix.constData() + pos, size_t(take));
+            } else if (pos < prefix.size() + body) {
+                const qint64 at = (pos - prefix.size()) % unit.size();
+                take = qMin(n - written, unit.size() - at);
+                memcpy(out + written, unit.constData() + at, size_t(take));
+            } else {
+                const qint64 at = pos - prefix.size() - body;
+                take = qMin(n - written, suffix.size() - at);
+                memcpy(out + written, suffix.constData() + at, size_t(take));
+            }
+            written += take;
+            pos += take;
+        }
+        return written;
+    }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto *m = static_cast<RepeatedMember *>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            m->pos = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return m->read(static_cast<char *>(data), qint64(len));
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            st->size = zip_uint64_t(m->size());
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m->error, data, len);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        default:
+            return -1;
+        }
+    }
+};
+
 class Fixtures
 {
 public:
@@ -42,8 +113,10 @@ public:
         return writeTestFile(path(name), bytes);
     }
 
-    // A ZIP archive of MEMBERS (name to content), stored in member order.
-    QString zip(const QString &name, const std::vector<std::pair<std::string, QByteArray>> &members)
+    // A ZIP archive of MEMBERS (name to content), stored in member order. A
+    // member named in GENERATED is made by its RepeatedMember instead.
+    QString zip(const QString &name, const std::vector<std::pair<std::string, QByteArray>> &members,
+                const std::map<std::string, RepeatedMember *> &generated = {})
     {
         const QString out = path(name);
         int err = 0;
@@ -51,9 +124,14 @@ public:
             zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         EXPECT_NE(archive, nullptr);
         for (const auto &[member, content] : members) {
-            m_keep.push_back(content);
-            zip_source_t *src =
-                zip_source_buffer(archive, m_keep.back().constData(), m_keep.back().size(), 0);
+            zip_source_t *src = nullptr;
+            if (generated.count(member)) {
+                src = zip_source_function(archive, RepeatedMember::callback, generated.at(member));
+            } else {
+                m_keep.push_back(content);
+                src =
+                    zip_source_buffer(archive, m_keep.back().constData(), m_keep.back().size(), 0);
+            }
             EXPECT_GE(zip_file_add(archive, member.c_str(), src, ZIP_FL_OVERWRITE), 0);
         }
         EXPECT_EQ(zip_close(archive), 0);
@@ -149,7 +227,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::vector<QByteArray> m_keep; // buffers must outlive zip_close
+    std::deque<QByteArray> m_keep; // buffers must outlive zip_close
 };
 
 const QByteArray kDocumentXml =
@@ -162,42 +240,82 @@ const QByteArray kDocumentXml =
     "</w:r></w:p>"
     "<w:p/><w:sectPr/></w:body></w:document>";
 
-QString makeDocx(Fixtures &f, const QString &name)
+// BODY (or, with GENERATED, that member made on the fly) as the main part.
+QString makeDocx(Fixtures &f, const QString &name, const QByteArray &body = kDocumentXml,
+                 RepeatedMember *generated = nullptr)
 {
-    return f.zip(name, {{"[Content_Types].xml", "<Types/>"},
-                        {"_rels/.rels",
-                         "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/"
+    std::map<std::string, RepeatedMember *> made;
+    if (generated)
+        made["word/main.xml"] = generated;
+    return f.zip(
+        name,
+        {{"[Content_Types].xml", "<Types/>"},
+         {"_rels/.rels", "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/"
                          "relationships'><Relationship Id='rId1' Type='http://schemas."
                          "openxmlformats.org/officeDocument/2006/relationships/officeDocument' "
                          "Target='word/main.xml'/></Relationships>"},
-                        {"word/main.xml", kDocumentXml}});
+         {"word/main.xml", body}},
+        made);
 }
 
 // Chapters listed in the manifest in the order two, one; the navigation file
 // (NCX) and the stylesheet are not documents.
-QString makeEpub(Fixtures &f, const QString &name, const QByteArray &chapterOne)
+QString makeEpub(Fixtures &f, const QString &name, const QByteArray &chapterOne,
+                 RepeatedMember *generatedChapterOne = nullptr)
 {
+    std::map<std::string, RepeatedMember *> made;
+    if (generatedChapterOne)
+        made["OEBPS/text/one.xhtml"] = generatedChapterOne;
     return f.zip(
-        name, {{"mimetype", "application/epub+zip"},
-               {"META-INF/container.xml",
-                "<?xml version='1.0'?><container version='1.0' "
-                "xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles><rootfile "
-                "full-path='OEBPS/content.opf' media-type='application/oebps-package+xml'/>"
-                "</rootfiles></container>"},
-               {"OEBPS/content.opf",
-                "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf' version='3.0'>"
-                "<metadata/><manifest>"
-                "<item id='c2' href='text/chapter%202.xhtml' media-type='application/xhtml+xml'/>"
-                "<item id='ncx' href='toc.ncx' media-type='application/x-dtbncx+xml'/>"
-                "<item id='css' href='style.css' media-type='text/css'/>"
-                "<item id='c1' href='text/one.xhtml#start' media-type='application/xhtml+xml'/>"
-                "</manifest><spine><itemref idref='c1'/><itemref idref='c2'/></spine></package>"},
-               {"OEBPS/toc.ncx", "<ncx>Table of contents</ncx>"},
-               {"OEBPS/style.css", "p { color: red }"},
-               {"OEBPS/text/chapter 2.xhtml",
-                "<html><head><title>Two</title><style>p{}</style></head><body><p>Second "
-                "<ruby>text<rt>ruby</rt></ruby></p></body></html>"},
-               {"OEBPS/text/one.xhtml", chapterOne}});
+        name,
+        {{"mimetype", "application/epub+zip"},
+         {"META-INF/container.xml",
+          "<?xml version='1.0'?><container version='1.0' "
+          "xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles><rootfile "
+          "full-path='OEBPS/content.opf' media-type='application/oebps-package+xml'/>"
+          "</rootfiles></container>"},
+         {"OEBPS/content.opf",
+          "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf' version='3.0'>"
+          "<metadata/><manifest>"
+          "<item id='c2' href='text/chapter%202.xhtml' media-type='application/xhtml+xml'/>"
+          "<item id='ncx' href='toc.ncx' media-type='application/x-dtbncx+xml'/>"
+          "<item id='css' href='style.css' media-type='text/css'/>"
+          "<item id='c1' href='text/one.xhtml#start' media-type='application/xhtml+xml'/>"
+          "</manifest><spine><itemref idref='c1'/><itemref idref='c2'/></spine></package>"},
+         {"OEBPS/toc.ncx", "<ncx>Table of contents</ncx>"},
+         {"OEBPS/style.css", "p { color: red }"},
+         {"OEBPS/text/chapter 2.xhtml",
+          "<html><head><title>Two</title><style>p{}</style></head><body><p>Second "
+          "<ruby>text<rt>ruby</rt></ruby></p></body></html>"},
+         {"OEBPS/text/one.xhtml", chapterOne}},
+        made);
+}
+
+// The "could not be read" report of a build of FILES through the creator
+// (empty when every file was read), and whether the corpus was built.
+QString buildReport(const QString &folder, const QStringList &files, bool *built = nullptr)
+{
+    CorpusCreatorParams p;
+    p.db_name = "c.db";
+    p.save_to_path = folder;
+    p.info = CorpusInfoRecord{{"full_name", "c"},
+                              {"short_name", "c"},
+                              {"encoding", "utf_8_sig"},
+                              {"token_definition", "[\\p{L}]+"},
+                              {"format", "raw_files"},
+                              {"indexer_type", "type"},
+                              {"indexer", "simple_word_indexer"},
+                              {"supports_full_regex", 0},
+                              {"available_in_repo", false}};
+    p.corpus_files = files;
+    p.tokenizerThreads = 1;
+    QString report;
+    CorpusBuildCallbacks cb;
+    cb.warningScroll = [&](const QString &, const QString &r) { report += r; };
+    const Result<CorpusBuildSummary> result = buildRawFilesCorpus(p, cb);
+    if (built)
+        *built = result.ok() && !result->noFiles && result->counts.file_count > 0;
+    return report;
 }
 
 } // namespace
@@ -480,4 +598,76 @@ TEST(DocConverter, AlwaysClosesAndQuitsWord)
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(word.calls, c.calls);
     }
+}
+
+// A few MB of DOCX or EPUB that unpack to hundreds: each fails as too large
+// while it is unpacked, before it takes the memory; a build lists such a file
+// and builds the rest.
+TEST(ArchiveLimits, DecompressionBombsAreTooLarge)
+{
+    Fixtures f;
+    const qint64 mib = 1 << 20;
+    const QByteArray head = "<?xml version='1.0'?><w:document xmlns:w='http://schemas."
+                            "openxmlformats.org/wordprocessingml/2006/main'><w:body>";
+    const QByteArray tail = "</w:body></w:document>";
+    RepeatedMember spaces{head, " ", tail, 260 * mib};
+    RepeatedMember paragraphs{head, "<w:p/>", tail, 44 * mib};
+    RepeatedMember chapter{"<html><body><p>", "word ", "</p></body></html>", 52 * mib};
+    const QStringList bombs = {makeDocx(f, "spaces.docx", {}, &spaces),
+                               makeDocx(f, "paragraphs.docx", {}, &paragraphs),
+                               makeEpub(f, "book.epub", {}, &chapter)};
+    for (const QString &file : bombs) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_LT(QFileInfo(file).size(), 4 * mib);
+        const ContentResult r = get_content(file);
+        EXPECT_TRUE(r.text.isEmpty());
+        EXPECT_TRUE(r.error.startsWith("Exception: The file is too large: its items unpack to "
+                                       "more than 256 MiB"))
+            << r.error.toStdString();
+    }
+
+    const QString good = f.write("good.txt", "fine words");
+    bool built = false;
+    const QString report = buildReport(f.path("out"), {bombs[1], good}, &built);
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(report.startsWith(bombs[1] + "\nException: The file is too large"))
+        << report.toStdString();
+}
+
+// An item whose stored data ends before its declared size is a failed read
+// that says so, not a success or "No error".
+TEST(ArchiveLimits, ItemCutShortIsReported)
+{
+    Fixtures f;
+    const QString docx = makeDocx(f, "cut.docx");
+    QFile file(docx);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // Declare the main part 100 bytes longer in its local and central headers.
+    const int nameLength = int(strlen("word/main.xml"));
+    int patched = 0;
+    for (const auto &[signature, sizeField] :
+         {std::pair<QByteArray, int>{QByteArray("PK\x03\x04"), 22},
+          {QByteArray("PK\x01\x02"), 24}}) {
+        for (int at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const int nameAt = at + (signature[2] == 3 ? 30 : 46);
+            if (bytes.mid(nameAt, nameLength) != "word/main.xml")
+                continue;
+            auto *size = reinterpret_cast<uchar *>(bytes.data() + at + sizeField);
+            qToLittleEndian<quint32>(qFromLittleEndian<quint32>(size) + 100, size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    const ContentResult r = get_content(docx);
+    EXPECT_TRUE(r.text.isEmpty());
+    EXPECT_TRUE(r.error.startsWith("Exception: Cannot read 'word/main.xml'"))
+        << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QRegularExpression("ends after \\d+ of its \\d+ bytes")))
+        << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains("No error"));
 }

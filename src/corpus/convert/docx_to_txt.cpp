@@ -1,13 +1,17 @@
 // DOCX input files: the main document part (found through the package's
-// relationships) is parsed as XML and every paragraph of its body, those in
-// tables included, gives one line: its runs' text, tabs and breaks. Text
-// boxes and the fallback copies of alternate content are not paragraphs of
-// the body and are left out.
+// relationships) is inflated in chunks straight into libxml2's push parser,
+// and every paragraph of its body, those in tables included, gives one line:
+// its runs' text, tabs and breaks. No tree is built, so memory follows the
+// text the document yields, not the size of its markup. Text boxes and the
+// fallback copies of alternate content are not paragraphs of the body and are
+// left out.
 #include "corpus/convert/converters.h"
 #include "corpus/convert/markup_text.h"
 #include "corpus/convert/zip_reader.h"
 
-#include <QStringList>
+#include <libxml/parser.h>
+
+#include <cstring>
 
 namespace lexmera {
 
@@ -19,45 +23,92 @@ bool isElement(const xmlNode *n, const char *name)
            xmlStrcmp(n->name, reinterpret_cast<const xmlChar *>(name)) == 0;
 }
 
-bool isSkipped(const xmlNode *n)
+bool named(const xmlChar *localName, const char *name)
 {
-    return isElement(n, "txbxContent") || isElement(n, "Fallback");
+    return strcmp(reinterpret_cast<const char *>(localName), name) == 0;
 }
 
-void appendRunText(const xmlNode *parent, QString *out)
+// The walk of the document part, one parser event at a time. Depths count
+// elements from 1 (the root); -1 means "not inside one".
+struct BodyText
 {
-    for (const xmlNode *n = parent->children; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE || isSkipped(n))
-            continue;
-        if (isElement(n, "t")) {
-            xmlChar *text = xmlNodeGetContent(n);
-            if (text) {
-                out->append(QString::fromUtf8(reinterpret_cast<const char *>(text)));
-                xmlFree(text);
+    int depth = 0;
+    int bodyDepth = -1;      // the body element, a child of the root
+    int skipDepth = -1;      // a text box or fallback being left out
+    int paragraphDepth = -1; // the outermost paragraph being read
+    int textDepth = -1;      // a text run element being read
+    bool sawBody = false;
+    bool firstParagraph = true;
+    QString paragraph;
+    QString text;
+
+    void start(const xmlChar *name)
+    {
+        ++depth;
+        if (skipDepth >= 0)
+            return;
+        if (bodyDepth < 0) {
+            if (depth == 2 && !sawBody && named(name, "body")) {
+                bodyDepth = depth;
+                sawBody = true;
             }
-        } else if (isElement(n, "tab")) {
-            out->append(QLatin1Char('\t'));
-        } else if (isElement(n, "br") || isElement(n, "cr")) {
-            out->append(QLatin1Char('\n'));
-        } else {
-            appendRunText(n, out);
+            return;
+        }
+        if (named(name, "txbxContent") || named(name, "Fallback")) {
+            skipDepth = depth;
+        } else if (paragraphDepth < 0) {
+            if (named(name, "p")) {
+                paragraphDepth = depth;
+                paragraph.clear();
+            }
+        } else if (named(name, "t")) {
+            textDepth = depth;
+        } else if (named(name, "tab")) {
+            paragraph.append(QLatin1Char('\t'));
+        } else if (named(name, "br") || named(name, "cr")) {
+            paragraph.append(QLatin1Char('\n'));
         }
     }
+
+    void end()
+    {
+        if (depth == skipDepth) {
+            skipDepth = -1;
+        } else if (depth == textDepth) {
+            textDepth = -1;
+        } else if (depth == paragraphDepth) {
+            if (!firstParagraph)
+                text.append(QLatin1Char('\n'));
+            text.append(paragraph);
+            firstParagraph = false;
+            paragraphDepth = -1;
+        } else if (depth == bodyDepth) {
+            bodyDepth = -1;
+        }
+        --depth;
+    }
+
+    void characters(const xmlChar *chars, int length)
+    {
+        if (textDepth >= 0 && skipDepth < 0)
+            paragraph.append(QString::fromUtf8(reinterpret_cast<const char *>(chars), length));
+    }
+};
+
+void onStart(void *ctx, const xmlChar *localName, const xmlChar *, const xmlChar *, int,
+             const xmlChar **, int, int, const xmlChar **)
+{
+    static_cast<BodyText *>(ctx)->start(localName);
 }
 
-void collectParagraphs(const xmlNode *parent, QStringList *paragraphs)
+void onEnd(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
 {
-    for (const xmlNode *n = parent->children; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE || isSkipped(n))
-            continue;
-        if (isElement(n, "p")) {
-            QString text;
-            appendRunText(n, &text);
-            paragraphs->append(text);
-        } else {
-            collectParagraphs(n, paragraphs);
-        }
-    }
+    static_cast<BodyText *>(ctx)->end();
+}
+
+void onCharacters(void *ctx, const xmlChar *chars, int length)
+{
+    static_cast<BodyText *>(ctx)->characters(chars, length);
 }
 
 const xmlNode *findChild(const xmlNode *parent, const char *name)
@@ -71,7 +122,7 @@ const xmlNode *findChild(const xmlNode *parent, const char *name)
 
 // The archive path of the main document part: the target of the package's
 // officeDocument relationship, "word/document.xml" when there is none.
-QString mainDocumentPath(const ZipReader &zip)
+QString mainDocumentPath(ZipReader &zip)
 {
     const QString fallback = QStringLiteral("word/document.xml");
     Result<QByteArray> rels = zip.read(QStringLiteral("_rels/.rels"));
@@ -94,6 +145,37 @@ QString mainDocumentPath(const ZipReader &zip)
     return fallback;
 }
 
+Result<QString> bodyText(ZipReader &zip, const QString &member, const QString &path)
+{
+    ensureLibxml();
+    xmlSAXHandler sax;
+    memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = onStart;
+    sax.endElementNs = onEnd;
+    sax.characters = onCharacters;
+    sax.cdataBlock = onCharacters;
+    BodyText walk;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(
+        xmlCreatePushParserCtxt(&sax, &walk, nullptr, 0, nullptr), xmlFreeParserCtxt);
+    if (!ctxt)
+        return makeError(QStringLiteral("Exception: out of memory"));
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const Status read = zip.stream(member, [&](const char *data, qint64 size) {
+        xmlParseChunk(ctxt.get(), data, int(size), 0);
+        return bool(ctxt->wellFormed);
+    });
+    if (!read)
+        return makeError(QStringLiteral("Exception: ") + read.error().message);
+    if (ctxt->wellFormed)
+        xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+    if (!ctxt->wellFormed)
+        return parseFailure(ctxt.get(), "XML");
+    if (!walk.sawBody)
+        return makeError(QStringLiteral("Exception: the document has no body: %1").arg(path));
+    return std::move(walk.text);
+}
+
 } // namespace
 
 ContentResult convert_docx_to_txt(const QString &path)
@@ -101,19 +183,10 @@ ContentResult convert_docx_to_txt(const QString &path)
     Result<ZipReader> zip = ZipReader::open(path);
     if (!zip)
         return ContentResult::failure(QStringLiteral("Exception: ") + zip.error().message);
-    Result<QByteArray> xml = zip->read(mainDocumentPath(*zip));
-    if (!xml)
-        return ContentResult::failure(QStringLiteral("Exception: ") + xml.error().message);
-    Result<XmlDocPtr> doc = parseXml(*xml, false, false);
-    if (!doc)
-        return ContentResult::failure(doc.error().message);
-    const xmlNode *body = findChild(xmlDocGetRootElement(doc->get()), "body");
-    if (!body)
-        return ContentResult::failure(
-            QStringLiteral("Exception: the document has no body: %1").arg(path));
-    QStringList paragraphs;
-    collectParagraphs(body, &paragraphs);
-    return {paragraphs.join(QLatin1Char('\n')), QString()};
+    Result<QString> text = bodyText(*zip, mainDocumentPath(*zip), path);
+    if (!text)
+        return ContentResult::failure(text.error().message);
+    return {std::move(text.value()), QString()};
 }
 
 } // namespace lexmera

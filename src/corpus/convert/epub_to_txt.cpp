@@ -37,7 +37,7 @@ const xmlNode *findElement(const xmlNode *parent, const char *name)
     return nullptr;
 }
 
-Result<QString> packageDocumentPath(const ZipReader &zip)
+Result<QString> packageDocumentPath(ZipReader &zip)
 {
     Result<QByteArray> container = zip.read(QStringLiteral("META-INF/container.xml"));
     if (!container)

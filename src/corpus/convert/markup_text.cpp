@@ -18,22 +18,6 @@ namespace {
 constexpr int kEntityBudget = 1 << 22;
 constexpr int kEntityDepth = 8;
 
-void ensureLibxml()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
-
-Error parseFailure(xmlParserCtxtPtr ctxt, const char *what)
-{
-    const xmlError *err = ctxt ? xmlCtxtGetLastError(ctxt) : nullptr;
-    QString message = err && err->message ? QString::fromUtf8(err->message).trimmed()
-                                          : QStringLiteral("no document could be read");
-    if (err && err->line > 0)
-        message = QStringLiteral("line %1: %2").arg(err->line).arg(message);
-    return makeError(QStringLiteral("Exception: %1 parse error: %2").arg(what, message));
-}
-
 QString fromXml(const xmlChar *s)
 {
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
@@ -107,6 +91,22 @@ bool isHiddenHtmlElement(const xmlNode *n)
 }
 
 } // namespace
+
+void ensureLibxml()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+Error parseFailure(xmlParserCtxtPtr ctxt, const char *what)
+{
+    const xmlError *err = ctxt ? xmlCtxtGetLastError(ctxt) : nullptr;
+    QString message = err && err->message ? QString::fromUtf8(err->message).trimmed()
+                                          : QStringLiteral("no document could be read");
+    if (err && err->line > 0)
+        message = QStringLiteral("line %1: %2").arg(err->line).arg(message);
+    return makeError(QStringLiteral("Exception: %1 parse error: %2").arg(what, message));
+}
 
 Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover)
 {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <memory>
@@ -21,6 +22,14 @@ struct XmlDocDeleter
     void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+// Initialises libxml2 once, from whichever thread comes first; every parser
+// of the converters calls it before it makes a context.
+void ensureLibxml();
+
+// The failure of the parser CTXT as the converters report it: "Exception: ",
+// WHAT ("XML", "HTML"), " parse error: " and libxml2's message with its line.
+Error parseFailure(xmlParserCtxtPtr ctxt, const char *what);
 
 // Parses XML BYTES. With TEXT_IS_UTF8 the bytes are UTF-8 whatever the
 // declaration says (text decoded by the caller); otherwise libxml2 detects the

@@ -6,13 +6,18 @@
 #include <zip.h>
 
 #include <utility>
+#include <vector>
 
 namespace lexmera {
 
 namespace {
 
-// No member of a text document is expected to unpack to more than this.
-constexpr zip_uint64_t kMaxMemberSize = zip_uint64_t(1) << 30;
+constexpr zip_uint64_t kChunk = 1 << 16;
+
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
 
 } // namespace
 
@@ -23,7 +28,8 @@ ZipReader::~ZipReader()
 }
 
 ZipReader::ZipReader(ZipReader &&other) noexcept
-    : m_zip(std::exchange(other.m_zip, nullptr)), m_path(std::move(other.m_path))
+    : m_zip(std::exchange(other.m_zip, nullptr)), m_path(std::move(other.m_path)),
+      m_unpacked(other.m_unpacked)
 {
 }
 
@@ -34,6 +40,7 @@ ZipReader &ZipReader::operator=(ZipReader &&other) noexcept
             zip_discard(m_zip);
         m_zip = std::exchange(other.m_zip, nullptr);
         m_path = std::move(other.m_path);
+        m_unpacked = other.m_unpacked;
     }
     return *this;
 }
@@ -57,30 +64,65 @@ bool ZipReader::contains(const QString &member) const
     return m_zip && zip_name_locate(m_zip, member.toUtf8().constData(), 0) >= 0;
 }
 
-Result<QByteArray> ZipReader::read(const QString &member) const
+Status ZipReader::stream(const QString &member,
+                         const std::function<bool(const char *, qint64)> &sink)
 {
     const QByteArray name = member.toUtf8();
     const zip_int64_t index = m_zip ? zip_name_locate(m_zip, name.constData(), 0) : -1;
     if (index < 0)
         return makeError(
             QStringLiteral("There is no item named '%1' in the archive %2").arg(member, m_path));
+    const auto cannotRead = [&](const QString &reason) {
+        return makeError(QStringLiteral("Cannot read '%1' in %2: %3").arg(member, m_path, reason));
+    };
+    const auto tooLarge = [&] {
+        return makeError(QStringLiteral("The file is too large: its items unpack to more than "
+                                        "%1 MiB ('%2' in %3)")
+                             .arg(kMaxUnpackedSize >> 20)
+                             .arg(member, m_path));
+    };
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return makeError(QStringLiteral("Cannot read '%1' in %2: %3")
-                             .arg(member, m_path, QString::fromLocal8Bit(zip_strerror(m_zip))));
-    if (st.size > kMaxMemberSize)
-        return makeError(QStringLiteral("'%1' in %2 is too large to read").arg(member, m_path));
-    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+        return cannotRead(QString::fromLocal8Bit(zip_strerror(m_zip)));
+    const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
+    if (sizeKnown && st.size > zip_uint64_t(kMaxUnpackedSize - m_unpacked))
+        return tooLarge();
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
     if (!file)
-        return makeError(QStringLiteral("Cannot read '%1' in %2: %3")
-                             .arg(member, m_path, QString::fromLocal8Bit(zip_strerror(m_zip))));
-    QByteArray bytes(int(st.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
-    const QString reason = QString::fromLocal8Bit(zip_file_strerror(file));
-    zip_fclose(file);
-    if (got < 0 || zip_uint64_t(got) != st.size)
-        return makeError(QStringLiteral("Cannot read '%1' in %2: %3").arg(member, m_path, reason));
+        return cannotRead(QString::fromLocal8Bit(zip_strerror(m_zip)));
+    std::vector<char> buf(kChunk);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), buf.data(), kChunk);
+        if (got < 0)
+            return cannotRead(QString::fromLocal8Bit(zip_file_strerror(file.get())));
+        if (got == 0)
+            break;
+        total += zip_uint64_t(got);
+        m_unpacked += got;
+        if (m_unpacked > kMaxUnpackedSize)
+            return tooLarge();
+        if (!sink(buf.data(), got))
+            return Status::success();
+    }
+    // libzip stops at the end of the stored data without an error of its own
+    // when an archive is cut short.
+    if (sizeKnown && total != st.size)
+        return cannotRead(
+            QStringLiteral("the item ends after %1 of its %2 bytes").arg(total).arg(st.size));
+    return Status::success();
+}
+
+Result<QByteArray> ZipReader::read(const QString &member)
+{
+    QByteArray bytes;
+    const Status status = stream(member, [&](const char *data, qint64 size) {
+        bytes.append(data, int(size));
+        return true;
+    });
+    if (!status)
+        return status.error();
     return bytes;
 }
 

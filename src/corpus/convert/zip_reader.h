@@ -1,12 +1,18 @@
 // Read-only access to the members of a ZIP archive (DOCX and EPUB files)
-// through libzip. Move-only; the archive is closed with the object. One
-// reader belongs to one thread at a time.
+// through libzip. Members are inflated in chunks, never trusting the sizes the
+// archive declares, and one archive may unpack to at most kMaxUnpackedSize
+// bytes in all, so a small file that inflates to gigabytes (a decompression
+// bomb) is refused as too large before it takes the memory. Move-only; the
+// archive is closed with the object. One reader belongs to one thread at a time.
 #pragma once
 
 #include "app/result.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 struct zip;
 
@@ -15,6 +21,9 @@ namespace lexmera {
 class ZipReader
 {
 public:
+    // What all members read from one archive may unpack to together.
+    static constexpr qint64 kMaxUnpackedSize = qint64(256) << 20;
+
     ZipReader() = default;
     ~ZipReader();
     ZipReader(ZipReader &&other) noexcept;
@@ -27,15 +36,22 @@ public:
 
     bool contains(const QString &member) const;
 
-    // The uncompressed bytes of MEMBER (a path inside the archive, "/"
-    // separated). Fails when it is missing, damaged or larger than the limit
-    // that guards against decompression bombs.
-    Result<QByteArray> read(const QString &member) const;
+    // Hands the unpacked bytes of MEMBER (a path inside the archive, "/"
+    // separated) to SINK in order, chunk by chunk; SINK returns false to stop
+    // (the read then succeeds with what was handed over). Fails when the
+    // member is missing or damaged, when it ends before its declared size, or
+    // when the archive's unpacked bytes pass kMaxUnpackedSize (the message
+    // then says "too large").
+    Status stream(const QString &member, const std::function<bool(const char *, qint64)> &sink);
+
+    // The unpacked bytes of MEMBER, with the failures of stream().
+    Result<QByteArray> read(const QString &member);
 
 private:
     explicit ZipReader(zip *archive, QString path) : m_zip(archive), m_path(std::move(path)) {}
     zip *m_zip = nullptr;
     QString m_path;
+    qint64 m_unpacked = 0; // bytes unpacked from this archive so far
 };
 
 } // namespace lexmera
