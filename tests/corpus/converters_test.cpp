@@ -671,3 +671,55 @@ TEST(ArchiveLimits, ItemCutShortIsReported)
         << r.error.toStdString();
     EXPECT_FALSE(r.error.contains("No error"));
 }
+
+// Markup that reaches libxml2's built-in limits (a text node over ten million
+// characters, nesting past 256 levels) is read whole; what cannot be read
+// whole (an entity loop, an entity expansion bomb) fails the file with a
+// message naming the limit. Nothing is cut silently.
+TEST(MarkupLimits, ReadWholeOrFailNamingTheLimit)
+{
+    Fixtures f;
+    const QByteArray longText(10'500'000, 'x');
+    const QByteArray deepOpen = QByteArray("<a>").repeated(300);
+    const QByteArray deepClose = QByteArray("</a>").repeated(300);
+    const QByteArray divOpen = QByteArray("<div>").repeated(300);
+    const QByteArray divClose = QByteArray("</div>").repeated(300);
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QByteArray text;      // expected text when read
+        const char *errorHas; // or the expected failure
+    };
+    const Case cases[] = {
+        {"long.xml", "<r><a>" + longText + "</a><b>after</b></r>", longText + "after", nullptr},
+        {"long.html", "<html><body><p>" + longText + "</p><p>after</p></body></html>",
+         longText + "after", nullptr},
+        {"deep.xml", "<r>" + deepOpen + "inner" + deepClose + "tail</r>", "innertail", nullptr},
+        {"deep.html", "<html><body>" + divOpen + "inner" + divClose + "<p>tail</p></body></html>",
+         "innertail", nullptr},
+        {"loop.xml", "<!DOCTYPE r [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><r>before &a; after</r>", "",
+         "entity reference loop"},
+        {"laughs.xml",
+         "<!DOCTYPE r [<!ENTITY a "
+         "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>"
+         "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+         "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+         "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+         "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]><r>&e;&e;</r>",
+         "", "limit of 4194304 characters"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContentResult r = get_content(f.write(c.name, c.content));
+        if (c.errorHas) {
+            EXPECT_TRUE(r.text.isEmpty());
+            EXPECT_TRUE(r.error.startsWith("Exception: ")) << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains(c.errorHas)) << r.error.toStdString();
+        } else {
+            EXPECT_EQ(r.error, "");
+            EXPECT_EQ(r.text.size(), c.text.size());
+            EXPECT_TRUE(r.text == QLatin1String(c.text));
+        }
+    }
+}

@@ -31,8 +31,10 @@ void ensureLibxml();
 // WHAT ("XML", "HTML"), " parse error: " and libxml2's message with its line.
 Error parseFailure(xmlParserCtxtPtr ctxt, const char *what);
 
-// Parses XML BYTES. With TEXT_IS_UTF8 the bytes are UTF-8 whatever the
-// declaration says (text decoded by the caller); otherwise libxml2 detects the
+// Parses XML BYTES with libxml2's limits relaxed (long text nodes, deep
+// nesting). A parse that stops on an entity loop, on memory or on a limit
+// fails with libxml2's message even in recovering mode. With TEXT_IS_UTF8 the bytes are UTF-8
+// whatever the declaration says (text decoded by the caller); otherwise libxml2 detects the
 // encoding from the mark or declaration. RECOVER keeps going past malformed
 // markup. Fails with "Exception: " and libxml2's message when no document
 // results or it has no root element (an empty input included).
@@ -44,7 +46,9 @@ Result<XmlDocPtr> parseHtml(const QByteArray &utf8);
 
 // All character data of DOC in document order, CDATA sections and the text of
 // internal entities included, comments and processing instructions left out.
-QString xmlTextContent(const xmlDoc *doc);
+// Fails, naming the limit, when entities would add more than 4,194,304
+// characters or nest more than 8 deep.
+Result<QString> xmlTextContent(const xmlDoc *doc);
 
 // The text nodes of DOC in document order, leaving out script, style and
 // template contents, rt and rp, comments, processing instructions and the

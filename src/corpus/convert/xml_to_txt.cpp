@@ -16,7 +16,10 @@ ContentResult convert_xml_to_txt(const QString &path, const ContentReadOptions &
     Result<XmlDocPtr> doc = parseXml(text->toUtf8(), true, true);
     if (!doc)
         return ContentResult::failure(doc.error().message);
-    return {xmlTextContent(doc->get()), QString()};
+    Result<QString> content = xmlTextContent(doc->get());
+    if (!content)
+        return ContentResult::failure(content.error().message);
+    return {std::move(content.value()), QString()};
 }
 
 } // namespace lexmera
