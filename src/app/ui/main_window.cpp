@@ -4,6 +4,7 @@
 
 #include "app/global.h"
 #include "app/status_text.h"
+#include "manager/bundled_resource_sync.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/chatai/ui/chatai.h"
 #include "tools/cluster/ui/cluster.h"
@@ -276,6 +277,26 @@ Status MainWindow::initialize_writable_resources()
     const Result<QString> cache = getBaseNames.get_writable_path(QStringLiteral("cache"));
     if (!cache)
         updateStatusMessage(QStringLiteral("WARNING: ") + cache.error().text());
+
+    // The resource tree's demo corpora, catalogues and model-list caches.
+    const Result<QString> corpora =
+        getBaseNames.get_application_support_path(QStringLiteral("corpora/default"));
+    const Result<QString> aiModels =
+        getBaseNames.get_application_support_path(QStringLiteral("ai_models"));
+    QStringList syncWarnings;
+    if (corpora)
+        syncWarnings << sync_bundled_demo_corpora(
+                            getBaseNames.get_resource_path(QStringLiteral("corpora/default")),
+                            *corpora)
+                            .warning;
+    if (aiModels)
+        syncWarnings << sync_bundled_ai_resources(
+                            getBaseNames.get_resource_path(QStringLiteral("ai_models")), *aiModels)
+                            .warning;
+    for (const QString &warning : qAsConst(syncWarnings)) {
+        if (!warning.isEmpty())
+            updateStatusMessage(QStringLiteral("WARNING: ") + warning);
+    }
     return Status::success();
 }
 

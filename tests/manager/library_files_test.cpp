@@ -1,0 +1,204 @@
+// Library archives and file imports: a round trip with empty folders, hostile
+// member names, files in use, the ".zip" name rule, and imports of files and
+// folders with vanished files and replacements; deletion with the media folder.
+#include "manager/library_archive.h"
+
+#include "../test_files.h"
+#include "manager/library_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file and folder below ROOT, relative, folders ending in "/".
+QStringList treeOf(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out << QDir(root).relativeFilePath(path) + (it.fileInfo().isDir() ? "/" : "");
+    }
+    out.sort();
+    return out;
+}
+
+// An archive with the given members (name -> content) written by libzip.
+void writeZip(const QString &path, const QVector<QPair<QByteArray, QByteArray>> &members)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto &m : members) {
+        zip_source_t *src = zip_source_buffer(za, m.second.constData(), m.second.size(), 0);
+        ASSERT_GE(zip_file_add(za, m.first.constData(), src, ZIP_FL_ENC_RAW), 0)
+            << m.first.constData();
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+TEST(LibraryArchiveTest, ArchivePathTakesZipInPlaceOfTheLastExtension)
+{
+    EXPECT_EQ(libraryArchivePath("/a/backup.tar"), "/a/backup.zip");
+    EXPECT_EQ(libraryArchivePath("/a/library.zip"), "/a/library.zip");
+    EXPECT_EQ(libraryArchivePath("/a/b.c/name"), "/a/b.c/name.zip");
+    EXPECT_EQ(libraryArchivePath("/a/x.tar.gz"), "/a/x.tar.zip");
+}
+
+TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("corpora");
+    writeTestFile(library + "/default/available_corpora.json", "{}");
+    writeTestFile(library + "/user/x.db", QByteArray(300000, 'x'));
+    writeTestFile(library + "/user/x_iav/images/p.png", "png");
+    writeTestFile(library + "/user/Straße/ü.db", "umlaut");
+    writeTestFile(library + "/user/.x.db.building-abc123", "in progress");
+    QDir().mkpath(library + "/user/empty/deeper");
+    const QString zip = library + "/user/library.zip"; // inside the library on purpose
+
+    const auto exported = export_library_archive(library, zip);
+    ASSERT_TRUE(exported) << exported.error().text().toStdString();
+    EXPECT_EQ(exported->files, 4);
+
+    const QString other = dir.filePath("other/corpora");
+    writeTestFile(other + "/user/x.db", "old content");
+    writeTestFile(other + "/user/keep.db", "kept");
+    const auto imported = import_library_archive(zip, other);
+    ASSERT_TRUE(imported) << imported.error().text().toStdString();
+    EXPECT_TRUE(imported->skipped.isEmpty());
+
+    QStringList expected = treeOf(library);
+    expected.removeAll("user/library.zip");
+    expected.removeAll("user/.x.db.building-abc123");
+    expected << "user/keep.db";
+    expected.sort();
+    EXPECT_EQ(treeOf(other), expected);
+    EXPECT_EQ(readAll(other + "/user/x.db"), QByteArray(300000, 'x'));
+    EXPECT_EQ(readAll(other + "/user/Straße/ü.db"), "umlaut");
+}
+
+TEST(LibraryArchiveTest, HostileMembersAndFilesInUseAreSkipped)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("hostile.zip");
+    writeZip(zip, {{"../x.db", "up"},
+                   {"/abs.db", "abs"},
+                   {"a/../../y.db", "up2"},
+                   {"C:/drive.db", "drive"},
+                   {"dir\\back.db", "back"},
+                   {"user/busy.db", "new"},
+                   {"user/fine.db", "fine"}});
+    const QString library = dir.filePath("lib/corpora");
+    writeTestFile(library + "/user/busy.db", "old");
+    const auto imported = import_library_archive(
+        zip, library, [](const QString &path) { return path.endsWith("busy.db"); });
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->skipped.size(), 6) << imported->skipped.join("; ").toStdString();
+    EXPECT_EQ(readAll(library + "/user/busy.db"), "old");
+    EXPECT_EQ(readAll(library + "/user/fine.db"), "fine");
+    EXPECT_EQ(treeOf(dir.path()),
+              QStringList({"hostile.zip", "lib/", "lib/corpora/", "lib/corpora/user/",
+                           "lib/corpora/user/busy.db", "lib/corpora/user/fine.db"}));
+}
+
+TEST(LibraryArchiveTest, NotAnArchiveFailsWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString fake = writeTestFile(dir.filePath("fake.zip"), "not a zip");
+    const auto imported = import_library_archive(fake, dir.filePath("lib"));
+    ASSERT_FALSE(imported);
+    EXPECT_FALSE(imported.error().text().isEmpty());
+}
+
+TEST(LibraryFilesTest, ImportCopiesReplacesAndReportsVanishedAndBusyFiles)
+{
+    QTemporaryDir dir;
+    const QString user = dir.filePath("corpora/user");
+    const QString a = writeTestFile(dir.filePath("in/a.db"), "A");
+    const QString gone = dir.filePath("in/gone.db");
+    const QString busy = writeTestFile(dir.filePath("in/busy.db"), "new");
+    writeTestFile(user + "/a.db", "older a");
+    writeTestFile(user + "/busy.db", "role");
+    QFile::setPermissions(a, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QStringList warnings;
+    ImportFilesCallbacks callbacks;
+    callbacks.warning = [&](const QString &w) { warnings << w; };
+
+    const auto report = importLibraryFiles(
+        {a, gone, busy}, {}, user, [](const QString &p) { return p.endsWith("busy.db"); },
+        callbacks);
+    EXPECT_EQ(report.imported, QStringList({a}));
+    EXPECT_EQ(report.not_imported, QStringList({gone, busy}));
+    EXPECT_EQ(readAll(user + "/a.db"), "A");
+    EXPECT_TRUE(QFileInfo(user + "/a.db").permissions() & QFile::ExeOwner)
+        << "permission bits kept";
+    EXPECT_EQ(readAll(user + "/busy.db"), "role");
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Import failed for " + busy + ": "));
+}
+
+TEST(LibraryFilesTest, FolderImportKeepsTheFolderLayout)
+{
+    QTemporaryDir dir;
+    writeTestFile(dir.filePath("src/texts/a.db"), "a");
+    writeTestFile(dir.filePath("src/texts/sub/b.DB"), "b");
+    writeTestFile(dir.filePath("src/texts/notes.txt"), "n");
+    const FolderImport found = collectFolderImport(dir.filePath("src/texts"), {"*.db"});
+    EXPECT_EQ(found.destinations, QStringList({"texts/a.db", "texts/sub/b.DB"}));
+    QStringList statuses;
+    ImportFilesCallbacks callbacks;
+    callbacks.status = [&](const QString &s) { statuses << s; };
+    const QString user = dir.filePath("corpora/user");
+    const auto report = importLibraryFiles(found.files, found.destinations, user, {}, callbacks);
+    EXPECT_EQ(report.imported.size(), 2);
+    EXPECT_EQ(readAll(user + "/texts/sub/b.DB"), "b");
+    EXPECT_EQ(statuses.value(0), "Importing to: " + user + "/texts/a.db");
+    EXPECT_FALSE(
+        importLibraryFiles({found.files[0]}, {"../escape.db"}, user, {}).not_imported.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("corpora/escape.db")));
+}
+
+TEST(LibraryFilesTest, RemovalTakesTheMediaFolderAndAnEmptiedFolderButNeverARoot)
+{
+    QTemporaryDir dir;
+    const QString user = dir.filePath("corpora/user");
+    const QString x = writeTestFile(user + "/proj/x.db", "x");
+    writeTestFile(user + "/proj/x_iav/audio/a.wav", "w");
+    const QString top = writeTestFile(user + "/top.db", "t");
+    EXPECT_TRUE(removeLibraryResource(x, {user}).ok);
+    EXPECT_FALSE(QFileInfo::exists(user + "/proj")) << "emptied folder removed";
+    EXPECT_TRUE(removeLibraryResource(top, {user}).ok);
+    EXPECT_TRUE(QFileInfo(user).isDir()) << "the root stays";
+    EXPECT_TRUE(removeLibraryResource(user + "/missing.db", {user}).ok) << "gone already";
+
+    const QString locked = writeTestFile(dir.filePath("ro/l.db"), "l");
+    QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner);
+    const RemoveOutcome refused = removeLibraryResource(locked, {});
+    QFile::setPermissions(dir.filePath("ro"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (getuid() != 0) { // root may remove anything
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.permission);
+    }
+}
+
+} // namespace
+} // namespace lexmera
