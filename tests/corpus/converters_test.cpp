@@ -723,3 +723,27 @@ TEST(MarkupLimits, ReadWholeOrFailNamingTheLimit)
         }
     }
 }
+
+// A damaged page count fails the file instead of giving an empty text with
+// no error.
+TEST(PdfConverter, DamagedPageCountFailsTheFile)
+{
+    Fixtures f;
+    for (const char *count : {"0", "-3", "x", "1000000"}) {
+        SCOPED_TRACE(count);
+        const QString pdf = f.pdf(QStringLiteral("count%1.pdf").arg(count), {"Hello", "World"});
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("/Count 2 >>", QByteArray("/Count ") + count + " >>");
+        file.resize(0);
+        file.write(bytes);
+        file.close();
+        const ContentResult r = get_content(pdf);
+        EXPECT_TRUE(r.text.isEmpty());
+        EXPECT_TRUE(r.error.startsWith("PDF extraction summary: 0/0 page(s) succeeded, 0 failed."))
+            << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains("DocumentError: the document's page list could not be read"))
+            << r.error.toStdString();
+    }
+}

@@ -152,6 +152,12 @@ ContentResult convert_pdf_to_txt(const QString &pdf_path)
                 QStringLiteral("PermissionError"),
                 QStringLiteral("the document's permissions do not allow text extraction"),
                 QStringLiteral("checking the permissions"), fileName);
+        } else if (doc->pages() <= 0) {
+            // poppler gives no pages when the page tree's count is damaged;
+            // that is an unreadable document, not an empty one.
+            entries << documentEntry(QStringLiteral("DocumentError"),
+                                     QStringLiteral("the document's page list could not be read"),
+                                     QStringLiteral("reading the page list"), fileName);
         } else {
             const int pages = doc->pages();
             for (int i = 0; i < pages; ++i) {
