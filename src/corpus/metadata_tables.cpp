@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace lexmera {
@@ -246,8 +248,21 @@ Result<FileReadReport> CreateMetaDataTables::start()
             docsLoaded = true;
         }
 
+        // doc_metadata must stay within SQLite's column limit with doc_id,
+        // filename and a derived category; a file that would pass it is
+        // refused on its own so that the other files and the build go on.
+        const int maxColumns = sqlite3_limit(m_con.handle(), SQLITE_LIMIT_COLUMN, -1) - 3;
+        QStringList fileTaken = taken;
+        const auto fileColumns = metadataColumnsForHeader(header, fileTaken);
+        if (columns.size() + fileColumns.size() > maxColumns) {
+            fail(path, QStringLiteral("The metadata file has too many columns: %1, where a corpus "
+                                      "can hold at most %2 metadata columns in all.")
+                           .arg(fileColumns.size())
+                           .arg(maxColumns));
+            continue;
+        }
+        taken = fileTaken;
         const int firstColumn = columns.size();
-        const auto fileColumns = metadataColumnsForHeader(header, taken);
         for (const auto &entry : fileColumns)
             columns.append(entry.second);
 

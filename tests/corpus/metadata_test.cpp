@@ -1,4 +1,5 @@
 #include "../test_files.h"
+#include "corpus/corpus_creator.h"
 #include "corpus/metadata_tables.h"
 #include "corpus/sqlite_db.h"
 #include "statement_rows.h"
@@ -255,4 +256,57 @@ TEST_F(MetadataTest, RebuildReplacesTables)
     run({writeFile("two.tsv", "filename\tnew\na\t2\n")});
     EXPECT_EQ(metadataColumns(), QStringList({"doc_id", "filename", "new"}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM doc_metadata_columns"), QVector<QStringList>({{"3"}}));
+}
+
+// A file with more columns than a table can hold is refused alone; the other
+// files are used and a build through the creator goes on and reports it.
+TEST_F(MetadataTest, FileWithTooManyColumnsIsRefusedAlone)
+{
+    QByteArray header = "filename";
+    QByteArray values = "a.txt";
+    for (int i = 0; i < 2000; ++i) {
+        header += "\tc" + QByteArray::number(i);
+        values += "\tv";
+    }
+    const QString wide = writeFile("wide.tsv", header + "\n" + values + "\n");
+    const QString good = writeFile("good.tsv", "filename\tgenre\na\tpoem\n");
+    const QString text = writeFile("a.txt", "some words");
+
+    CorpusCreatorParams p;
+    p.db_name = "c.db";
+    p.save_to_path = dir.filePath("out");
+    p.info = CorpusInfoRecord{{"full_name", "c"},
+                              {"short_name", "c"},
+                              {"encoding", "utf_8_sig"},
+                              {"token_definition", "[\\p{L}]+"},
+                              {"format", "raw_files"},
+                              {"indexer_type", "type"},
+                              {"indexer", "simple_word_indexer"},
+                              {"supports_full_regex", 0},
+                              {"available_in_repo", false}};
+    p.corpus_files = QStringList{text};
+    p.metadata_files = QStringList{wide, good};
+    p.tokenizerThreads = 1;
+    QStringList messages, reports, warnings;
+    CorpusBuildCallbacks cb;
+    cb.warning = [&](const QString &w) { warnings << w; };
+    cb.warningScroll = [&](const QString &m, const QString &r) {
+        messages << m;
+        reports << r;
+    };
+    const Result<CorpusBuildSummary> built = buildRawFilesCorpus(p, cb);
+    ASSERT_TRUE(built.ok()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0],
+              "The following metadata file could not be read.\nSee the error report below.");
+    EXPECT_TRUE(reports[0].startsWith(wide + "\nError: The metadata file has too many columns: "
+                                             "2000, where a corpus can hold at most 1997"))
+        << reports[0].toStdString();
+
+    auto corpus = SqliteDb::open(built->database_path);
+    ASSERT_TRUE(corpus.ok());
+    auto stmt = corpus->prepare("SELECT * FROM doc_metadata");
+    ASSERT_TRUE(stmt.ok());
+    EXPECT_EQ(statementRows(*stmt), QVector<QStringList>({{"0", "a", "poem"}}));
 }
