@@ -383,8 +383,10 @@ private:
                         missing.join(QStringLiteral(", ")));
         }
         // Statistics for the planner, as after a normal index build.
-        if (raw)
-            return exec(db, QStringLiteral("ANALYZE"));
+        if (raw) {
+            if (Status s = write_corpus_statistics(db); !s)
+                return fail(s.error().text());
+        }
         return {};
     }
 
@@ -479,6 +481,8 @@ Result<QString> legacyLayout(SqliteDb &db)
 CorpusUpgradeInspection inspectOpen(SqliteDb &db)
 {
     const auto invalid = [](const QString &reason) { return inspection("invalid", reason); };
+    if (Status tables = refuse_views_of_core_tables(db); !tables)
+        return invalid(tables.error().message);
     auto infoColumns = tableColumnNames(db, QStringLiteral("corpus_info"));
     if (!infoColumns)
         return invalid(infoColumns.error().message);
@@ -537,6 +541,9 @@ CorpusUpgradeInspection inspectOpen(SqliteDb &db)
 
 CorpusUpgradeInspection inspect_corpus_for_upgrade(const QString &corpus_path)
 {
+    if (!corpus_path.isEmpty() && QFileInfo(corpus_path).isDir())
+        return inspection("invalid",
+                          QStringLiteral("The corpus database path is a folder, not a file."));
     if (corpus_path.isEmpty() || !QFileInfo(corpus_path).isFile())
         return inspection("invalid", QStringLiteral("The corpus database does not exist."));
     auto db = connect_with_busy_timeout(corpus_path, kCheckBusySeconds, SqliteDb::Mode::ReadOnly);

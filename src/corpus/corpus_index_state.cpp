@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
 
 namespace lexmera {
 
@@ -178,6 +181,8 @@ bool allPresent(const QVector<RequiredIndex> &required, const QStringList &exist
 // Inspection on an open connection: the required set is not empty and present.
 Result<bool> inspectOn(SqliteDb &db)
 {
+    if (Status tables = refuse_views_of_core_tables(db); !tables)
+        return tables.error();
     auto format = corpusFormat(db);
     if (!format)
         return format.error();
@@ -205,12 +210,18 @@ Status writeFlag(SqliteDb &db, bool indexed)
     return Status::success();
 }
 
-// Tells CALLBACKS of the open connection now and of its end when it goes.
+// Tells CALLBACKS of the open connection now and of its end when it goes, and
+// lets a stop cut short whatever statement runs on it (a progress handler
+// asks stop_requested), so that no statement of a stoppable build, the flag
+// writes included, runs on after a stop.
 class ConnectionNotice
 {
 public:
-    ConnectionNotice(const IndexBuildCallbacks &callbacks, SqliteDb &db) : m_callbacks(callbacks)
+    ConnectionNotice(const IndexBuildCallbacks &callbacks, SqliteDb &db)
+        : m_callbacks(callbacks), m_db(db)
     {
+        if (m_callbacks.stop_requested)
+            sqlite3_progress_handler(m_db.handle(), 1000, &ConnectionNotice::onProgress, this);
         if (m_callbacks.connection_changed)
             m_callbacks.connection_changed(&db);
     }
@@ -218,15 +229,158 @@ public:
     {
         if (m_callbacks.connection_changed)
             m_callbacks.connection_changed(nullptr);
+        if (m_callbacks.stop_requested)
+            sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
     }
     ConnectionNotice(const ConnectionNotice &) = delete;
     ConnectionNotice &operator=(const ConnectionNotice &) = delete;
 
 private:
+    static int onProgress(void *self)
+    {
+        return static_cast<ConnectionNotice *>(self)->m_callbacks.stop_requested() ? 1 : 0;
+    }
+
     const IndexBuildCallbacks &m_callbacks;
+    SqliteDb &m_db;
 };
 
+// The flag synchronisation on an open connection; see sync_indexed_flag.
+// Fails on any database error.
+Result<bool> syncOn(SqliteDb &db)
+{
+    {
+        // The library runs this for every corpus it lists: when every row
+        // already holds the answer, no write lock is needed, so a search that
+        // is writing its result tables does not hold the listing up.
+        Transaction read(db);
+        if (!read.begun())
+            return dbError(db, makeError(QStringLiteral("The corpus could not be read.")));
+        auto state = inspectOn(db);
+        if (!state)
+            return state.error();
+        auto columns = tableColumnNames(db, QStringLiteral("corpus_info"));
+        if (!columns)
+            return columns.error();
+        if (columns->isEmpty())
+            return *state;
+        if (columns->contains(QLatin1String(info_key::indexed))) {
+            auto stale = db.scalar(
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM corpus_info WHERE indexed IS NOT ?)"),
+                {flagText(*state)});
+            if (!stale)
+                return dbError(db, stale.error());
+            if (stale->toLongLong() == 0)
+                return *state;
+        }
+    }
+    // One write transaction, so that the answer written is the one inspected.
+    Transaction tx(db, true);
+    if (!tx.begun())
+        return dbError(db, makeError(QStringLiteral("The corpus could not be locked.")));
+    auto state = inspectOn(db);
+    if (!state)
+        return state.error();
+    auto hasInfo = ensure_indexed_column(db);
+    if (!hasInfo)
+        return hasInfo.error();
+    if (!*hasInfo)
+        return *state;
+    if (Status s = writeFlag(db, *state); !s)
+        return s.error();
+    if (Status s = tx.commit(); !s)
+        return dbError(db, s.error());
+    return *state;
+}
+
+// Average rows per distinct key prefix, as ANALYZE writes it: rows divided by
+// distinct values, rounded up.
+qint64 rowsPerValue(qint64 rows, qint64 distinct)
+{
+    return distinct > 0 ? (rows + distinct - 1) / distinct : rows;
+}
+
 } // namespace
+
+Status refuse_views_of_core_tables(SqliteDb &db)
+{
+    auto stmt = db.prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' AND lower(name) IN "
+                       "('corpus', 'docs', 'lexicon', 'corpus_info', 'spans', 'doc_metadata', "
+                       "'doc_metadata_columns', 'docs_fulltext', 'doc_token_offsets', 'wordlist', "
+                       "'wordlist_info') ORDER BY name LIMIT 1"));
+    if (!stmt)
+        return dbError(db, stmt.error());
+    switch (stmt->step()) {
+    case Statement::Step::Row:
+        return makeError(
+            QStringLiteral("The corpus database is damaged: %1 is a view, not a table.")
+                .arg(stmt->text(0)));
+    case Statement::Step::Done:
+        return Status::success();
+    case Statement::Step::Error:
+        break;
+    }
+    return dbError(db, makeError(QStringLiteral("The corpus tables could not be read.")));
+}
+
+Status write_corpus_statistics(SqliteDb &db)
+{
+    // The small tables are analysed by SQLite itself; the corpus table is
+    // described from counts that are known without reading it: its rows,
+    // its documents and its lexicon. A full ANALYZE of a large corpus takes
+    // as long as building two of its indexes.
+    for (const char *table : {"docs", "lexicon", "doc_metadata"}) {
+        if (!db.tableExists(QLatin1String(table)))
+            continue;
+        if (Status s = db.exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table))); !s)
+            return dbError(db, s.error());
+    }
+    if (!db.tableExists(QStringLiteral("sqlite_stat1")))
+        return Status::success();
+    // Rows are only ever appended, so the largest rowid is the row count.
+    auto rows = db.scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM corpus"));
+    auto docs = db.scalar(QStringLiteral("SELECT count(*) FROM docs"));
+    auto types = db.scalar(QStringLiteral("SELECT count(*) FROM lexicon"));
+    if (!rows || !docs || !types)
+        return dbError(db, makeError(QStringLiteral("The corpus could not be counted.")));
+    const qint64 n = rows->toLongLong();
+    if (n == 0)
+        return Status::success();
+    const QString all = QString::number(n);
+    const QString perDoc = QString::number(rowsPerValue(n, docs->toLongLong()));
+    // Blank rows share one null type_id: one value more than the lexicon.
+    const QString perType = QString::number(rowsPerValue(n, types->toLongLong() + 1));
+    const QVector<QPair<const char *, QString>> stats = {
+        {"corpus_id_index", all + " 1"},
+        {"corpus_type_id_index", all + ' ' + perType},
+        {"corpus_type_id_id_index", all + ' ' + perType + " 1"},
+        {"corpus_doc_id_index", all + ' ' + perDoc},
+        {"corpus_doc_id_doc_token_id_index", all + ' ' + perDoc + " 1"},
+        {kDocLexTokenIndexName, all + ' ' + perDoc + " 1"},
+        {"corpus_id_doc_id_index", all + " 1 1"},
+        {"corpus_doc_id_id_index", all + ' ' + perDoc + " 1"},
+    };
+    auto remove = db.prepare(QStringLiteral("DELETE FROM sqlite_stat1 WHERE tbl = 'corpus'"));
+    auto insert = db.prepare(QStringLiteral(
+        "INSERT INTO sqlite_stat1 (tbl, idx, stat) SELECT 'corpus', ?1, ?2 "
+        "WHERE EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 "
+        "AND tbl_name = 'corpus')"));
+    if (!remove || !insert)
+        return dbError(db, makeError(QStringLiteral("The index statistics could not be written.")));
+    if (!remove->run())
+        return dbError(db, makeError(QStringLiteral("The index statistics could not be written.")));
+    for (const auto &stat : stats) {
+        insert->bind(1, QString::fromLatin1(stat.first)).bind(2, stat.second);
+        if (!insert->run())
+            return dbError(db,
+                           makeError(QStringLiteral("The index statistics could not be written.")));
+    }
+    // Loads the new figures into this connection; others read them on open.
+    if (Status s = db.exec(QStringLiteral("ANALYZE sqlite_master")); !s)
+        return dbError(db, s.error());
+    return Status::success();
+}
 
 const QStringList RAW_REQUIRED_INDEX_NAMES = specNames(rawSpecs());
 const QStringList RAW_INDEX_SQL = specSql(rawSpecs());
@@ -390,124 +544,118 @@ bool sync_indexed_flag(const QString &corpus_path)
     auto db = connect_with_busy_timeout(corpus_path);
     if (!db)
         return false;
-    {
-        // The library runs this for every corpus it lists: when every row
-        // already holds the answer, no write lock is needed, so a search that
-        // is writing its result tables does not hold the listing up.
-        Transaction read(*db);
-        if (!read.begun())
-            return false;
-        auto state = inspectOn(*db);
-        const bool indexed = state.ok() && *state;
-        auto columns = tableColumnNames(*db, QStringLiteral("corpus_info"));
-        if (!columns)
-            return false;
-        if (columns->isEmpty())
-            return indexed;
-        if (columns->contains(QLatin1String(info_key::indexed))) {
-            auto stale = db->scalar(
-                QStringLiteral("SELECT EXISTS (SELECT 1 FROM corpus_info WHERE indexed IS NOT ?)"),
-                {flagText(indexed)});
-            if (!stale)
-                return false;
-            if (stale->toLongLong() == 0)
-                return indexed;
-        }
-    }
-    // One write transaction, so that the answer written is the one inspected.
-    Transaction tx(*db, true);
-    if (!tx.begun())
-        return false;
-    auto state = inspectOn(*db);
-    const bool indexed = state.ok() && *state;
-    auto hasInfo = ensure_indexed_column(*db);
-    if (!hasInfo)
-        return false;
-    if (!*hasInfo)
-        return indexed;
-    if (!writeFlag(*db, indexed) || !tx.commit())
-        return false;
-    return indexed;
+    auto state = syncOn(*db);
+    return state.ok() && *state;
 }
+
+namespace {
+
+// Sorter threads for CREATE INDEX: the sort of one index runs on this many
+// threads (the b-tree it feeds is written by one).
+int indexSortThreads()
+{
+    return std::max(1, std::min(4, QThread::idealThreadCount() / 2));
+}
+
+} // namespace
 
 Result<bool> build_corpus_indexes(const QString &corpus_path, const IndexBuildCallbacks &callbacks)
 {
-    const std::optional<QString> format = get_corpus_format(corpus_path);
+    if (corpus_path.isEmpty() || !QFileInfo::exists(corpus_path))
+        return false;
+    auto opened = connect_with_busy_timeout(corpus_path);
+    if (!opened)
+        return makeError(opened.error().text());
+    SqliteDb &db = opened.value();
+
+    // Offered for interruption before its first statement: a stop cuts short
+    // every statement of the build, the flag writes included.
+    ConnectionNotice notice(callbacks, db);
+    const auto stopRequested = [&] {
+        return callbacks.stop_requested && callbacks.stop_requested();
+    };
+    // A statement cut short after a stop is a stop, not a failure.
+    const auto failed = [&](const Error &error) -> Result<bool> {
+        if ((db.errorCode() & 0xff) == SQLITE_INTERRUPT && stopRequested())
+            return false;
+        return error;
+    };
+    if (stopRequested())
+        return false;
+
+    // Read on this connection, so that a file that is no database reports
+    // the database's own message.
+    if (Status tables = refuse_views_of_core_tables(db); !tables)
+        return failed(tables.error());
+    auto format = corpusFormat(db);
     if (!format)
+        return failed(format.error());
+    if (!format->has_value())
         return false;
-    const QStringList statements = get_index_sql(*format, corpus_path);
-    if (statements.isEmpty())
+    auto required = requiredIndexes(db, **format);
+    if (!required)
+        return failed(required.error());
+    if (required->isEmpty())
         return false;
+    const bool rawFiles = **format == QLatin1String(kFormatRawFiles);
 
+    // Marked as not indexed first, so a build that does not end properly
+    // leaves no "TRUE" behind.
     {
-        auto opened = connect_with_busy_timeout(corpus_path);
-        if (!opened)
-            return makeError(opened.error().text());
-        SqliteDb &db = opened.value();
-
-        // Marked as not indexed first, so a build that does not end properly
-        // leaves no "TRUE" behind.
-        {
-            Transaction tx(db, true);
-            if (!tx.begun())
-                return dbError(db, makeError(QStringLiteral("The corpus could not be locked.")));
-            auto hasInfo = ensure_indexed_column(db);
-            if (!hasInfo)
-                return hasInfo.error();
-            if (*hasInfo) {
-                Status s = writeFlag(db, false);
-                if (!s)
-                    return s.error();
-            }
-            Status s = tx.commit();
-            if (!s)
-                return dbError(db, s.error());
+        Transaction tx(db, true);
+        if (!tx.begun())
+            return failed(
+                dbError(db, makeError(QStringLiteral("The corpus could not be locked."))));
+        auto hasInfo = ensure_indexed_column(db);
+        if (!hasInfo)
+            return failed(hasInfo.error());
+        if (*hasInfo) {
+            if (Status s = writeFlag(db, false); !s)
+                return failed(s.error());
         }
-
-        // Offered for interruption only now: the short flag write above is
-        // not cut short.
-        ConnectionNotice notice(callbacks, db);
-        const auto stopRequested = [&] {
-            return callbacks.stop_requested && callbacks.stop_requested();
-        };
-        // A statement cut short by sqlite3_interrupt after a stop is a stop,
-        // not a failure.
-        const auto stoppedBy = [&](SqliteDb &con) {
-            return (con.errorCode() & 0xff) == SQLITE_INTERRUPT && stopRequested();
-        };
-
-        const int total = statements.size();
-        for (int i = 0; i < total; ++i) {
-            const int index_id = i + 1;
-            if (stopRequested())
-                return false;
-            if (callbacks.status_callback)
-                callbacks.status_callback(
-                    QStringLiteral("Building index %1/%2...").arg(index_id).arg(total));
-            // Autocommit: each index is committed as soon as it is built.
-            Status s = db.exec(statements.at(i));
-            if (!s) {
-                if (stoppedBy(db))
-                    return false;
-                return dbError(db, s.error());
-            }
-            if (callbacks.progress_callback)
-                callbacks.progress_callback(index_id * 100 / total);
-        }
-
-        // The planner picks the corpus indexes reliably only with statistics.
-        if (*format == QLatin1String(kFormatRawFiles)) {
-            if (stopRequested())
-                return false;
-            Status s = db.exec(QStringLiteral("ANALYZE"));
-            if (!s) {
-                if (stoppedBy(db))
-                    return false;
-                return dbError(db, s.error());
-            }
-        }
+        if (Status s = tx.commit(); !s)
+            return failed(dbError(db, s.error()));
     }
-    return sync_indexed_flag(corpus_path);
+
+    db.exec(QStringLiteral("PRAGMA threads = %1").arg(indexSortThreads()));
+    const int total = required->size();
+    // A corpus built from texts has one more step: its query statistics.
+    const int steps = total + (rawFiles ? 1 : 0);
+    for (int i = 0; i < total; ++i) {
+        const int index_id = i + 1;
+        if (stopRequested())
+            return false;
+        if (callbacks.status_callback)
+            callbacks.status_callback(
+                QStringLiteral("Building index %1/%2...").arg(index_id).arg(total));
+        // Autocommit: each index is committed as soon as it is built.
+        if (Status s = db.exec(required->at(i).sql); !s)
+            return failed(dbError(db, s.error()));
+        if (callbacks.progress_callback)
+            callbacks.progress_callback(index_id * 100 / steps);
+    }
+
+    // The planner picks the corpus indexes reliably only with statistics.
+    if (rawFiles) {
+        if (stopRequested())
+            return false;
+        if (callbacks.status_callback)
+            callbacks.status_callback(QStringLiteral("Updating the index statistics..."));
+        Transaction tx(db, true);
+        if (!tx.begun())
+            return failed(
+                dbError(db, makeError(QStringLiteral("The corpus could not be locked."))));
+        if (Status s = write_corpus_statistics(db); !s)
+            return failed(s.error());
+        if (Status s = tx.commit(); !s)
+            return failed(dbError(db, s.error()));
+        if (callbacks.progress_callback)
+            callbacks.progress_callback(100);
+    }
+    auto state = syncOn(db);
+    if (!state)
+        return failed(state.error());
+    return *state;
 }
 
 } // namespace lexmera

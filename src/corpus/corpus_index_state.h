@@ -68,6 +68,17 @@ Result<QVector<RequiredIndex>> requiredIndexes(SqliteDb &db, const QString &corp
 // DEFAULT 'FALSE' when missing and gives true. Fails on a database error.
 Result<bool> ensure_indexed_column(SqliteDb &db);
 
+// Fails with "The corpus database is damaged: {name} is a view, not a
+// table." when a view stands in for one of the corpus tables.
+Status refuse_views_of_core_tables(SqliteDb &db);
+
+// Fills sqlite_stat1 for the query planner: `docs`, `lexicon` and
+// `doc_metadata` through ANALYZE, the required `corpus` indexes from the row,
+// document and lexicon counts (the figures a full ANALYZE gives for the
+// layout of a corpus built from texts, without reading the table). Runs in
+// the caller's transaction; fails on a database error.
+Status write_corpus_statistics(SqliteDb &db);
+
 // --- On a corpus file. Each opens its own short-lived connection (5-second
 // busy timeout), never creates a file, and may run on any thread. ---
 
@@ -110,13 +121,17 @@ struct IndexBuildCallbacks
 };
 
 // Builds the missing required indexes of CORPUS_PATH, one committed statement
-// at a time, then (for a corpus built from texts) runs ANALYZE. Sets `indexed`
-// to "FALSE" first and ends with sync_indexed_flag. Gives that answer; false
-// without touching the file when nothing is required (or the file is missing);
-// false at once when a stop is requested before a step, or when a statement is
-// interrupted after a stop. Fails with the database's text when a statement
-// fails; the indexes made so far stay and the flag stays "FALSE". Blocking:
-// call it on a worker thread.
+// at a time ("Building index i/n..."), then, for a corpus built from texts,
+// writes the query statistics as a step of its own ("Updating the index
+// statistics...", write_corpus_statistics); progress reaches 100 when the
+// last step is done. Sets `indexed` to "FALSE" first and ends with the flag
+// synchronisation. Gives that answer; false without touching the file when
+// nothing is required or the file is missing; false at once when a stop is
+// requested before a step or cuts a statement short (every statement, the
+// flag writes included, is interrupted by a stop). Fails with the database's
+// text when the file is no database, a view stands in for a corpus table, or
+// a statement fails; the indexes made so far stay and the flag stays
+// "FALSE". Blocking: call it on a worker thread.
 Result<bool> build_corpus_indexes(const QString &corpus_path,
                                   const IndexBuildCallbacks &callbacks = {});
 

@@ -7,9 +7,15 @@
 
 namespace lexmera {
 
-SqliteDb::~SqliteDb() { close(); }
+SqliteDb::~SqliteDb()
+{
+    close();
+}
 
-SqliteDb::SqliteDb(SqliteDb &&other) noexcept : m_db(other.m_db) { other.m_db = nullptr; }
+SqliteDb::SqliteDb(SqliteDb &&other) noexcept : m_db(other.m_db)
+{
+    other.m_db = nullptr;
+}
 
 SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
 {
@@ -43,17 +49,22 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
     }
+    if (path != ":memory:" && QFileInfo(path).isDir())
+        return makeError(QStringLiteral("The database path is a folder, not a file: %1").arg(path));
     if (mode != Mode::ReadWriteCreate && path != ":memory:" && !QFileInfo::exists(path))
         return makeError(QStringLiteral("The database file does not exist: %1").arg(path));
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        QString detail =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         if (db)
             sqlite3_close_v2(db);
         return makeError(QStringLiteral("The database could not be opened: %1").arg(path), detail);
     }
     sqlite3_extended_result_codes(db, 1);
+    // Corpus files are data: a trigger stored in one never runs.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     return SqliteDb(db);
 }
 
@@ -76,7 +87,8 @@ Result<Statement> SqliteDb::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), utf8.size(), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return makeError(QStringLiteral("A database statement could not be prepared."), errorMessage());
+        return makeError(QStringLiteral("A database statement could not be prepared."),
+                         errorMessage());
     }
     return Statement(stmt, m_db);
 }
@@ -100,18 +112,31 @@ Result<QVariant> SqliteDb::scalar(const QString &sql, const QVariantList &values
 
 bool SqliteDb::tableExists(const QString &table)
 {
-    auto v = scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"), {table});
+    auto v = scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"),
+                    {table});
     return v.ok() && v->isValid();
 }
 
-int64_t SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-int SqliteDb::changes() const { return sqlite3_changes(m_db); }
+int64_t SqliteDb::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+int SqliteDb::changes() const
+{
+    return sqlite3_changes(m_db);
+}
 QString SqliteDb::errorMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
 }
-int SqliteDb::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE; }
-void SqliteDb::setBusyTimeout(int ms) { sqlite3_busy_timeout(m_db, ms); }
+int SqliteDb::errorCode() const
+{
+    return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE;
+}
+void SqliteDb::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
+}
 void SqliteDb::interrupt()
 {
     if (m_db)
@@ -229,14 +254,26 @@ void Statement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
 QString Statement::columnName(int i) const
 {
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
 }
-bool Statement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
-int64_t Statement::int64(int i) const { return sqlite3_column_int64(m_stmt, i); }
-double Statement::real(int i) const { return sqlite3_column_double(m_stmt, i); }
+bool Statement::isNull(int i) const
+{
+    return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+int64_t Statement::int64(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+double Statement::real(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
 QString Statement::text(int i) const
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
@@ -278,7 +315,8 @@ QVariant Statement::value(const QString &name) const
 
 Transaction::Transaction(SqliteDb &db, bool immediate) : m_db(db)
 {
-    m_begun = m_db.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")).ok();
+    m_begun =
+        m_db.exec(immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")).ok();
 }
 
 Transaction::~Transaction()

@@ -37,7 +37,10 @@ public:
     SqliteDb &operator=(const SqliteDb &) = delete;
 
     // Opens PATH (":memory:" for an in-memory database). ReadOnly and ReadWrite
-    // never create a file: a missing file fails. The message names the path.
+    // never create a file: a missing file fails, and so does a folder. The
+    // message names the path. Triggers stored in the file are switched off on
+    // the connection (SQLITE_DBCONFIG_ENABLE_TRIGGER): a corpus is data, and
+    // no write of the program may run code that came with the file.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
 
     bool isOpen() const { return m_db != nullptr; }

@@ -35,6 +35,7 @@ struct LegacyRaw
     QString version;            // null: no db_version column
     bool lexColumn = false;     // corpus already has doc_lex_token_id (with wrong values)
     bool failOnVersion = false; // a trigger that undoes the positions when the version is set
+    bool wordWithoutId = false; // a damaged word row with a null id: it gets no position
 };
 
 // An older raw-files corpus: two documents with blank rows (empty and null
@@ -42,9 +43,12 @@ struct LegacyRaw
 QString makeLegacyRaw(const QString &path, const LegacyRaw &options)
 {
     SqliteDb db = create(path);
-    exec(db, "CREATE TABLE corpus (id INTEGER NOT NULL, doc_id INTEGER NOT NULL, doc_token_id "
-             "INTEGER NOT NULL, type_id INTEGER, type TEXT, type_lc TEXT, type_ws TEXT, pos TEXT, "
-             "headword TEXT)");
+    exec(db, QStringLiteral("CREATE TABLE corpus (id INTEGER %1, doc_id INTEGER NOT NULL, "
+                            "doc_token_id INTEGER NOT NULL, type_id INTEGER, type TEXT, type_lc "
+                            "TEXT, type_ws TEXT, pos TEXT, headword TEXT)")
+                 .arg(options.wordWithoutId ? "" : "NOT NULL"));
+    if (options.wordWithoutId)
+        exec(db, "INSERT INTO corpus VALUES (NULL, 1, 4, 4, 'bird', 'bird', '', '', '')");
     exec(db, "INSERT INTO corpus VALUES (0, 0, 0, NULL, '', '', '', '', ''),"
              "(1, 0, 1, 0, 'The', 'the', ' ', '', ''), (2, 0, 2, NULL, '', '', ' ', '', ''),"
              "(3, 0, 3, 1, 'cat', 'cat', '.', '', ''), (7, 1, 3, NULL, NULL, NULL, '', '', ''),"
@@ -341,9 +345,10 @@ TEST(CorpusUpgrade, BackupTakesTheFirstFreeNumber)
 TEST(CorpusUpgrade, FailureHalfWayLeavesTheOriginalUntouched)
 {
     QTemporaryDir dir;
-    // The trigger wipes the positions when the version is written, so the
-    // validation after the indexes fails inside the transaction.
-    const QString path = makeLegacyRaw(dir.filePath("c.db"), {QStringLiteral("1.9"), false, true});
+    // A word row without an id gets no position, so the validation after the
+    // indexes fails inside the transaction.
+    const QString path =
+        makeLegacyRaw(dir.filePath("c.db"), {QStringLiteral("1.9"), false, false, true});
     const QByteArray original = bytesOf(path);
     Recorder rec;
     const CorpusUpgradeResult result = upgrade_corpus_database(path, {}, rec.callbacks());
@@ -357,6 +362,37 @@ TEST(CorpusUpgrade, FailureHalfWayLeavesTheOriginalUntouched)
     EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
     EXPECT_TRUE(rec.statuses.contains("Validating the upgraded corpus database..."));
     EXPECT_EQ(inspect_corpus_for_upgrade(path).status, "legacy");
+}
+
+// A trigger stored in the corpus never runs during the upgrade: this one
+// would wipe the positions when the version is written.
+TEST(CorpusUpgrade, TriggersInTheFileDoNotRun)
+{
+    QTemporaryDir dir;
+    const QString path = makeLegacyRaw(dir.filePath("c.db"), {QStringLiteral("1.9"), false, true});
+    const CorpusUpgradeResult result = upgrade_corpus_database(path);
+    ASSERT_TRUE(result.success) << result.error.toStdString();
+    auto db = SqliteDb::open(path);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM corpus WHERE doc_lex_token_id IS NOT NULL")->toInt(),
+              4);
+}
+
+// A view standing in for a corpus table, or a folder, is no corpus to upgrade.
+TEST(CorpusUpgrade, ViewsAndFoldersAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = makeLegacyRaw(dir.filePath("c.db"), {QStringLiteral("1.9")});
+    {
+        auto db = SqliteDb::open(path);
+        exec(*db, "ALTER TABLE lexicon RENAME TO lexicon_data");
+        exec(*db, "CREATE VIEW lexicon AS SELECT * FROM lexicon_data");
+    }
+    const CorpusUpgradeInspection view = inspect_corpus_for_upgrade(path);
+    EXPECT_EQ(view.status, "invalid");
+    EXPECT_EQ(view.reason, "The corpus database is damaged: lexicon is a view, not a table.");
+    const CorpusUpgradeInspection folder = inspect_corpus_for_upgrade(dir.path());
+    EXPECT_EQ(folder.status, "invalid");
+    EXPECT_EQ(folder.reason, "The corpus database path is a folder, not a file.");
 }
 
 TEST(CorpusUpgrade, RefusedBeforeAnyFileIsWritten)

@@ -339,14 +339,17 @@ TEST(CorpusIndexState, ProgressStatusAndStopBetweenSteps)
     callbacks.progress_callback = [&](int p) { progress << p; };
     callbacks.status_callback = [&](const QString &s) { statuses << s; };
     ASSERT_TRUE(build_corpus_indexes(path, callbacks).value());
-    EXPECT_EQ(progress, QList<int>({9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 100}));
+    // The statistics are the last step: progress reaches 100 only after them.
+    EXPECT_EQ(progress, QList<int>({8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100}));
     EXPECT_EQ(statuses.first(), "Building index 1/11...");
-    EXPECT_EQ(statuses.last(), "Building index 11/11...");
+    EXPECT_EQ(statuses.mid(statuses.size() - 2),
+              QStringList({"Building index 11/11...", "Updating the index statistics..."}));
 
     const QString fresh = makeRawCorpus(dir, {}, "fresh.db");
-    int steps = 0;
+    bool stop = false;
     callbacks = {};
-    callbacks.stop_requested = [&] { return steps++ == 3; };
+    callbacks.progress_callback = [&](int p) { stop = p == 25; };
+    callbacks.stop_requested = [&] { return stop; };
     auto stopped = build_corpus_indexes(fresh, callbacks);
     ASSERT_TRUE(stopped.ok());
     EXPECT_FALSE(*stopped);
@@ -390,6 +393,106 @@ TEST(CorpusIndexState, InterruptedStatementCountsAsStop)
     EXPECT_EQ(flagOf(path), "FALSE");
 }
 
+// The statistics written without reading the corpus table are those a full
+// ANALYZE gives.
+TEST(CorpusIndexState, StatisticsMatchAFullAnalyze)
+{
+    QTemporaryDir dir;
+    const QString path = makeRawCorpus(dir);
+    {
+        SqliteDb db = openRw(path);
+        exec(db, "INSERT INTO corpus SELECT id + 3, 1, doc_token_id, doc_lex_token_id, type_id, "
+                 "type, type_lc, type_ws, pos, headword FROM corpus");
+        exec(db, "INSERT INTO docs VALUES (1, 'b.txt', 2, 2, 3, 5)");
+        exec(db, "INSERT INTO lexicon VALUES (0, 'Hello', 'hello', '', '', 2, 2, 2), "
+                 "(1, 'world', 'world', '', '', 2, 2, 2)");
+    }
+    ASSERT_TRUE(build_corpus_indexes(path).value());
+    const auto stats = [](SqliteDb &db) {
+        QStringList out;
+        auto stmt = db.prepare("SELECT idx || ' ' || stat FROM sqlite_stat1 WHERE tbl = 'corpus' "
+                               "ORDER BY idx");
+        while (stmt->step() == Statement::Step::Row)
+            out << stmt->text(0);
+        return out;
+    };
+    SqliteDb db = openRw(path);
+    const QStringList written = stats(db);
+    EXPECT_EQ(written.size(), 8);
+    exec(db, "ANALYZE");
+    EXPECT_EQ(written, stats(db));
+}
+
+// Corpus files are data: a trigger in the file does not run when the flag is
+// written, and a view in place of a corpus table is refused.
+TEST(CorpusIndexState, TriggersDoNotRunAndViewsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = makeRawCorpus(dir);
+    {
+        SqliteDb db = openRw(path);
+        exec(db, "CREATE TRIGGER wipe AFTER UPDATE ON corpus_info BEGIN DELETE FROM docs; END");
+    }
+    ASSERT_TRUE(build_corpus_indexes(path).value());
+    EXPECT_TRUE(sync_indexed_flag(path));
+    {
+        SqliteDb db = openRw(path);
+        EXPECT_EQ(db.scalar("SELECT count(*) FROM docs")->toInt(), 1);
+        exec(db, "ALTER TABLE docs RENAME TO docs_data");
+        exec(db, "CREATE VIEW docs AS SELECT * FROM docs_data");
+    }
+    EXPECT_FALSE(inspect_corpus_index_state(path));
+    EXPECT_FALSE(sync_indexed_flag(path));
+    auto built = build_corpus_indexes(path);
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(built.error().text(), "The corpus database is damaged: docs is a view, not a table.");
+}
+
+// What is no corpus database gets the database's or the system's own words.
+TEST(CorpusIndexState, NoDatabaseGetsItsOwnMessage)
+{
+    QTemporaryDir dir;
+    const QString text = writeTestFile(dir.filePath("notes.db"), QByteArray(4096, 'x'));
+    auto built = build_corpus_indexes(text);
+    ASSERT_FALSE(built.ok());
+    EXPECT_TRUE(built.error().text().contains("file is not a database"))
+        << built.error().text().toStdString();
+    built = build_corpus_indexes(dir.path());
+    ASSERT_FALSE(built.ok());
+    EXPECT_TRUE(built.error().text().contains("is a folder, not a file"))
+        << built.error().text().toStdString();
+
+    CorpusIndexer indexer(text);
+    const QStringList log = recordRun(indexer);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log.at(log.size() - 2).startsWith("warning Corpus indexing failed.\n\n"));
+    EXPECT_TRUE(log.at(log.size() - 2).contains("file is not a database"));
+}
+
+// A stop cuts short the first write too: here the flag write over many
+// corpus_info rows is interrupted and rolled back.
+TEST(CorpusIndexState, StopInterruptsTheFlagWrite)
+{
+    QTemporaryDir dir;
+    const QString path = makeRawCorpus(dir);
+    {
+        SqliteDb db = openRw(path);
+        exec(db, "UPDATE corpus_info SET indexed = 'TRUE'");
+        exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                 "INSERT INTO corpus_info SELECT c.* FROM corpus_info AS c, n");
+    }
+    int calls = 0;
+    IndexBuildCallbacks callbacks;
+    callbacks.stop_requested = [&] { return ++calls > 1; };
+    auto built = build_corpus_indexes(path, callbacks);
+    ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
+    EXPECT_FALSE(*built);
+    EXPECT_GT(calls, 1);
+    SqliteDb db = openRw(path);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM corpus_info WHERE indexed = 'TRUE'")->toInt(), 20001);
+    EXPECT_TRUE(indexesIn(path).isEmpty());
+}
+
 TEST(CorpusIndexer, FullRunSignalsInOrder)
 {
     QTemporaryDir dir;
@@ -398,7 +501,7 @@ TEST(CorpusIndexer, FullRunSignalsInOrder)
     const QStringList log = recordRun(indexer);
     ASSERT_GE(log.size(), 26);
     EXPECT_EQ(log.mid(0, 4), QStringList({"progress 0", "status Starting corpus indexing...",
-                                          "status Building index 1/11...", "progress 9"}));
+                                          "status Building index 1/11...", "progress 8"}));
     EXPECT_EQ(log.mid(log.size() - 4),
               QStringList({"progress 100", "status Corpus indexing finished.", "result " + path,
                            "finished"}));
@@ -432,11 +535,11 @@ TEST(CorpusIndexer, StopAfterTheThirdStatement)
     const QString path = makeRawCorpus(dir);
     CorpusIndexer indexer(path);
     const QStringList log = recordRun(indexer, [&](int p) {
-        if (p == 27)
+        if (p == 25)
             indexer.stop();
     });
     EXPECT_EQ(log.mid(log.size() - 4),
-              QStringList({"progress 27", "status Corpus indexing cancelled.", "result " + path,
+              QStringList({"progress 25", "status Corpus indexing cancelled.", "result " + path,
                            "finished"}));
     EXPECT_EQ(indexesIn(path).size(), 3);
     EXPECT_EQ(flagOf(path), "FALSE");
