@@ -44,5 +44,7 @@ private:
 int runBuild(const QStringList &args);
 int runBareInsert(const QStringList &args);
 int runKwic(const QStringList &args); // kwic_bench.cpp
+// pane_bench.cpp; makes its own QApplication from the whole command line.
+int runPane(int argc, char **argv);
 
 } // namespace lexmera::bench

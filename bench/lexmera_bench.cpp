@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -15,7 +16,8 @@ int usage()
                  "usage: lexmera-bench build OUT.db PATH... [--indexer simple|pos_headword|tagged]"
                  " [--full-text] [--pattern P] [--threads N] [--batch N]\n"
                  "       lexmera-bench bare-insert OUT.db FROM.db\n"
-                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n");
+                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n"
+                 "       lexmera-bench pane DB [--build TEXTS_DIR]\n");
     return 2;
 }
 
@@ -23,6 +25,9 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // The corpus pane needs a widget application of its own.
+    if (argc > 1 && std::strcmp(argv[1], "pane") == 0)
+        return lexmera::bench::runPane(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
