@@ -21,6 +21,9 @@ function(lexmera_module name)
   if(cpp)
     add_library(${target} STATIC ${files})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    # Headers that hold a Designer form as a member include its generated
+    # ui_*.h, so users of the module (its tests) need uic's output folder too.
+    target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/${target}_autogen/include)
     target_link_libraries(${target} PUBLIC ${M_DEPS})
     target_compile_definitions(${target} PUBLIC
       LEXMERA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
