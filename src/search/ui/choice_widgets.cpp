@@ -92,10 +92,14 @@ ChoiceWidget::ChoiceWidget(const QString &title, const QStringList &options, QWi
 
     optionScroll = new QScrollArea;
     optionScroll->setFrameShape(QFrame::NoFrame);
-    optionScroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; }"));
+    // The options sit on the list's white card, not on a grey viewport.
+    optionScroll->setStyleSheet(
+        QStringLiteral("QScrollArea { border: none; background: transparent; } "
+                       "#qt_scrollarea_viewport, #ChoiceOptions { background: transparent; }"));
     optionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     optionScroll->setWidgetResizable(true);
     m_optionContent = new QWidget;
+    m_optionContent->setObjectName(QStringLiteral("ChoiceOptions"));
     auto *optionLayout = new QVBoxLayout(m_optionContent);
     optionLayout->setContentsMargins(0, 0, 0, 0);
     optionLayout->setSpacing(2);
