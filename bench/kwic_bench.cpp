@@ -1,12 +1,17 @@
 // The "kwic" subcommand: runs a KWIC search through the search worker on a
 // corpus and prints hits, the seconds to a complete sorted result, the
-// seconds for the first page and for a page deep in the result (both page
-// fetches of the stored hits), and peak memory. A term may name words by
-// their share of the corpus's tokens ("@0.05": the word nearest 5%;
-// "@0.001:3": its first three letters), so bench/run needs no word list.
+// seconds for the first page, a page deep in the result and the last page
+// (all page fetches of the stored hits), and peak memory. A term may name
+// words by their share of the corpus's tokens ("@0.05": the word nearest 5%;
+// "@0.001:3": its first three letters) or copy a phrase from the text
+// ("@phrase:7": seven tokens from the middle of the middle document), so
+// bench/run needs no word list. With --after-whole-corpus a search that
+// stores every token of the corpus ("+", unsorted) runs first, and the timed
+// search then replaces that result.
 //
 //   lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] [--regex]
-//                  [--full-regex] [--set N] [--index] [--verbose] [--explain]
+//                  [--full-regex] [--set N] [--index] [--after-whole-corpus]
+//                  [--verbose] [--explain]
 // KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3".
 #include "bench_figures.h"
 
@@ -42,15 +47,46 @@ std::optional<QString> wordAtShare(SqliteDb &db, double share)
     return word->toString();
 }
 
-// Replaces every "@share" or "@share:n" of TERM by its word (or prefix).
+// N consecutive non-blank tokens (lower case) from the middle of the
+// middle document, joined by spaces.
+std::optional<QString> phraseFromText(SqliteDb &db, int n)
+{
+    auto doc = db.scalar(QStringLiteral("SELECT doc_id FROM docs ORDER BY doc_id LIMIT 1 OFFSET "
+                                        "(SELECT COUNT(*) / 2 FROM docs)"));
+    if (!doc || !doc->isValid())
+        return std::nullopt;
+    auto middle = db.scalar(
+        QStringLiteral("SELECT MAX(doc_lex_token_id) / 2 FROM corpus WHERE doc_id = ?"), {*doc});
+    if (!middle || !middle->isValid())
+        return std::nullopt;
+    auto stmt = db.prepare(QStringLiteral(
+        "SELECT type_lc FROM corpus WHERE doc_id = ? AND doc_lex_token_id >= ? ORDER BY "
+        "doc_lex_token_id LIMIT ?"));
+    if (!stmt)
+        return std::nullopt;
+    stmt->bindAll({*doc, *middle, n});
+    QStringList words;
+    while (stmt->step() == Statement::Step::Row)
+        words << stmt->text(0);
+    if (words.size() != n)
+        return std::nullopt;
+    return words.join(QLatin1Char(' '));
+}
+
+// Replaces every "@share" or "@share:n" of TERM by its word (or prefix), and
+// "@phrase:n" by a phrase of the text.
 std::optional<QString> resolveTerm(const QString &corpusPath, const QString &term)
 {
     static const QRegularExpression marker(QStringLiteral("@([0-9.]+)(?::([0-9]+))?"));
+    static const QRegularExpression phrase(QStringLiteral("^@phrase:([0-9]+)$"));
     if (!term.contains(QLatin1Char('@')))
         return term;
     auto db = connect_with_busy_timeout(corpusPath);
     if (!db)
         return std::nullopt;
+    const auto phraseMatch = phrase.match(term);
+    if (phraseMatch.hasMatch())
+        return phraseFromText(*db, phraseMatch.captured(1).toInt());
     QString out;
     int last = 0;
     auto it = marker.globalMatch(term);
@@ -114,6 +150,7 @@ int runKwic(const QStringList &argsIn)
     QString sort = QStringLiteral("R1,R2,R3");
     bool index = false;
     bool verbose = false;
+    bool afterWholeCorpus = false;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--sort") && !args.isEmpty())
@@ -128,6 +165,8 @@ int runKwic(const QStringList &argsIn)
             params.search_with_full_regex = true;
         else if (a == QLatin1String("--index"))
             index = true;
+        else if (a == QLatin1String("--after-whole-corpus"))
+            afterWholeCorpus = true;
         else if (a == QLatin1String("--verbose"))
             verbose = true;
         else if (a == QLatin1String("--explain"))
@@ -165,6 +204,26 @@ int runKwic(const QStringList &argsIn)
     }
     params.search_query = *term;
 
+    if (afterWholeCorpus) {
+        KwicParams whole = params;
+        whole.search_query = QStringLiteral("+");
+        whole.sort_option = QStringLiteral("No sort");
+        whole.search_with_regex = false;
+        whole.search_with_full_regex = false;
+        whole.results_set = -1;
+        Stopwatch wholeWatch;
+        SearcherKwic wholeSearcher;
+        wholeSearcher.configure_start(whole, {}, {});
+        RunOutcome wholeRun = runWorker(wholeSearcher, &SearcherKwic::run_start);
+        if (!wholeRun.result) {
+            fail(wholeRun.warnings.join(QLatin1Char('\n')));
+            return 1;
+        }
+        std::printf("whole-corpus result hits: %lld\n",
+                    static_cast<long long>(wholeRun.result->hit_count));
+        std::printf("whole-corpus result seconds: %.3f\n", wholeWatch.seconds());
+    }
+
     Stopwatch search;
     SearcherKwic searcher;
     searcher.configure_start(params, {}, {});
@@ -186,10 +245,11 @@ int runKwic(const QStringList &argsIn)
             return std::nullopt;
         return watch.seconds();
     };
-    std::optional<double> firstPage, deepPage;
+    std::optional<double> firstPage, deepPage, lastPage;
     if (!params.search_with_full_regex) {
         firstPage = fetch(1);
         deepPage = fetch(std::max<int64_t>(1, hits - pageSize - hits / 10));
+        lastPage = fetch(hits > 0 ? (hits - 1) / pageSize * pageSize + 1 : 1);
     }
 
     std::printf("term: %s\n", term->toUtf8().constData());
@@ -199,6 +259,8 @@ int runKwic(const QStringList &argsIn)
         std::printf("first page seconds: %.4f\n", *firstPage);
     if (deepPage)
         std::printf("deep page seconds: %.4f\n", *deepPage);
+    if (lastPage)
+        std::printf("last page seconds: %.4f\n", *lastPage);
     std::printf("peak memory MiB: %.1f\n", peakMemoryMiB());
     std::fflush(stdout);
     return 0;

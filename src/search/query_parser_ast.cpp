@@ -14,6 +14,12 @@ const char *const kDetachedNonToken =
     "Non-token search must be attached to a preceding token (e.g., 'the_[ 10]').";
 const char *const kMalformedMarker = "Malformed type_ws marker in query component: ";
 const char *const kMalformedMarkerEscape = "Malformed type_ws marker escape in query component.";
+const char *const kTooManyAlternatives =
+    "The search term expands into more than 1024 alternatives: each \" * \" between words "
+    "doubles them, and each \"|\" adds its own. Please use fewer of them.";
+const char *const kLoneSurrogate =
+    "The search term contains a lone surrogate (U+%1 at character %2), half of a character "
+    "pair without its other half. Please retype the search term.";
 } // namespace queryparser
 
 namespace {
@@ -32,11 +38,18 @@ QString dropFinalStar(const QString &piece)
     return piece.left(end);
 }
 
+bool isStarSeparator(const QString &text, int i)
+{
+    return i >= 1 && i + 1 < text.size() && text.at(i) == QLatin1Char('*') &&
+           text.at(i - 1).isSpace() && text.at(i + 1).isSpace();
+}
+
 void expandStars(const QString &text, QStringList &out)
 {
+    if (out.size() > kMaxQueryAlternatives)
+        return;
     for (int i = 1; i + 1 < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('*') || !text.at(i - 1).isSpace() ||
-            !text.at(i + 1).isSpace())
+        if (!isStarSeparator(text, i))
             continue;
         int leftEnd = i - 1;
         while (leftEnd > 0 && text.at(leftEnd - 1).isSpace())
@@ -116,6 +129,45 @@ QStringList QueryParserAST::get_expanded_query_strings(const QString &searchQuer
     for (const QString &piece : get_query_or_strings(searchQuery))
         expandStars(dropFinalStar(piece), out);
     return out;
+}
+
+int QueryParserAST::count_expanded_query_strings(const QString &searchQuery) const
+{
+    int64_t total = 0;
+    for (const QString &piece : get_query_or_strings(searchQuery)) {
+        const QString text = dropFinalStar(piece);
+        int stars = 0;
+        for (int i = 1; i + 1 < text.size(); ++i)
+            stars += isStarSeparator(text, i) ? 1 : 0;
+        // Cutting at a star joins its sides with one space, so the count of
+        // separators is the depth of the expansion.
+        total += stars > 10 ? int64_t(kMaxQueryAlternatives) + 1 : int64_t(1) << stars;
+        if (total > kMaxQueryAlternatives)
+            return kMaxQueryAlternatives + 1;
+    }
+    return int(total);
+}
+
+int findLoneSurrogate(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+QString loneSurrogateMessage(const QString &text)
+{
+    const int at = findLoneSurrogate(text);
+    if (at < 0)
+        return QString();
+    return QString::fromUtf8(queryparser::kLoneSurrogate)
+        .arg(QString::number(text.at(at).unicode(), 16).toUpper())
+        .arg(at + 1);
 }
 
 QStringList QueryParserAST::split_components(const QString &alternative) const
@@ -202,6 +254,11 @@ Result<QueryTerm> QueryParserAST::_parse_component(const QString &component) con
 
 Result<QueryAST> QueryParserAST::parse(const QString &searchQuery) const
 {
+    const QString surrogate = loneSurrogateMessage(searchQuery);
+    if (!surrogate.isEmpty())
+        return makeError(surrogate);
+    if (count_expanded_query_strings(searchQuery) > kMaxQueryAlternatives)
+        return makeError(QString::fromUtf8(queryparser::kTooManyAlternatives));
     QueryAST ast;
     ast.raw_query = searchQuery;
     for (const QString &expanded : get_expanded_query_strings(searchQuery)) {

@@ -75,15 +75,33 @@ extern const char *const kDetachedNonToken; // "Non-token search must be attache
 extern const char *const kMalformedMarker;  // "Malformed type_ws marker in query component: "
 extern const char
     *const kMalformedMarkerEscape; // "Malformed type_ws marker escape in query component."
+// "The search term expands into more than 1024 alternatives..."
+extern const char *const kTooManyAlternatives;
+// "The search term contains a lone surrogate..." (a text with %1 and %2)
+extern const char *const kLoneSurrogate;
 } // namespace queryparser
+
+// The most alternatives a query may expand into (OR pieces and the two
+// readings of every " * "); a longer query is refused before it is expanded.
+inline constexpr int kMaxQueryAlternatives = 1024;
+
+// The position (in UTF-16 units) of the first surrogate of TEXT that is not
+// part of a pair, or -1. A lone surrogate is no character and cannot be
+// stored, bound or matched as the user typed it.
+int findLoneSurrogate(const QString &text);
+
+// The refusal of a text with a lone surrogate at POSITION, or an empty text.
+QString loneSurrogateMessage(const QString &text);
 
 // Stateless; one object may parse any number of texts on any thread.
 class QueryParserAST
 {
 public:
     // OR split, star expansion, component split and one term per component.
-    // Fails with a component's error, or with kNoSearchTerm when the text has
-    // no alternative with a term (empty, or only bars such as "|" or "||").
+    // Fails with a component's error, with kNoSearchTerm when the text has
+    // no alternative with a term (empty, or only bars such as "|" or "||"),
+    // with kTooManyAlternatives (counted before anything is expanded) or with
+    // kLoneSurrogate.
     Result<QueryAST> parse(const QString &searchQuery) const;
 
     // The OR split: "||" counts as "|", cut at unescaped "|", "\|" becomes
@@ -93,8 +111,13 @@ public:
 
     // The OR split followed by star expansion: a final " *" is dropped, and
     // each " * " between tokens gives the tokens side by side and with one
-    // "+" between them ("a * b" gives "a b" and "a + b"), depth first.
+    // "+" between them ("a * b" gives "a b" and "a + b"), depth first. Stops
+    // after kMaxQueryAlternatives + 1 texts (parse refuses such a query).
     QStringList get_expanded_query_strings(const QString &searchQuery) const;
+
+    // How many alternatives the query expands into, counted without
+    // expanding (at most kMaxQueryAlternatives + 1).
+    int count_expanded_query_strings(const QString &searchQuery) const;
 
     // The components of one alternative: white space outside "[...]" and not
     // after a backslash separates them; runs give no empty components.

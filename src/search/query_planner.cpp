@@ -82,16 +82,19 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset, const Q
     return join;
 }
 
+QVector<int> plan_corpus_positions(const QStringList &components)
+{
+    QVector<int> positions = plan_sequential_query(components).non_wildcard_positions;
+    const int last = components.size() - 1;
+    if (last > 0 && components.at(last) == QLatin1String("+"))
+        positions << last;
+    return positions;
+}
+
 QStringList plan_position_joins(const QueryPlan &plan)
 {
     const SequentialQueryLayout layout = plan_sequential_query(plan.query_components);
-    // A "+" at the end has no later position that would imply its row: it is
-    // joined too, so that "dog +" needs a token after "dog" in its document.
-    QVector<int> corpusPositions = layout.non_wildcard_positions;
-    const int last = plan.query_components.size() - 1;
-    if (last > 0 && plan.query_components.at(last) == QLatin1String("+"))
-        corpusPositions << last;
-    return build_corpus_lex_position_joins(corpusPositions) +
+    return build_corpus_lex_position_joins(plan_corpus_positions(plan.query_components)) +
            build_lexicon_joins(layout.non_wildcard_positions);
 }
 
@@ -115,8 +118,12 @@ Result<QVector<QueryPlan>> get_main_query_plans(const Params &params, bool useQu
             }
             return plans;
         }
-        // A query without any term is refused the same way on both paths.
-        if (ast.error().message == QString::fromUtf8(queryparser::kNoSearchTerm))
+        // A query without any term, one that expands too far and one with a
+        // lone surrogate are refused the same way on both paths.
+        const QString &message = ast.error().message;
+        if (message == QString::fromUtf8(queryparser::kNoSearchTerm) ||
+            message == QString::fromUtf8(queryparser::kTooManyAlternatives) ||
+            message == loneSurrogateMessage(params.search_query))
             return ast.error();
         report(reporter.status,
                QStringLiteral("AST parse/compile failed. Falling back to legacy."));
@@ -126,6 +133,11 @@ Result<QVector<QueryPlan>> get_main_query_plans(const Params &params, bool useQu
                                          ast.error().text());
     }
 
+    if (QueryParserAST().count_expanded_query_strings(params.search_query) > kMaxQueryAlternatives)
+        return makeError(QString::fromUtf8(queryparser::kTooManyAlternatives));
+    const QString surrogate = loneSurrogateMessage(params.search_query);
+    if (!surrogate.isEmpty())
+        return makeError(surrogate);
     QueryProcessorASTProcessor facade(params);
     facade.set_fallback_reporter(reporter.status, reporter.warning);
     const QStringList alternatives = facade.get_query_strings();

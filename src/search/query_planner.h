@@ -52,10 +52,16 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset,
                                        const QString &baseAlias = QStringLiteral("R0"),
                                        bool nonBlank = false);
 
-// The position joins (above 0) and the lexicon joins of PLAN's non-"+"
-// positions, in that order: what follows "FROM corpus AS R0" for a plan. A
-// final "+" position gets its corpus join as well (no lexicon join), so a hit
-// never reaches past the end of its document.
+// The positions of an alternative that get a corpus row (Rp): every
+// position whose component is not "+", and a final "+", which has no later
+// position to imply its row, so that "dog +" needs a token after "dog" in
+// its document and a hit never reaches past the end of its document. The one
+// rule of every worker that joins positions. Ascending.
+QVector<int> plan_corpus_positions(const QStringList &components);
+
+// The position joins (above 0) of plan_corpus_positions and the lexicon
+// joins of PLAN's non-"+" positions, in that order: what follows "FROM corpus
+// AS R0" for a plan.
 QStringList plan_position_joins(const QueryPlan &plan);
 
 // Where the fallback of a search is reported (a worker's signalStatus and

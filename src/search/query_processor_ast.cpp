@@ -75,7 +75,7 @@ SqlFragments QueryProcessorASTProcessor::build_meta_filter_fragments(SqliteDb &d
         guardSqlSearchTerms(db, m_record.search_query, mainAlias, mainTable);
     for (const QString &warning : guarded.warnings)
         warnOnce(warning);
-    return {guarded.fragments.joins, guarded.fragments.conditions, {}};
+    return {{}, guarded.fragments.restrictions, {}};
 }
 
 Result<CompiledTerm> QueryProcessorASTProcessor::generate_query_where_terms_and_bind_values(

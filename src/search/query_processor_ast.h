@@ -56,8 +56,10 @@ public:
     // (sql_term_guard.h); each refused term is warned once per facade.
     QStringList create_kwic_sql_meta_from_elements(SqliteDb &db);
     QStringList create_kwic_sql_meta_where_elements(SqliteDb &db);
-    // INNER JOIN "table" AS METAi ON 1=1 per accepted term, their conditions
-    // against MAINALIAS (whose table is MAINTABLE), no bind values.
+    // One restriction per accepted term against MAINALIAS (whose table is
+    // MAINTABLE): MAINALIAS."column" IN (SELECT METAi."column" FROM "table" AS
+    // METAi WHERE (METAi.condition)); no joins, no bind values. A term thus
+    // keeps or drops a hit, never repeats it.
     SqlFragments build_meta_filter_fragments(SqliteDb &db,
                                              const QString &mainAlias = QStringLiteral("R0"),
                                              const QString &mainTable = QStringLiteral("corpus"));

@@ -10,11 +10,25 @@
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace lexmera {
 
 const char *const kInvalidRegexWarning = "Invalid regex pattern. Please check your query.";
+const char *const kRegexTimeOutWarning =
+    "A regular expression took too long on a value and was given up there; that value counts "
+    "as no match. Please simplify the pattern.";
+const char *const kRegexBudgetExceeded =
+    "The search was stopped: its regular expressions ran longer than the time limit of a "
+    "search. Please simplify the pattern.";
+
+bool isRegexBudgetError(const QString &text)
+{
+    return text.contains(QLatin1String(kRegexBudgetExceeded));
+}
 
 namespace {
 
@@ -24,6 +38,9 @@ struct RegexpState
 {
     RegexpOptions options;
     bool warned = false;
+    bool warnedTimeOut = false;
+    int64_t spentNs = 0; // wall-clock time of all matches so far
+    bool budgetSpent = false;
 };
 
 // One compiled pattern of one statement.
@@ -101,18 +118,55 @@ void reportFailure(RegexpState &state, const QString &error)
     }
 }
 
-bool matches(RegexpState &state, CachedPattern &cached, sqlite3_value *valueArg)
+void reportTimeOut(RegexpState &state, const CachedPattern &cached)
+{
+    if (state.warnedTimeOut)
+        return;
+    state.warnedTimeOut = true;
+    if (!state.options.warningSink)
+        return;
+    try {
+        state.options.warningSink(QString::fromLatin1(kRegexTimeOutWarning) +
+                                  QLatin1String("\n\n") + toQString(cached.patternText));
+    } catch (...) {
+    }
+}
+
+// Whether the value matches; nullopt once the run's budget is spent.
+std::optional<bool> matches(RegexpState &state, CachedPattern &cached, sqlite3_value *valueArg)
 {
     if (!cached.matcher) {
         reportFailure(state, cached.error);
         return false;
     }
-    const icu::UnicodeString value = textOf(valueArg);
+    const int64_t budgetNs = state.options.budgetMs * 1000000;
     UErrorCode status = U_ZERO_ERROR;
+    // Within the budget's last second the per-value limit shrinks to what is
+    // left, so the budget ends the search close to its bound.
+    if (budgetNs > 0) {
+        const int64_t leftMs = std::max<int64_t>(1, (budgetNs - state.spentNs) / 1000000);
+        const int64_t limit = state.options.timeLimit > 0
+                                  ? std::min<int64_t>(state.options.timeLimit, leftMs)
+                                  : leftMs;
+        cached.matcher->setTimeLimit(int32_t(limit), status);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const icu::UnicodeString value = textOf(valueArg);
     cached.matcher->reset(value);
     const bool found = cached.matcher->find(status);
     // The matcher must not keep pointing into SQLite's buffer.
     cached.matcher->reset(icu::UnicodeString());
+    state.spentNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - started)
+                         .count();
+    if (budgetNs > 0 && state.spentNs >= budgetNs) {
+        state.budgetSpent = true;
+        return std::nullopt;
+    }
+    if (status == U_REGEX_TIME_OUT) {
+        reportTimeOut(state, cached);
+        return false;
+    }
     if (U_FAILURE(status)) {
         reportFailure(state, QString::fromLatin1(u_errorName(status)));
         return false;
@@ -134,6 +188,10 @@ void regexpFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
 
+    if (state.budgetSpent) {
+        sqlite3_result_error(ctx, kRegexBudgetExceeded, -1);
+        return;
+    }
     const icu::UnicodeString patternText = textOf(argv[0]);
     std::unique_ptr<CachedPattern> fresh;
     auto *cached = static_cast<CachedPattern *>(sqlite3_get_auxdata(ctx, 0));
@@ -141,7 +199,11 @@ void regexpFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         fresh = compilePattern(patternText, state.options);
         cached = fresh.get();
     }
-    sqlite3_result_int(ctx, matches(state, *cached, argv[1]) ? 1 : 0);
+    const std::optional<bool> found = matches(state, *cached, argv[1]);
+    if (found)
+        sqlite3_result_int(ctx, *found ? 1 : 0);
+    else
+        sqlite3_result_error(ctx, kRegexBudgetExceeded, -1);
     // SQLite may free the cache inside this call, so it is handed over last.
     if (fresh)
         sqlite3_set_auxdata(ctx, 0, fresh.release(), deleteCachedPattern);
@@ -151,7 +213,7 @@ void regexpFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 Status registerRegexpFunction(SqliteDb &db, RegexpOptions options)
 {
-    auto *state = new RegexpState{std::move(options), false};
+    auto *state = new RegexpState{std::move(options)};
     // On failure SQLite calls deleteState itself.
     const int rc =
         sqlite3_create_function_v2(db.handle(), "REGEXP", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace lexmera {
@@ -18,6 +19,17 @@ class SqliteDb;
 // The warning every search worker shows once per run for the first pattern
 // that cannot be used.
 extern const char *const kInvalidRegexWarning; // "Invalid regex pattern. Please check your query."
+// The warning shown once per run when a match was given up for taking too
+// long on one value (the value then does not match).
+extern const char *const kRegexTimeOutWarning;
+// The error with which REGEXP ends the statement once the run's regular
+// expressions have used up their budget; workers report it as the end of the
+// search.
+extern const char *const kRegexBudgetExceeded;
+bool isRegexBudgetError(const QString &text);
+
+// Seconds of REGEXP matching that one search may spend in all.
+inline constexpr int kRegexBudgetSeconds = 60;
 
 struct RegexpOptions
 {
@@ -25,11 +37,18 @@ struct RegexpOptions
     // otherwise the match ignores case.
     bool caseSensitive = false;
     // ICU match steps allowed per value (ICU's unit, roughly a millisecond
-    // each); a match that runs longer counts as a failure. 0: no limit.
+    // each); a match that runs longer is given up (kRegexTimeOutWarning).
+    // 0: no limit.
     int timeLimit = 1000;
-    // Receives the first failure of the run: kInvalidRegexWarning, a blank
-    // line and ICU's error text. Called on the thread that steps the
-    // statement, at most once per registration. May be empty.
+    // Wall-clock milliseconds that all REGEXP calls of the run may spend
+    // together; once spent, every further call fails the statement with
+    // kRegexBudgetExceeded. 0: no budget.
+    int64_t budgetMs = int64_t(kRegexBudgetSeconds) * 1000;
+    // Receives the first invalid pattern of the run (kInvalidRegexWarning, a
+    // blank line and ICU's error text) and the first value given up for time
+    // (kRegexTimeOutWarning, a blank line and the pattern). Called on the
+    // thread that steps the statement, each at most once per registration.
+    // May be empty.
     std::function<void(const QString &)> warningSink;
 };
 

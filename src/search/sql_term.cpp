@@ -117,6 +117,13 @@ SqlTermList parseSqlSearchTerms(const QString &text)
     return list;
 }
 
+QString sqlTermRestriction(const QString &table, const QString &alias, const QString &condition,
+                           const QString &column, const QString &mainAlias)
+{
+    return QStringLiteral("%1.%2 IN (SELECT %3.%2 FROM %4 AS %3 WHERE %5)")
+        .arg(mainAlias, column, alias, table, condition);
+}
+
 SqlTermFragments buildSqlTermFragments(const QVector<SqlSearchTerm> &terms,
                                        const QString &mainAlias)
 {
@@ -128,6 +135,9 @@ SqlTermFragments buildSqlTermFragments(const QVector<SqlSearchTerm> &terms,
         out.joins << QStringLiteral("INNER JOIN %1 AS %2 ON 1=1").arg(term.table, alias);
         out.conditions << alias + QLatin1Char('.') + term.condition;
         out.conditions << QStringLiteral("%1.%2 = %3.%2").arg(alias, term.join_column, mainAlias);
+        out.restrictions << sqlTermRestriction(term.table, alias,
+                                               alias + QLatin1Char('.') + term.condition,
+                                               term.join_column, mainAlias);
     }
     return out;
 }

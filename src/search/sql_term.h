@@ -37,12 +37,25 @@ struct SqlTermList
 };
 
 // The joins and conditions that terms add to a statement; terms bind nothing.
+// A search restricts its main rows with `restrictions`, one condition per
+// term, so that a table holding several rows per main row (metadata with one
+// row per value) never multiplies a hit, and names in a condition resolve in
+// the term's own table first. The join form is what the older operations
+// list.
 struct SqlTermFragments
 {
     QStringList fromElements; // "docs AS META0", ...
     QStringList joins;        // "INNER JOIN docs AS META0 ON 1=1", ...
     QStringList conditions;   // "META0.doc_id = 8", "META0.doc_id = R0.doc_id", ...
+    // R0.doc_id IN (SELECT META0.doc_id FROM docs AS META0 WHERE (META0.doc_id = 8))
+    QStringList restrictions;
 };
+
+// The restriction of one term: MAINALIAS.COLUMN IN (SELECT ALIAS.COLUMN FROM
+// TABLE AS ALIAS WHERE CONDITION). TABLE and COLUMN are written as given
+// (quoted by the caller where needed).
+QString sqlTermRestriction(const QString &table, const QString &alias, const QString &condition,
+                           const QString &column, const QString &mainAlias);
 
 // One term as text: ["table", "condition", "join_column"] with its items
 // separated by ", " and every "|" written "\|". Any thread.

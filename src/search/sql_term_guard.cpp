@@ -11,12 +11,46 @@ namespace lexmera {
 
 namespace {
 
-// Reading corpus tables, SELECT and functions only. The table-valued PRAGMA
-// functions and SQLite's own tables are refused too: a term filters corpus
-// rows and has no business with the database's settings or schema. The guard
-// loads the schema before it sets the authorizer, so SQLite's own reads of
-// sqlite_master do not pass through here.
-int readOnlyAuthorizer(void *, int action, const char *table, const char *, const char *,
+// The functions a condition may call: SQLite's core scalar, date, math and
+// JSON functions, the plain aggregates, LIKE, GLOB and the program's REGEXP.
+// Left out are those that read or change the connection's state
+// (changes(), last_insert_rowid(), sqlite_*), load code (load_extension) or
+// allocate on request (zeroblob, randomblob), and every function the program
+// or an extension registers for its own use.
+bool isAllowedFunction(const char *name)
+{
+    static const char *const allowed[] = {
+        "abs",          "acos",        "acosh",        "asin",       "asinh",
+        "atan",         "atan2",       "atanh",        "avg",        "ceil",
+        "ceiling",      "char",        "coalesce",     "cos",        "cosh",
+        "count",        "date",        "datetime",     "degrees",    "exp",
+        "floor",        "glob",        "group_concat", "hex",        "ifnull",
+        "iif",          "instr",       "json",         "json_array", "json_array_length",
+        "json_extract", "json_object", "json_type",    "json_valid", "julianday",
+        "length",       "like",        "likelihood",   "likely",     "ln",
+        "log",          "log10",       "log2",         "lower",      "ltrim",
+        "max",          "min",         "mod",          "nullif",     "pi",
+        "pow",          "power",       "quote",        "radians",    "regexp",
+        "replace",      "round",       "rtrim",        "sign",       "sin",
+        "sinh",         "sqrt",        "strftime",     "substr",     "substring",
+        "sum",          "tan",         "tanh",         "time",       "total",
+        "trim",         "trunc",       "typeof",       "unicode",    "unixepoch",
+        "unlikely",     "upper"};
+    if (!name)
+        return false;
+    for (const char *a : allowed) {
+        if (sqlite3_stricmp(name, a) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Reading corpus tables, SELECT and the functions above only. The
+// table-valued PRAGMA functions and SQLite's own tables are refused too: a
+// term filters corpus rows and has no business with the database's settings
+// or schema. The guard loads the schema before it sets the authorizer, so
+// SQLite's own reads of sqlite_master do not pass through here.
+int readOnlyAuthorizer(void *, int action, const char *table, const char *function, const char *,
                        const char *)
 {
     switch (action) {
@@ -26,8 +60,9 @@ int readOnlyAuthorizer(void *, int action, const char *table, const char *, cons
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return isAllowedFunction(function) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
@@ -107,7 +142,8 @@ QString refusal(const QString &piece, const QString &reason)
 // Why TERM cannot join a search with the alias ALIAS, or an empty text; on
 // success TABLE and COLUMN hold the names as the schema spells them.
 QString checkTerm(SqliteDb &db, const SqlSearchTerm &term, const QString &alias,
-                  const QString &mainTable, QString &table, QString &column)
+                  const QString &mainAlias, const QString &mainTable, QString &table,
+                  QString &column)
 {
     QString error = schemaTable(db, term.table, table);
     if (!error.isEmpty())
@@ -130,8 +166,18 @@ QString checkTerm(SqliteDb &db, const SqlSearchTerm &term, const QString &alias,
     if (!sqlConditionIsConfined(term.condition))
         return QStringLiteral("The condition must be one expression: its parentheses, quotes "
                               "and comments must be closed, and it may hold no \";\".");
-    return prepareAlone(db, QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE (%2.%3)")
-                                .arg(quoteIdentifier(table), alias, term.condition));
+    // Alone, every name of the condition must belong to the term's table;
+    // then the term is tried in the form the search runs it in.
+    const QString condition = QLatin1Char('(') + alias + QLatin1Char('.') + term.condition + ')';
+    QString reason = prepareAlone(db, QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %3")
+                                          .arg(quoteIdentifier(table), alias, condition));
+    if (reason.isEmpty() && !mainTable.isEmpty())
+        reason =
+            prepareAlone(db, QStringLiteral("SELECT 1 FROM %1 AS %2 WHERE %3")
+                                 .arg(quoteIdentifier(mainTable), mainAlias,
+                                      sqlTermRestriction(quoteIdentifier(table), alias, condition,
+                                                         quoteIdentifier(column), mainAlias)));
+    return reason;
 }
 
 } // namespace
@@ -188,7 +234,8 @@ GuardedSqlTerms guardSqlSearchTerms(SqliteDb &db, const QString &searchQuery,
         }
         const QString alias = QStringLiteral("META%1").arg(out.terms.size());
         QString table, column;
-        const QString reason = checkTerm(db, piece.term, alias, mainTable, table, column);
+        const QString reason =
+            checkTerm(db, piece.term, alias, mainAlias, mainTable, table, column);
         if (!reason.isEmpty()) {
             out.warnings << refusal(piece.text, reason);
             continue;
@@ -203,6 +250,8 @@ GuardedSqlTerms guardSqlSearchTerms(SqliteDb &db, const QString &searchQuery,
         out.fragments.conditions << condition;
         out.fragments.conditions
             << QStringLiteral("%1.%2 = %3.%2").arg(alias, quotedColumn, mainAlias);
+        out.fragments.restrictions
+            << sqlTermRestriction(quotedTable, alias, condition, quotedColumn, mainAlias);
     }
     return out;
 }

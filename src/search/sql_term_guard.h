@@ -1,10 +1,11 @@
 // The guard that every SQL search term passes before it joins a search: the
 // user's own SQL is the feature, so each term is read on its own, its table
 // and join column are checked against the corpus's schema and quoted, its
-// condition must stay inside its parentheses, and it is prepared once alone
-// under a read-only SQLite authorizer. A refused term is left out with a
-// warning that names it; the other terms (the document filter's included)
-// stay in force. Used by the query facade and the older query processor.
+// condition must stay inside its parentheses, and it is prepared under a
+// read-only SQLite authorizer (a fixed list of functions) twice: alone, so
+// that its names belong to its own table, and in the form the search runs. A refused term is left
+// out with a warning that names it; the other terms (the document filter's included) stay in force.
+// Used by the query facade and the older query processor.
 #pragma once
 
 #include "search/sql_term.h"
@@ -24,7 +25,9 @@ struct GuardedSqlTerms
     QVector<SqlSearchTerm> terms;
     // For accepted term i: the from-element "table" AS METAi, the join
     // INNER JOIN "table" AS METAi ON 1=1 and the conditions (METAi.condition)
-    // and METAi."column" = MAINALIAS."column". Terms bind nothing.
+    // and METAi."column" = MAINALIAS."column", and the restriction
+    // MAINALIAS."column" IN (SELECT METAi."column" FROM "table" AS METAi
+    // WHERE (METAi.condition)) that searches use. Terms bind nothing.
     SqlTermFragments fragments;
     // One per refused term: a sentence naming the term, a blank line, the
     // reason (SQLite's own text where it gave one).

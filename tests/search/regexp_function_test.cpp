@@ -13,7 +13,7 @@ struct Fixture
     SqliteDb db;
     QStringList warnings;
 
-    explicit Fixture(bool caseSensitive, int timeLimit = 1000)
+    explicit Fixture(bool caseSensitive, int timeLimit = 1000, int64_t budgetMs = 60000)
     {
         auto opened = SqliteDb::open(":memory:", SqliteDb::Mode::ReadWriteCreate);
         EXPECT_TRUE(opened.ok());
@@ -21,6 +21,7 @@ struct Fixture
         RegexpOptions options;
         options.caseSensitive = caseSensitive;
         options.timeLimit = timeLimit;
+        options.budgetMs = budgetMs;
         options.warningSink = [this](const QString &w) { warnings << w; };
         EXPECT_TRUE(setupSearchConnection(db, options).ok());
         EXPECT_TRUE(db.exec("CREATE TABLE lexicon (type TEXT, pattern TEXT);"
@@ -110,12 +111,13 @@ TEST(Regexp, InvalidPatternIsWarnedOncePerRun)
 TEST(Regexp, CatastrophicPatternGivesUpWithZero)
 {
     // Without a limit, (a+)+$ against many a's followed by "b" backtracks for
-    // ages; the matcher's step limit ends it and the row does not match.
+    // ages; the matcher's step limit ends it and the row does not match. That
+    // is reported as a time-out, not as an invalid pattern.
     Fixture f(true, 10);
     const QString value = QString(40, 'a') + "b";
     EXPECT_EQ(f.value("SELECT regexp('(a+)+$', ?)", {value}).toInt(), 0);
     ASSERT_EQ(f.warnings.size(), 1);
-    EXPECT_TRUE(f.warnings[0].contains("U_REGEX_TIME_OUT")) << f.warnings[0].toStdString();
+    EXPECT_EQ(f.warnings[0], QString(kRegexTimeOutWarning) + "\n\n(a+)+$");
     // The same statement shape still matches what the limit allows.
     EXPECT_EQ(f.value("SELECT regexp('(a+)+$', 'aab')").toInt(), 0);
     EXPECT_EQ(f.value("SELECT regexp('(a+)+b$', 'aab')").toInt(), 1);
@@ -127,4 +129,25 @@ TEST(Regexp, CaseSensitiveLikeFollowsTheCaseOption)
     EXPECT_EQ(caseOn.value("SELECT 'Walk' LIKE 'walk%'").toInt(), 0);
     Fixture caseOff(false);
     EXPECT_EQ(caseOff.value("SELECT 'Walk' LIKE 'walk%'").toInt(), 1);
+}
+
+// All calls of a run share one budget: once it is spent, the statement fails
+// with the budget's text, and so does every later one of the run.
+TEST(Regexp, BudgetEndsTheStatementsOfTheRun)
+{
+    Fixture f(true, 1000, 50);
+    auto db = f.db.exec("CREATE TABLE v (t TEXT)");
+    ASSERT_TRUE(db.ok());
+    auto insert = f.db.prepare("INSERT INTO v VALUES (?)");
+    for (int i = 0; i < 200; ++i) {
+        insert->reset();
+        insert->bind(1, QString(30 + i % 5, 'a') + "b");
+        ASSERT_TRUE(insert->run());
+    }
+    auto failed = f.db.scalar("SELECT count(*) FROM v WHERE t REGEXP '(a+)+$'");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(isRegexBudgetError(failed.error().text())) << failed.error().text().toStdString();
+    EXPECT_FALSE(f.db.scalar("SELECT regexp('a', 'a')").ok());
+    for (const QString &w : f.warnings)
+        EXPECT_FALSE(w.startsWith(kInvalidRegexWarning)) << w.toStdString();
 }

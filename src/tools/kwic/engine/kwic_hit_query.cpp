@@ -5,6 +5,7 @@
 #include "search/query_compiler_ast.h"
 #include "search/query_parser_ast.h"
 #include "search/query_processor_ast.h"
+#include "tools/kwic/engine/kwic_results.h"
 #include "tools/kwic/engine/kwic_sampling.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace lexmera {
@@ -109,6 +111,11 @@ public:
                 .arg(conditions.join(QStringLiteral(" AND ")));
         emitQueryPlan(m_ctx, QStringLiteral("kwic_step1_sample_type_ids"), sql, binds);
         s = execSql(m_ctx.db, sql, binds);
+        // Without statistics the planner takes a type set for a large table
+        // and builds Bloom filters over the whole corpus for the joins that
+        // follow it, which costs a scan of the corpus per position.
+        if (s)
+            s = execSql(m_ctx.db, QStringLiteral("ANALYZE temp.%1").arg(types.table));
         if (!s)
             return s.error();
         auto stmt =
@@ -246,36 +253,75 @@ namespace {
 struct PreparedPlan
 {
     QStringList components;
-    QVector<int> positions; // non-wildcard, ascending
+    QVector<int> positions; // with a corpus row (plan_corpus_positions), ascending
     QVector<PositionTypes> types;
     PlanSql sql;
     bool empty = false; // a position that no type meets: no hits
 };
 
-// The metadata joins and the context condition, the same for every plan.
+// The metadata restrictions and the context condition, the same for every
+// plan.
 struct SharedFilters
 {
     SqlFragments meta;
     std::optional<ContextCondition> context;
 };
 
+// What a plan's statement is made of before any type is looked up: the
+// positions with a corpus row, those with lexicon conditions, and the split
+// conditions.
+struct PlanShape
+{
+    QVector<int> positions;
+    QVector<bool> constrained; // per position: has lexicon conditions
+    SplitConditions split;
+    QList<int> lexiconJoins; // LEX aliases the kept conditions name
+};
+
+PlanShape shapeOf(const KwicQueryPlan &plan)
+{
+    PlanShape shape;
+    const int size = plan.query_components.size();
+    shape.positions = plan_corpus_positions(plan.query_components);
+    shape.split = splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
+    shape.constrained.resize(size);
+    for (int p : qAsConst(shape.positions))
+        shape.constrained[p] = !shape.split.lexicon.at(p).isEmpty();
+    shape.lexiconJoins = shape.split.keptLexiconPositions.values();
+    std::sort(shape.lexiconJoins.begin(), shape.lexiconJoins.end());
+    return shape;
+}
+
+// The tables joined in the hit statement of SHAPE: the driving type set, a
+// corpus row per position (R0 always), the lexicon rows of the kept
+// conditions and the documents.
+int joinedTableCount(const PlanShape &shape, bool needDocs)
+{
+    int count = shape.positions.contains(0) ? 0 : 1;
+    count += shape.positions.size() + shape.lexiconJoins.size() + (needDocs ? 1 : 0);
+    for (int p : qAsConst(shape.positions)) {
+        if (shape.constrained.at(p))
+            return count + 1;
+    }
+    return count;
+}
+
+// SQLite joins at most this many tables in one statement.
+constexpr int kMaxJoinedTables = 64;
+
 Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &plan,
                                  const SharedFilters &filters, bool needDocs)
 {
     PreparedPlan out;
     out.components = plan.query_components;
-    const int size = out.components.size();
-    for (int p = 0; p < size; ++p) {
-        if (out.components.at(p) != QLatin1String("+"))
-            out.positions << p;
-    }
-    const SplitConditions split =
-        splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
+    const PlanShape shape = shapeOf(plan);
+    const SplitConditions &split = shape.split;
+    out.positions = shape.positions;
 
     // Every position's lexicon conditions become one set of type ids.
-    out.types.resize(size);
+    out.types.resize(out.components.size());
     for (int p : qAsConst(out.positions)) {
-        if (split.lexicon.at(p).isEmpty())
+        if (!shape.constrained.at(p))
             continue;
         auto resolved = typeSets.resolve(p, split.lexicon.at(p), split.lexiconBinds.at(p));
         if (!resolved)
@@ -286,13 +332,24 @@ Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &pl
     if (out.empty)
         return out;
 
-    // The statement starts from the rarest position by the lexicon counts.
-    int driving = -1;
+    // The statement starts from the position whose types are rarest by the
+    // lexicon counts and reaches every other position from there, the rarer
+    // first, in a fixed order (CROSS JOIN): its cost grows with the rows of
+    // the rarest position, never with the product of the positions.
+    QVector<int> order;
     for (int p : qAsConst(out.positions)) {
-        if (out.types.at(p).constrained &&
-            (driving < 0 || out.types.at(p).freqSum < out.types.at(driving).freqSum))
-            driving = p;
+        if (out.types.at(p).constrained)
+            order << p;
     }
+    std::stable_sort(order.begin(), order.end(), [&out](int a, int b) {
+        return out.types.at(a).freqSum < out.types.at(b).freqSum;
+    });
+    for (int p : qAsConst(out.positions)) {
+        if (!out.types.at(p).constrained)
+            order << p;
+    }
+    const int driving =
+        !order.isEmpty() && out.types.at(order.first()).constrained ? order.first() : -1;
 
     PlanSql &q = out.sql;
     QStringList from;
@@ -309,26 +366,30 @@ Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &pl
         from << QStringLiteral("corpus AS R0");
         q.where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
     }
-    for (int p : qAsConst(out.positions)) {
-        if (p == 0 || p == driving)
+    for (int p : qAsConst(order)) {
+        const bool constrained = out.types.at(p).constrained;
+        if (p == driving || (p == 0 && !constrained))
             continue;
-        from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.doc_lex_token_id = "
-                               "R0.doc_lex_token_id + %1 AND R%1.doc_id = R0.doc_id")
-                    .arg(p);
+        QString join =
+            p == 0 ? QString() : build_relative_lex_corpus_join(QStringLiteral("R%1").arg(p), p);
+        if (p == 0) {
+            // R0 came with the driving row; only its types remain to test.
+            q.where << QStringLiteral("R0.type_id IN (SELECT type_id FROM temp.%1)")
+                           .arg(out.types.at(0).table);
+            continue;
+        }
+        join.replace(0, int(strlen("INNER JOIN")), QStringLiteral("CROSS JOIN"));
+        if (constrained)
+            join += QStringLiteral(" AND R%1.type_id IN (SELECT type_id FROM temp.%2)")
+                        .arg(p)
+                        .arg(out.types.at(p).table);
+        from << join;
     }
-    QList<int> lexJoins = split.keptLexiconPositions.values();
-    std::sort(lexJoins.begin(), lexJoins.end());
-    for (int p : qAsConst(lexJoins))
-        from << QStringLiteral("INNER JOIN lexicon AS LEX%1 ON LEX%1.type_id = R%1.type_id").arg(p);
+    for (int p : qAsConst(shape.lexiconJoins))
+        from << QStringLiteral("CROSS JOIN lexicon AS LEX%1 ON LEX%1.type_id = R%1.type_id").arg(p);
     from << filters.meta.joins;
     q.coreFrom = from.join(QLatin1Char(' '));
 
-    for (int p : qAsConst(out.positions)) {
-        if (p != driving && out.types.at(p).constrained)
-            q.where << QStringLiteral("R%1.type_id IN (SELECT type_id FROM temp.%2)")
-                           .arg(p)
-                           .arg(out.types.at(p).table);
-    }
     q.where << split.kept;
     q.binds << split.keptBinds;
     q.where << filters.meta.conditions;
@@ -338,7 +399,7 @@ Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &pl
         q.binds << toVariants(filters.context->bind_values);
     }
     if (needDocs)
-        q.extraJoins = QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
+        q.extraJoins = QStringLiteral("CROSS JOIN docs AS D ON D.doc_id = R0.doc_id");
     return out;
 }
 
@@ -374,9 +435,7 @@ Result<int64_t> drawSampledHits(const KwicRunContext &ctx, const KwicParams &par
         QStringLiteral("temp.tmp_kwic_sample AS S CROSS JOIN corpus AS R0 ON R0.rowid = S.rid")};
     for (int p : qAsConst(plan.positions)) {
         if (p > 0)
-            from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.doc_lex_token_id = "
-                                   "R0.doc_lex_token_id + %1 AND R%1.doc_id = R0.doc_id")
-                        .arg(p);
+            from << build_relative_lex_corpus_join(QStringLiteral("R%1").arg(p), p);
     }
     sampled.coreFrom = from.join(QLatin1Char(' '));
     sampled.extraJoins = q.extraJoins;
@@ -385,6 +444,30 @@ Result<int64_t> drawSampledHits(const KwicRunContext &ctx, const KwicParams &par
 }
 
 } // namespace
+
+Status check_kwic_query(const KwicParams &params, const ContextParams &context)
+{
+    for (const QString &text : {params.search_query, context.search_query}) {
+        const QString surrogate = loneSurrogateMessage(text);
+        if (!surrogate.isEmpty())
+            return makeError(surrogate);
+    }
+    auto plans = lexmera::get_main_query_plans(params, params.use_query_ast, {}, false);
+    if (!plans)
+        return plans.error();
+    const bool needDocs = sortKeysRequireDocs(params);
+    for (const KwicQueryPlan &plan : qAsConst(*plans)) {
+        const int tables = joinedTableCount(shapeOf(plan), needDocs);
+        if (tables > kMaxJoinedTables)
+            return makeError(
+                QStringLiteral("The search term is too long for one search: it would join %1 "
+                               "tables of the corpus, and the database joins at most %2 in one "
+                               "query. Please search for a shorter phrase.")
+                    .arg(tables)
+                    .arg(kMaxJoinedTables));
+    }
+    return Status::success();
+}
 
 Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
                               const ContextParams &context, const SQLParams &sql)
@@ -418,6 +501,8 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     TypeSetCache typeSets(ctx);
     Totals totals;
     beginIfNeeded(ctx.db);
+    // The time of the match counts of a random set and of its selection.
+    double sampleCountSeconds = 0;
 
     for (const KwicQueryPlan &plan : qAsConst(*plans)) {
         if (ctx.stopped())
@@ -425,7 +510,11 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         const int size = plan.query_components.size();
         if (size == 0)
             continue; // an alternative without terms would match every row
+        QElapsedTimer countTimer;
+        countTimer.start();
         auto prepared = preparePlan(typeSets, plan, filters, needDocs);
+        if (sampling)
+            sampleCountSeconds += countTimer.nsecsElapsed() / 1e9;
         if (!prepared)
             return stepError(ctx, QString::fromLatin1(kEntriesError), prepared.error());
         if (prepared->empty)
@@ -437,7 +526,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
             auto sampled = drawSampledHits(ctx, params, *prepared);
             totals.sampleSeconds += sampleTimer.nsecsElapsed() / 1e9;
             if (!sampled)
-                return sampled.error();
+                return stepError(ctx, QString::fromLatin1(kEntriesError), sampled.error());
             if (*sampled == 0)
                 continue;
         }
@@ -462,23 +551,24 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         emitQueryPlan(ctx, QStringLiteral("kwic_step1"), select, q.binds);
         QElapsedTimer timer;
         timer.start();
-        Status s = execSql(ctx.db,
-                           QStringLiteral("INSERT INTO kwic (%1) ").arg(get_col_names().join(',')) +
-                               select,
-                           q.binds);
+        Status s =
+            execSql(ctx.db,
+                    QStringLiteral("INSERT INTO %1 (%2) ")
+                            .arg(QString::fromLatin1(kKwicStage), get_col_names().join(',')) +
+                        select,
+                    q.binds);
         if (!s)
             return stepError(ctx, QString::fromLatin1(kEntriesError), s.error());
         totals.rows += ctx.db.changes();
         totals.selectSeconds += timer.nsecsElapsed() / 1e9;
     }
 
-    commitStep(ctx);
     ctx.time(QStringLiteral("Time taken (kwic select loop):"), totals.selectSeconds);
     if (sampling) {
         execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_sample"));
+        ctx.time(QStringLiteral("Time taken (kwic sample id query):"), sampleCountSeconds);
         ctx.time(QStringLiteral("Time taken (kwic sample id selection):"), totals.sampleSeconds);
     }
-    ctx.time(QStringLiteral("Time taken (kwic insert loop):"), 0.0);
     ctx.status(QStringLiteral("Inserted %1 KWIC rows").arg(totals.rows));
     return Status::success();
 }

@@ -2,6 +2,7 @@
 #include "tools/kwic/engine/kwic_other_fills.h"
 
 #include "search/full_regex_processor.h"
+#include "tools/kwic/engine/kwic_results.h"
 #include "tools/kwic/engine/kwic_sampling.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"
@@ -122,12 +123,24 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
     }
 
     auto insert =
-        ctx.db.prepare(QStringLiteral("INSERT INTO kwic (%1) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                           .arg(get_col_names().join(',')));
+        ctx.db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                           .arg(QString::fromLatin1(kKwicStage), get_col_names().join(',')));
     if (!insert)
         return insert.error();
 
     bool skipped = false;
+    // Whether a match becomes a hit: its document is known and it fits the
+    // context. A random set is drawn among these only, so it is never short
+    // while enough of them exist.
+    auto shown = [&](const FullRegexMatch &m) {
+        if (!docs.contains(m.doc_id))
+            return false;
+        if (m.token_end - m.token_start + 1 > params.span_size) {
+            skipped = true;
+            return false;
+        }
+        return true;
+    };
     Status insertStatus;
     DocTokens tokens;
     auto byPosition = [](const FullRegexMatch &a, const FullRegexMatch &b) {
@@ -142,9 +155,9 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
                 insertStatus = makeError(QString::fromLatin1(kKwicRunStopped));
                 return false;
             }
-            auto doc = docs.constFind(m.doc_id);
-            if (doc == docs.constEnd())
+            if (!shown(m))
                 continue;
+            auto doc = docs.constFind(m.doc_id);
             if (tokens.docId != m.doc_id) {
                 Status s = loadDocTokens(ctx.db, m.doc_id, tokens);
                 if (!s) {
@@ -153,10 +166,6 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
                 }
             }
             const int64_t hitSize = m.token_end - m.token_start + 1;
-            if (hitSize > params.span_size) {
-                skipped = true;
-                continue;
-            }
             auto first = tokens.byTokenId.constFind(m.token_start);
             const int64_t corpusId = first == tokens.byTokenId.constEnd() ? -1 : first->id;
             QVariantList values{QVariant::fromValue<qlonglong>(m.doc_id),
@@ -186,6 +195,8 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
             if (!sampling)
                 return insertMatches(matches);
             for (const FullRegexMatch &m : matches) {
+                if (!shown(m))
+                    continue;
                 const int64_t slot = sampler.offer();
                 if (slot == sample.size())
                     sample.push_back(m);
@@ -295,10 +306,10 @@ Status add_collocate_results_to_kwic_table(const KwicRunContext &ctx, const Kwic
         if (sortKeysRequireDocs(params))
             joins << QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
         s = execSql(ctx.db,
-                    QStringLiteral("INSERT INTO kwic (%1) SELECT %2 FROM temp.%3 AS I CROSS JOIN "
+                    QStringLiteral("INSERT INTO %5 (%1) SELECT %2 FROM temp.%3 AS I CROSS JOIN "
                                    "corpus AS R0 ON R0.id = I.id %4 ORDER BY I.ord")
                         .arg(get_col_names().join(','), selects.join(QStringLiteral(", ")), table,
-                             joins.join(QLatin1Char(' '))));
+                             joins.join(QLatin1Char(' ')), QString::fromLatin1(kKwicStage)));
     }
     execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
     if (!s) {

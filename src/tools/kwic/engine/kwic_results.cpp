@@ -203,23 +203,30 @@ private:
     bool m_ok = false;
 };
 
-// Writes the scores of RANGE through kwic_score in one statement.
-Status writeRange(SqliteDb &db, const ScoreRange &range)
+// The table whose hits are scored, and its integer key.
+struct ScoredTable
 {
-    return execSql(
-        db,
-        QStringLiteral("UPDATE kwic SET S1 = kwic_score(kwic_id, 1), S2 = kwic_score(kwic_id, 2), "
-                       "S3 = kwic_score(kwic_id, 3) WHERE kwic_id >= ? AND kwic_id < ?"),
-        {QVariant::fromValue<qlonglong>(range.first),
-         QVariant::fromValue<qlonglong>(range.first + int64_t(range.scores.size()))});
+    QString table;
+    QString id;
+};
+
+// Writes the scores of RANGE through kwic_score in one statement.
+Status writeRange(SqliteDb &db, const ScoredTable &target, const ScoreRange &range)
+{
+    return execSql(db,
+                   QStringLiteral("UPDATE %1 SET S1 = kwic_score(%2, 1), S2 = kwic_score(%2, 2), "
+                                  "S3 = kwic_score(%2, 3) WHERE %2 >= ? AND %2 < ?")
+                       .arg(target.table, target.id),
+                   {QVariant::fromValue<qlonglong>(range.first),
+                    QVariant::fromValue<qlonglong>(range.first + int64_t(range.scores.size()))});
 }
 
-// The smallest kwic_id from FROM on and the largest; nullopt when there is
-// none.
-Result<std::optional<std::pair<int64_t, int64_t>>> kwicIdBounds(SqliteDb &db, int64_t from)
+// The smallest key from FROM on and the largest; nullopt when there is none.
+Result<std::optional<std::pair<int64_t, int64_t>>>
+kwicIdBounds(SqliteDb &db, const ScoredTable &target, int64_t from)
 {
-    auto bounds = db.prepare(
-        QStringLiteral("SELECT MIN(kwic_id), MAX(kwic_id) FROM kwic WHERE kwic_id >= ?"));
+    auto bounds = db.prepare(QStringLiteral("SELECT MIN(%2), MAX(%2) FROM %1 WHERE %2 >= ?")
+                                 .arg(target.table, target.id));
     if (!bounds)
         return bounds.error();
     bounds->bind(1, from);
@@ -230,22 +237,22 @@ Result<std::optional<std::pair<int64_t, int64_t>>> kwicIdBounds(SqliteDb &db, in
     return std::optional<std::pair<int64_t, int64_t>>({bounds->int64(0), bounds->int64(1)});
 }
 
-Status scoreAllRows(const KwicRunContext &ctx, int64_t rowsPerPass)
+Status scoreAllRows(const KwicRunContext &ctx, const ScoredTable &target, int64_t rowsPerPass)
 {
     ScoreRange range;
     ScoreFunction function(ctx.db, &range); // outlives the statements below
     if (!function.ok())
         return dbError(ctx.db);
-    auto read = ctx.db.prepare(QStringLiteral(
-        "SELECT kwic_id, sort_key_1, sort_key_2, sort_key_3 FROM kwic ORDER BY sort_key_1, "
-        "sort_key_2, sort_key_3"));
+    auto read = ctx.db.prepare(QStringLiteral("SELECT %2, sort_key_1, sort_key_2, sort_key_3 FROM "
+                                              "%1 ORDER BY sort_key_1, sort_key_2, sort_key_3")
+                                   .arg(target.table, target.id));
     if (!read)
         return read.error();
     // Usually one pass; a result with a wider kwic_id range than a pass holds
     // is read once per range, each starting at an existing kwic_id.
     int64_t from = std::numeric_limits<int64_t>::min();
     for (;;) {
-        auto bounds = kwicIdBounds(ctx.db, from);
+        auto bounds = kwicIdBounds(ctx.db, target, from);
         if (!bounds)
             return bounds.error();
         if (!*bounds)
@@ -258,7 +265,7 @@ Status scoreAllRows(const KwicRunContext &ctx, int64_t rowsPerPass)
         Status s = scoreRange(ctx.db, *read, range);
         read->reset();
         if (s)
-            s = writeRange(ctx.db, range);
+            s = writeRange(ctx.db, target, range);
         if (!s)
             return s;
         if (last - first < rowsPerPass)
@@ -276,11 +283,17 @@ Status calculate_kwic_scores(const KwicRunContext &ctx)
 
 Status calculateKwicScores(const KwicRunContext &ctx, int64_t rowsPerPass)
 {
+    return scoreTable(ctx, QStringLiteral("kwic"), QStringLiteral("kwic_id"), rowsPerPass);
+}
+
+Status scoreTable(const KwicRunContext &ctx, const QString &table, const QString &idColumn,
+                  int64_t rowsPerPass)
+{
     rowsPerPass = std::max<int64_t>(1, rowsPerPass);
     QElapsedTimer timer;
     timer.start();
     beginIfNeeded(ctx.db);
-    Status status = scoreAllRows(ctx, rowsPerPass);
+    Status status = scoreAllRows(ctx, ScoredTable{table, idColumn}, rowsPerPass);
     commitStep(ctx);
     if (!status)
         return stepError(ctx,
@@ -291,9 +304,59 @@ Status calculateKwicScores(const KwicRunContext &ctx, int64_t rowsPerPass)
     return Status::success();
 }
 
+const char *const kKwicStage = "temp.tmp_kwic_stage";
+
+Status createKwicStage(const KwicRunContext &ctx)
+{
+    Status s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(kKwicStage));
+    if (s)
+        s = execSql(ctx.db,
+                    QStringLiteral("CREATE TEMP TABLE tmp_kwic_stage (seq INTEGER PRIMARY KEY, "
+                                   "doc_id INTEGER, corpus_id INTEGER, doc_token_id INTEGER, "
+                                   "hit_size INTEGER, sort_key_1 BLOB, sort_key_2 BLOB, "
+                                   "sort_key_3 BLOB, S1 INTEGER, S2 INTEGER, S3 INTEGER)"));
+    return s;
+}
+
+Result<double> storeStagedHits(const KwicRunContext &ctx, const KwicParams &params, bool statuses)
+{
+    if (params.sortsByFrequency()) {
+        if (statuses) {
+            ctx.status(QStringLiteral("Step 2/3: Calculating pattern score groups"));
+            ctx.status(QStringLiteral("Step 3/3: Updating S1/S2/S3 values"));
+        }
+        Status scored = scoreTable(ctx, QString::fromLatin1(kKwicStage), QStringLiteral("seq"),
+                                   kScoreRowsPerPass);
+        if (!scored)
+            return scored.error();
+        if (ctx.stopped())
+            return makeError(QString::fromLatin1(kKwicRunStopped));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    // The read order with the staged sequence in the place of kwic_id.
+    QString order = readOrderTerms(get_sort_values(params));
+    order.replace(QLatin1String("kwic_id"), QLatin1String("seq"));
+    const QString columns = get_col_names().join(',') + QStringLiteral(",S1,S2,S3");
+    beginIfNeeded(ctx.db);
+    Status s = execSql(ctx.db, QStringLiteral("INSERT INTO kwic (%1) SELECT %1 FROM %2 ORDER BY %3")
+                                   .arg(columns, QString::fromLatin1(kKwicStage), order));
+    execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(kKwicStage));
+    commitStep(ctx);
+    if (!s) {
+        Status handled = stepError(
+            ctx, QStringLiteral("Error inserting KWIC rows. The error is shown below:"), s.error());
+        if (!handled)
+            return handled.error();
+        return 0.0;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 KwicReadShape readShapeOf(const KwicParams &params)
 {
     KwicReadShape shape;
+    shape.storedInOrder = true;
     shape.list_type = acceptedListType(params.list_type);
     shape.span_size = params.span_size;
     shape.sort_values = get_sort_values(params);
@@ -338,19 +401,33 @@ Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t 
     }
     QVariantList binds;
     QString page;
-    if (limit > 0) {
-        page = QStringLiteral(" LIMIT ? OFFSET ?");
+    QString order = readOrderTerms(shape.sort_values);
+    QString outerOrder = readOrderTerms(shape.sort_values, "P");
+    if (shape.storedInOrder) {
+        // kwic_id is the position in the order: a page is a kwic_id range,
+        // read through the primary key at any depth.
+        order = QStringLiteral("kwic_id");
+        outerOrder = QStringLiteral("P.kwic_id");
+        if (limit > 0) {
+            page = QStringLiteral(" WHERE kwic_id > ? ORDER BY kwic_id LIMIT ?");
+            binds << QVariant::fromValue<qlonglong>(std::max<int64_t>(0, offset))
+                  << QVariant::fromValue<qlonglong>(limit);
+        }
+    } else if (limit > 0) {
+        page = QStringLiteral(" ORDER BY %1 LIMIT ? OFFSET ?").arg(order);
         binds << QVariant::fromValue<qlonglong>(limit)
               << QVariant::fromValue<qlonglong>(std::max<int64_t>(0, offset));
     }
-    // The page is chosen on kwic alone (walking the order index), then only
-    // its rows are joined to documents and context tokens.
+    if (page.isEmpty())
+        page = QStringLiteral(" ORDER BY ") + order;
+    // The page is chosen on kwic alone, then only its rows are joined to
+    // documents and context tokens.
     const QString sql =
         QStringLiteral("WITH P AS MATERIALIZED (SELECT kwic_id, doc_id, corpus_id, doc_token_id, "
-                       "hit_size, sort_key_1, sort_key_2, sort_key_3, S1, S2, S3 FROM kwic "
-                       "ORDER BY %1%2) SELECT %3 FROM P %4 ORDER BY %5")
-            .arg(readOrderTerms(shape.sort_values), page, selects.join(QStringLiteral(", ")),
-                 joins.join(QLatin1Char(' ')), readOrderTerms(shape.sort_values, "P"));
+                       "hit_size, sort_key_1, sort_key_2, sort_key_3, S1, S2, S3 FROM kwic%1) "
+                       "SELECT %2 FROM P %3 ORDER BY %4")
+            .arg(page, selects.join(QStringLiteral(", ")), joins.join(QLatin1Char(' ')),
+                 outerOrder);
     auto stmt = db.prepare(sql);
     if (!stmt)
         return stmt.error();

@@ -22,6 +22,24 @@ Status calculate_kwic_scores(const KwicRunContext &ctx);
 // per range. The run uses kScoreRowsPerPass.
 constexpr int64_t kScoreRowsPerPass = int64_t(1) << 20;
 Status calculateKwicScores(const KwicRunContext &ctx, int64_t rowsPerPass);
+// The same on TABLE (with the kwic columns sort_key_1..3 and S1..S3) keyed by
+// the integer column IDCOLUMN.
+Status scoreTable(const KwicRunContext &ctx, const QString &table, const QString &idColumn,
+                  int64_t rowsPerPass);
+
+// Staged hits. Every fill writes its hits into kKwicStage, numbered by `seq`
+// in the order found, and storeStagedHits copies them into `kwic` in the
+// order the result is read in. So kwic_id is each hit's position in that
+// order (hits with equal keys keep the order found), and a page is a range of
+// kwic_id whatever its depth.
+extern const char *const kKwicStage; // "temp.tmp_kwic_stage"
+// Drops and creates the stage (seq, the columns of get_col_names, S1..S3).
+Status createKwicStage(const KwicRunContext &ctx);
+// Scores the staged hits when PARAMS sorts by frequency (with the statuses
+// when STATUSES), copies them into kwic in the order of get_sort_values,
+// drops the stage. Gives the seconds of the copy. A failed copy warns "Error
+// inserting KWIC rows..." and gives 0.
+Result<double> storeStagedHits(const KwicRunContext &ctx, const KwicParams &params, bool statuses);
 
 // What a read needs to know about the stored result.
 struct KwicReadShape
@@ -30,6 +48,10 @@ struct KwicReadShape
     int span_size = 5;
     QString sort_values = QStringLiteral("corpus_id ASC"); // checked with acceptedSortValues
     bool frequency = false;                                // add KPF and the three keys
+    // The result was stored by this program's runs (storeStagedHits), so its
+    // order is kwic_id and a page is a kwic_id range. Otherwise rows are
+    // ordered by sort_values.
+    bool storedInOrder = false;
 };
 KwicReadShape readShapeOf(const KwicParams &params);
 KwicReadShape readShapeOf(const KwicInfoView &info);

@@ -78,18 +78,20 @@ Status checkStop(const KwicRunContext &ctx)
     return Status::success();
 }
 
-Status scoreIfFrequency(const KwicRunContext &ctx, const KwicParams &params, bool statuses)
+// Stores the staged hits in kwic in their read order (scored first when the
+// run sorts by frequency) and, for the frequency order, creates its index.
+// Gives the seconds of the copy.
+Result<double> storeHits(const KwicRunContext &ctx, const KwicParams &params, bool statuses)
 {
-    if (!params.sortsByFrequency())
-        return Status::success();
-    if (statuses) {
-        ctx.status(QStringLiteral("Step 2/3: Calculating pattern score groups"));
-        ctx.status(QStringLiteral("Step 3/3: Updating S1/S2/S3 values"));
-    }
-    Status s = kwic::calculate_kwic_scores(ctx);
+    auto copied = kwic::storeStagedHits(ctx, params, statuses);
+    if (!copied)
+        return copied;
+    Status s = checkStop(ctx);
+    if (s && params.sortsByFrequency())
+        s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
     if (!s)
-        return s;
-    return checkStop(ctx);
+        return s.error();
+    return copied;
 }
 
 } // namespace
@@ -114,10 +116,18 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
             if (!s)
                 return s.error();
 
-            if (!params.search_with_full_regex)
+            // A query that cannot run is refused before the last result is
+            // dropped.
+            if (!params.search_with_full_regex) {
+                s = kwic::check_kwic_query(params, context);
+                if (!s)
+                    return s.error();
                 ctx.status(QStringLiteral("Creating new KWIC tables"));
+            }
             ctx.status(QStringLiteral("Step 1/3: Inserting KWIC rows"));
             s = kwic::create_tables(ctx);
+            if (s)
+                s = kwic::createKwicStage(ctx);
             if (s)
                 s = checkStop(ctx);
             if (s)
@@ -126,12 +136,13 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
                         : kwic::add_kwic_to_kwic_table(ctx, params, context, sql);
             if (s)
                 s = checkStop(ctx);
-            if (s)
-                s = scoreIfFrequency(ctx, params, true);
-            // The index that serves this result's reads (for the frequency
-            // order, kwic_freq_sort_idx).
-            if (s)
-                s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
+            if (s) {
+                auto stored = storeHits(ctx, params, true);
+                if (!stored)
+                    s = stored.error();
+                else if (!params.search_with_full_regex)
+                    ctx.time(QStringLiteral("Time taken (kwic insert loop):"), *stored);
+            }
             if (s)
                 s = kwic::add_info_to_info_table(ctx, params, context, sql);
             if (s)
@@ -184,8 +195,6 @@ std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int p
     return withConnection(params.corpus_path, sinks, stop, false, false,
                           [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                               Status s = kwic::ensure_search_indexes(ctx);
-                              if (s)
-                                  s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
                               if (!s)
                                   return s.error();
                               const int64_t offset = std::max(0, pageStart - 1);
@@ -229,13 +238,16 @@ std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
                        [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                            Status s = kwic::create_tables(ctx);
                            if (s)
+                               s = kwic::createKwicStage(ctx);
+                           if (s)
                                s = kwic::add_collocate_results_to_kwic_table(ctx, params, *ids);
                            if (s)
                                s = checkStop(ctx);
-                           if (s)
-                               s = scoreIfFrequency(ctx, params, false);
-                           if (s)
-                               s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
+                           if (s) {
+                               auto stored = storeHits(ctx, params, false);
+                               if (!stored)
+                                   s = stored.error();
+                           }
                            if (!s)
                                return s.error();
                            auto rows = kwic::get_results(ctx, params);

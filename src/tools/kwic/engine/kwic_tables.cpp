@@ -3,6 +3,7 @@
 #include "tools/kwic/engine/kwic_tables.h"
 
 #include "corpus/connection.h"
+#include "search/regexp_function.h"
 #include "tools/kwic/engine/kwic_sort.h"
 
 #include <QJsonArray>
@@ -99,7 +100,8 @@ Status stepError(const KwicRunContext &ctx, const QString &message, const Error 
 {
     if (ctx.stopped())
         return makeError(QString::fromLatin1(kKwicRunStopped));
-    if (is_database_malformed_error(error) || error.detail.contains(QLatin1String("interrupted")))
+    if (is_database_malformed_error(error) || error.detail.contains(QLatin1String("interrupted")) ||
+        isRegexBudgetError(error.text()))
         return error;
     const QString text = error.detail.isEmpty() ? error.message : error.detail;
     ctx.warning(message + QLatin1Char('\n') + text);

@@ -98,8 +98,10 @@ TEST_F(KwicSearchTest, WildcardPositionsAndAlternatives)
     };
     const Case cases[] = {
         {"the + cat", {"the big cat", "the small cat"}},
-        // "+" also fills past the document's end, as the empty text.
-        {"the +", {"the big", "the small", "the"}},
+        // A final "+" needs a token: a document's last "the" is no hit.
+        {"the +", {"the big", "the small"}},
+        {"+ cat", {"big cat", "small cat"}},
+        {"dog +", {}},
         // Alternatives one after the other, each in its own order.
         {"cat|dog", {"cat", "cat", "dog"}},
         // Two alternatives matching the same token give two hits side by side.
@@ -237,10 +239,11 @@ TEST_F(KwicSearchTest, FrequencyScoresGroupAndOrderByPatternFrequency)
         seen << rows.value(i, "sort_key_1").toString() + rows.value(i, "sort_key_2").toString() +
                     ":" + rows.value(i, "KPF").toString();
     EXPECT_EQ(seen, (QStringList{"ax:4", "ay:4", "bx:3"}));
+    // Hits are stored in the order they are read in: kwic_id is the position.
     EXPECT_EQ(scalar(path, "SELECT group_concat(S1 || S2 || S3, ' ') FROM (SELECT * FROM kwic "
                            "ORDER BY kwic_id)")
                   .toString(),
-              "111 211 211");
+              "211 211 111");
     EXPECT_TRUE(
         scalar(path, "SELECT 1 FROM sqlite_master WHERE name = 'kwic_freq_sort_idx'").isValid());
 }
