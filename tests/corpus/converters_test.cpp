@@ -7,7 +7,7 @@
 #include "corpus/convert/converters.h"
 #include "corpus/convert/get_content.h"
 #include "corpus/convert/word_automation.h"
-#include "corpus/corpus_creator.h"
+#include "simple_build.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -295,20 +295,7 @@ QString makeEpub(Fixtures &f, const QString &name, const QByteArray &chapterOne,
 // (empty when every file was read), and whether the corpus was built.
 QString buildReport(const QString &folder, const QStringList &files, bool *built = nullptr)
 {
-    CorpusCreatorParams p;
-    p.db_name = "c.db";
-    p.save_to_path = folder;
-    p.info = CorpusInfoRecord{{"full_name", "c"},
-                              {"short_name", "c"},
-                              {"encoding", "utf_8_sig"},
-                              {"token_definition", "[\\p{L}]+"},
-                              {"format", "raw_files"},
-                              {"indexer_type", "type"},
-                              {"indexer", "simple_word_indexer"},
-                              {"supports_full_regex", 0},
-                              {"available_in_repo", false}};
-    p.corpus_files = files;
-    p.tokenizerThreads = 1;
+    const CorpusCreatorParams p = simpleBuildParams(folder, files);
     QString report;
     CorpusBuildCallbacks cb;
     cb.warningScroll = [&](const QString &, const QString &r) { report += r; };

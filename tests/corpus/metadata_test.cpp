@@ -1,7 +1,7 @@
 #include "../test_files.h"
-#include "corpus/corpus_creator.h"
 #include "corpus/metadata_tables.h"
 #include "corpus/sqlite_db.h"
+#include "simple_build.h"
 #include "statement_rows.h"
 
 #include <QTemporaryDir>
@@ -272,21 +272,8 @@ TEST_F(MetadataTest, FileWithTooManyColumnsIsRefusedAlone)
     const QString good = writeFile("good.tsv", "filename\tgenre\na\tpoem\n");
     const QString text = writeFile("a.txt", "some words");
 
-    CorpusCreatorParams p;
-    p.db_name = "c.db";
-    p.save_to_path = dir.filePath("out");
-    p.info = CorpusInfoRecord{{"full_name", "c"},
-                              {"short_name", "c"},
-                              {"encoding", "utf_8_sig"},
-                              {"token_definition", "[\\p{L}]+"},
-                              {"format", "raw_files"},
-                              {"indexer_type", "type"},
-                              {"indexer", "simple_word_indexer"},
-                              {"supports_full_regex", 0},
-                              {"available_in_repo", false}};
-    p.corpus_files = QStringList{text};
+    CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), QStringList{text});
     p.metadata_files = QStringList{wide, good};
-    p.tokenizerThreads = 1;
     QStringList messages, reports, warnings;
     CorpusBuildCallbacks cb;
     cb.warning = [&](const QString &w) { warnings << w; };
