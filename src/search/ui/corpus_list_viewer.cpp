@@ -77,6 +77,31 @@ QString lastPathComponent(const QString &path)
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
+// Runs SQL with VALUES bound and hands every row to ON_ROW; false when a
+// step failed (the connection holds the error).
+bool forEachRow(SqliteDb &db, const QString &sql, const std::function<void(Statement &)> &onRow,
+                const QVariantList &values = {})
+{
+    Result<Statement> st = db.prepare(sql);
+    if (!st)
+        return false;
+    st->bindAll(values);
+    for (;;) {
+        switch (st->step()) {
+        case Statement::Step::Done:
+            return true;
+        case Statement::Step::Error:
+            return false;
+        case Statement::Step::Row:
+            onRow(*st);
+            break;
+        }
+    }
+}
+
+const QString kMetadataColumnsSql =
+    QStringLiteral("SELECT name FROM pragma_table_info('doc_metadata')");
+
 QString dataWarning(const QString &what, const QString &error)
 {
     return QStringLiteral("The corpus %1 could not be loaded. Make sure the database has the "
@@ -251,27 +276,20 @@ bool CorpusListViewer::readDocs(bool filtered, DocRows &out, QString &errorText)
     if (!where.clause.isEmpty())
         sql += QLatin1Char(' ') + where.clause;
     sql += QStringLiteral(" ORDER BY doc_id");
-    const auto fail = [&] {
-        errorText = m_db.errorMessage();
-        return false;
-    };
-    Result<Statement> st = m_db.prepare(sql);
-    if (!st)
-        return fail();
-    st->bindAll(where.params);
     const bool fullPath = Global::Files().toBool(QStringLiteral("radioButtonFullPath"));
     out = DocRows();
-    for (;;) {
-        const Statement::Step step = st->step();
-        if (step == Statement::Step::Done)
-            return true;
-        if (step == Statement::Step::Error)
-            return fail();
-        const QString name = st->text(1);
-        out.rows.append(
-            {std::optional<qint64>(st->int64(0)), fullPath ? name : lastPathComponent(name)});
-        out.tokens += st->int64(2);
-    }
+    const bool ok = forEachRow(
+        m_db, sql,
+        [&](Statement &row) {
+            const QString name = row.text(1);
+            out.rows.append(
+                {std::optional<qint64>(row.int64(0)), fullPath ? name : lastPathComponent(name)});
+            out.tokens += row.int64(2);
+        },
+        where.params);
+    if (!ok)
+        errorText = m_db.errorMessage();
+    return ok;
 }
 
 CorpusListViewer::FilterFit CorpusListViewer::filterFitsCorpus()
@@ -281,16 +299,11 @@ CorpusListViewer::FilterFit CorpusListViewer::filterFitsCorpus()
     const DocFilter filter = doc_filter_manager().read(
         [&](const DocFilterStore &store) { return store.get_filter(path, r); });
     FilterFit fit;
-    Result<Statement> st =
-        m_db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('doc_metadata')"));
     QSet<QString> columns;
-    for (Statement::Step step = st ? st->step() : Statement::Step::Error;
-         step != Statement::Step::Done; step = st->step()) {
-        if (step == Statement::Step::Error) {
-            fit.error = m_db.errorMessage();
-            return fit;
-        }
-        columns.insert(st->text(0));
+    if (!forEachRow(m_db, kMetadataColumnsSql,
+                    [&](Statement &row) { columns.insert(row.text(0)); })) {
+        fit.error = m_db.errorMessage();
+        return fit;
     }
     fit.fits = std::all_of(filter.begin(), filter.end(),
                            [&](const auto &entry) { return columns.contains(entry.first); });
@@ -361,18 +374,11 @@ bool CorpusListViewer::check_for_metadata()
     if (!m_db.isOpen())
         return fail();
 
+    // In table order, which is also the column order of SELECT *.
     QStringList tableColumns;
-    {
-        Result<Statement> st =
-            m_db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('doc_metadata')"));
-        if (!st)
-            return fail();
-        for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
-            if (step == Statement::Step::Error)
-                return fail();
-            tableColumns << st->text(0);
-        }
-    }
+    if (!forEachRow(m_db, kMetadataColumnsSql,
+                    [&](Statement &row) { tableColumns << row.text(0); }))
+        return fail();
 
     {
         // Deferred: opening a corpus whose columns are in step writes nothing
@@ -393,17 +399,13 @@ bool CorpusListViewer::check_for_metadata()
             qint64 hidden;
         };
         QHash<QString, Stored> stored;
-        {
-            Result<Statement> st = m_db.prepare(QStringLiteral(
-                "SELECT column_name, display_name, ordinal, hidden FROM doc_metadata_columns"));
-            if (!st)
-                return fail();
-            for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
-                if (step == Statement::Step::Error)
-                    return fail();
-                stored.insert(st->text(0), {st->text(1), st->int64(2), st->int64(3)});
-            }
-        }
+        if (!forEachRow(m_db,
+                        QStringLiteral("SELECT column_name, display_name, ordinal, hidden "
+                                       "FROM doc_metadata_columns"),
+                        [&](Statement &row) {
+                            stored.insert(row.text(0), {row.text(1), row.int64(2), row.int64(3)});
+                        }))
+            return fail();
         Result<Statement> insert = m_db.prepare(
             QStringLiteral("INSERT INTO doc_metadata_columns (column_name, display_name, ordinal, "
                            "hidden) VALUES (?, ?, ?, ?)"));
@@ -435,41 +437,30 @@ bool CorpusListViewer::check_for_metadata()
             return fail();
     }
 
-    {
-        Result<Statement> st = m_db.prepare(QStringLiteral(
-            "SELECT column_name, display_name FROM doc_metadata_columns WHERE hidden = 0 "
-            "ORDER BY lower(display_name), lower(column_name)"));
-        if (!st)
-            return fail();
-        for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
-            if (step == Statement::Step::Error)
-                return fail();
-            const QString column = st->text(0);
-            if (!tableColumns.contains(column))
-                continue;
-            metadata_columns << column;
-            metadata_display_names.insert(column, st->text(1));
-        }
-    }
+    if (!forEachRow(m_db,
+                    QStringLiteral("SELECT column_name, display_name FROM doc_metadata_columns "
+                                   "WHERE hidden = 0 "
+                                   "ORDER BY lower(display_name), lower(column_name)"),
+                    [&](Statement &row) {
+                        const QString column = row.text(0);
+                        if (!tableColumns.contains(column))
+                            return;
+                        metadata_columns << column;
+                        metadata_display_names.insert(column, row.text(1));
+                    }))
+        return fail();
 
-    {
-        Result<Statement> st = m_db.prepare(QStringLiteral("SELECT * FROM doc_metadata"));
-        if (!st)
-            return fail();
-        const int n = st->columnCount();
-        for (int i = 0; i < n; ++i)
-            metadata_table_columns << st->columnName(i);
-        QVector<QVector<QVariant>> rows;
-        for (Statement::Step step; (step = st->step()) != Statement::Step::Done;) {
-            if (step == Statement::Step::Error)
-                return fail();
+    QVector<QVector<QVariant>> rows;
+    const int n = tableColumns.size();
+    if (!forEachRow(m_db, QStringLiteral("SELECT * FROM doc_metadata"), [&](Statement &st) {
             QVector<QVariant> row(n);
             for (int i = 0; i < n; ++i)
-                row[i] = st->value(i);
+                row[i] = st.value(i);
             rows.append(std::move(row));
-        }
-        metadata_rows = std::move(rows);
-    }
+        }))
+        return fail();
+    metadata_table_columns = tableColumns;
+    metadata_rows = std::move(rows);
     pushButtonShowMetadata->setEnabled(!metadata_columns.isEmpty());
     return true;
 }
