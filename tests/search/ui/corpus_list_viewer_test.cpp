@@ -436,5 +436,30 @@ TEST_F(PaneTest, ShowButtonRunsTheModalDialog)
     EXPECT_EQ(pane.getRange(), 3);
 }
 
+// The way the main window drives both panes on a role change "swap": the
+// store moves the filters first, then each pane loads its new corpus.
+TEST_F(PaneTest, SwapMovesTheFilterWithItsCorpusToTheOtherPane)
+{
+    const QString a = metaCorpus();
+    const QString b = buildTextCorpus(dir.path(), "other", {{"x.txt", "x"}, {"y.txt", "y"}});
+    CorpusListViewer target("Target");
+    CorpusListViewer reference("Reference");
+    load(target, a);
+    load(reference, b);
+    setFilter(a, "target", {{"genre", {"fiction"}}});
+    target.addFiles();
+    ASSERT_EQ(target.getRange(), 1);
+
+    doc_filter_manager().write([&](DocFilterStore &s) { s.swap_filters(b, a); });
+    load(target, b);
+    load(reference, a);
+    EXPECT_EQ(target.getRange(), 2);
+    EXPECT_EQ(target.filterBadgeText(), "No metadata filter");
+    EXPECT_FALSE(target.pushButtonShowMetadata->isEnabled());
+    EXPECT_EQ(listed(reference), QStringList({"b.txt"}));
+    EXPECT_EQ(reference.filterBadgeText(), "Filters (1): fiction");
+    EXPECT_EQ(reference.labelTokens->text(), "1");
+}
+
 } // namespace
 } // namespace lexmera
