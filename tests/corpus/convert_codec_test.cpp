@@ -267,9 +267,9 @@ TEST(Encodings, StrictDecodingMatchesTheReferenceTables)
     // The stateful codecs still decode through the converters' own rules for
     // shift sequences, control bytes and user-defined rows, which differ from
     // the reference in places; their tables are kept for when they are done.
-    const QSet<QString> stateful = {"utf_7",          "iso2022_jp",   "iso2022_jp_1",
-                                    "iso2022_jp_2",   "iso2022_jp_3", "iso2022_jp_2004",
-                                    "iso2022_jp_ext", "iso2022_kr",   "hz"};
+    const QSet<QString> stateful = {
+        "iso2022_jp",      "iso2022_jp_1",   "iso2022_jp_2", "iso2022_jp_3",
+        "iso2022_jp_2004", "iso2022_jp_ext", "iso2022_kr",   "hz"};
     int compared = 0;
     for (const EncodingEntry &e : encodings()) {
         if (stateful.contains(e.codec))
@@ -293,5 +293,5 @@ TEST(Encodings, StrictDecodingMatchesTheReferenceTables)
             << e.codec.toStdString() << ": " << mismatches.size() << " mismatches\n"
             << mismatches.mid(0, 40).join('\n').toStdString();
     }
-    EXPECT_GT(compared, 89 * 256);
+    EXPECT_GT(compared, 90 * 256);
 }

@@ -464,6 +464,128 @@ Result<QString> decodeByUnits(const CodecSpec &spec, const CodecPlan &plan, cons
     return out;
 }
 
+int fromBase64(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// UTF-7 by the reference codec's rules rather than ICU's: every ASCII byte
+// but "+" stands for itself (controls, "\\" and "~" included), "+-" is "+",
+// a shifted run may hold lone surrogates, and a run that ends inside a
+// character or with non-zero padding bits is an error.
+Result<QString> decodeUtf7(const char *data, qint64 size, const DecodeContext &ctx)
+{
+    QString out;
+    out.reserve(int(qMin<qint64>(size, 1 << 26)));
+    bool inShift = false;
+    quint32 buffer = 0;
+    int bits = 0;
+    ushort surrogate = 0;
+    qint64 shiftStart = 0;
+    qint64 i = 0;
+    // Handles an error over the bytes [from, to); false ends the decoding.
+    const auto error = [&](qint64 from, qint64 to, const QString &reason) {
+        if (ctx.mode == DecodeErrors::Replace)
+            out.append(QChar(0xFFFD));
+        i = to;
+        inShift = false;
+        surrogate = 0;
+        return ctx.mode != DecodeErrors::Strict
+                   ? Result<QString>(QString())
+                   : Result<QString>(
+                         decodeError(ctx, from, QByteArray(data + from, int(to - from)), reason));
+    };
+    while (i < size) {
+        const char c = data[i];
+        if (inShift) {
+            const int value = fromBase64(c);
+            if (value >= 0) {
+                buffer = (buffer << 6) | quint32(value);
+                bits += 6;
+                ++i;
+                if (bits >= 16) {
+                    const ushort unit = ushort(buffer >> (bits - 16));
+                    bits -= 16;
+                    buffer &= (1u << bits) - 1;
+                    if (surrogate && QChar::isLowSurrogate(unit)) {
+                        out.append(QChar(surrogate));
+                        out.append(QChar(unit));
+                        surrogate = 0;
+                        continue;
+                    }
+                    if (surrogate)
+                        out.append(QChar(surrogate));
+                    surrogate = 0;
+                    if (QChar::isHighSurrogate(unit))
+                        surrogate = unit;
+                    else
+                        out.append(QChar(unit));
+                }
+                continue;
+            }
+            inShift = false;
+            if (bits >= 6 || (bits > 0 && buffer != 0)) {
+                Result<QString> r = error(shiftStart, i + 1,
+                                          bits >= 6 ? QStringLiteral("partial character in "
+                                                                     "shift sequence")
+                                                    : QStringLiteral("non-zero padding bits in "
+                                                                     "shift sequence"));
+                if (!r)
+                    return r;
+                continue;
+            }
+            if (surrogate && uchar(c) < 0x80)
+                out.append(QChar(surrogate));
+            surrogate = 0;
+            if (c == '-')
+                ++i;
+            continue;
+        }
+        if (c == '+') {
+            if (i + 1 < size && data[i + 1] == '-') {
+                out.append(QLatin1Char('+'));
+                i += 2;
+            } else if (i + 1 < size && fromBase64(data[i + 1]) < 0) {
+                Result<QString> r = error(i, i + 2, QStringLiteral("ill-formed sequence"));
+                if (!r)
+                    return r;
+            } else {
+                inShift = true;
+                shiftStart = i;
+                buffer = 0;
+                bits = 0;
+                surrogate = 0;
+                ++i;
+            }
+            continue;
+        }
+        if (uchar(c) >= 0x80) {
+            Result<QString> r = error(i, i + 1, QStringLiteral("unexpected special character"));
+            if (!r)
+                return r;
+            continue;
+        }
+        out.append(QLatin1Char(c));
+        ++i;
+    }
+    if (inShift && (surrogate || bits >= 6 || (bits > 0 && buffer != 0))) {
+        Result<QString> r = error(shiftStart, size, QStringLiteral("unterminated shift sequence"));
+        if (!r)
+            return r;
+    }
+    return out;
+}
+
 bool startsWith(const QByteArray &bytes, const char *prefix, int n)
 {
     return bytes.size() >= n && memcmp(bytes.constData(), prefix, size_t(n)) == 0;
@@ -596,6 +718,8 @@ Result<QString> decodeText(const QByteArray &bytes, const QString &codec, Decode
     const DecodeContext ctx{spec->codec, sourceName, mode, bomLen};
     const char *data = bytes.constData() + bomLen;
     const qint64 size = bytes.size() - bomLen;
+    if (spec->codec == QLatin1String("utf_7"))
+        return decodeUtf7(data, size, ctx);
     const CodecPlan &plan = codecPlan(*spec);
     if (plan.singleByte)
         return decodeSingleByte(plan, data, size, ctx);
