@@ -4,6 +4,7 @@
 // other dialogs (the scrolling message box, the details dialog) are closed.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
