@@ -7,6 +7,7 @@
 
 #include "corpus/sqlite_db.h"
 #include "search/params.h"
+#include "search/regexp_function.h"
 
 #include <QMetaType>
 #include <QString>
@@ -44,6 +45,9 @@ struct KwicParams : Params
     // Seeds the true random draws (Full Regex matches, collocate view); 0 draws
     // a new set on every run.
     uint64_t random_seed = 0;
+    // Milliseconds that the run's REGEXP calls may spend together (see
+    // regexp_function.h); the run uses the fixed bound, tests a small one.
+    int64_t regex_budget_ms = int64_t(kRegexBudgetSeconds) * 1000;
 
     bool sorts() const { return sort_option != QLatin1String(kSortOptionNoSort); }
     bool sortsByFrequency() const { return sorts() && sort_style == QLatin1String(kSortStyleFreq); }

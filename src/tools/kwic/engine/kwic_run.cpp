@@ -109,6 +109,7 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
         [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
             RegexpOptions regexp;
             regexp.caseSensitive = params.search_with_case;
+            regexp.budgetMs = params.regex_budget_ms;
             regexp.warningSink = [&ctx](const QString &w) { ctx.warning(w); };
             Status s = setupSearchConnection(ctx.db, regexp);
             if (s)

@@ -171,6 +171,28 @@ TEST_F(KwicFillsTest, FullRegexRandomSetDrawsInDocumentOrder)
     EXPECT_NE(draws[0], draws[2]);
 }
 
+// Matches longer than the context are dropped before the draw, so a set is
+// full while enough shown hits exist.
+TEST_F(KwicFillsTest, FullRegexRandomSetDrawsAmongShownHitsOnly)
+{
+    CorpusOptions options;
+    options.fullText = true;
+    const QString path =
+        makeCorpus(dir, {{"a.txt", repeat("w", 12) + " " + repeat("long x y z", 40)}}, options);
+    KwicParams p = paramsFor(path, "w|long x y z", 2);
+    p.search_with_full_regex = true;
+    p.results_set = 10;
+    for (uint64_t seed : {1, 2, 3}) {
+        p.random_seed = seed;
+        Recorder rec;
+        auto result = runKwicSearch(p, {}, {}, rec.sinks());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->hit_count, 10) << seed;
+        EXPECT_TRUE(rec.warnings.contains(
+            "Some Full Regex hits were skipped because they exceed the current context size."));
+    }
+}
+
 TEST_F(KwicFillsTest, CollocateViewCentresEachGivenToken)
 {
     const QString path = makeCorpus(dir, {{"a.txt", "a b c d e f g h i j"}});

@@ -437,3 +437,160 @@ TEST_F(KwicSearchTest, HostileKwicInfoIsNeverRunAsSql)
 }
 
 } // namespace
+
+// An SQL term on a table with several rows per document restricts the hits
+// and never repeats one, with and without a random set; names in a condition
+// are read in the term's own table, so an unqualified OR works.
+TEST_F(KwicSearchTest, SqlTermsRestrictHitsWithoutRepeatingThem)
+{
+    CorpusOptions options;
+    options.metadata = {{{"genre", "news"}}, {{"genre", "fiction"}}, {{"genre", "news"}}};
+    const QString path = makeCorpus(
+        dir, {{"a.txt", "cat dog cat"}, {"b.txt", "cat"}, {"c.txt", "dog cat"}}, options);
+    {
+        SqliteDb db = openDb(path);
+        ASSERT_TRUE(db.exec("INSERT INTO doc_metadata VALUES (0, 'sport'), (0, 'opinion'), "
+                            "(2, 'sport')")
+                        .ok());
+    }
+    struct Case
+    {
+        QString term;
+        QStringList docs; // doc_id of each hit, in corpus order
+    };
+    const Case cases[] = {
+        {R"j(["doc_metadata", "genre IN ('news', 'sport', 'opinion')", "doc_id"])j",
+         {"0", "0", "2"}},
+        {R"j(["docs", "doc_id = 0 OR doc_id = 2", "doc_id"])j", {"0", "0", "2"}},
+        {R"j(["doc_metadata", "doc_id = 1 OR genre = 'sport'", "doc_id"])j", {"0", "0", "1", "2"}},
+    };
+    for (const Case &c : cases) {
+        for (int setSize : {-1, 10}) {
+            Recorder rec;
+            KwicParams p = paramsFor(path, "cat");
+            p.use_sql = true;
+            p.results_set = setSize;
+            auto result = search(p, rec, {}, SQLParams{c.term});
+            ASSERT_TRUE(result) << rec.warnings.join('\n').toStdString();
+            EXPECT_TRUE(rec.warnings.isEmpty()) << rec.warnings.join('\n').toStdString();
+            QStringList docs;
+            for (int i = 0; i < result->rows.size(); ++i)
+                docs << result->rows.value(i, "doc_id").toString();
+            EXPECT_EQ(docs, c.docs) << c.term.toStdString() << " set " << setSize;
+        }
+    }
+}
+
+// Only a fixed list of functions may run in a term: others are refused by
+// name and the search goes on without that term.
+TEST_F(KwicSearchTest, SqlTermsCallOnlyListedFunctions)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "cat"}, {"b.txt", "cat"}});
+    const QStringList refused = {
+        R"j(["docs", "length(zeroblob(1000000000)) > 0", "doc_id"])j",
+        R"j(["docs", "sqlite_version() <> ''", "doc_id"])j",
+        R"j(["docs", "load_extension('x') IS NULL", "doc_id"])j",
+        R"j(["docs", "last_insert_rowid() >= 0", "doc_id"])j",
+    };
+    for (const QString &term : refused) {
+        Recorder rec;
+        KwicParams p = paramsFor(path, "cat");
+        p.use_sql = true;
+        auto result = search(p, rec, {}, SQLParams{term});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->hit_count, 2) << term.toStdString();
+        ASSERT_EQ(rec.warnings.size(), 1) << term.toStdString();
+        EXPECT_TRUE(rec.warnings[0].startsWith("The SQL search term " + term))
+            << rec.warnings[0].toStdString();
+    }
+    Recorder rec;
+    KwicParams p = paramsFor(path, "cat");
+    p.use_sql = true;
+    auto result = search(
+        p, rec, {},
+        SQLParams{
+            R"j(["docs", "doc_file_name LIKE 'b%' AND length(upper(doc_file_name)) = 5", "doc_id"])j"});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->hit_count, 1);
+    EXPECT_TRUE(rec.warnings.isEmpty()) << rec.warnings.join('\n').toStdString();
+}
+
+// Long phrases are found by their rarest word (a phrase of one repeated word
+// included), a phrase beyond the join limit and a query that expands too far
+// are refused before the last result is dropped, and so is a lone surrogate.
+TEST_F(KwicSearchTest, LongPhrasesRunAndOverlongQueriesAreRefused)
+{
+    QStringList words;
+    for (int i = 0; i < 300; ++i)
+        words << (i % 50 == 7 ? "rare" : "the");
+    const QString path = makeCorpus(dir, {{"a.txt", words.join(' ')}, {"b.txt", "the the"}});
+    auto run = [&](const QString &query, int span = 25) {
+        Recorder rec;
+        auto result = search(paramsFor(path, query, span), rec);
+        return std::make_pair(result, rec.warnings);
+    };
+    int windows = 0; // nine "the" in a row
+    for (int i = 0; i + 9 <= words.size(); ++i)
+        windows += words.mid(i, 9).count("the") == 9 ? 1 : 0;
+    auto [nineThe, nineWarnings] = run(QString("the ").repeated(9).trimmed());
+    ASSERT_TRUE(nineThe) << nineWarnings.join('\n').toStdString();
+    EXPECT_EQ(nineThe->hit_count, windows);
+    auto [rare, rareWarnings] = run("the the rare the the the the the the the");
+    ASSERT_TRUE(rare);
+    EXPECT_EQ(rare->hit_count, 6);
+
+    auto [rareOnly, rareOnlyWarnings] = run("rare");
+    ASSERT_TRUE(rareOnly) << rareOnlyWarnings.join('\n').toStdString();
+    ASSERT_EQ(rareOnly->hit_count, 6) << rareOnlyWarnings.join('\n').toStdString();
+    const QStringList refusals = {QString("the ").repeated(70).trimmed(),
+                                  QString("the") + QString(" * the").repeated(20),
+                                  QString("the ") + QChar(0xD83D) + "x"};
+    const QStringList texts = {"the database joins at most 64", "more than 1024 alternatives",
+                               "lone surrogate (U+D83D at character 5)"};
+    for (int i = 0; i < refusals.size(); ++i) {
+        auto [result, warnings] = run(refusals[i]);
+        EXPECT_FALSE(result);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(texts[i])) << warnings[0].toStdString();
+        // The previous result is still there.
+        EXPECT_EQ(scalar(path, "SELECT count(*) FROM kwic").toInt(), 6);
+    }
+}
+
+// The times a search reports are measured, the random set's included.
+TEST_F(KwicSearchTest, SearchReportsItsMeasuredTimes)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "cat dog cat dog cat"}});
+    Recorder rec;
+    QHash<QString, double> times;
+    KwicRunSinks sinks = rec.sinks();
+    sinks.time = [&times](const QString &label, double seconds) { times.insert(label, seconds); };
+    KwicParams p = paramsFor(path, "cat");
+    p.results_set = 2;
+    ASSERT_TRUE(runKwicSearch(p, {}, {}, sinks));
+    for (const char *label :
+         {"Time taken (kwic select loop):", "Time taken (kwic sample id query):",
+          "Time taken (kwic sample id selection):", "Time taken (kwic insert loop):"}) {
+        ASSERT_TRUE(times.contains(label)) << label;
+        EXPECT_GT(times.value(label), 0.0) << label;
+    }
+}
+
+// All REGEXP calls of a search share one budget; when it is spent the search
+// ends with that message, never with "Invalid regex pattern".
+TEST_F(KwicSearchTest, RegexBudgetEndsTheSearch)
+{
+    QStringList words;
+    for (int i = 0; i < 200; ++i)
+        words << QString(25 + i % 7, 'a') + QString::number(i);
+    const QString path = makeCorpus(dir, {{"a.txt", words.join(' ')}});
+    Recorder rec;
+    KwicParams p = paramsFor(path, "(a+)+$");
+    p.search_with_regex = true;
+    p.regex_budget_ms = 50;
+    EXPECT_FALSE(search(p, rec));
+    ASSERT_FALSE(rec.warnings.isEmpty());
+    EXPECT_EQ(rec.warnings.last(), QString(kRegexBudgetExceeded));
+    for (const QString &w : rec.warnings)
+        EXPECT_FALSE(w.startsWith(kInvalidRegexWarning)) << w.toStdString();
+}
