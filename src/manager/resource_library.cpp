@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,73 @@ QString stripTrailingSlashes(QString s)
 std::optional<int64_t> jsonInteger(const QJsonValue &v)
 {
     return v.isDouble() ? wholeNumber(v.toDouble()) : std::nullopt;
+}
+
+// The number literals of a JSON text as written, by their place ("/entries/0/
+// version"): the JSON reader gives 1.0 and 1 alike, the format counts only the
+// second as an integer. TEXT has been parsed already, so it is valid JSON.
+QHash<QString, QByteArray> numberLiterals(const QByteArray &text)
+{
+    struct Frame
+    {
+        bool object = false;
+        int index = 0;
+        QByteArray key;
+        bool expectKey = false;
+    };
+    QHash<QString, QByteArray> out;
+    QVector<Frame> stack;
+    const auto place = [&] {
+        QString path;
+        for (const Frame &f : stack)
+            path +=
+                QLatin1Char('/') + (f.object ? QString::fromUtf8(f.key) : QString::number(f.index));
+        return path;
+    };
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const char c = text.at(i);
+        if (c == '{' || c == '[') {
+            stack.append(Frame{c == '{', 0, QByteArray(), c == '{'});
+        } else if (c == '}' || c == ']') {
+            if (!stack.isEmpty())
+                stack.removeLast();
+        } else if (c == ',') {
+            if (!stack.isEmpty()) {
+                ++stack.last().index;
+                stack.last().expectKey = stack.last().object;
+            }
+        } else if (c == ':') {
+            if (!stack.isEmpty())
+                stack.last().expectKey = false;
+        } else if (c == '"') {
+            QByteArray s;
+            for (++i; i < n && text.at(i) != '"'; ++i) {
+                if (text.at(i) == '\\' && i + 1 < n)
+                    s += text.at(i++);
+                s += text.at(i);
+            }
+            if (!stack.isEmpty() && stack.last().object && stack.last().expectKey)
+                stack.last().key = s;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            int end = i;
+            while (end < n && QByteArray("+-.eE0123456789").contains(text.at(end)))
+                ++end;
+            out.insert(place(), text.mid(i, end - i));
+            i = end - 1;
+        }
+    }
+    return out;
+}
+
+// An integer member of the manifest: a JSON number written as an integer.
+std::optional<int64_t> manifestInteger(const QJsonValue &v,
+                                       const QHash<QString, QByteArray> &literals,
+                                       const QString &place)
+{
+    if (!jsonInteger(v))
+        return std::nullopt;
+    return integerLiteral(literals.value(place));
 }
 
 Result<int64_t> checkVersion(std::optional<int64_t> v, const QString &notInteger,
@@ -225,12 +293,15 @@ Result<ResourceManifest> parse_resource_manifest(const QByteArray &json,
     if (!entries.isArray())
         return makeError(QStringLiteral("Resource manifest entries must be a list."));
 
+    const QHash<QString, QByteArray> literals = numberLiterals(bytes);
     ResourceManifest m;
     m.schema_version = SCHEMA_VERSION;
     m.library = library.toString();
     m.resource_version = top.value("resource_version").toString();
 
-    for (const QJsonValue &ev : entries.toArray()) {
+    const QJsonArray entryArray = entries.toArray();
+    for (int i = 0; i < entryArray.size(); ++i) {
+        const QJsonValue ev = entryArray.at(i);
         if (!ev.isObject())
             return makeError(QStringLiteral("Each resource manifest entry must be an object."));
         const QJsonObject e = ev.toObject();
@@ -252,9 +323,11 @@ Result<ResourceManifest> parse_resource_manifest(const QByteArray &json,
             return makeError(QStringLiteral("Resource size must be a whole number."));
         entry.size = *size;
         const QJsonValue version = e.value("version");
-        auto v =
-            checkVersion(version.isUndefined() ? std::optional<int64_t>(0) : jsonInteger(version),
-                         kVersionNotInteger, kVersionNegative);
+        auto v = checkVersion(
+            version.isUndefined()
+                ? std::optional<int64_t>(0)
+                : manifestInteger(version, literals, QStringLiteral("/entries/%1/version").arg(i)),
+            kVersionNotInteger, kVersionNegative);
         if (!v)
             return v.error();
         entry.version = *v;
@@ -265,8 +338,10 @@ Result<ResourceManifest> parse_resource_manifest(const QByteArray &json,
     }
 
     const QJsonValue mv = top.value("manifest_version");
-    auto mver = checkVersion(mv.isUndefined() ? std::optional<int64_t>(0) : jsonInteger(mv),
-                             kManifestVersionNotInteger, kManifestVersionNegative);
+    auto mver = checkVersion(
+        mv.isUndefined() ? std::optional<int64_t>(0)
+                         : manifestInteger(mv, literals, QStringLiteral("/manifest_version")),
+        kManifestVersionNotInteger, kManifestVersionNegative);
     if (!mver)
         return mver.error();
     m.manifest_version = *mver;
@@ -292,7 +367,7 @@ Result<ManifestEntry> build_manifest_entry(const QString &path, int64_t size,
                                            const QMap<QString, QString> &metadata,
                                            const QVariant &version)
 {
-    auto v = checkVersion(wholeNumber(version), kVersionNotInteger, kVersionNegative);
+    auto v = checkVersion(integerValue(version), kVersionNotInteger, kVersionNegative);
     if (!v)
         return v.error();
     ManifestEntry e;
@@ -307,7 +382,7 @@ Result<ResourceManifest> build_resource_manifest(const ResourceFamilyConfig &con
                                                  const QVector<ManifestEntry> &entries,
                                                  const QVariant &manifestVersion)
 {
-    auto v = checkVersion(wholeNumber(manifestVersion), kManifestVersionNotInteger,
+    auto v = checkVersion(integerValue(manifestVersion), kManifestVersionNotInteger,
                           kManifestVersionNegative);
     if (!v)
         return v.error();

@@ -108,6 +108,15 @@ TEST(ResourceLibrary, InvalidManifestsAreRejectedWithTheirMessage)
          "Resource version must be an integer."},
         {"version beyond 64 bits", manifestWith(R"({"path": "a", "version": 1e30})"), "corpora",
          "Resource version must be an integer."},
+        {"version written with a fraction", manifestWith(R"({"path": "a", "version": 1.0})"),
+         "corpora", "Resource version must be an integer."},
+        {"version with an exponent", manifestWith(R"({"path": "a", "version": 2e0})"), "corpora",
+         "Resource version must be an integer."},
+        {"second entry's version 3.0",
+         manifestWith(R"({"path": "a", "version": 3}, {"path": "b", "version": 3.0})"), "corpora",
+         "Resource version must be an integer."},
+        {"manifest version 1.0", manifestWith("", R"("manifest_version": 1.0, )"), "corpora",
+         "Resource manifest version must be an integer."},
         {"version negative", manifestWith(R"({"path": "a", "version": -1})"), "corpora",
          "Resource version cannot be negative."},
         {"size beyond 64 bits", manifestWith(R"({"path": "a", "size": 1e30})"), "corpora",
@@ -157,6 +166,8 @@ TEST(ResourceLibrary, BuildManifest)
     ASSERT_TRUE(e.ok());
     EXPECT_EQ(e->path, "a/b.db");
     EXPECT_FALSE(build_manifest_entry("a", 1, {}, true).ok());
+    EXPECT_EQ(build_manifest_entry("a", 1, {}, 1.0).error().message,
+              "Resource version must be an integer.");
     EXPECT_EQ(build_manifest_entry("a", 1, {}, -1).error().message,
               "Resource version cannot be negative.");
     auto m = build_resource_manifest(ResourceFamilyConfig::corpora("h"), {*e}, 5);
@@ -164,6 +175,8 @@ TEST(ResourceLibrary, BuildManifest)
     const QByteArray json = m->toJson();
     EXPECT_LT(json.indexOf("schema_version"), json.indexOf("library"));
     EXPECT_LT(json.indexOf("manifest_version"), json.indexOf("entries"));
+    EXPECT_EQ(build_resource_manifest(ResourceFamilyConfig::corpora("h"), {}, 2.0).error().message,
+              "Resource manifest version must be an integer.");
     EXPECT_EQ(build_resource_manifest(ResourceFamilyConfig::corpora("h"), {}, 1.5).error().message,
               "Resource manifest version must be an integer.");
 }
