@@ -353,12 +353,14 @@ std::shared_ptr<const CodecPlan> buildPlan(const CodecSpec &spec)
         const char byte = char(b);
         decoder->reset();
         const Unit u = decoder->next(&byte, &byte + 1);
-        if (u.truncated || (u.ok && u.count != 1))
+        if (u.truncated || (u.ok && (u.count != 1 || u.cps[0] > 0xFFFF)))
             return plan; // a multi-byte codec after all
         plan->table[size_t(b)] = u.ok ? qint32(u.cps[0]) : -1;
         if (const CodecOverride *o = plan->find(&byte, 1))
             plan->table[size_t(b)] =
                 o->text ? qint32(QString::fromUtf16(o->text).toUcs4().value(0, -1)) : -1;
+        if (plan->table[size_t(b)] > 0xFFFF)
+            return plan;
     }
     plan->singleByte = true;
     return plan;
@@ -390,19 +392,23 @@ const QString kUndefined = QStringLiteral("character maps to <undefined>");
 Result<QString> decodeSingleByte(const CodecPlan &plan, const char *data, qint64 size,
                                  const DecodeContext &ctx)
 {
-    QString out;
-    out.reserve(int(qMin<qint64>(size, 1 << 26)));
+    // Every table entry is in the BMP (buildPlan checks), so one byte gives
+    // at most one UTF-16 unit.
+    QString out(int(size), Qt::Uninitialized);
+    QChar *const begin = out.data();
+    QChar *o = begin;
     for (qint64 i = 0; i < size; ++i) {
         const qint32 cp = plan.table[uchar(data[i])];
         if (cp >= 0) {
-            appendCodePoint(out, char32_t(cp));
+            *o++ = QChar(ushort(cp));
             continue;
         }
         if (ctx.mode == DecodeErrors::Strict)
             return decodeError(ctx, i, QByteArray(data + i, 1), kUndefined);
         if (ctx.mode == DecodeErrors::Replace)
-            out.append(QChar(0xFFFD));
+            *o++ = QChar(0xFFFD);
     }
+    out.truncate(int(o - begin));
     return out;
 }
 
