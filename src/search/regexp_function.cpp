@@ -103,33 +103,29 @@ std::unique_ptr<CachedPattern> compilePattern(const icu::UnicodeString &patternT
     return cached;
 }
 
-void reportFailure(RegexpState &state, const QString &error)
+// Sends HEADLINE, a blank line and DETAIL once per run and FLAG.
+void warnOnce(RegexpState &state, bool &flag, const char *headline, const QString &detail)
 {
-    if (state.warned)
+    if (flag)
         return;
-    state.warned = true;
+    flag = true;
     if (!state.options.warningSink)
         return;
     try {
-        state.options.warningSink(QString::fromLatin1(kInvalidRegexWarning) +
-                                  QLatin1String("\n\n") + error);
+        state.options.warningSink(QString::fromLatin1(headline) + QLatin1String("\n\n") + detail);
     } catch (...) {
         // A failing sink must not unwind through SQLite.
     }
 }
 
+void reportFailure(RegexpState &state, const QString &error)
+{
+    warnOnce(state, state.warned, kInvalidRegexWarning, error);
+}
+
 void reportTimeOut(RegexpState &state, const CachedPattern &cached)
 {
-    if (state.warnedTimeOut)
-        return;
-    state.warnedTimeOut = true;
-    if (!state.options.warningSink)
-        return;
-    try {
-        state.options.warningSink(QString::fromLatin1(kRegexTimeOutWarning) +
-                                  QLatin1String("\n\n") + toQString(cached.patternText));
-    } catch (...) {
-    }
+    warnOnce(state, state.warnedTimeOut, kRegexTimeOutWarning, toQString(cached.patternText));
 }
 
 // Whether the value matches; nullopt once the run's budget is spent.
