@@ -139,6 +139,30 @@ public:
     virtual SettingsModule &getSettings() = 0;
     // Lays the view out again and pushes the stored settings into it.
     virtual void setupInterface() {}
+    // Targets of the jumps and keys of the main window; a tab without them
+    // keeps these "does nothing" forms. KWIC and File View: search with the
+    // values of the search bar (File View in Global.General.activeCorpusFileID).
+    virtual void findHits() {}
+    // KWIC: the collocate's own tokens (comma-separated ascending corpus ids)
+    // as hits, each centred in its line; the search box does not change.
+    virtual void findHitsForCollocateTool(const QString &collocate, const QString &ids)
+    {
+        Q_UNUSED(collocate)
+        Q_UNUSED(ids)
+    }
+    // File View: the document with the hit list marked and the hit at
+    // `position` current (-1: none).
+    virtual void showFile(qint64 docId, const QVector<QVector<qint64>> &hits = {},
+                          int position = -1)
+    {
+        Q_UNUSED(docId)
+        Q_UNUSED(hits)
+        Q_UNUSED(position)
+    }
+    // KWIC: switches Preferences.checkBoxHideFileName.
+    virtual void toggle_file_view_setting() {}
+    // Wordcloud: offers the colour maps and masks again from its settings.
+    virtual void apply_preferences() {}
     // Keyboard focus into the search box (nothing where there is none yet).
     using QWidget::setFocus;
     virtual void setFocus() {}

@@ -3,6 +3,7 @@
 #include "app/ui/main_window.h"
 
 #include "app/global.h"
+#include "app/ui/connections.h"
 #include "app/status_text.h"
 #include "manager/bundled_resource_sync.h"
 #include "search/ui/corpus_list_viewer.h"
@@ -225,6 +226,9 @@ bool MainWindow::showPostViewActions()
         connect(entry.second, &ToolWidget::signalProgress, this, &MainWindow::setProgress);
         connect(entry.second, &ToolWidget::signalTime, this, &MainWindow::setTime);
     }
+    connections = new Connections(
+        tools, tabWidgetTools, tarCorpusViewer,
+        [this](const QString &text) { updateStatusMessage(text); }, this);
 
     loadFileIOGUI = std::make_unique<FileIOGUI>(
         Global::Files().toStringList(QStringLiteral("validExtensions")), this);

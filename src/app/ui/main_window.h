@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace lexmera {
 
 class BusySpinner;
+class Connections;
 class CorpusListViewer;
 class WebGripSplitter;
 
@@ -86,6 +87,8 @@ public:
     QMenu *menuAbout = nullptr; // "Help"
     QAction *actionExit = nullptr;
     BusySpinner *spinner = nullptr;
+    // The connection layer between the tabs, made after the tools.
+    Connections *connections = nullptr;
     QStringList status_log_entries;
     const int max_status_log_entries = 2000;
     GetBaseNames getBaseNames;
