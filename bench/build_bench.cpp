@@ -57,7 +57,8 @@ int runBuild(const QStringList &argsIn)
     QString indexer = QStringLiteral("simple_word_indexer");
     QString pattern = QStringLiteral("[\\p{L}]+");
     bool fullText = false;
-    bool index = false; // --index: also build the required indexes, timed apart
+    bool index = false;            // --index: also build the required indexes, timed apart
+    bool indexWhileWriting = true; // with --index; --index-after: all by the indexer
     int threads = 0;
     int batch = 500;
     QStringList positional;
@@ -67,6 +68,9 @@ int runBuild(const QStringList &argsIn)
             fullText = true;
         } else if (a == QLatin1String("--index")) {
             index = true;
+        } else if (a == QLatin1String("--index-after")) {
+            index = true;
+            indexWhileWriting = false;
         } else if ((a == QLatin1String("--indexer") || a == QLatin1String("--pattern") ||
                     a == QLatin1String("--threads") || a == QLatin1String("--batch")) &&
                    !args.isEmpty()) {
@@ -114,6 +118,8 @@ int runBuild(const QStringList &argsIn)
     params.corpus_files = files;
     params.batchSize = std::max(1, batch);
     params.tokenizerThreads = threads;
+    // As the builder page does when index building is on.
+    params.index_while_writing = index && indexWhileWriting;
 
     CorpusBuildCallbacks callbacks;
     callbacks.warning = [](const QString &m) { fail(m); };
@@ -130,14 +136,40 @@ int runBuild(const QStringList &argsIn)
     printFigures(
         {built->counts.file_count, built->counts.token_count, built->counts.type_count, seconds});
     if (index) {
+        // Each step's seconds, from the status that starts it to the next.
+        QStringList steps;
+        QVector<double> stepSeconds;
         const Stopwatch indexClock;
-        const Result<bool> indexed = build_corpus_indexes(built->database_path);
+        double stepStart = 0.0;
+        const auto closeStep = [&] {
+            if (!steps.isEmpty())
+                stepSeconds.append(indexClock.seconds() - stepStart);
+            stepStart = indexClock.seconds();
+        };
+        IndexBuildCallbacks indexCallbacks;
+        indexCallbacks.status_callback = [&](const QString &status) {
+            closeStep();
+            steps << status;
+        };
+        const Result<bool> indexed = build_corpus_indexes(built->database_path, indexCallbacks);
+        closeStep();
         const double indexSeconds = indexClock.seconds();
         if (!indexed || !*indexed) {
             fail(indexed ? QStringLiteral("indexing incomplete") : indexed.error().text());
             return 1;
         }
+        const QStringList names =
+            get_required_index_names(QStringLiteral("raw_files"), built->database_path);
+        for (int i = 0; i < steps.size() && i < stepSeconds.size(); ++i) {
+            const QString what = i < names.size() ? QStringLiteral("index %1").arg(names.at(i))
+                                                  : QStringLiteral("statistics");
+            std::printf("%s seconds: %.3f\n", what.toLocal8Bit().constData(), stepSeconds.at(i));
+        }
         std::printf("index seconds: %.3f\n", indexSeconds);
+        std::printf("build + index seconds: %.3f\n", seconds + indexSeconds);
+        std::printf("build + index tokens per second: %.0f\n",
+                    double(built->counts.token_count) / (seconds + indexSeconds));
+        std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
     }
     return 0;
 }

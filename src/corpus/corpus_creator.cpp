@@ -11,6 +11,7 @@
 #include "corpus/corpus_creator_temp_file.h"
 #include "corpus/corpus_creator_tokenizer.h"
 #include "corpus/corpus_creator_writer.h"
+#include "corpus/corpus_index_state.h"
 #include "corpus/media_tables.h"
 #include "corpus/metadata_tables.h"
 #include "corpus/schema.h"
@@ -175,6 +176,13 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
     Status st = schema::createRawFilesSchema(db, info, schemaOptions);
     if (!st)
         return Failure{dbKind, st.error()};
+    if (p.index_while_writing) {
+        for (const RequiredIndex &index : indexes_filled_in_write_order()) {
+            st = db.exec(index.sql);
+            if (!st)
+                return Failure{dbKind, st.error()};
+        }
+    }
     const bool tokenTextIsType = setup->indexer->kind() == IndexerKind::SimpleWord;
     Result<std::unique_ptr<CorpusWriter>> prepared =
         CorpusWriter::prepare(db, fullText, tokenTextIsType, std::max(1, p.batchSize));
@@ -207,6 +215,11 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
             progress(int(progressValue));
         }
         const InputTokens input = pool.take(i);
+        if (input.outOfMemory)
+            return Failure{
+                QStringLiteral("MemoryError"),
+                makeError(QStringLiteral("Out of memory while reading %1").arg(logical.at(i)),
+                          kOutOfMemory)};
         if (!input.fileError.isEmpty()) {
             fileErrors << input.fileError;
             continue;
@@ -291,8 +304,9 @@ void takeBuildSettings(CorpusCreatorParams &params)
         Global::Files().toBool(QStringLiteral("radioButtonShowEncodingErrors"), true);
 }
 
-Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
-                                               const CorpusBuildCallbacks &cb)
+namespace {
+
+Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuildCallbacks &cb)
 {
     const auto warn = [&](const QString &text) -> Error {
         if (cb.warning)
@@ -359,6 +373,8 @@ Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
             return warn(QStringLiteral("Could not create corpus directory: %1: %2")
                             .arg(QString::fromLocal8Bit(ec.message().c_str()), p.save_to_path));
     }
+    if (Status free = check_corpus_not_in_use(target); !free)
+        return fail({QStringLiteral("FileError"), free.error()});
     Result<TemporaryCorpusFile> temporary = TemporaryCorpusFile::createBeside(target);
     if (!temporary)
         return warn(
@@ -371,6 +387,7 @@ Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
     setup->read.strictDecoding = p.strictDecoding;
     setup->rowMode = p.row_processor;
     setup->fullText = fullText;
+    setup->beforeReading = p.beforeReadingInput;
     if (!p.grouping_list_file.isEmpty()) {
         setup->headwordListInForce = true;
         const Result<QString> list =
@@ -411,6 +428,29 @@ Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
     summary.database_path = target;
     summary.counts = counts;
     return summary;
+}
+
+} // namespace
+
+Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams p,
+                                               const CorpusBuildCallbacks &cb)
+{
+    // Whatever the build held (the temporary file, the connection, the
+    // tokenising threads) is released by its owner on the way out.
+    QString error;
+    try {
+        return buildOrThrow(std::move(p), cb);
+    } catch (const std::bad_alloc &) {
+        error =
+            failureText({QStringLiteral("MemoryError"),
+                         makeError(QStringLiteral("Out of memory while building the corpus."))});
+    } catch (const std::exception &e) {
+        error = failureText(
+            {QStringLiteral("RuntimeError"), makeError(QString::fromLocal8Bit(e.what()))});
+    }
+    if (cb.warning)
+        cb.warning(error);
+    return makeError(error);
 }
 
 CorpusCreator::CorpusCreator(CorpusCreatorParams params, QObject *parent)

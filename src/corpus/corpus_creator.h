@@ -56,6 +56,18 @@ struct CorpusCreatorParams
     // one per core (at most 8), 1 tokenises on the build's own thread. The
     // result is the same for every value.
     int tokenizerThreads = 0;
+
+    // Set when the indexes will be built right after (index building on):
+    // the required indexes whose keys arrive in the order the rows are
+    // written (those led by `id` or `doc_id`, and `docs`' index) are made
+    // before the rows and filled as they are written, at a fraction of what
+    // sorting them afterwards costs; the indexer then adds the rest. Off, the
+    // corpus is written without indexes.
+    bool index_while_writing = false;
+
+    // Test seam: called on the tokenising thread before each input is read
+    // (with its logical path); it may throw as reading would.
+    std::function<void(const QString &logicalPath)> beforeReadingInput;
 };
 
 // Copies the current Tokens record, Global.Files.batchSize (as a whole number,
@@ -90,9 +102,13 @@ struct CorpusBuildSummary
 // from (noFiles, after progress 100 and warningNoFiles). A failure has been
 // reported through `warning` already ("Corpus creation failed.\n\n{kind}:
 // {message}" or the folder and file messages) and is returned too; the
-// corpus file that was there is then unchanged. Files that could not be read
-// are reported by warningScroll and passed over. Temporary transcript
-// documents are removed on every path.
+// corpus file that was there is then unchanged and the temporary file gone.
+// Failures include running out of memory (MemoryError, naming the file being
+// read when it happened) and a corpus file that another connection keeps
+// locked (a search or indexing run: refused before the build and, should one
+// start meanwhile, before the rename). Files that could not be read are
+// reported by warningScroll and passed over. Temporary transcript documents
+// are removed on every path. Never throws.
 Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams params,
                                                const CorpusBuildCallbacks &callbacks);
 

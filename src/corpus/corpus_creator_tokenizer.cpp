@@ -18,6 +18,9 @@
 
 namespace lexmera {
 
+const QString kOutOfMemory =
+    QStringLiteral("There was not enough memory to read and tokenise the file.");
+
 namespace {
 
 struct FormKey
@@ -118,6 +121,29 @@ InputTokenizer::InputTokenizer(std::shared_ptr<const TokenizerSetup> setup)
 
 InputTokens InputTokenizer::tokenize(const QString &path, const QString &logicalPath)
 {
+    try {
+        return tokenizeFile(path, logicalPath);
+    } catch (const std::bad_alloc &) {
+        InputTokens out;
+        out.outOfMemory = true;
+        out.fileError = logicalPath + QStringLiteral("\nError: ") + kOutOfMemory;
+        return out;
+    } catch (const std::exception &e) {
+        InputTokens out;
+        out.fileError =
+            logicalPath + QStringLiteral("\nError: ") + QString::fromLocal8Bit(e.what());
+        return out;
+    } catch (...) {
+        InputTokens out;
+        out.fileError = logicalPath + QStringLiteral("\nError: The file could not be processed.");
+        return out;
+    }
+}
+
+InputTokens InputTokenizer::tokenizeFile(const QString &path, const QString &logicalPath)
+{
+    if (m_setup->beforeReading)
+        m_setup->beforeReading(logicalPath);
     InputTokens out;
     ContentResult content = get_content(path, m_setup->read);
     if (!content.ok()) {
@@ -311,6 +337,11 @@ void InputTokenizerPool::run(InputTokenizer &tokenizer)
         auto result = std::make_unique<InputTokens>();
         try {
             *result = m_work(tokenizer, index);
+        } catch (const std::bad_alloc &) {
+            // tokenize() catches its own; this is the work around it.
+            result->documents.clear();
+            result->outOfMemory = true;
+            result->fileError = QStringLiteral("Error: ") + kOutOfMemory;
         } catch (const std::exception &e) {
             result->documents.clear();
             result->fileError = QStringLiteral("Error: ") + QString::fromLocal8Bit(e.what());

@@ -86,6 +86,9 @@ struct InputTokens
 {
     std::vector<DocumentTokens> documents;
     QString fileError;
+    // Memory ran out while the file was read or tokenised: not the file's
+    // fault, so the build fails (naming the file) instead of passing it over.
+    bool outOfMemory = false;
 };
 
 // Everything the tokenising of one build reads; shared read-only by the
@@ -99,6 +102,9 @@ struct TokenizerSetup
     bool fullText = false;
     bool headwordListInForce = false;
     QHash<QString, QString> headwords; // form -> headword
+    // Called on the tokenising thread before each input is read (a test seam:
+    // it may throw, std::bad_alloc included, as reading would).
+    std::function<void(const QString &logicalPath)> beforeReading;
 };
 
 // Reads and tokenises inputs. Owns its own text filters, so one object serves
@@ -108,12 +114,15 @@ class InputTokenizer
 public:
     explicit InputTokenizer(std::shared_ptr<const TokenizerSetup> setup);
 
-    // PATH is read; LOGICAL_PATH names it in collected errors.
+    // PATH is read; LOGICAL_PATH names it in collected errors. Never throws:
+    // an exception becomes the file's error, running out of memory sets
+    // outOfMemory as well.
     InputTokens tokenize(const QString &path, const QString &logicalPath);
     // The documents of an already filtered TEXT (row mode splits it).
     InputTokens tokenizeText(const QString &text, const QString &logicalPath);
 
 private:
+    InputTokens tokenizeFile(const QString &path, const QString &logicalPath);
     // Packs the rows of TEXT into DOC. Fails when a match run of the token
     // pattern fails (for instance on its time limit).
     Status packDocument(const QString &text, DocumentTokens *doc);
@@ -158,6 +167,9 @@ private:
     bool m_stop = false;
     std::vector<std::unique_ptr<InputTokens>> m_done; // by index, until taken
 };
+
+// The reason given for a file whose reading ran out of memory.
+extern const QString kOutOfMemory;
 
 // The number of tokenising threads used when a build asks for "automatic".
 int defaultTokenizerThreads();

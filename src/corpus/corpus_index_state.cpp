@@ -388,6 +388,18 @@ const QStringList WORD_LIST_REQUIRED_INDEX_NAMES = specNames(wordListSpecs());
 const QStringList WORD_LIST_INDEX_SQL = specSql(wordListSpecs());
 const QStringList WORD_LIST_INDEX_COLUMNS = specColumns(wordListSpecs());
 
+QVector<RequiredIndex> indexes_filled_in_write_order()
+{
+    QVector<RequiredIndex> out;
+    for (const RequiredIndex &r : fixedIndexes(QLatin1String(kFormatRawFiles))) {
+        if (r.name.startsWith(QLatin1String("corpus_id_")) ||
+            r.name.startsWith(QLatin1String("corpus_doc_id_")) ||
+            r.name.startsWith(QLatin1String("docs_")))
+            out.append(r);
+    }
+    return out;
+}
+
 RequiredIndex docMetadataIndex(const QString &column)
 {
     QString part = column;

@@ -52,6 +52,11 @@ struct RequiredIndex
 // CREATE INDEX IF NOT EXISTS "name" ON doc_metadata ("column").
 RequiredIndex docMetadataIndex(const QString &column);
 
+// The required indexes of a corpus built from texts whose keys a build writes
+// in ascending order (led by `id` or `doc_id`, and `docs`' index), so that a
+// build may fill them as it writes the rows.
+QVector<RequiredIndex> indexes_filled_in_write_order();
+
 // --- On an open connection (the caller's thread and transaction) ---
 
 // Column names of TABLE in table order; empty when the table does not exist.

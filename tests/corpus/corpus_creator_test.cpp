@@ -3,6 +3,8 @@
 // lists, progress, metadata, subtitles with media, the temporary-file
 // replacement of an existing corpus, and thread-count independence.
 #include "corpus/corpus_creator.h"
+#include "corpus/corpus_creator_temp_file.h"
+#include "corpus/corpus_index_state.h"
 
 #include "../test_files.h"
 #include "app/global.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 using namespace lexmera;
 
@@ -443,6 +446,123 @@ TEST_F(CreatorTest, ParallelTokenisingGivesTheSameCorpus)
     for (int q = 0; q < queries.size(); ++q)
         EXPECT_EQ(results[0][q], results[1][q]) << queries[q].toStdString();
     EXPECT_EQ(reports[0], reports[1]);
+}
+
+// Running out of memory while a file is tokenised, on the build's own thread
+// or on a tokenising thread, fails the build naming the file; the old corpus
+// and no temporary file remain. Another error of a tokenising thread is that
+// file's error in the report, with its name.
+TEST_F(CreatorTest, TokenisingFailuresNameTheFile)
+{
+    const QString a = write("a.txt", "old words");
+    const QString b = write("b.txt", "new words");
+    const QString c = write("c.txt", "more words");
+    for (int threads : {1, 4}) {
+        ASSERT_TRUE(build(params({a})).built());
+        QFile existing(dbPath());
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        const QByteArray before = existing.readAll();
+        existing.close();
+
+        CorpusCreatorParams p = params({a, b, c});
+        p.tokenizerThreads = threads;
+        p.beforeReadingInput = [&](const QString &logical) {
+            if (logical == b)
+                throw std::bad_alloc();
+        };
+        const BuildRun run = build(p);
+        EXPECT_FALSE(run.result->ok());
+        ASSERT_EQ(run.warnings.size(), 1);
+        EXPECT_TRUE(run.warnings[0].startsWith("Corpus creation failed.\n\nMemoryError: "))
+            << run.warnings[0].toStdString();
+        EXPECT_TRUE(run.warnings[0].contains(b)) << run.warnings[0].toStdString();
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), before);
+        existing.close();
+        EXPECT_EQ(outFolder(), QStringList({"c.db"}));
+
+        p.beforeReadingInput = [&](const QString &logical) {
+            if (logical == b)
+                throw std::runtime_error("the disk went away");
+        };
+        const BuildRun passedOver = build(p);
+        ASSERT_TRUE(passedOver.built());
+        ASSERT_EQ(passedOver.scrollReports.size(), 1);
+        EXPECT_EQ(passedOver.scrollReports[0], b + "\nError: the disk went away");
+    }
+}
+
+// A killed build leaves its hidden temporary file: the next build of that
+// corpus removes it, and remove_stale_build_files removes any in a folder
+// that no running build holds. No "*.db" filter sees a build's file.
+TEST_F(CreatorTest, LeftoversOfKilledBuildsAreRemoved)
+{
+    const QString leftover = write("out/.c.db.building-0badc0de", "half a corpus");
+    write("out/.c.db.building-0badc0de-journal", "its journal");
+    const QString other = write("out/.d.db.building-00c0ffee", "another corpus's leftover");
+    ASSERT_TRUE(build(params({write("a.txt", "words")})).built());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(outFolder(), QStringList({".d.db.building-00c0ffee", "c.db"}));
+
+    Result<TemporaryCorpusFile> running = TemporaryCorpusFile::createBeside(path("out/e.db"));
+    ASSERT_TRUE(running.ok()) << running.error().text().toStdString();
+    EXPECT_TRUE(QFileInfo(running->path()).fileName().startsWith(".e.db.building-"));
+    EXPECT_EQ(QDir(path("out")).entryList({"*.db"}, QDir::Files | QDir::Hidden),
+              QStringList({"c.db"}));
+    EXPECT_EQ(remove_stale_build_files(path("out")), QStringList({other}));
+    EXPECT_TRUE(QFileInfo::exists(running->path()));
+}
+
+// A search that is writing into the corpus while it is rebuilt is not broken
+// by the rename: the build waits for it, then is refused with the corpus kept.
+TEST_F(CreatorTest, RebuildOfACorpusInUseIsRefused)
+{
+    ASSERT_TRUE(build(params({write("a.txt", "old words")})).built());
+    std::optional<SqliteDb> search;
+    CorpusCreatorParams p = params({write("b.txt", "new words")});
+    // The search starts writing after the build's first check.
+    p.beforeReadingInput = [&](const QString &) {
+        search = std::move(SqliteDb::open(dbPath()).value());
+        ASSERT_TRUE(search->exec("BEGIN IMMEDIATE").ok());
+        ASSERT_TRUE(search->exec("CREATE TABLE kwic (x); INSERT INTO kwic VALUES (1)").ok());
+    };
+    const BuildRun run = build(p);
+    EXPECT_FALSE(run.result->ok());
+    ASSERT_EQ(run.warnings.size(), 1);
+    EXPECT_TRUE(run.warnings[0].contains("The corpus file is in use: " + dbPath()))
+        << run.warnings[0].toStdString();
+    EXPECT_TRUE(search->exec("INSERT INTO kwic VALUES (2); COMMIT").ok())
+        << search->errorMessage().toStdString();
+    search.reset();
+    EXPECT_EQ(rows("SELECT type FROM lexicon"), QStringList({"old", "words"}));
+    EXPECT_EQ(rows("SELECT x FROM kwic"), QStringList({"1", "2"}));
+    EXPECT_EQ(outFolder(), QStringList({"c.db"}));
+}
+
+// With index building on, the indexes whose keys arrive in write order are
+// made during the build; with it off the corpus carries none.
+TEST_F(CreatorTest, IndexesFilledWhileWriting)
+{
+    const QString a = write("a.txt", "Hello, world. Hello again.");
+    const QString indexQuery =
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' "
+        "AND tbl_name IN ('corpus', 'docs', 'lexicon') ORDER BY name";
+    ASSERT_TRUE(build(params({a})).built());
+    EXPECT_TRUE(rows(indexQuery).isEmpty());
+    const QStringList plain = rows("SELECT * FROM corpus ORDER BY id");
+
+    CorpusCreatorParams p = params({a});
+    p.index_while_writing = true;
+    ASSERT_TRUE(build(p).built());
+    EXPECT_EQ(
+        rows(indexQuery),
+        QStringList({"corpus_doc_id_doc_lex_token_id_index", "corpus_doc_id_doc_token_id_index",
+                     "corpus_doc_id_id_index", "corpus_doc_id_index", "corpus_id_doc_id_index",
+                     "corpus_id_index", "docs_doc_id_index"}));
+    EXPECT_EQ(rows("SELECT * FROM corpus ORDER BY id"), plain);
+    EXPECT_EQ(rows("SELECT indexed FROM corpus_info"), QStringList({"FALSE"}));
+    ASSERT_TRUE(build_corpus_indexes(dbPath()).value());
+    EXPECT_EQ(rows("SELECT indexed FROM corpus_info"), QStringList({"TRUE"}));
 }
 
 TEST_F(CreatorTest, WorkerObjectSignals)
