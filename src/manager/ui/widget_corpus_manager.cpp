@@ -2,6 +2,7 @@
 #include "manager/ui/widget_corpus_manager.h"
 
 #include "app/global.h"
+#include "manager/ui/widget_library_manager.h"
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_word_list_corpus_builder.h"
 
@@ -44,6 +45,16 @@ WidgetCorpusManager::WidgetCorpusManager(QWidget *parent, GetBaseNames baseNames
     layout->addWidget(tabs);
     layout->addWidget(button_box);
     button_box->button(QDialogButtonBox::Ok)->setFocus();
+
+    auto *library = makeCorpusLibraryPage(perUserRoot(baseNames));
+    setLibraryPage(library);
+    connect(library, &WidgetLibraryManager::signalCorpusRoleChanged, this,
+            &WidgetCorpusManager::signalCorpusRoleChanged);
+    connect(library, &WidgetLibraryManager::signalSelectChanged, this,
+            &WidgetCorpusManager::signalSelectChanged);
+    connect(library, &WidgetLibraryManager::signalStatus, this, &WidgetCorpusManager::signalStatus);
+    connect(library, &WidgetLibraryManager::signalWarning, this,
+            &WidgetCorpusManager::signalWarning);
 
     connect(widgetRawFilesCorpusBuilder, &WidgetRawFilesCorpusBuilder::corpusCreated, this,
             &WidgetCorpusManager::update_library);

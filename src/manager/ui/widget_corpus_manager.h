@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/get_base_names.h"
+#include "manager/library_entry.h"
 #include "manager/library_preferences.h"
 
 #include <QDialog>
@@ -84,6 +85,10 @@ public slots:
     void accept() override;
 
 signals:
+    // Forwarded from the library page.
+    void signalCorpusRoleChanged(const QString &action, const LibraryEntry &tar,
+                                 const LibraryEntry &ref);
+    void signalSelectChanged(bool isOn, const LibraryEntry &entry);
     void signalStatus(const QString &text);
     void signalWarning(const QString &text);
 

@@ -3,6 +3,7 @@
 
 #include "manager/library_archive.h"
 #include "manager/library_files.h"
+#include "manager/library_preferences.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/corpus_in_use.h"
 #include "manager/ui/tree_widget_corpus_library.h"
@@ -153,6 +154,25 @@ void WidgetLibraryManager::ensure_tree_loaded()
     tree_widget->set_show_online_resources(checkbox_show_online->isChecked());
     tree_widget->update_tree();
     m_loaded = true;
+}
+
+void WidgetLibraryManager::selectBuiltCorpus(const QString &repoType, const QString &path,
+                                             const QString &role)
+{
+    tree_widget->update_tree();
+    m_loaded = true;
+    tree_widget->set_selected_role_with_path(repoType, path, role);
+}
+
+void WidgetLibraryManager::deactivate_current_corpus()
+{
+    tree_widget->deactivate_current_corpus();
+}
+
+void WidgetLibraryManager::stopJobs()
+{
+    if (tree_widget)
+        tree_widget->stopRowJobs();
 }
 
 void WidgetLibraryManager::set_default_checkbox_state()
@@ -327,6 +347,30 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
     QMessageBox::information(this, QStringLiteral("Information"), text);
     tree_widget->update_tree();
     m_loaded = true;
+}
+
+WidgetLibraryManager *makeCorpusLibraryPage(const QString &perUserRoot)
+{
+    auto *page = new WidgetLibraryManager;
+    const PreBuiltCorpusBuilderPreferences prefs(perUserRoot);
+    page->set_per_user_root(perUserRoot);
+    page->set_widget_names(
+        {{QStringLiteral("btn_add_db"), QStringLiteral("Import Corpora File(s) (.db)")},
+         {QStringLiteral("btn_add_db_dir"), QStringLiteral("Import Corpora Folder (.db)")},
+         {QStringLiteral("btn_import_library"), QStringLiteral("Import Library")},
+         {QStringLiteral("btn_export_library"), QStringLiteral("Export Library")}},
+        {{QStringLiteral("checkbox_show_online"), QStringLiteral("Show online corpora")}});
+    page->set_updater_params(prefs.manifest_url(), prefs.manifestPath());
+    page->set_role(QStringLiteral("corpus"));
+    page->set_valid_types({QStringLiteral("*.db")});
+    page->set_import_file_dialog({QStringLiteral(".db")});
+    page->set_export_file_dialog({QStringLiteral(".db")});
+    page->set_import_library_dialog({QStringLiteral(".zip")});
+    page->set_export_library_dialog({QStringLiteral(".zip")});
+    page->set_defer_initial_tree_load(true);
+    page->initUI();
+    page->tree_widget->set_expand_setting(QStringLiteral("Expand level 1"));
+    return page;
 }
 
 } // namespace lexmera

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "manager/library_entry.h"
+#include "manager/ui/widget_corpus_manager.h"
 
 #include <QMap>
 #include <QPair>
@@ -28,7 +29,7 @@ class CellButtonGroup;
 class FileIOGUI;
 class TreeWidgetLibrary;
 
-class WidgetLibraryManager : public QWidget
+class WidgetLibraryManager : public QWidget, public CorpusLibraryPage
 {
     Q_OBJECT
 public:
@@ -53,7 +54,12 @@ public:
 
     void initUI();
     // Fills the tree the first time; later calls do nothing.
-    void ensure_tree_loaded();
+    void ensure_tree_loaded() override;
+    // What the corpus manager asks of its library tab (CorpusLibraryPage).
+    void selectBuiltCorpus(const QString &repoType, const QString &path,
+                           const QString &role) override;
+    void deactivate_current_corpus() override;
+    void stopJobs() override;
     bool treeLoaded() const { return m_loaded; }
 
     void set_default_expand_state();
@@ -104,5 +110,9 @@ private:
     std::unique_ptr<FileIOGUI> m_importLibraryDialog;
     std::unique_ptr<FileIOGUI> m_exportLibraryDialog;
 };
+
+// The corpus manager's "Corpus Library" page, configured and built (its
+// first filling deferred) for the library below PER_USER_ROOT.
+WidgetLibraryManager *makeCorpusLibraryPage(const QString &perUserRoot);
 
 } // namespace lexmera

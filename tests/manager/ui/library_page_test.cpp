@@ -11,7 +11,7 @@
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"
-#include "modal_answerer.h"
+#include "user_answers.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -76,14 +76,13 @@ TEST(CorpusViewerTest, DetailsOfABuiltCorpusOfADroppedIndexAndOfOtherFiles)
     }
     const QString junk = writeTestFile(dir.filePath("junk.db"), QByteArray(4096, 'j'));
     WidgetCorpusViewer viewer(junk);
-    ModalAnswerer answers;
+    UserAnswers answers;
     EXPECT_FALSE(viewer.add_corpus_info());
-    ASSERT_EQ(answers.seen().size(), 1u);
-    EXPECT_EQ(answers.seen()[0].title, "Warning");
-    EXPECT_TRUE(answers.seen()[0].text.startsWith(
-        "The corpus database 'info' table is not complete.\nMake sure the database has the correct "
-        "format. See the error below:\n\n"));
-    EXPECT_TRUE(answers.seen()[0].text.contains("not a database"));
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen[0].startsWith("Warning: The corpus database 'info' table is not "
+                                           "complete.\nMake sure the database has the "
+                                           "correct format. See the error below:\n\n"));
+    EXPECT_TRUE(answers.seen[0].contains("not a database"));
     EXPECT_EQ(viewer.table()->rowCount(), 0);
 }
 
@@ -171,15 +170,14 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
     const QString b = writeTestFile(dir.filePath("in/b.db"), "B");
     const QString gone = dir.filePath("in/gone.db");
     {
-        ModalAnswerer answers;
+        UserAnswers answers;
         page.import_files({a, gone, b});
-        ASSERT_EQ(answers.seen().size(), 1u);
-        EXPECT_EQ(
-            answers.seen()[0].text.toStdString(),
-            QStringLiteral("The following files were imported:\n%1\n%2\n\n\nThe following file "
-                           "could not be imported:\n%3")
-                .arg(a, b, gone)
-                .toStdString());
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].toStdString(),
+                  QStringLiteral("Information: Import results\nThe following files were imported:\n"
+                                 "%1\n%2\n\n\nThe following file could not be imported:\n%3")
+                      .arg(a, b, gone)
+                      .toStdString());
     }
     ASSERT_NE(page.tree_widget->rowForTreePath("user/a.db"), nullptr)
         << "rebuilt after the message";
@@ -188,9 +186,10 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
     QSignalSpy warnings(&page, &WidgetLibraryManager::signalWarning);
     page.tree_widget->set_selected_role_with_path("user", "a.db", "Tar");
     writeTestFile(a, "new A");
-    ModalAnswerer answers;
+    UserAnswers answers;
     page.import_files({a});
-    EXPECT_EQ(answers.seen().at(0).text, "The following file could not be imported:\n" + a);
+    EXPECT_EQ(answers.seen.value(0),
+              "Information: Import results\nThe following file could not be imported:\n" + a);
     EXPECT_EQ(warnings.size(), 1);
     QFile f(user("a.db"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -203,30 +202,34 @@ TEST_F(LibraryPageTest, ExportAsksAboutTheZipReallyWrittenAndImportMerges)
     writeTestFile(dir.filePath("backup.tar"), "an unrelated file");
     writeTestFile(dir.filePath("backup.zip"), "old archive");
     {
-        ModalAnswerer answers({QMessageBox::No});
+        UserAnswers answers({"No"});
         page.export_library(dir.filePath("backup.tar"));
-        EXPECT_EQ(answers.titles(), QStringList({"Warning"}));
+        EXPECT_EQ(answers.seen, QStringList({"Warning: The file already exists.\nDo you want to "
+                                             "overwrite the existing file?"}));
     }
     {
-        ModalAnswerer answers({QMessageBox::Yes});
+        UserAnswers answers({"Yes"});
         page.export_library(dir.filePath("backup.tar"));
-        EXPECT_EQ(answers.seen().back().text, "The library has been exported.");
+        EXPECT_EQ(answers.seen.value(1), "Information: The library has been exported.");
     }
     QFile tar(dir.filePath("backup.tar"));
     ASSERT_TRUE(tar.open(QIODevice::ReadOnly));
     EXPECT_EQ(tar.readAll(), "an unrelated file");
 
     QFile::remove(user("a.db"));
-    ModalAnswerer answers({QMessageBox::Yes});
-    page.import_library(dir.filePath("backup.zip"));
-    EXPECT_EQ(answers.seen().back().text, "The library has been imported.");
-    EXPECT_TRUE(QFileInfo::exists(user("a.db")));
-    EXPECT_NE(page.tree_widget->rowForTreePath("user/a.db"), nullptr);
+    {
+        UserAnswers answers({"Yes"});
+        page.import_library(dir.filePath("backup.zip"));
+        EXPECT_EQ(answers.seen.value(1), "Information: The library has been imported.");
+        EXPECT_TRUE(QFileInfo::exists(user("a.db")));
+        EXPECT_NE(page.tree_widget->rowForTreePath("user/a.db"), nullptr);
+    }
 
-    ModalAnswerer failing;
+    UserAnswers failing({"Yes"});
     page.import_library(dir.filePath("backup.tar"));
-    EXPECT_TRUE(failing.seen().back().text.startsWith(
-        "The library could not be imported.\nThe error is as follows:\n"));
+    EXPECT_TRUE(failing.seen.value(1).startsWith(
+        "Information: The library could not be imported.\nThe error is as follows:\n"))
+        << failing.seen.join("|").toStdString();
 }
 
 TEST_F(LibraryPageTest, ShowOnlineClickRebuildsAndCountsAsFirstFilling)

@@ -9,7 +9,7 @@
 #include "manager/ui/delete_resource.h"
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"
-#include "modal_answerer.h"
+#include "user_answers.h"
 #include "widgets/tool_registry.h"
 
 #include <QLabel>
@@ -283,26 +283,26 @@ TEST_F(LibraryTreeTest, DeletionRefusesRolesAndRunningIndexingThenRemovesAfterYe
         "The corpus cannot be deleted while another download or indexing task is running."));
     {
         // The stopped run still ends with the tree's ready message.
-        ModalAnswerer ready;
+        UserAnswers ready;
         QSignalSpy finished(indexer, &WidgetIndexer::signalFinished);
         indexer->stop_indexing(false);
         lock->exec("ROLLBACK");
         lock->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 15000));
-        EXPECT_EQ(ready.titles(), QStringList({"Corpus Ready"}));
+        EXPECT_EQ(ready.seen, QStringList({"Corpus Ready: The corpus \"x.db\" is ready for use."}));
     }
 
     {
-        ModalAnswerer answers({QMessageBox::No});
+        UserAnswers answers({"No"});
         tree->delete_resource(x);
-        ASSERT_EQ(answers.seen().size(), 1u);
-        EXPECT_EQ(answers.seen()[0].title, "Confirm Deletion");
-        EXPECT_EQ(answers.seen()[0].text.toStdString(),
-                  "Are you sure you want to delete the corpus: x.db?\n\nThis will remove both the "
-                  "corpus data and its library entry.");
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(
+            answers.seen[0].toStdString(),
+            "Confirm Deletion: Are you sure you want to delete the corpus: x.db?\n\nThis will "
+            "remove both the corpus data and its library entry.");
         EXPECT_TRUE(QFileInfo::exists(x.local_path));
     }
-    ModalAnswerer answers({QMessageBox::Yes});
+    UserAnswers answers({"Yes"});
     tree->delete_resource(x);
     EXPECT_FALSE(QFileInfo::exists(user("proj")));
     EXPECT_EQ(tree->rowForTreePath("user/proj/x.db"), nullptr);
@@ -316,9 +316,9 @@ TEST_F(LibraryTreeTest, DeletingADownloadedCataloguedCorpusKeepsItsRow)
                   R"({"schema_version": 2, "library": "corpora", "resource_version": "v2",
                       "entries": [{"path": "r.db"}]})");
     tree->update_tree();
-    ModalAnswerer answers({QMessageBox::Yes});
+    UserAnswers answers({"Yes"});
     tree->delete_resource(tree->entryOf(tree->rowForTreePath("default/r.db")));
-    EXPECT_EQ(answers.titles(), QStringList({"Confirm Local Removal"}));
+    EXPECT_EQ(answers.count("Confirm Local Removal: "), 1);
     QTreeWidgetItem *row = tree->rowForTreePath("default/r.db");
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(tree->entryOf(row).in_local);
