@@ -1,0 +1,68 @@
+// Construction of the tool settings dialog and its standard pages.
+#include "prefs/dialog_tool_settings.h"
+
+#include "prefs/placeholder_settings_page.h"
+#include "tools/chatai/engine/chatai_settings.h"
+#include "tools/cluster/engine/cluster_settings.h"
+#include "tools/collocate/engine/collocate_settings.h"
+#include "tools/file/engine/file_settings.h"
+#include "tools/keyword/engine/keyword_settings.h"
+#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/ngram/engine/ngram_settings.h"
+#include "tools/plot/engine/plot_settings.h"
+#include "tools/word/engine/wordlist_settings.h"
+#include "tools/wordcloud/engine/wordcloud_settings.h"
+
+#include <QListWidget>
+
+namespace lexmera {
+
+namespace {
+
+SettingsDialog::PageFactory placeholder(const QString &label, const QString &key,
+                                        SettingsModule &(*module)())
+{
+    return [=](QWidget *dialog) -> SettingsPage * {
+        return new PlaceholderSettingsPage(label + QStringLiteral(" Settings"), key,
+                                           module().find(QStringLiteral("Preferences")), dialog);
+    };
+}
+
+} // namespace
+
+SettingsDialog::PageList ToolSettings::defaultPages()
+{
+    return {
+        {QStringLiteral("KWIC"), placeholder("KWIC", "kwic", &kwic_settings::module)},
+        {QStringLiteral("Plot"), placeholder("Plot", "plot", &plot_settings::module)},
+        {QStringLiteral("File View"), placeholder("File View", "file", &file_settings::module)},
+        {QStringLiteral("Cluster"), placeholder("Cluster", "cluster", &cluster_settings::module)},
+        {QStringLiteral("N-Gram"), placeholder("N-Gram", "ngram", &ngram_settings::module)},
+        {QStringLiteral("Collocate"),
+         placeholder("Collocate", "collocate", &collocate_settings::module)},
+        {QStringLiteral("Word"), placeholder("Word", "word", &wordlist_settings::module)},
+        {QStringLiteral("Keyword"), placeholder("Keyword", "keyword", &keyword_settings::module)},
+        {QStringLiteral("Wordcloud"),
+         placeholder("Wordcloud", "wordcloud", &wordcloud_settings::module)},
+        {QStringLiteral("ChatAI"), placeholder("ChatAI", "chatai", &chatai_settings::module)},
+    };
+}
+
+ToolSettings::ToolSettings(QWidget *parent) : ToolSettings(defaultPages(), parent) {}
+
+ToolSettings::ToolSettings(const PageList &pages, QWidget *parent)
+    : SettingsDialog(QStringLiteral("Lexmera - Tool Settings"),
+                     QStringLiteral("currentToolSettingIndex"), true, parent)
+{
+    for (const auto &entry : pages)
+        settings.append({entry.first, entry.second(this)});
+    addSettings();
+    // Connected only now: the selection addSettings made fills no page; the
+    // explicit switch below fills the first page shown exactly once.
+    for (const auto &entry : settings)
+        connect(entry.second, &SettingsPage::updateSettings, this, &SettingsDialog::updateSettings);
+    connect(listWidget, &QListWidget::currentRowChanged, this, &SettingsDialog::switchSetting);
+    finishWindow();
+}
+
+} // namespace lexmera
