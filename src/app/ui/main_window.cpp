@@ -5,6 +5,7 @@
 #include "app/global.h"
 #include "app/ui/connections.h"
 #include "app/status_text.h"
+#include "manager/ui/widget_corpus_manager.h"
 #include "manager/bundled_resource_sync.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/chatai/ui/chatai.h"
@@ -240,6 +241,8 @@ bool MainWindow::showPostViewActions()
         return false;
     }
 
+    setupCorpusManager();
+
     statusTimeWidget->setText(QStringLiteral("Ready"));
     spinner->stop();
 
@@ -315,11 +318,13 @@ QString MainWindow::build_font_stylesheet() const
     return declarations.join(QStringLiteral("; "));
 }
 
-void MainWindow::applyGlobalSettings(bool)
+void MainWindow::applyGlobalSettings(bool update_corpus_manager)
 {
-    // The corpus manager and the tools' sizing hooks join here as they arrive.
+    // The tools' sizing hooks join here as they arrive.
     const int current = tabWidgetTools->currentIndex();
     setStyleSheet(build_font_stylesheet());
+    if (update_corpus_manager && corpusManager)
+        corpusManager->setStyleSheet(build_font_stylesheet());
     for (int i = 0; i < tabWidgetTools->count(); ++i)
         tabWidgetTools->setCurrentIndex(i);
     if (current >= 0)

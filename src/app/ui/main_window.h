@@ -7,6 +7,7 @@
 
 #include "app/get_base_names.h"
 #include "app/result.h"
+#include "manager/ui/corpus_in_use.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/tool_registry.h"
 
@@ -28,11 +29,12 @@ class QVBoxLayout;
 namespace lexmera {
 
 class BusySpinner;
+class WidgetCorpusManager;
 class Connections;
 class CorpusListViewer;
 class WebGripSplitter;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public CorpusUseSource
 {
     Q_OBJECT
 public:
@@ -100,6 +102,17 @@ public:
     QApplication *app;
     QString tar_corpus_path;
     QString ref_corpus_path;
+
+    // ---- Corpus manager and quick corpora (main_window_corpus_manager.cpp) ----
+    // Made once by the post-show set-up.
+    WidgetCorpusManager *corpusManager = nullptr;
+    QAction *actionCreate_Quick_Corpus = nullptr;
+    QAction *actionOpen_CorpusManager = nullptr;
+    // The corpus in-use check: the tool tabs and the two role paths.
+    const ToolRegistry *corpusUseTools() const override { return &tools; }
+    QStringList corpusRolePaths() const override { return {tar_corpus_path, ref_corpus_path}; }
+    // Makes the corpus manager and connects it (post-show set-up).
+    void setupCorpusManager();
     bool clean_close = true;
 
     // About data that setupMain gives the window.
@@ -109,6 +122,9 @@ public:
     QString acknowledgments;
 
 public slots:
+    // File > "Open File(s) as 'Quick Corpus'..." and "Open Corpus Manager...".
+    void create_quick_corpus();
+    void showDialogCorpusManager();
     // Negative: busy indicator; otherwise 0..100 with the fraction cut off.
     void setProgress(double value);
     void setTime(const QString &message, double seconds);

@@ -31,8 +31,16 @@ void MainWindow::setupMenus()
     menuFile = menuBar()->addMenu(QStringLiteral("File"));
     menuFile->setObjectName(QStringLiteral("menuFile"));
 
-    // [row] "Open File(s) as 'Quick Corpus'..." (actionCreate_Quick_Corpus)
-    // [row] "Open Corpus Manager..." (actionOpen_CorpusManager)
+    actionCreate_Quick_Corpus = addMenuAction(
+        menuFile, QStringLiteral("actionCreate_Quick_Corpus"),
+        QStringLiteral("Open File(s) as 'Quick Corpus'..."), QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(actionCreate_Quick_Corpus, &QAction::triggered, this,
+            &MainWindow::create_quick_corpus);
+    actionOpen_CorpusManager =
+        addMenuAction(menuFile, QStringLiteral("actionOpen_CorpusManager"),
+                      QStringLiteral("Open Corpus Manager..."), QKeySequence::Open);
+    connect(actionOpen_CorpusManager, &QAction::triggered, this,
+            &MainWindow::showDialogCorpusManager);
     // [row] "Open AI Model Manager..." (actionOpen_AIModelManager)
     menuFile->addSeparator();
     // [row] "Swap Target/Reference Corpora" (actionSwap)
