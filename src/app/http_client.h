@@ -1,0 +1,96 @@
+// HTTP transfers on libcurl: the program's one road to web servers (AI
+// services, their model lists, the local model server's probe; downloads build
+// on it too). Certificates and host names are always verified (a caller may
+// name the root certificates to trust); time-outs cover connecting, silence
+// and the whole transfer; a reply is read whole or handed over as it arrives,
+// in chunks or line by line. `abortAllTransfers` ends every running transfer
+// at once (the program's exit). Parsing replies is left to the callers.
+//
+// Threads: any thread may run a transfer; it blocks that thread until the
+// transfer ends. `abortAllTransfers` and a request's `stopRequested` may act
+// from any other thread.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace lexmera {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest
+{
+    QByteArray method = "GET"; // "GET", "POST" or another verb
+    QString url;
+    HttpHeaders headers; // sent as given; never written to any message
+    QByteArray body;     // sent when not empty (or always for POST)
+
+    // Limits in milliseconds; 0 turns a limit off.
+    int connectTimeoutMs = 10000; // until the connection (and TLS) stands
+    int idleTimeoutMs = 30000;    // longest wait for the next byte of the reply
+    int totalTimeoutMs = 0;       // the whole transfer
+
+    // A PEM file of root certificates trusted instead of the system's store.
+    QString caFile;
+    // Schemes the transfer may use (also after a redirect).
+    QStringList protocols{QStringLiteral("http"), QStringLiteral("https")};
+    bool followRedirects = false;
+
+    // Polled about every 100 ms while the transfer runs; true ends it with
+    // HttpResult::Stopped.
+    std::function<bool()> stopRequested;
+    // Called as reply bytes arrive: bytes so far and the announced total
+    // (0 when unknown).
+    std::function<void(qint64 received, qint64 total)> progress;
+};
+
+struct HttpResponse
+{
+    long status = 0; // the HTTP status (or the FTP reply code)
+    HttpHeaders headers;
+    QByteArray body; // the whole body; with a sink only an error body (400+)
+};
+
+struct HttpResult
+{
+    enum Outcome {
+        Done,     // a reply was read (any status)
+        Failed,   // connection, TLS, protocol or local failure
+        TimedOut, // a time-out of the request passed
+        Stopped,  // the request's stopRequested said so
+        Aborted   // abortAllTransfers
+    };
+    Outcome outcome = Failed;
+    QString error; // libcurl's description of a failure; never holds headers
+    HttpResponse response;
+
+    bool ok() const { return outcome == Done; }
+};
+
+// Receives reply data as it arrives; returning false ends the transfer
+// early, which still counts as Done.
+using HttpChunkSink = std::function<bool(const char *data, size_t size)>;
+using HttpLineSink = std::function<bool(const QByteArray &line)>;
+
+// Runs REQUEST and reads the reply whole into response.body.
+HttpResult httpPerform(const HttpRequest &request);
+
+// Runs REQUEST and hands the reply body to SINK as it arrives. A reply with
+// an HTTP status of 400 or more is read whole into response.body instead.
+HttpResult httpPerform(const HttpRequest &request, const HttpChunkSink &sink);
+
+// As above, line by line: each line without its "\n" (and a "\r" before it);
+// a last line without a line end is handed over when the reply ends.
+HttpResult httpPerformLines(const HttpRequest &request, const HttpLineSink &sink);
+
+// Ends every transfer running now, at once, with HttpResult::Aborted.
+// Transfers started later run normally.
+void abortAllTransfers();
+
+} // namespace lexmera
