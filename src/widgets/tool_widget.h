@@ -131,6 +131,9 @@ public:
     // False for a tab without data tables (File View): the main window
     // refuses "Save Current Tab Database Tables..." before calling.
     virtual bool hasDataTables() const { return true; }
+    // Whether the tab's last search left result tables to save; until then
+    // the main window says so instead of asking for a file.
+    virtual bool hasResultTables() const { return false; }
     // Writes the tab's result tables into a new ZIP at zipPath.
     virtual Status save_datatables(const QString &zipPath);
     // Header texts of the result table, hidden columns included.

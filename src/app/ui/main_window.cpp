@@ -36,6 +36,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -245,6 +246,10 @@ bool MainWindow::showPostViewActions()
 
     statusTimeWidget->setText(QStringLiteral("Ready"));
     spinner->stop();
+
+    // The start-up update check; test runs switch it off in their environment.
+    if (qgetenv("LEXMERA_UPDATE_CHECK_ON_STARTUP") != "0")
+        QTimer::singleShot(1000, this, &MainWindow::checkForUpdatesOnStartup);
 
     connect(tabWidgetTools->tabBar(), &QTabBar::tabBarClicked, this,
             [this](int index) { show_api_warning_message(index); });

@@ -45,12 +45,19 @@ void MainWindow::setupMenus()
     menuFile->addSeparator();
     // [row] "Swap Target/Reference Corpora" (actionSwap)
     menuFile->addSeparator();
-    // [row] "Clear Tool" (actionClear_Tool)
+    actionClear_Tool = addMenuAction(menuFile, QStringLiteral("actionClear_Tool"),
+                                     QStringLiteral("Clear Tool"));
+    connect(actionClear_Tool, &QAction::triggered, this, &MainWindow::clear_tool);
     // [row] "Clear All Tools" (actionClear_All_Tools)
     // [row] "Clear All Tools and Files" (actionClear_All_Tools_and_Files)
     menuFile->addSeparator();
-    // [row] "Save Current Tab Results..." (actionSave_Results)
-    // [row] "Save Current Tab Database Tables..." (actionSave_DataTables)
+    actionSave_Results =
+        addMenuAction(menuFile, QStringLiteral("actionSave_Results"),
+                      QStringLiteral("Save Current Tab Results..."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(actionSave_Results, &QAction::triggered, this, &MainWindow::saveResults);
+    actionSave_DataTables = addMenuAction(menuFile, QStringLiteral("actionSave_DataTables"),
+                                          QStringLiteral("Save Current Tab Database Tables..."));
+    connect(actionSave_DataTables, &QAction::triggered, this, &MainWindow::saveDataTables);
     menuFile->addSeparator();
     // [row] "Import Settings From File..." (actionImport_Settings_from_File)
     // [row] "Export Settings To File..." (actionExport_Settings_to_File)
@@ -65,27 +72,54 @@ void MainWindow::setupMenus()
     // ---- Edit ----------------------------------------------------------
     menuEdit = menuBar()->addMenu(QStringLiteral("Edit"));
     menuEdit->setObjectName(QStringLiteral("menuEdit"));
-    // [row] "Select All" (actionSelectAll)
-    // [row] "Copy" (actionCopy)
+    actionSelectAll = addMenuAction(menuEdit, QStringLiteral("actionSelectAll"),
+                                    QStringLiteral("Select All"), QKeySequence::SelectAll);
+    connect(actionSelectAll, &QAction::triggered, this, &MainWindow::editSelectAll);
+    actionCopy = addMenuAction(menuEdit, QStringLiteral("actionCopy"), QStringLiteral("Copy"),
+                               QKeySequence::Copy);
+    connect(actionCopy, &QAction::triggered, this, &MainWindow::editCopy);
 
     // ---- Settings ------------------------------------------------------
     menuDd = menuBar()->addMenu(QStringLiteral("Settings"));
     menuDd->setObjectName(QStringLiteral("menuDd"));
-    // [row] "Global Settings" (actionSettings_Global)
-    // [row] "Tool Settings" (actionSettings_Tools)
+    actionSettings_Global =
+        addMenuAction(menuDd, QStringLiteral("actionSettings_Global"),
+                      QStringLiteral("Global Settings"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(actionSettings_Global, &QAction::triggered, this,
+            &MainWindow::createDialogGlobalSettings);
+    actionSettings_Tools =
+        addMenuAction(menuDd, QStringLiteral("actionSettings_Tools"), QStringLiteral("Tool Settings"),
+                      QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(actionSettings_Tools, &QAction::triggered, this, &MainWindow::createDialogToolSettings);
 
     // ---- Help ----------------------------------------------------------
     menuAbout = menuBar()->addMenu(QStringLiteral("Help"));
     menuAbout->setObjectName(QStringLiteral("menuAbout"));
-    // [row] "Show Help Page" (actionHelp_ViewHelp)
-    // [row] "Show License" (actionHelp_ViewLicense)
-    // [row] "Show Version History" (actionHelp_ViewVersionHistory)
+    actionHelp_ViewHelp = addMenuAction(menuAbout, QStringLiteral("actionHelp_ViewHelp"),
+                                        QStringLiteral("Show Help Page"));
+    connect(actionHelp_ViewHelp, &QAction::triggered, this, &MainWindow::helpHelp);
+    actionHelp_ViewLicense = addMenuAction(menuAbout, QStringLiteral("actionHelp_ViewLicense"),
+                                           QStringLiteral("Show License"));
+    connect(actionHelp_ViewLicense, &QAction::triggered, this, &MainWindow::helpLicense);
+    actionHelp_ViewVersionHistory =
+        addMenuAction(menuAbout, QStringLiteral("actionHelp_ViewVersionHistory"),
+                      QStringLiteral("Show Version History"));
+    connect(actionHelp_ViewVersionHistory, &QAction::triggered, this,
+            &MainWindow::helpVersionHistory);
     menuAbout->addSeparator();
-    // [row] "Show logs" (actionHelp_ViewLogs)
+    actionHelp_ViewLogs = addMenuAction(menuAbout, QStringLiteral("actionHelp_ViewLogs"),
+                                        QStringLiteral("Show logs"));
+    connect(actionHelp_ViewLogs, &QAction::triggered, this, &MainWindow::helpViewLogs);
     menuAbout->addSeparator();
-    // [row] "Check for updates" (actionHelp_CheckForUpdates)
+    actionHelp_CheckForUpdates =
+        addMenuAction(menuAbout, QStringLiteral("actionHelp_CheckForUpdates"),
+                      QStringLiteral("Check for updates"));
+    connect(actionHelp_CheckForUpdates, &QAction::triggered, this,
+            &MainWindow::helpCheckForUpdates);
     menuAbout->addSeparator();
-    // [row] "About Lexmera" (actionHelp_About)
+    actionHelp_About = addMenuAction(menuAbout, QStringLiteral("actionHelp_About"),
+                                     QStringLiteral("About Lexmera"), QKeySequence::HelpContents);
+    connect(actionHelp_About, &QAction::triggered, this, &MainWindow::helpAbout);
 }
 
 } // namespace lexmera

@@ -8,12 +8,17 @@
 #include "widgets/settings_io.h"
 #include "widgets/tool_widget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace lexmera {
 
@@ -147,6 +152,13 @@ public:
     void set_list_type(const QString &listType) override { listTypes << listType; }
     void set_sort_by_options() override { ++sortOptionCalls; }
     void apply_preferences() override { ++applyPreferencesCalls; }
+    bool hasResultTables() const override { return resultTables; }
+    Status save_datatables(const QString &zipPath) override
+    {
+        savedZip = zipPath;
+        return datatablesStatus;
+    }
+    std::optional<SavedContents> save_contents() override { return contents; }
 
     SettingsModule settings;
     FakeSearchBar *bar = nullptr;
@@ -164,6 +176,38 @@ public:
     QStringList listTypes;
     int sortOptionCalls = 0;
     int applyPreferencesCalls = 0;
+    bool resultTables = false;
+    Status datatablesStatus = Status::success();
+    QString savedZip;
+    std::optional<SavedContents> contents = SavedContents{".txt", "a\tb\n", QImage()};
 };
+
+// Answers the top-level window titled TITLE once it shows, even while a
+// nested event loop (a modal exec) runs: a timer looks for it every 10 ms.
+// The answer runs once; `seen` (when given) tells whether it ran.
+inline void answerWindow(const QString &title, std::function<void(QWidget *)> answer,
+                         bool *seen = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == title) {
+                timer->stop();
+                timer->deleteLater();
+                if (seen)
+                    *seen = true;
+                answer(w);
+                return;
+            }
+        }
+        if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
 
 } // namespace lexmera
