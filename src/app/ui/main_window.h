@@ -17,9 +17,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QJsonObject;
+class QKeyEvent;
+class QProgressDialog;
 class QApplication;
 class QLabel;
 class QMenu;
@@ -34,6 +38,9 @@ class WidgetCorpusManager;
 class Connections;
 class CorpusListViewer;
 class WebGripSplitter;
+class GlobalSettings;
+class ToolSettings;
+class UpdateChecker;
 
 class MainWindow : public QMainWindow, public CorpusUseSource
 {
@@ -116,6 +123,42 @@ public:
     void setupCorpusManager();
     bool clean_close = true;
 
+    // ---- Commands, settings dialogs and update checks
+    // (main_window_menus.cpp, main_window_commands.cpp, main_window_prefs.cpp) ----
+    QAction *actionClear_Tool = nullptr;
+    QAction *actionSave_Results = nullptr;
+    QAction *actionSave_DataTables = nullptr;
+    QAction *actionSelectAll = nullptr;
+    QAction *actionCopy = nullptr;
+    QAction *actionSettings_Global = nullptr;
+    QAction *actionSettings_Tools = nullptr;
+    QAction *actionHelp_ViewHelp = nullptr;
+    QAction *actionHelp_ViewLicense = nullptr;
+    QAction *actionHelp_ViewVersionHistory = nullptr;
+    QAction *actionHelp_ViewLogs = nullptr;
+    QAction *actionHelp_CheckForUpdates = nullptr;
+    QAction *actionHelp_About = nullptr;
+    // The last settings dialogs made; each use of the Settings menu makes one.
+    QPointer<GlobalSettings> globalSettings;
+    QPointer<ToolSettings> toolSettings;
+    // The update check that runs (or ran last); kept until its thread ends.
+    QPointer<UpdateChecker> update_checker;
+    // A root-certificate file (PEM) for the update check; empty: the
+    // system's store.
+    QString updateCaCertificateFile;
+    // The corpus manager's side of the global settings: its style sheet and
+    // the accepted file extensions. Set by the module that makes the corpus
+    // manager; nothing happens while unset.
+    std::function<void(const QString &styleSheet)> corpusManagerStyleSheetHook;
+    std::function<void(const QStringList &extensions)> corpusManagerExtensionsHook;
+
+    // The build number of this platform from Global.Version (1 when missing).
+    int get_platform_build_number() const;
+    // A start-up check is due: no readable last check, or more than 24 hours ago.
+    bool _should_check_for_updates() const;
+    // "{label}_results{extension}", the name the save dialogs propose.
+    static QString proposedResultsName(const QString &label, const QString &extension);
+
     // About data that setupMain gives the window.
     QString releaseYear;
     QString releaseDate;
@@ -138,8 +181,41 @@ public slots:
     // A manager window's warning: logged with "WARNING: " and shown.
     void _handle_manager_warning(const QString &message);
 
+public slots:
+    void clear_tool();
+    void saveResults();
+    void saveDataTables();
+    void editSelectAll();
+    void editCopy();
+    void helpHelp();
+    void helpLicense();
+    void helpVersionHistory();
+    void helpViewLogs();
+    void helpAbout();
+    void createDialogGlobalSettings();
+    void createDialogToolSettings();
+    // set_list_type on the seven tabs with a list type.
+    void update_tool_list_type(const QString &listType);
+    void setCorpusManagerStyleSheet();
+    void setValidExtensions();
+    // Plot's view anew (and its clicks reconnected), Word's sort choices,
+    // the Wordcloud's choices and the ChatAI tab; whatever the key.
+    void applyToolSettings(const QString &key = QString());
+    // The timer's start-up check: silent, only when switched on and due.
+    void checkForUpdatesOnStartup();
+    void helpCheckForUpdates();
+    // One checker at a time: a check asked for while one runs is dropped.
+    void _perform_update_check(bool silent);
+    void _handle_update_available(const QJsonObject &manifest, QProgressDialog *progress,
+                                  bool silent);
+    void _handle_no_update(const QString &currentVersion, QProgressDialog *progress,
+                           bool silent);
+    void _handle_update_error(const QString &message, QProgressDialog *progress, bool silent);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    // Ctrl+1..Ctrl+0 make a tab current; Ctrl+H on KWIC toggles the file name.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setupUi();
