@@ -11,10 +11,12 @@
 #include "corpus/sqlite_db.h"
 #include "corpus/tokens/builder_preferences.h"
 #include "corpus/tokens/tokens.h"
+#include "manager/library_entry.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_raw_options.h"
 #include "manager/ui/widget_word_list_corpus_builder.h"
+#include "test_base_names.h"
 #include "widgets/file_list.h"
 #include "widgets/file_path_line_edit.h"
 
@@ -32,28 +34,19 @@
 namespace lexmera {
 namespace {
 
-GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &dataHome)
-{
-    GetBaseNames::Setup setup;
-    setup.resourceRoot = resourceRoot;
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + "/home";
-    return GetBaseNames(setup);
-}
-
-QString corpusInfoText(const QString &path, const QString &column)
+QString scalarText(const QString &path, const QString &sql)
 {
     Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
     EXPECT_TRUE(db.ok());
     if (!db)
         return QString();
-    const Result<QVariant> value =
-        db->scalar(QStringLiteral("SELECT \"%1\" FROM corpus_info").arg(column));
+    const Result<QVariant> value = db->scalar(sql);
     return value ? value->toString() : QString();
+}
+
+QString corpusInfoText(const QString &path, const QString &column)
+{
+    return scalarText(path, QStringLiteral("SELECT \"%1\" FROM corpus_info").arg(column));
 }
 
 class CorpusManagerRoadTest : public ::testing::Test
@@ -104,6 +97,8 @@ TEST_F(CorpusManagerRoadTest, BuildFromTheManagerAndUseAsTarget)
     page->widgetRawOptions->metadataOptions->ui.listWidgetFilesMetadataList->addFiles({meta});
     EXPECT_EQ(page->widgetRawOptions->metadataOptions->ui.labelFilesMetadataCount->text(), "1");
 
+    qRegisterMetaType<LibraryEntry>();
+    QSignalSpy roles(manager, &WidgetCorpusManager::signalCorpusRoleChanged);
     QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
     UserAnswers answers({"Use as target corpus"});
     QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
@@ -120,10 +115,13 @@ TEST_F(CorpusManagerRoadTest, BuildFromTheManagerAndUseAsTarget)
     EXPECT_EQ(corpusInfoText(corpus, "full_name"), "road test");
     EXPECT_EQ(corpusInfoText(corpus, "indexer_type"), "type");
     EXPECT_EQ(corpusInfoText(corpus, "encoding"), "utf_8_sig");
-    ASSERT_TRUE(manager->pendingSelection().has_value());
-    EXPECT_EQ(manager->pendingSelection()->repoType, "user");
-    EXPECT_EQ(manager->pendingSelection()->path, "road test.db");
-    EXPECT_EQ(manager->pendingSelection()->role, "Tar");
+    // The library applies the pending selection at once: the new corpus
+    // becomes the target through a role change.
+    EXPECT_FALSE(manager->pendingSelection().has_value());
+    ASSERT_FALSE(roles.isEmpty());
+    EXPECT_EQ(roles.last().at(0).toString(), "tar");
+    EXPECT_TRUE(QFileInfo(roles.last().at(1).value<LibraryEntry>().local_path) ==
+                QFileInfo(corpus));
     EXPECT_FALSE(page->isBuilding());
     EXPECT_EQ(page->progressBar->value(), 100);
 }
@@ -161,7 +159,7 @@ TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
     ASSERT_TRUE(QFileInfo::exists(corpus));
     EXPECT_EQ(corpusInfoText(corpus, "indexer_type"), "word");
     EXPECT_EQ(corpusInfoText(corpus, "supports_full_regex"), "0");
-    EXPECT_EQ(corpusInfoText(corpus, "doc_count"), "2");
+    EXPECT_EQ(scalarText(corpus, "SELECT COUNT(*) FROM docs"), "2");
 
     // No file chosen: the warning, and nothing is built.
     UserAnswers cancel;
@@ -185,7 +183,6 @@ TEST_F(CorpusManagerRoadTest, SimpleWordListImport)
         << answers.seen.join("\n").toStdString();
     EXPECT_EQ(created.at(0), QVariantList({"user", "words.db", "Ref"}));
     EXPECT_EQ(corpusInfoText(userFolder + "/words.db", "format"), "word_list");
-    EXPECT_EQ(window->corpusManager->pendingSelection()->role, "Ref");
 }
 
 } // namespace
