@@ -43,7 +43,8 @@ private:
 // process exit code.
 int runBuild(const QStringList &args);
 int runBareInsert(const QStringList &args);
-int runKwic(const QStringList &args); // kwic_bench.cpp
+int runKwic(const QStringList &args);   // kwic_bench.cpp
+int runTokens(const QStringList &args); // tokens_bench.cpp
 // pane_bench.cpp; makes its own QApplication from the whole command line.
 int runPane(int argc, char **argv);
 

@@ -17,7 +17,8 @@ int usage()
                 " [--full-text] [--pattern P] [--threads N] [--batch N] [--index | --index-after]\n"
                 "       lexmera-bench bare-insert OUT.db FROM.db\n"
                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n"
-                "       lexmera-bench pane DB [--build TEXTS_DIR]\n");
+                "       lexmera-bench pane DB [--build TEXTS_DIR]\n"
+                "       lexmera-bench tokens FILE [--model M]\n");
     return 2;
 }
 
@@ -39,5 +40,7 @@ int main(int argc, char **argv)
         return lexmera::bench::runBareInsert(args);
     if (command == QLatin1String("kwic"))
         return lexmera::bench::runKwic(args);
+    if (command == QLatin1String("tokens"))
+        return lexmera::bench::runTokens(args);
     return usage();
 }
