@@ -73,7 +73,10 @@ QString libraryArchivePath(const QString &chosenPath)
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,
                                                      const QString &zipPath)
 {
-    const QDir root(libraryFolder);
+    // Absolute, so that member names come out relative to the folder also
+    // when the caller gives a relative path.
+    const QString absoluteFolder = QFileInfo(libraryFolder).absoluteFilePath();
+    const QDir root(absoluteFolder);
     if (!root.exists())
         return makeError(QStringLiteral("The library folder does not exist."), libraryFolder);
     const QString archiveAbsolute = QFileInfo(zipPath).absoluteFilePath();
@@ -85,7 +88,7 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
         bool folder;
     };
     std::vector<Member> members;
-    QDirIterator it(libraryFolder,
+    QDirIterator it(absoluteFolder,
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {

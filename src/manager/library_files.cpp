@@ -77,7 +77,9 @@ FolderImport collectFolderImport(const QString &folder, const QStringList &patte
         matchers << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
                                        QRegularExpression::CaseInsensitiveOption);
     QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
+    QDirIterator it(absoluteFolder, QDir::Files | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileInfo().fileName();
@@ -88,7 +90,7 @@ FolderImport collectFolderImport(const QString &folder, const QStringList &patte
     found.removeDuplicates();
     std::sort(found.begin(), found.end());
     FolderImport result;
-    const QDir parent(QFileInfo(QDir::cleanPath(folder)).absolutePath());
+    const QDir parent(QFileInfo(QDir::cleanPath(absoluteFolder)).absolutePath());
     for (const QString &file : found) {
         result.files << file;
         result.destinations << parent.relativeFilePath(file);

@@ -95,6 +95,19 @@ TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
     EXPECT_EQ(readAll(other + "/user/Straße/ü.db"), "umlaut");
 }
 
+TEST(LibraryArchiveTest, RelativeLibraryPathGivesMembersRelativeToTheLibrary)
+{
+    QTemporaryDir dir;
+    writeTestFile(dir.filePath("corpora/user/a.db"), "a");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto exported = export_library_archive("corpora", "out.zip");
+    const auto imported = import_library_archive("out.zip", "copy");
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(exported && imported);
+    EXPECT_EQ(treeOf(dir.filePath("copy")), QStringList({"user/", "user/a.db"}));
+}
+
 TEST(LibraryArchiveTest, HostileMembersAndFilesInUseAreSkipped)
 {
     QTemporaryDir dir;
