@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+namespace lexmera::bench {
+// library_bench.cpp
+int runLibrary(const QStringList &args);
+int runLibraryArchive(const QStringList &args);
+} // namespace lexmera::bench
+
 namespace {
 
 int usage()
@@ -18,7 +24,9 @@ int usage()
                 "       lexmera-bench bare-insert OUT.db FROM.db\n"
                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n"
                 "       lexmera-bench pane DB [--build TEXTS_DIR]\n"
-                "       lexmera-bench tokens FILE [--model M]\n");
+                "       lexmera-bench tokens FILE [--model M]\n"
+                "       lexmera-bench library DIR\n"
+                "       lexmera-bench library-archive export|import LIBRARY ZIP\n");
     return 2;
 }
 
@@ -40,6 +48,12 @@ int main(int argc, char **argv)
         return lexmera::bench::runBareInsert(args);
     if (command == QLatin1String("kwic"))
         return lexmera::bench::runKwic(args);
+    if (command == QLatin1String("tokens"))
+        return lexmera::bench::runTokens(args);
+    if (command == QLatin1String("library"))
+        return lexmera::bench::runLibrary(args);
+    if (command == QLatin1String("library-archive"))
+        return lexmera::bench::runLibraryArchive(args);
     if (command == QLatin1String("tokens"))
         return lexmera::bench::runTokens(args);
     return usage();
