@@ -73,6 +73,8 @@ public:
             writeAll(size + data + "\r\n");
         }
         void end() { writeAll("0\r\n\r\n"); }
+        // Bytes written as they are: a hand-made status line, headers and body.
+        void raw(const std::string &data) { writeAll(data); }
         // Pauses up to MS milliseconds; returns early when the server stops.
         void pause(int ms) { m_server.waitForStop(ms); }
         // Keeps the connection open until the server stops.

@@ -121,11 +121,13 @@ HttpResult run(const HttpRequest &request, const HttpChunkSink *sink)
     CURL *c = easy.get();
     const QByteArray url = request.url.toUtf8();
     const QByteArray protocols = protocolList(request.protocols);
+    const QByteArray redirectProtocols =
+        request.redirectProtocols.isEmpty() ? protocols : protocolList(request.redirectProtocols);
     const QByteArray caFile = request.caFile.toLocal8Bit();
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols.constData());
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols.constData());
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols.constData());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -40,6 +40,8 @@ struct HttpRequest
     QString caFile;
     // Schemes the transfer may use (also after a redirect).
     QStringList protocols{QStringLiteral("http"), QStringLiteral("https")};
+    // Schemes a redirect may lead to; empty: the same as `protocols`.
+    QStringList redirectProtocols;
     bool followRedirects = false;
 
     // Polled about every 100 ms while the transfer runs; true ends it with

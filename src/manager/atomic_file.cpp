@@ -87,6 +87,14 @@ Status atomicCopyFile(const QString &source, const QString &target, bool keepPer
     });
 }
 
+Status moveFileOver(const QString &source, const QString &target)
+{
+    QString error;
+    if (!replaceFile(source, target, &error))
+        return makeError(error, target);
+    return Status::success();
+}
+
 Status atomicWriteFile(const QString &target, const QByteArray &data)
 {
     return atomicReplaceFile(target, [&](QFile &out, QString *error) {

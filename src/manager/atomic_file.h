@@ -31,4 +31,9 @@ Status atomicCopyFile(const QString &source, const QString &target, bool keepPer
 // Writes DATA over TARGET.
 Status atomicWriteFile(const QString &target, const QByteArray &data);
 
+// Renames SOURCE over TARGET (a finished download's ".part" file onto its
+// target), in one step on POSIX systems, where a failure leaves both as they
+// were.
+Status moveFileOver(const QString &source, const QString &target);
+
 } // namespace lexmera

@@ -3,9 +3,35 @@
 
 namespace lexmera {
 
+namespace {
+
+struct ResourceServer
+{
+    QString base = QStringLiteral("https://quillbay.example");
+    QString caFile;
+};
+
+ResourceServer &resourceServer()
+{
+    static ResourceServer server;
+    return server;
+}
+
+} // namespace
+
 QString REMOTE_HOST_BASE()
 {
-    return QStringLiteral("https://quillbay.example");
+    return resourceServer().base;
+}
+
+void setResourceServer(const QString &base, const QString &caFile)
+{
+    resourceServer() = ResourceServer{base, caFile};
+}
+
+QString resourceServerCaFile()
+{
+    return resourceServer().caFile;
 }
 
 ResourceLibraryPreferences::ResourceLibraryPreferences(ResourceFamilyConfig config,

@@ -15,6 +15,13 @@ namespace lexmera {
 
 // The resource server's base address for both families.
 QString REMOTE_HOST_BASE();
+// Points the resource server setting at BASE (an address before
+// "lexmera_resources") whose certificate chains to a root in CA_FILE (a PEM
+// file; empty: the system's store). Records and downloads made afterwards use
+// it. Interface thread, before the libraries are listed.
+void setResourceServer(const QString &base, const QString &caFile = QString());
+// The root-certificate file of the resource server; empty: the system's store.
+QString resourceServerCaFile();
 constexpr const char *REMOTE_RESOURCES_ROOT = "lexmera_resources";
 
 // Library folders of one family below a per-user root. Paths use "/".

@@ -1,0 +1,186 @@
+// One download into a ".part" file, renamed into place when complete; see
+// url_downloader.h. The transfer itself is the HTTP layer's (libcurl), which
+// also speaks FTP: its size query (SIZE, else the size in the RETR reply)
+// gives the total for the percentages.
+#include "manager/url_downloader.h"
+
+#include "app/http_client.h"
+#include "manager/atomic_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace lexmera {
+
+namespace {
+
+const QByteArray kUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                              "(KHTML, like Gecko) Chrome/123.0.0.0 Safari/537.36";
+
+bool isFtp(const QString &url)
+{
+    return url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+URLDownloader::URLDownloader(QString url, QString local_path, QObject *parent)
+    : QObject(parent), m_url(std::move(url)), m_localPath(std::move(local_path))
+{
+}
+
+QString URLDownloader::maskCredentials(const QString &text, const QString &url)
+{
+    QString masked = text;
+    const QUrl parsed(url);
+    if (!url.isEmpty())
+        masked.replace(url, parsed.toString(QUrl::RemovePassword));
+    // The password as written in the address (percent-encoded) and decoded.
+    const int at = url.indexOf('@');
+    const int schemeEnd = url.indexOf(QLatin1String("://"));
+    if (at > 0 && schemeEnd >= 0) {
+        const QString userInfo = url.mid(schemeEnd + 3, at - schemeEnd - 3);
+        const int colon = userInfo.indexOf(':');
+        if (colon >= 0 && colon + 1 < userInfo.size())
+            masked.replace(userInfo.mid(colon + 1), QStringLiteral("***"));
+    }
+    for (const QString &password :
+         {parsed.password(QUrl::FullyDecoded), parsed.password(QUrl::FullyEncoded)}) {
+        if (!password.isEmpty())
+            masked.replace(password, QStringLiteral("***"));
+    }
+    return masked;
+}
+
+void URLDownloader::stop_download()
+{
+    m_stop = true;
+    was_cancelled = true;
+    is_downloading = false;
+}
+
+void URLDownloader::download_file()
+{
+    is_downloading = !m_stop;
+    was_successful = false;
+    emit status_signal(QStringLiteral("Downloading: ") + m_localPath);
+
+    QString error;
+    const Outcome outcome = transfer(&error);
+    if (outcome == Outcome::Done) {
+        was_successful = true;
+        emit progress_signal(100);
+        emit status_signal(QStringLiteral("Download finished: ") + m_localPath);
+    } else if (outcome == Outcome::Failed) {
+        emit warning_signal(QStringLiteral("URL download failed (%1): %2")
+                                .arg(m_localPath, maskCredentials(error, m_url)));
+        emit status_signal(QStringLiteral("Download failed: ") + m_localPath);
+    }
+    is_downloading = false;
+    emit finished_signal();
+}
+
+URLDownloader::Outcome URLDownloader::transfer(QString *error)
+{
+    if (m_stop)
+        return Outcome::Stopped;
+    const QString scheme = QUrl(m_url).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+        scheme != QLatin1String("ftp")) {
+        *error = QStringLiteral("Only http, https and ftp addresses can be downloaded.");
+        return Outcome::Failed;
+    }
+    const QString folder = QFileInfo(m_localPath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("The folder could not be made: ") + folder;
+        return Outcome::Failed;
+    }
+
+    QFile part(partPath());
+    bool opened = false;
+    QString writeError;
+    bool stoppedBetweenChunks = false;
+    qint64 total = 0;
+    qint64 written = 0;
+    int lastPercent = -1;
+
+    HttpRequest request;
+    request.url = m_url;
+    request.headers = {{"User-Agent", kUserAgent}, {"Accept", "*/*"}};
+    request.connectTimeoutMs = m_timeoutMs;
+    request.idleTimeoutMs = m_timeoutMs;
+    request.caFile = m_caFile;
+    request.protocols =
+        QStringList{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp")};
+    request.redirectProtocols = QStringList{QStringLiteral("http"), QStringLiteral("https")};
+    request.followRedirects = true;
+    request.stopRequested = [this] { return m_stop.load(); };
+    request.progress = [&total](qint64, qint64 announced) { total = announced; };
+
+    const HttpChunkSink sink = [&](const char *data, size_t size) {
+        if (m_stop) {
+            stoppedBetweenChunks = true;
+            return false;
+        }
+        // The file is opened only once the server has answered with a body.
+        if (!opened) {
+            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                writeError = part.errorString() + QStringLiteral(": ") + part.fileName();
+                return false;
+            }
+            opened = true;
+        }
+        if (part.write(data, qint64(size)) != qint64(size)) {
+            writeError = part.errorString() + QStringLiteral(": ") + part.fileName();
+            return false;
+        }
+        written += qint64(size);
+        if (total > 0) {
+            const int percent = int(std::min<qint64>(100, written * 100 / total));
+            if (percent > lastPercent) {
+                lastPercent = percent;
+                emit progress_signal(percent);
+            }
+        }
+        return true;
+    };
+
+    const HttpResult result = httpPerform(request, sink);
+
+    Outcome outcome = Outcome::Failed;
+    if (stoppedBetweenChunks || result.outcome == HttpResult::Stopped || m_stop) {
+        outcome = Outcome::Stopped;
+    } else if (!writeError.isEmpty()) {
+        *error = writeError;
+    } else if (!result.ok()) {
+        *error = result.error;
+    } else if (!isFtp(m_url) && result.response.status >= 400) {
+        *error =
+            QStringLiteral("The server answered with HTTP status %1.").arg(result.response.status);
+    } else if (total > 0 && written < total) {
+        *error = QStringLiteral("The server sent %1 of %2 bytes.").arg(written).arg(total);
+    } else if (!opened && !(opened = part.open(QIODevice::WriteOnly | QIODevice::Truncate))) {
+        *error = part.errorString() + QStringLiteral(": ") + part.fileName(); // an empty body
+    } else if (!part.flush()) {
+        *error = part.errorString() + QStringLiteral(": ") + part.fileName();
+    } else {
+        part.close();
+        const Status moved = moveFileOver(part.fileName(), m_localPath);
+        if (moved)
+            return Outcome::Done;
+        *error = moved.error().text();
+    }
+    // Only a ".part" file this download wrote is removed; failing to remove
+    // it changes nothing for the user.
+    if (opened) {
+        part.close();
+        part.remove();
+    }
+    return outcome;
+}
+
+} // namespace lexmera

@@ -1,0 +1,384 @@
+// The downloader against local servers: HTTPS with the test's own root
+// certificate, HTTP replies without a length, with an error status, cut short
+// or redirected elsewhere, stops while data flows or while the server is
+// silent, and a scripted FTP server that reports a file's size in its RETR
+// reply, through SIZE or not at all. Every failure leaves the file that was
+// at the target untouched and no ".part" file behind.
+#include "manager/url_downloader.h"
+
+#include "../app/https_test_server.h"
+#include "../fake_http_server.h"
+#include "ftp_test_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace lexmera;
+using lexmera::testing::FakeHttpServer;
+using lexmera::testing::FtpTestServer;
+
+namespace {
+
+struct Outcome
+{
+    QList<int> progress;
+    QStringList statuses;
+    QStringList warnings;
+    int finished = 0;
+    bool successful = false;
+    bool cancelled = false;
+};
+
+// Runs DOWNLOADER on this thread; its signals arrive directly.
+Outcome run(URLDownloader &downloader)
+{
+    Outcome out;
+    QObject::connect(&downloader, &URLDownloader::progress_signal,
+                     [&](int value) { out.progress << value; });
+    QObject::connect(&downloader, &URLDownloader::status_signal,
+                     [&](const QString &text) { out.statuses << text; });
+    QObject::connect(&downloader, &URLDownloader::warning_signal,
+                     [&](const QString &text) { out.warnings << text; });
+    QObject::connect(&downloader, &URLDownloader::finished_signal, [&] { ++out.finished; });
+    downloader.download_file();
+    out.successful = downloader.was_successful;
+    out.cancelled = downloader.was_cancelled;
+    EXPECT_FALSE(downloader.is_downloading);
+    return out;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+class DownloaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(http.start());
+        target = dir.filePath("sub/folder/file.db");
+    }
+
+    QString httpUrl(const std::string &path) { return QString::fromStdString(http.url(path)); }
+
+    // The target holds OLD; a failed download must leave it so.
+    void expectOldFileKept()
+    {
+        EXPECT_EQ(readFile(target), QByteArray("old content"));
+        EXPECT_FALSE(QFile::exists(target + ".part"));
+    }
+
+    QTemporaryDir dir;
+    FakeHttpServer http;
+    QString target;
+};
+
+} // namespace
+
+TEST_F(DownloaderTest, ABodyWithoutLengthIsWrittenWholeAndShowsOnlyTheEnd)
+{
+    http.on("GET", "/a.db", [](const auto &, auto &out) {
+        out.begin(200, "application/octet-stream");
+        out.send("first part,");
+        out.send("second part");
+        out.end();
+    });
+    URLDownloader downloader(httpUrl("/a.db"), target);
+    const Outcome out = run(downloader);
+
+    EXPECT_TRUE(out.successful);
+    EXPECT_EQ(readFile(target), QByteArray("first part,second part"));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(out.progress, QList<int>{100});
+    EXPECT_EQ(out.statuses,
+              (QStringList{"Downloading: " + target, "Download finished: " + target}));
+    EXPECT_TRUE(out.warnings.isEmpty());
+    EXPECT_EQ(out.finished, 1);
+    const auto request = http.requests().at(0);
+    EXPECT_EQ(request.header("user-agent"),
+              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/123.0.0.0 Safari/537.36");
+    EXPECT_EQ(request.header("accept"), "*/*");
+}
+
+TEST_F(DownloaderTest, AKnownLengthGivesRisingPercentagesAndReplacesTheOldFile)
+{
+    const std::string body(300000, 'x');
+    http.on("GET", "/big.db", [body](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\n\r\n");
+        for (size_t at = 0; at < body.size(); at += 50000) {
+            out.raw(body.substr(at, 50000));
+            out.pause(5);
+        }
+    });
+    QDir().mkpath(QFileInfo(target).path());
+    writeFile(target, "old content");
+    URLDownloader downloader(httpUrl("/big.db"), target);
+    const Outcome out = run(downloader);
+
+    ASSERT_TRUE(out.successful) << out.warnings.join('\n').toStdString();
+    EXPECT_EQ(readFile(target).size(), int(body.size()));
+    ASSERT_GE(out.progress.size(), 3);
+    EXPECT_LT(out.progress.first(), 100);
+    EXPECT_TRUE(std::is_sorted(out.progress.begin(), out.progress.end()));
+    EXPECT_EQ(out.progress.last(), 100);
+}
+
+// Each case fails the download: a warning naming the target and the reason,
+// the failure status, no finish of success, the old file untouched.
+TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
+{
+    http.reply("GET", "/missing.db", 404, "no such corpus");
+    http.on("GET", "/short.db", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n");
+        out.raw(std::string(40, 'y')); // then the connection closes
+    });
+    http.on("GET", "/to-file", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: "
+                "0\r\nConnection: close\r\n\r\n");
+    });
+    FtpTestServer ftp;
+    ASSERT_TRUE(ftp.start());
+    ftp.addFile("x.db", "from ftp");
+    const std::string toFtp = ftp.url("/x.db");
+    http.on("GET", "/to-ftp", [toFtp](const auto &, auto &out) {
+        out.raw("HTTP/1.1 301 Moved\r\nLocation: " + toFtp +
+                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    FakeHttpServer closed;
+    ASSERT_TRUE(closed.start());
+    const QString deadUrl = QString::fromStdString(closed.url("/gone.db"));
+    closed.stop();
+
+    const struct
+    {
+        const char *name;
+        QString url;
+        const char *reason; // part of the warning
+    } cases[] = {
+        {"error status", httpUrl("/missing.db"), "404"},
+        {"truncated body", httpUrl("/short.db"), ""},
+        {"redirect to file", httpUrl("/to-file"), ""},
+        {"redirect to ftp", httpUrl("/to-ftp"), ""},
+        {"unreachable server", deadUrl, ""},
+        {"refused scheme", QStringLiteral("file:///etc/hostname"), "Only http, https and ftp"},
+    };
+    QDir().mkpath(QFileInfo(target).path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target, "old content");
+        URLDownloader downloader(c.url, target);
+        const Outcome out = run(downloader);
+        EXPECT_FALSE(out.successful);
+        ASSERT_EQ(out.warnings.size(), 1);
+        EXPECT_TRUE(out.warnings[0].startsWith("URL download failed (" + target + "): "))
+            << out.warnings[0].toStdString();
+        EXPECT_TRUE(out.warnings[0].contains(QLatin1String(c.reason)))
+            << out.warnings[0].toStdString();
+        EXPECT_EQ(out.statuses.last(), "Download failed: " + target);
+        EXPECT_FALSE(out.progress.contains(100));
+        EXPECT_EQ(out.finished, 1);
+        expectOldFileKept();
+    }
+    EXPECT_TRUE(ftp.commands().empty()); // the redirect never reached the FTP server
+}
+
+TEST_F(DownloaderTest, AStopEndsTheTransferSilentlyWhetherDataFlowsOrNot)
+{
+    // Sends a first chunk, then nothing until the server stops.
+    http.on("GET", "/stalls.db", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
+        out.raw(std::string(20000, 'z'));
+        out.hold();
+    });
+    QDir().mkpath(QFileInfo(target).path());
+    writeFile(target, "old content");
+
+    URLDownloader downloader(httpUrl("/stalls.db"), target);
+    std::thread stopper;
+    QObject::connect(&downloader, &URLDownloader::progress_signal, [&](int) {
+        // Stop from another thread once some data has been written.
+        if (!stopper.joinable())
+            stopper = std::thread([&downloader] { downloader.stop_download(); });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome out = run(downloader);
+    ASSERT_TRUE(stopper.joinable());
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.successful);
+    EXPECT_TRUE(out.warnings.isEmpty());
+    EXPECT_EQ(out.statuses, QStringList{"Downloading: " + target});
+    EXPECT_EQ(out.finished, 1);
+    expectOldFileKept();
+
+    // A stop asked for before the worker starts still counts.
+    URLDownloader early(httpUrl("/stalls.db"), target);
+    early.stop_download();
+    const size_t before = http.requestCount();
+    const Outcome stopped = run(early);
+    EXPECT_TRUE(stopped.warnings.isEmpty());
+    EXPECT_EQ(http.requestCount(), before);
+    expectOldFileKept();
+}
+
+TEST(DownloaderTls, TheCallersRootCertificateIsTrustedAndNoOtherIs)
+{
+    HttpsTestServer server;
+    ASSERT_TRUE(server.start());
+    server.setReply("/lexmera_resources/corpora/v2/available_corpora.json",
+                    {200, "OK", "{\"schema_version\": 2}"});
+    QTemporaryDir dir;
+    const QString target = dir.filePath("available_corpora.json");
+    writeFile(target, "old content");
+
+    const auto fetch = [&](const QString &caFile) {
+        auto pending = std::async(std::launch::async, [&] {
+            URLDownloader downloader(
+                server.url("/lexmera_resources/corpora/v2/available_corpora.json"), target);
+            downloader.setCaFile(caFile);
+            return run(downloader);
+        });
+        // The server answers on this thread's event loop.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            30000));
+        return pending.get();
+    };
+
+    const Outcome untrusted = fetch(QString());
+    EXPECT_FALSE(untrusted.successful);
+    EXPECT_EQ(untrusted.warnings.size(), 1);
+    EXPECT_EQ(readFile(target), QByteArray("old content"));
+
+    const Outcome trusted = fetch(server.caFile());
+    ASSERT_TRUE(trusted.successful) << trusted.warnings.join('\n').toStdString();
+    EXPECT_EQ(readFile(target), QByteArray("{\"schema_version\": 2}"));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+}
+
+TEST(DownloaderFtp, TheSizeComesFromSizeOrTheRetrReplyAndNeitherStillFetches)
+{
+    const std::string body(100000, 'f');
+    const struct
+    {
+        const char *name;
+        bool answerSize;
+        bool sizeInRetr;
+        bool percentages; // more than the final 100
+    } cases[] = {
+        {"size in the RETR reply", false, true, true},
+        {"SIZE only", true, false, true},
+        {"neither", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpTestServer ftp;
+        ftp.answerSize = c.answerSize;
+        ftp.sizeInRetr = c.sizeInRetr;
+        ftp.addFile("models/m.gguf", body);
+        ASSERT_TRUE(ftp.start());
+        QTemporaryDir dir;
+        const QString target = dir.filePath("m.gguf");
+        URLDownloader downloader(QString::fromStdString(ftp.url("/models/m.gguf")), target);
+        const Outcome out = run(downloader);
+
+        ASSERT_TRUE(out.successful) << out.warnings.join('\n').toStdString();
+        EXPECT_EQ(readFile(target).size(), int(body.size()));
+        EXPECT_EQ(out.progress.last(), 100);
+        EXPECT_EQ(out.progress.size() > 1, c.percentages);
+        EXPECT_TRUE(std::is_sorted(out.progress.begin(), out.progress.end()));
+        EXPECT_EQ(ftp.controlConnections(), 1);
+        const auto commands = ftp.commands();
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "USER anonymous"), commands.end());
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "TYPE I"), commands.end());
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "RETR m.gguf"), commands.end());
+    }
+}
+
+TEST(DownloaderFtp, LoginMissingFilesAndASilentServer)
+{
+    FtpTestServer ftp;
+    ftp.user = "reader";
+    ftp.password = "p@ss word";
+    ftp.addFile("w.bin", "whisper");
+    ASSERT_TRUE(ftp.start());
+    QTemporaryDir dir;
+    const QString target = dir.filePath("w.bin");
+    writeFile(target, "old content");
+
+    // The address carries the login percent-encoded; the server sees it decoded.
+    URLDownloader login(QString::fromStdString(ftp.url("/w.bin", "reader:p%40ss%20word")), target);
+    EXPECT_TRUE(run(login).successful);
+    EXPECT_EQ(readFile(target), QByteArray("whisper"));
+
+    writeFile(target, "old content");
+    for (const std::string &path : {std::string("/w.bin"), std::string("/none.bin")}) {
+        // A refused login, then a missing file: the password never shows.
+        const std::string login = path == "/w.bin" ? "reader:s3cr%65t" : "reader:p%40ss%20word";
+        URLDownloader downloader(QString::fromStdString(ftp.url(path, login)), target);
+        const Outcome out = run(downloader);
+        EXPECT_FALSE(out.successful);
+        ASSERT_EQ(out.warnings.size(), 1);
+        for (const QString &text : out.warnings + out.statuses) {
+            EXPECT_FALSE(text.contains("s3cr")) << text.toStdString();
+            EXPECT_FALSE(text.contains("p@ss")) << text.toStdString();
+            EXPECT_FALSE(text.contains("p%40ss")) << text.toStdString();
+        }
+        EXPECT_EQ(readFile(target), QByteArray("old content"));
+        EXPECT_FALSE(QFile::exists(target + ".part"));
+    }
+
+    FtpTestServer silent;
+    silent.silent = true;
+    ASSERT_TRUE(silent.start());
+    URLDownloader timesOut(QString::fromStdString(silent.url("/w.bin")), target);
+    timesOut.setTimeoutMs(300);
+    const Outcome late = run(timesOut);
+    EXPECT_FALSE(late.successful);
+    EXPECT_EQ(late.warnings.size(), 1);
+
+    URLDownloader stopped(QString::fromStdString(silent.url("/w.bin")), target);
+    std::thread stopper([&stopped] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stopped.stop_download();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome out = run(stopped);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_TRUE(out.warnings.isEmpty());
+    EXPECT_EQ(readFile(target), QByteArray("old content"));
+}
+
+TEST(DownloaderText, PasswordsAreMaskedInEveryForm)
+{
+    const QString url = QStringLiteral("ftp://me:p%40ss@host/x.bin");
+    const QString text =
+        URLDownloader::maskCredentials(QStringLiteral("failed for ") + url + " with p@ss", url);
+    EXPECT_FALSE(text.contains("p@ss")) << text.toStdString();
+    EXPECT_FALSE(text.contains("p%40ss")) << text.toStdString();
+    EXPECT_TRUE(text.contains("host/x.bin"));
+}
