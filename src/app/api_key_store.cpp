@@ -6,6 +6,7 @@
 #include "app/get_base_names.h"
 #include "app/global.h"
 
+#include <mutex>
 #include <optional>
 
 namespace lexmera {
@@ -32,9 +33,10 @@ Error unavailableError(const QString &what, const Error &cause)
                      cause.text());
 }
 
-QString environmentValue(const char *name)
+std::mutex &dotEnvPathMutex()
 {
-    return qEnvironmentVariable(name).trimmed();
+    static std::mutex mutex;
+    return mutex;
 }
 
 } // namespace
@@ -119,11 +121,13 @@ Status store_api_key(const QString &service, const QString &key)
 
 void setDotEnvPath(const QString &path)
 {
+    std::lock_guard<std::mutex> lock(dotEnvPathMutex());
     dotEnvPathSlot() = path;
 }
 
 QString dotEnvPath()
 {
+    std::lock_guard<std::mutex> lock(dotEnvPathMutex());
     if (!dotEnvPathSlot()) {
         const Result<QString> path =
             GetBaseNames().get_application_support_path(QStringLiteral(".env"));
@@ -132,21 +136,36 @@ QString dotEnvPath()
     return *dotEnvPathSlot();
 }
 
+QString aiEnvironmentValue(const QString &name)
+{
+    static const QStringList names{
+        QStringLiteral("OPENAI_API_KEY"),         QStringLiteral("GEMINI_API_KEY"),
+        QStringLiteral("ANTHROPIC_API_KEY"),      QStringLiteral("CLAUDE_API_KEY"),
+        QStringLiteral("GEMINI_OPENAI_BASE_URL"), QStringLiteral("ANTHROPIC_BASE_URL")};
+    if (!names.contains(name))
+        return QString();
+    return environmentOrDotEnv(dotEnvPath(), name).trimmed();
+}
+
 QString resolve_api_key(const QString &service)
+{
+    return resolve_api_key(service, Global::AI());
+}
+
+QString resolve_api_key(const QString &service, const SettingsClass &ai)
 {
     const QString field = apiKeyFieldForService(service);
     if (field.isEmpty())
         return QString();
-    const QString stored = Global::AI().toString(field).trimmed();
+    const QString stored = ai.toString(field).trimmed();
     if (!stored.isEmpty())
         return stored;
-    loadDotEnv(dotEnvPath());
     if (service == QLatin1String("OpenAI"))
-        return environmentValue("OPENAI_API_KEY");
+        return aiEnvironmentValue(QStringLiteral("OPENAI_API_KEY"));
     if (service == QLatin1String("Google Gemini"))
-        return environmentValue("GEMINI_API_KEY");
-    const QString anthropic = environmentValue("ANTHROPIC_API_KEY");
-    return anthropic.isEmpty() ? environmentValue("CLAUDE_API_KEY") : anthropic;
+        return aiEnvironmentValue(QStringLiteral("GEMINI_API_KEY"));
+    const QString anthropic = aiEnvironmentValue(QStringLiteral("ANTHROPIC_API_KEY"));
+    return anthropic.isEmpty() ? aiEnvironmentValue(QStringLiteral("CLAUDE_API_KEY")) : anthropic;
 }
 
 } // namespace lexmera

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/result.h"
+#include "app/settings_class.h"
 
 #include <QHash>
 #include <QString>
@@ -72,11 +73,20 @@ Status load_api_keys();
 Status store_api_key(const QString &service, const QString &key);
 
 // The key a request to SERVICE uses: the Global.AI field when it is not
-// empty; otherwise the environment, after the ".env" file of the per-user
-// folder has been loaded without replacing variables already set:
-// OPENAI_API_KEY, GEMINI_API_KEY, or ANTHROPIC_API_KEY and, when that is
-// empty or unset, CLAUDE_API_KEY. The empty text: no key available.
+// empty; otherwise the environment or, for a variable the environment does
+// not hold, the ".env" file of the per-user folder (read at each call, never
+// exported into the process environment): OPENAI_API_KEY, GEMINI_API_KEY, or
+// ANTHROPIC_API_KEY and, when that is empty or unset, CLAUDE_API_KEY. The
+// empty text: no key available.
 QString resolve_api_key(const QString &service);
+// The same with the stored keys of AI, a copy of Global.AI that a worker
+// took when its run started. Any thread.
+QString resolve_api_key(const QString &service, const SettingsClass &ai);
+
+// One of the AI variables that may come from the environment or ".env" as
+// resolve_api_key reads them: the key names above, GEMINI_OPENAI_BASE_URL
+// and ANTHROPIC_BASE_URL; trimmed. Any other name gives the empty text.
+QString aiEnvironmentValue(const QString &name);
 
 // Where resolve_api_key looks for ".env". By default "{per-user folder}/.env"
 // of GetBaseNames, resolved at the first use; set it for tests or an other

@@ -1,4 +1,4 @@
-// ".env" parsing and loading into the process environment.
+// ".env" parsing and lookup of one variable.
 #include "app/dot_env.h"
 
 #include <QFile>
@@ -54,20 +54,19 @@ QVector<QPair<QString, QString>> parseDotEnv(const QByteArray &text)
     return result;
 }
 
-int loadDotEnv(const QString &path)
+QString environmentOrDotEnv(const QString &path, const QString &name)
 {
+    const QByteArray variable = name.toLocal8Bit();
+    if (qEnvironmentVariableIsSet(variable.constData()))
+        return qEnvironmentVariable(variable.constData());
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return 0;
-    int set = 0;
+        return QString();
     for (const auto &entry : parseDotEnv(file.readAll())) {
-        const QByteArray name = entry.first.toLocal8Bit();
-        if (qEnvironmentVariableIsSet(name.constData()))
-            continue;
-        qputenv(name.constData(), entry.second.toUtf8());
-        ++set;
+        if (entry.first == name)
+            return entry.second;
     }
-    return set;
+    return QString();
 }
 
 } // namespace lexmera

@@ -1,7 +1,8 @@
-// Loader of ".env" files: lines of NAME=VALUE that become environment
-// variables of the process. The AI keys and development switches may come from
-// such a file in the per-user folder; the working folder is never searched.
-// Interface thread (the process environment is shared by every thread).
+// Reader of ".env" files: lines of NAME=VALUE that stand in for environment
+// variables the process does not have; they are read, never exported, so a
+// child process inherits none of them. The AI keys and base addresses may
+// come from such a file in the per-user folder; the working folder is never
+// searched. Any thread (the environment is only read).
 #pragma once
 
 #include <QByteArray>
@@ -19,9 +20,10 @@ namespace lexmera {
 // and an unquoted value ends at " #".
 QVector<QPair<QString, QString>> parseDotEnv(const QByteArray &text);
 
-// Sets every variable of the file at PATH that the environment does not hold
-// yet (an existing one, even if empty, is kept). A missing or unreadable file
-// sets nothing. Returns the number of variables set.
-int loadDotEnv(const QString &path);
+// The value of NAME for this process without changing its environment: the
+// environment's value when the variable is set (even to the empty text),
+// else the first assignment of NAME in the file at PATH, read now. A null
+// QString when neither holds it. Any thread.
+QString environmentOrDotEnv(const QString &path, const QString &name);
 
 } // namespace lexmera

@@ -1,0 +1,58 @@
+// The AI search worker and the folding of its answer into a search term.
+#include "ai/ai_search_worker.h"
+
+#include "ai/chat_ai_engine.h"
+#include "app/global.h"
+
+#include <QRegularExpression>
+
+#include <exception>
+
+namespace lexmera {
+
+AISearchWorker::AISearchWorker(AIParams params, QObject *parent)
+    : QObject(parent), ai_params(std::move(params)), m_ai(Global::AI())
+{
+}
+
+void AISearchWorker::run()
+{
+    try {
+        AIParams request = ai_params;
+        request.streamResponse = false;
+        ChatAIEngine engine(request, m_ai);
+        connect(&engine, &ChatAIEngine::signalResponse, this, &AISearchWorker::signalResponse,
+                Qt::DirectConnection);
+        connect(&engine, &ChatAIEngine::signalWarning, this, &AISearchWorker::signalWarning,
+                Qt::DirectConnection);
+        engine.configure_run(false);
+        engine.run_get_response();
+    } catch (const std::exception &error) {
+        emit signalWarning(QString::fromUtf8(error.what()));
+    } catch (...) {
+        emit signalWarning(QStringLiteral("The AI search failed."));
+    }
+    emit signalFinished();
+}
+
+QString normalize_ai_search_response(const QString &response)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral(
+        "\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{1C}\\x{1D}\\x{1E}\\x{85}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression bar(QStringLiteral("\\s*\\|\\s*"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+    QStringList lines;
+    for (const QString &line : response.trimmed().split(lineBreaks)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    QString folded = lines.join(QStringLiteral(" | "));
+    folded.replace(whiteSpace, QStringLiteral(" "));
+    folded.replace(bar, QStringLiteral(" | "));
+    return folded.trimmed();
+}
+
+} // namespace lexmera

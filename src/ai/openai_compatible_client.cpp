@@ -1,0 +1,203 @@
+// OpenAI-compatible requests over the HTTP layer, and the reading of
+// server-sent events: "data:" lines gathered until a blank line make one
+// event.
+#include "ai/openai_compatible_client.h"
+
+#include "app/http_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace lexmera {
+
+namespace {
+
+// The service's message for a failed reply: the error object's `message`
+// (under "error", or at the top), else the status and the whole body.
+QString errorMessage(long status, const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        const QJsonValue error = object.value(QStringLiteral("error"));
+        if (error.isObject() && error.toObject().value(QStringLiteral("message")).isString())
+            return error.toObject().value(QStringLiteral("message")).toString();
+        if (object.value(QStringLiteral("message")).isString())
+            return object.value(QStringLiteral("message")).toString();
+    }
+    return QStringLiteral("Error code: %1 - %2").arg(status).arg(QString::fromUtf8(body));
+}
+
+void fail(AIServiceFailure *failure, int status, const QString &message)
+{
+    if (failure)
+        *failure = AIServiceFailure{status, message};
+}
+
+} // namespace
+
+OpenAICompatibleClient::OpenAICompatibleClient(QString baseUrl, QString apiKey, Options options)
+    : m_baseUrl(std::move(baseUrl)), m_apiKey(std::move(apiKey)), m_options(std::move(options))
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+QString OpenAICompatibleClient::endpoint(const QString &path) const
+{
+    return m_baseUrl + path;
+}
+
+std::optional<QJsonObject>
+OpenAICompatibleClient::createChatCompletion(const QJsonObject &body,
+                                             AIServiceFailure *failure) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = endpoint(QStringLiteral("/chat/completions"));
+    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()},
+                       {"Content-Type", "application/json"},
+                       {"Accept", "application/json"}};
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.caFile = m_options.caFile;
+    request.connectTimeoutMs = m_options.connectTimeoutMs;
+    request.idleTimeoutMs = m_options.chatTimeoutMs;
+    const HttpResult result = httpPerform(request);
+    if (!result.ok()) {
+        fail(failure, 0, result.error);
+        return std::nullopt;
+    }
+    if (result.response.status >= 300) {
+        fail(failure, int(result.response.status),
+             errorMessage(result.response.status, result.response.body));
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
+    if (!document.isObject()) {
+        fail(failure, 0, QStringLiteral("The reply is not a JSON object."));
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
+    const QJsonObject &body, const std::function<void(const QJsonObject &)> &onChunk,
+    const std::function<bool()> &stop, AIServiceFailure *failure) const
+{
+    QJsonObject streamed = body;
+    streamed.insert(QStringLiteral("stream"), true);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = endpoint(QStringLiteral("/chat/completions"));
+    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()},
+                       {"Content-Type", "application/json"},
+                       {"Accept", "text/event-stream"}};
+    request.body = QJsonDocument(streamed).toJson(QJsonDocument::Compact);
+    request.caFile = m_options.caFile;
+    request.connectTimeoutMs = m_options.connectTimeoutMs;
+    request.idleTimeoutMs = m_options.chatTimeoutMs;
+    request.stopRequested = stop;
+
+    QByteArray data;
+    bool hasData = false;
+    bool done = false;
+    bool stopped = false;
+    std::optional<AIServiceFailure> eventError;
+    // One event: its data; false ends the stream.
+    const auto dispatch = [&]() {
+        const QByteArray event = data;
+        const bool had = hasData;
+        data.clear();
+        hasData = false;
+        if (!had)
+            return true;
+        if (event.trimmed() == "[DONE]") {
+            done = true;
+            return false;
+        }
+        if (stop && stop()) {
+            stopped = true;
+            return false;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(event);
+        if (!document.isObject())
+            return true;
+        const QJsonObject object = document.object();
+        if (object.contains(QStringLiteral("error"))) {
+            eventError = AIServiceFailure{0, errorMessage(0, event)};
+            return false;
+        }
+        onChunk(object);
+        return true;
+    };
+    const HttpResult result = httpPerformLines(request, [&](const QByteArray &line) {
+        if (line.isEmpty())
+            return dispatch();
+        if (line.startsWith("data:")) {
+            QByteArray value = line.mid(5);
+            if (value.startsWith(' '))
+                value.remove(0, 1);
+            if (hasData)
+                data.append('\n');
+            data.append(value);
+            hasData = true;
+        }
+        return true;
+    });
+    if (result.outcome == HttpResult::Stopped || stopped)
+        return StreamEnd::Stopped;
+    if (!result.ok()) {
+        fail(failure, 0, result.error);
+        return StreamEnd::Failed;
+    }
+    if (result.response.status >= 300) {
+        fail(failure, int(result.response.status),
+             errorMessage(result.response.status, result.response.body));
+        return StreamEnd::Failed;
+    }
+    if (!done && !eventError)
+        dispatch(); // an event the reply ended without a blank line after
+    if (stopped)
+        return StreamEnd::Stopped;
+    if (eventError) {
+        fail(failure, eventError->status, eventError->message);
+        return StreamEnd::Failed;
+    }
+    return StreamEnd::Completed;
+}
+
+std::optional<QStringList> OpenAICompatibleClient::listModelIds(AIServiceFailure *failure) const
+{
+    HttpRequest request;
+    request.url = endpoint(QStringLiteral("/models"));
+    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()},
+                       {"Accept", "application/json"}};
+    request.caFile = m_options.caFile;
+    request.connectTimeoutMs = m_options.connectTimeoutMs;
+    request.idleTimeoutMs = m_options.modelsTimeoutMs;
+    const HttpResult result = httpPerform(request);
+    if (!result.ok()) {
+        fail(failure, 0, result.error);
+        return std::nullopt;
+    }
+    if (result.response.status >= 300) {
+        fail(failure, int(result.response.status),
+             errorMessage(result.response.status, result.response.body));
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
+    const QJsonValue data = document.object().value(QStringLiteral("data"));
+    if (!document.isObject() || !data.isArray()) {
+        fail(failure, 0, QStringLiteral("The model list is not readable."));
+        return std::nullopt;
+    }
+    QStringList ids;
+    for (const QJsonValue &entry : data.toArray()) {
+        const QString id = entry.toObject().value(QStringLiteral("id")).toString();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
+}
+
+} // namespace lexmera
