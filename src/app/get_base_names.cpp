@@ -95,9 +95,9 @@ void makeExecutable(const QString &path, OsKind os)
 {
     if (os == OsKind::Windows)
         return;
+    // The owner may run it; nobody else gains a right to.
     QFile file(path);
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser |
-                        QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
 QString executableDir()

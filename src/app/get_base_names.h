@@ -98,8 +98,9 @@ public:
 
     // "binaries/llamafile-thin" (".exe" on Windows) of the resource tree, else
     // the first regular file "binaries/llamafile-*" by name, else the expected
-    // path even though it is missing. Found files are made executable on
-    // systems other than Windows (a failure to do so is ignored).
+    // path even though it is missing. Found files are made executable for
+    // their owner only on systems other than Windows (a failure to do so is
+    // ignored).
     QString get_llamafile_binary_path() const;
     // Same for "whisperfile" / "whisperfile*".
     QString get_whisperfile_binary_path() const;

@@ -78,7 +78,8 @@ TEST_F(ClaudeTest, PayloadHeadersAndLimitsFollowTheRequest)
                          R"(big","role":"user"}],"max_tokens":1024,"stream":false,)"
                          R"("system":"Be brief."})");
 
-    AIParams chat = messages({{"user", "a"}, {"assistant", "b"}, {"tool", "dropped"}, {"user", "c"}});
+    AIParams chat =
+        messages({{"user", "a"}, {"assistant", "b"}, {"tool", "dropped"}, {"user", "c"}});
     chat.max_tokens = 300;
     chat.temperature = 0.25;
     chat.model = QString("claude-x");
@@ -111,8 +112,9 @@ TEST_F(ClaudeTest, SystemMessagesGoToTheSystemText)
 
 TEST_F(ClaudeTest, WholeAnswersJoinTextBlocksAndReportUsage)
 {
-    answerWith(R"({"content":[{"type":"text","text":"large"},{"type":"tool_use","id":"t"},)"
-               R"({"type":"text","text":"\nhuge"}],"usage":{"input_tokens":20,"output_tokens":3}})");
+    answerWith(
+        R"({"content":[{"type":"text","text":"large"},{"type":"tool_use","id":"t"},)"
+        R"({"type":"text","text":"\nhuge"}],"usage":{"input_tokens":20,"output_tokens":3}})");
     QStringList events = run(messages({{"user", "x"}}));
     EXPECT_EQ(only(events, "response"), QStringList{"large\nhuge"});
     EXPECT_EQ(only(events, "tokens"), QStringList{"20,3"});
