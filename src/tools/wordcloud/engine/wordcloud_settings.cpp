@@ -1,4 +1,5 @@
-// Fields and defaults of the Wordcloud tab's settings module.
+// Fields and defaults of the Wordcloud tab's settings module. Declared here so
+// far: the fields the cloud generator reads.
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 
 #include "tools/kwic/engine/search_tab_fields.h"
@@ -8,8 +9,42 @@ namespace wordcloud_settings {
 
 SettingsModule makeDefaults()
 {
-    return makeSearchTabSettings(QStringLiteral("wordcloud_settings"),
-                                 {false, false, false, false});
+    SettingsModule settings =
+        makeSearchTabSettings(QStringLiteral("wordcloud_settings"), {false, false, false, false});
+    settings.find(QStringLiteral("Preferences"))
+        ->declare(QStringLiteral("comboBoxLayout"), FieldType::Text, QStringLiteral("Spiral"))
+        .declare(QStringLiteral("spinBoxMargin"), FieldType::Integer, 5)
+        .declare(QStringLiteral("doubleSpinBoxCanvasScaler"), FieldType::Real, 1.2);
+    settings.find(QStringLiteral("Controllers"))
+        ->declare(QStringLiteral("comboBoxSource"), FieldType::Text, QStringLiteral("Scratchpad"))
+        .declare(QStringLiteral("spinBoxMaxWords"), FieldType::Integer, 200)
+        .declare(QStringLiteral("comboBoxLabel"), FieldType::Text, QStringLiteral("Word"))
+        .declare(QStringLiteral("comboBoxValue"), FieldType::Text, QStringLiteral("Freq"))
+        .declare(QStringLiteral("fontComboBox"), FieldType::Text, QStringLiteral("Arial"))
+        .declare(QStringLiteral("spinBoxFontMinSize"), FieldType::Integer, 1)
+        .declare(QStringLiteral("spinBoxFontMaxSize"), FieldType::Integer, 100)
+        .declare(QStringLiteral("comboBoxScalingFactor"), FieldType::Text,
+                 QStringLiteral("Power transform (1.0)"))
+        .declare(QStringLiteral("checkBoxUseLogScaling"), FieldType::Boolean, false)
+        .declare(QStringLiteral("comboBoxColorTheme"), FieldType::Text, QStringLiteral("cividis"))
+        .declare(QStringLiteral("labelTextColorSetting"), FieldType::Text,
+                 QStringLiteral("#000000"))
+        .declare(QStringLiteral("comboBoxColorRange"), FieldType::Text, QStringLiteral("Max-0"))
+        .declare(QStringLiteral("labelBackgroundColorSetting"), FieldType::Text,
+                 QStringLiteral("#ffffff"))
+        .declare(QStringLiteral("checkBoxUseTransparentBackground"), FieldType::Boolean, false)
+        .declare(QStringLiteral("labelMaskOutlineColorSetting"), FieldType::Text,
+                 QStringLiteral("#000000"))
+        .declare(QStringLiteral("radioButtonUseThemeColors"), FieldType::Boolean, true)
+        .declare(QStringLiteral("radioButtonUseTextColors"), FieldType::Boolean, false)
+        .declare(QStringLiteral("radioButtonUseMaskColors"), FieldType::Boolean, false)
+        .declare(QStringLiteral("checkBoxUseMask"), FieldType::Boolean, false)
+        .declare(QStringLiteral("comboBoxMaskName"), FieldType::Text,
+                 QStringLiteral("default/cloud.svg"))
+        .declare(QStringLiteral("checkBoxShowOutline"), FieldType::Boolean, false)
+        .declare(QStringLiteral("spinBoxOutlineWidth"), FieldType::Integer, 2)
+        .declare(QStringLiteral("checkBoxMaskIsTransparent"), FieldType::Boolean, false);
+    return settings;
 }
 
 SettingsModule &module()

@@ -1,6 +1,6 @@
 // Settings module of the Wordcloud tab: the classes Preferences (its settings
-// page) and Controllers (its search bar), process-wide, starting from their
-// built-in defaults. The settings file stores both under the tab label.
+// page) and Controllers (its bar, scratch pad and appearance pages), process-wide, starting from
+// their built-in defaults. The settings file stores both under the tab label.
 #pragma once
 
 #include "app/settings_class.h"
