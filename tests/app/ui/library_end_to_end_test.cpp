@@ -19,6 +19,7 @@
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_raw_options.h"
 #include "manager/ui/widget_toggle_push_button.h"
+#include "test_base_names.h"
 #include "widgets/file_list.h"
 
 #include <QAction>
@@ -35,19 +36,6 @@
 
 namespace lexmera {
 namespace {
-
-GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &dataHome)
-{
-    GetBaseNames::Setup setup;
-    setup.resourceRoot = resourceRoot;
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + "/home";
-    return GetBaseNames(setup);
-}
 
 // The corpus manager is itself a modal window: the answerer leaves it open
 // and rejects any other dialog.
