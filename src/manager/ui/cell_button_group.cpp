@@ -3,6 +3,7 @@
 
 #include "app/get_base_names.h"
 #include "app/global.h"
+#include "manager/ui/widget_download.h"
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"
 #include "widgets/svg_icon.h"
@@ -82,9 +83,14 @@ CellButtonGroup::CellButtonGroup(const QStringList &names, QWidget *parent)
         if (name.contains(QLatin1String("Label-"))) {
             made = new QLabel(name.mid(name.indexOf('-') + 1), this);
         } else if (name == QLatin1String("Download")) {
-            // The download control arrives with the downloads; until then a
-            // catalogued row shows no control for it.
-            continue;
+            auto *download = new WidgetDownload(this);
+            connect(download, &WidgetDownload::clicked, this, &CellButtonGroup::signalDownload);
+            connect(download, &WidgetDownload::signalFinished, this,
+                    &CellButtonGroup::signalFinished);
+            connect(download, &WidgetDownload::signalStatus, this, &CellButtonGroup::signalStatus);
+            connect(download, &WidgetDownload::signalWarning, this,
+                    &CellButtonGroup::signalWarning);
+            made = download;
         } else if (name == QLatin1String("Index")) {
             auto *indexer = new WidgetIndexer(this);
             connect(indexer, &WidgetIndexer::signalFinished, this,
@@ -140,7 +146,8 @@ CellButtonGroup::CellButtonGroup(const QStringList &names, QWidget *parent)
         made->setObjectName(name);
         made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         made->setFocusPolicy(Qt::NoFocus);
-        if (!qobject_cast<QLabel *>(made) && !qobject_cast<WidgetIndexer *>(made))
+        if (!qobject_cast<QLabel *>(made) && !qobject_cast<WidgetIndexer *>(made) &&
+            !qobject_cast<WidgetDownload *>(made))
             made->setToolTip(tooltips().value(name, name));
         layout->addWidget(made);
         m_controls.append(made);

@@ -31,8 +31,10 @@ void ThreadKeeper::adopt(QThread *thread, QObject *worker)
             return;
         *released = true;
         --m_kept;
-        if (guardedWorker)
-            guardedWorker->deleteLater();
+        // The worker lives in the ended thread, whose event loop would never
+        // run a deleteLater: it is deleted here, once the thread is gone.
+        thread->wait();
+        delete guardedWorker.data();
         thread->deleteLater();
     };
     // Connected before the test, so an end between the two is not missed.

@@ -5,6 +5,7 @@
 #include "corpus/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
+#include "manager/ui/widget_download.h"
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"
 #include "widgets/file_io_gui.h"
@@ -175,6 +176,12 @@ void TreeWidgetLibrary::retireRowControls()
             if (indexer->isRunning())
                 indexer->stop_indexing(true);
         }
+        if (auto *download = group->control<WidgetDownload>(QStringLiteral("Download"))) {
+            disconnect(download, nullptr, group, nullptr);
+            disconnect(download, nullptr, this, nullptr);
+            if (download->isRunning())
+                download->stop_download(true);
+        }
     }
 }
 
@@ -309,6 +316,14 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
             indexer->set_corpus_path(entry.local_path);
             connect(indexer, &WidgetIndexer::signalFinished, this,
                     [this, entry] { handle_index_finished(entry); });
+        }
+        // The catalogue path check: a download only ever writes inside the
+        // library folder.
+        auto *download = group->control<WidgetDownload>(QStringLiteral("Download"));
+        if (download && pathResolvesUnder(entry.local_path, path_to_library)) {
+            download->add_url_downloader(entry.remote_url.value_or(QString()), entry.local_path);
+            connect(download, &WidgetDownload::signalFinished, this,
+                    [this, entry] { handle_download_finished(entry); });
         }
         setItemWidget(row, 0, group);
         m_primaryGroups.insert(row, group);
@@ -592,6 +607,9 @@ bool TreeWidgetLibrary::hasRunningRowJob() const
         if (auto *indexer = group->control<WidgetIndexer>(QStringLiteral("Index"));
             indexer && indexer->isRunning())
             return true;
+        if (auto *download = group->control<WidgetDownload>(QStringLiteral("Download"));
+            download && download->isRunning())
+            return true;
     }
     return false;
 }
@@ -602,7 +620,16 @@ void TreeWidgetLibrary::stopRowJobs()
         if (auto *indexer = group->control<WidgetIndexer>(QStringLiteral("Index"));
             indexer && indexer->isRunning())
             indexer->stop_indexing(true);
+        if (auto *download = group->control<WidgetDownload>(QStringLiteral("Download"));
+            download && download->isRunning())
+            download->stop_download(true);
     }
+}
+
+WidgetDownload *TreeWidgetLibrary::downloadControl(QTreeWidgetItem *row) const
+{
+    CellButtonGroup *group = m_primaryGroups.value(row);
+    return group ? group->control<WidgetDownload>(QStringLiteral("Download")) : nullptr;
 }
 
 QStringList TreeWidgetLibrary::pathOf(QTreeWidgetItem *item) const

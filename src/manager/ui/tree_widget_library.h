@@ -1,10 +1,11 @@
 // TreeWidgetLibrary: one resource library as a tree: folder rows with their
-// own expand toggles, one row per LibraryEntry with a name cell (index control
-// and name), a column per resource property and a cell of action buttons. It
-// holds the target and reference roles and reports every change of them,
-// starts indexing from rows, saves copies, deletes resources and keeps the
-// user's folder expansion across rebuilds. Subclasses configure it
-// (TreeWidgetCorpusLibrary). Interface thread only.
+// own expand toggles, one row per LibraryEntry with a name cell (download and
+// index controls and the name), a column per resource property and a cell of
+// action buttons. It holds the target and reference roles and reports every
+// change of them, starts downloads and indexing from rows, saves copies,
+// deletes resources and keeps the user's folder expansion across rebuilds.
+// Subclasses configure it (TreeWidgetCorpusLibrary, TreeWidgetAIModelLibrary).
+// Interface thread only.
 #pragma once
 
 #include "manager/library_entry.h"
@@ -25,6 +26,7 @@ namespace lexmera {
 
 class CellButtonGroup;
 class FileIOGUI;
+class WidgetDownload;
 class WidgetIndexer;
 
 // The view choices of one library (process-wide, not saved between runs).
@@ -95,11 +97,12 @@ public:
     CellButtonGroup *actionCell(QTreeWidgetItem *row) const { return m_actionCells.value(row); }
     CellButtonGroup *primaryGroup(QTreeWidgetItem *row) const { return m_primaryGroups.value(row); }
     WidgetIndexer *indexControl(QTreeWidgetItem *row) const;
+    WidgetDownload *downloadControl(QTreeWidgetItem *row) const;
     QToolButton *folderToggle(QTreeWidgetItem *folder) const { return m_toggles.value(folder); }
     // The folder row reached by the path parts from the top; nullptr.
     QTreeWidgetItem *folderRow(const QStringList &parts) const;
 
-    // Whether a row's index (or download) control runs a job now.
+    // Whether a row's index or download control runs a job now.
     bool hasRunningRowJob() const;
     // Every row control's job: stopped, waiting up to 3000 ms each.
     void stopRowJobs();

@@ -97,7 +97,9 @@ void WidgetIndexer::start_indexing()
     connect(indexer, &CorpusIndexer::signalStatus, this, &WidgetIndexer::signalStatus);
     connect(indexer, &CorpusIndexer::signalWarning, this, &WidgetIndexer::signalWarning);
     connect(indexer, &CorpusIndexer::signalFinished, this, &WidgetIndexer::indexing_finished);
-    connect(indexer, &CorpusIndexer::signalFinished, thread, &QThread::quit);
+    // Direct: the thread must be able to end while the interface thread
+    // waits for it (a stop with waiting).
+    connect(indexer, &CorpusIndexer::signalFinished, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, this, [this, thread] {
         if (m_thread == thread)
             releaseThread();

@@ -6,7 +6,9 @@
 #include "manager/library_preferences.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/corpus_in_use.h"
+#include "manager/ui/tree_widget_ai_model_library.h"
 #include "manager/ui/tree_widget_corpus_library.h"
+#include "manager/ui/widget_download.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/message_box_scroll.h"
 
@@ -101,10 +103,12 @@ void WidgetLibraryManager::initUI()
         new QCheckBox(m_checkboxes.value(QStringLiteral("checkbox_show_online")), this);
     checkbox_show_online->setObjectName(QStringLiteral("checkbox_show_online"));
     view->addWidget(checkbox_show_online);
-    // The catalogue's download control comes with the downloads; the group
-    // shows its label until then.
     updater = new CellButtonGroup(
         {QStringLiteral("Download"), QStringLiteral("Label-Update Library")}, this);
+    // Only the library's own catalogue file is ever written.
+    if (auto *download = updater->control<WidgetDownload>(QStringLiteral("Download"));
+        download && !m_updaterLocalPath.isEmpty())
+        download->add_url_downloader(m_updaterUrl, m_updaterLocalPath);
     view->addWidget(updater);
     swapButton = new QPushButton(QStringLiteral("Tar<->Ref"), this);
     swapButton->setObjectName(QStringLiteral("btn_swap_tar_ref"));
@@ -115,6 +119,9 @@ void WidgetLibraryManager::initUI()
     if (m_role == QLatin1String("corpus")) {
         tree_widget = new TreeWidgetCorpusLibrary(this, m_perUserRoot);
         connect(swapButton, &QPushButton::clicked, tree_widget, &TreeWidgetLibrary::swap_tar_ref);
+    } else if (m_role == QLatin1String("ai_model")) {
+        tree_widget = new TreeWidgetAIModelLibrary(this, m_perUserRoot);
+        swapButton->hide();
     } else {
         tree_widget = new TreeWidgetLibrary(this);
         tree_widget->set_role(m_role);
@@ -173,6 +180,10 @@ void WidgetLibraryManager::stopJobs()
 {
     if (tree_widget)
         tree_widget->stopRowJobs();
+    if (auto *download =
+            updater ? updater->control<WidgetDownload>(QStringLiteral("Download")) : nullptr;
+        download && download->isRunning())
+        download->stop_download(true);
 }
 
 void WidgetLibraryManager::set_default_checkbox_state()
