@@ -3,9 +3,9 @@
 #include "app/ui/main_window.h"
 
 #include "app/global.h"
-#include "app/ui/connections.h"
 #include "app/status_text.h"
 #include "manager/ui/widget_corpus_manager.h"
+#include "app/ui/connections.h"
 #include "manager/bundled_resource_sync.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/chatai/ui/chatai.h"
@@ -243,6 +243,8 @@ bool MainWindow::showPostViewActions()
     }
 
     setupCorpusManager();
+    connectCorpusRoleChanges();
+    scheduleSettingsRestore();
 
     statusTimeWidget->setText(QStringLiteral("Ready"));
     spinner->stop();

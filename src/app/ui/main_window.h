@@ -7,6 +7,9 @@
 
 #include "app/get_base_names.h"
 #include "app/result.h"
+#include "app/settings_manager.h"
+#include "corpus/corpus_db_upgrade.h"
+#include "corpus/corpus_info.h"
 #include "manager/ui/corpus_in_use.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/tool_registry.h"
@@ -17,17 +20,20 @@
 #include <QStringList>
 
 #include <functional>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QJsonObject;
 class QKeyEvent;
 class QProgressDialog;
 class QApplication;
+class QCloseEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QThread;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -50,6 +56,9 @@ public:
     // app is used to process pending events; baseNames gives the resource
     // tree and the per-user folder.
     explicit MainWindow(QApplication *app, GetBaseNames baseNames = GetBaseNames());
+    // Waits for a running corpus upgrade: its thread is never destroyed
+    // while it runs.
+    ~MainWindow() override;
 
     // The tab labels in tab order.
     static const QStringList &toolLabels();
@@ -159,6 +168,33 @@ public:
     // "{label}_results{extension}", the name the save dialogs propose.
     static QString proposedResultsName(const QString &label, const QString &extension);
 
+    // ---- Corpus roles and the upgrade offer (main_window_roles.cpp) ----
+    bool corpus_upgrade_in_progress = false;
+    QPointer<QThread> corpus_upgrade_thread;
+    QPointer<CorpusUpgradeWorker> corpus_upgrade_worker;
+    // The corpus path and role label ("target" or "reference") of the
+    // running upgrade.
+    std::optional<std::pair<QString, QString>> pending_corpus_upgrade;
+    // File menu rows of the roles, settings and exit commands.
+    QAction *actionSwap = nullptr;
+    QAction *actionClear_All_Tools = nullptr;
+    QAction *actionClear_All_Tools_and_Files = nullptr;
+    QAction *actionImport_Settings_from_File = nullptr;
+    QAction *actionExport_Settings_to_File = nullptr;
+    QAction *actionRestore_Default_Settings = nullptr;
+
+    // Reads the corpus's corpus_info (read-only; a missing file is never
+    // made). No value when it cannot be used now: a warning has been shown,
+    // or an upgrade was offered (and perhaps started).
+    std::optional<CorpusInfoRecord> _read_corpus_info_safe(const QString &path,
+                                                           const QString &role);
+    // db_version present and within the versions this release opens.
+    static Status _validate_corpus_compatibility(const CorpusInfoRecord &record);
+
+    // ---- Settings file (main_window_settings.cpp) ----
+    // The tools' settings modules in tab order, for the settings file.
+    ToolSettingsList toolSettingsList();
+
     // About data that setupMain gives the window.
     QString releaseYear;
     QString releaseDate;
@@ -180,6 +216,52 @@ public slots:
     void show_api_warning_message(int index = -1);
     // A manager window's warning: logged with "WARNING: " and shown.
     void _handle_manager_warning(const QString &message);
+
+    // Role change from the corpus library: action and the target's and the
+    // reference's local_path (empty for none).
+    void update_corpus_roles(const QString &action, const QString &tarPath, const QString &refPath);
+    void _apply_tar_corpus(const QString &path);
+    void _apply_ref_corpus(const QString &path);
+    void clear_tar_corpus();
+    void clear_ref_corpus();
+    // Every tool's clear_tool in tab order, then progress 0.
+    void clear_all_tools();
+    // Splitter sizes from the number of documents each pane lists.
+    void updateCorporaViewer();
+    void _offer_corpus_database_upgrade(const QString &path, const QString &role,
+                                        const CorpusUpgradeInspection &inspection);
+    void _start_corpus_database_upgrade(const QString &path, const QString &role,
+                                        const CorpusUpgradeInspection &inspection);
+    void _corpus_database_upgrade_succeeded(const lexmera::CorpusUpgradeResult &result);
+    void _corpus_database_upgrade_failed(const lexmera::CorpusUpgradeResult &result);
+    void _clear_corpus_upgrade_thread();
+    void menu_swap_corpora();
+    void clear_all_tools_and_files();
+
+    // Loads RELATIVEPATH ("custom_settings.ini" from the per-user folder, any
+    // other name from the resource tree) into Global and the tools; NOTICE
+    // "previous", "restore" or "new" picks the message shown on success.
+    void restoreSettings(const QString &relativePath, const QString &notice);
+    void importSettings();
+    // Steps after the file was chosen: load PATH, re-apply the global and
+    // tool settings and set the tools up again; the confirmation or
+    // "The settings file could not be loaded.".
+    void importSettingsFile(const QString &path);
+    void exportSettings();
+    // Writes the settings to PATH; shows "The settings have been saved." or
+    // the failure. True on success.
+    bool exportSettingsAction(const QString &path);
+
+    // "Exit": asks the window to close (the close event runs the exit steps).
+    void close_app();
+    // True when closing may go on (asks when Global.General.confirmClose).
+    bool okToContinue();
+
+signals:
+    // The roles the window holds after a role change that it could not apply
+    // as asked (dropped during an upgrade, declined, failed, unreadable): the
+    // library sets its Tar and Ref marks back to these paths.
+    void signalCorpusRolesHeld(const QString &tarPath, const QString &refPath);
 
 public slots:
     void clear_tool();
@@ -208,14 +290,14 @@ public slots:
     void _perform_update_check(bool silent);
     void _handle_update_available(const QJsonObject &manifest, QProgressDialog *progress,
                                   bool silent);
-    void _handle_no_update(const QString &currentVersion, QProgressDialog *progress,
-                           bool silent);
+    void _handle_no_update(const QString &currentVersion, QProgressDialog *progress, bool silent);
     void _handle_update_error(const QString &message, QProgressDialog *progress, bool silent);
 
 protected:
     void showEvent(QShowEvent *event) override;
     // Ctrl+1..Ctrl+0 make a tab current; Ctrl+H on KWIC toggles the file name.
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setupUi();
@@ -225,9 +307,30 @@ private:
     void import_tools();
     void add_tool_to_tools(const QString &label, ToolWidget *tool);
     void applyInitialGeometry();
+    // Step 10 of the post-show set-up: the API keys from the credential
+    // store, then the previous run's settings (or the global settings) on
+    // the first turn of the event loop.
+    void scheduleSettingsRestore();
+    // The exit steps, once per run: save or remove "custom_settings.ini",
+    // stop the llamafile server.
+    void runExitSteps();
+    // The corpus manager's role changes go to update_corpus_roles.
+    void connectCorpusRoleChanges();
+    // Emits signalCorpusRolesHeld when the roles held differ from the marks
+    // the library shows.
+    void reportHeldRoles();
+    void setCorpusManagerEnabled(bool enabled);
 
     QPointer<QMessageBox> m_warningBox;
     QPointer<QMessageBox> m_infoBox;
+    // Whether tar_corpus_path / ref_corpus_path have been set by a role
+    // change: before that every role change counts as a change of that role.
+    bool m_tarRoleSet = false;
+    bool m_refRoleSet = false;
+    // The roles the library's marks show: the last role change asked for, or
+    // the held roles once signalCorpusRolesHeld has set them back.
+    QString m_libraryTar;
+    QString m_libraryRef;
 };
 
 } // namespace lexmera

@@ -43,13 +43,22 @@ void MainWindow::setupMenus()
             &MainWindow::showDialogCorpusManager);
     // [row] "Open AI Model Manager..." (actionOpen_AIModelManager)
     menuFile->addSeparator();
-    // [row] "Swap Target/Reference Corpora" (actionSwap)
+    actionSwap = addMenuAction(menuFile, QStringLiteral("actionSwap"),
+                               QStringLiteral("Swap Target/Reference Corpora"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    connect(actionSwap, &QAction::triggered, this, &MainWindow::menu_swap_corpora);
     menuFile->addSeparator();
     actionClear_Tool = addMenuAction(menuFile, QStringLiteral("actionClear_Tool"),
                                      QStringLiteral("Clear Tool"));
     connect(actionClear_Tool, &QAction::triggered, this, &MainWindow::clear_tool);
-    // [row] "Clear All Tools" (actionClear_All_Tools)
-    // [row] "Clear All Tools and Files" (actionClear_All_Tools_and_Files)
+    actionClear_All_Tools = addMenuAction(menuFile, QStringLiteral("actionClear_All_Tools"),
+                                          QStringLiteral("Clear All Tools"));
+    connect(actionClear_All_Tools, &QAction::triggered, this, &MainWindow::clear_all_tools);
+    actionClear_All_Tools_and_Files =
+        addMenuAction(menuFile, QStringLiteral("actionClear_All_Tools_and_Files"),
+                      QStringLiteral("Clear All Tools and Files"));
+    connect(actionClear_All_Tools_and_Files, &QAction::triggered, this,
+            &MainWindow::clear_all_tools_and_files);
     menuFile->addSeparator();
     actionSave_Results =
         addMenuAction(menuFile, QStringLiteral("actionSave_Results"),
@@ -59,15 +68,27 @@ void MainWindow::setupMenus()
                                           QStringLiteral("Save Current Tab Database Tables..."));
     connect(actionSave_DataTables, &QAction::triggered, this, &MainWindow::saveDataTables);
     menuFile->addSeparator();
-    // [row] "Import Settings From File..." (actionImport_Settings_from_File)
-    // [row] "Export Settings To File..." (actionExport_Settings_to_File)
+    actionImport_Settings_from_File =
+        addMenuAction(menuFile, QStringLiteral("actionImport_Settings_from_File"),
+                      QStringLiteral("Import Settings From File..."));
+    connect(actionImport_Settings_from_File, &QAction::triggered, this,
+            &MainWindow::importSettings);
+    actionExport_Settings_to_File =
+        addMenuAction(menuFile, QStringLiteral("actionExport_Settings_to_File"),
+                      QStringLiteral("Export Settings To File..."));
+    connect(actionExport_Settings_to_File, &QAction::triggered, this,
+            &MainWindow::exportSettings);
     menuFile->addSeparator();
-    // [row] "Restore Default Settings" (actionRestore_Default_Settings)
+    actionRestore_Default_Settings =
+        addMenuAction(menuFile, QStringLiteral("actionRestore_Default_Settings"),
+                      QStringLiteral("Restore Default Settings"));
+    connect(actionRestore_Default_Settings, &QAction::triggered, this, [this] {
+        restoreSettings(QStringLiteral("default_settings.ini"), QStringLiteral("restore"));
+    });
     menuFile->addSeparator();
-    // [row] "Exit" (actionExit)
     actionExit = addMenuAction(menuFile, QStringLiteral("actionExit"), QStringLiteral("Exit"),
                                QKeySequence::Quit);
-    connect(actionExit, &QAction::triggered, this, &QWidget::close);
+    connect(actionExit, &QAction::triggered, this, &MainWindow::close_app);
 
     // ---- Edit ----------------------------------------------------------
     menuEdit = menuBar()->addMenu(QStringLiteral("Edit"));

@@ -1,6 +1,8 @@
 // Start-up: application object, style, main window, post-show set-up.
 #include "app/ui/setup_main.h"
 
+#include "ai/keychain_credential_store.h"
+#include "app/api_key_store.h"
 #include "app/global.h"
 #include "app/ui/main_window.h"
 
@@ -49,6 +51,9 @@ StartedApplication setupMain(int &argc, char **argv, const StartupInfo &info)
         app.setStyle(QStringLiteral("Cleanlooks"));
 #endif
     applyApplicationFont(app);
+
+    // The AI service keys live in the system credential store.
+    setCredentialStore(std::make_shared<KeychainCredentialStore>());
 
     started.window = std::make_unique<MainWindow>(&app);
     MainWindow &window = *started.window;
