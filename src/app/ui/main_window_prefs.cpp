@@ -49,8 +49,12 @@ void MainWindow::createDialogToolSettings()
 
 void MainWindow::update_tool_list_type(const QString &listType)
 {
+    static const QStringList withListType = {
+        QStringLiteral("KWIC"),   QStringLiteral("File View"), QStringLiteral("Cluster"),
+        QStringLiteral("N-Gram"), QStringLiteral("Collocate"), QStringLiteral("Word"),
+        QStringLiteral("Keyword")};
     for (const auto &entry : tools) {
-        if (entry.second->hasListType())
+        if (withListType.contains(entry.first))
             entry.second->set_list_type(listType);
     }
 }
