@@ -24,6 +24,8 @@ int usage()
                 "       lexmera-bench bare-insert OUT.db FROM.db\n"
                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n"
                 "       lexmera-bench pane DB [--build TEXTS_DIR]\n"
+                "       lexmera-bench wordcloud [--words N] [--layout L] [--mask FILE] [--seed S]\n"
+                "       lexmera-bench colormap-strips DIR\n"
                 "       lexmera-bench tokens FILE [--model M]\n"
                 "       lexmera-bench library DIR\n"
                 "       lexmera-bench library-archive export|import LIBRARY ZIP\n");
@@ -32,8 +34,16 @@ int usage()
 
 } // namespace
 
+namespace lexmera::bench {
+// wordcloud_bench.cpp; makes its own QGuiApplication (SVG masks).
+int runWordcloud(int argc, char **argv);
+} // namespace lexmera::bench
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 &&
+        (std::strcmp(argv[1], "wordcloud") == 0 || std::strcmp(argv[1], "colormap-strips") == 0))
+        return lexmera::bench::runWordcloud(argc, argv);
     // The corpus pane needs a widget application of its own.
     if (argc > 1 && std::strcmp(argv[1], "pane") == 0)
         return lexmera::bench::runPane(argc, argv);

@@ -353,7 +353,7 @@ namespace {
 class CandidateOrder
 {
 public:
-    static const int kTile = 64;
+    static const int kTile = 16;
 
     CandidateOrder(const std::vector<int32_t> &dist, int width, int height)
         : m_dist(dist), m_width(width), m_height(height), m_tilesX((width + kTile - 1) / kTile),
