@@ -59,6 +59,9 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/")) {
         // A new status line (after a redirect or a 100 Continue) starts over.
         t->response.headers.clear();
+        const int code = line.indexOf(' ');
+        const int phrase = code < 0 ? -1 : line.indexOf(' ', code + 1);
+        t->response.reason = phrase < 0 ? QByteArray() : line.mid(phrase + 1);
     } else {
         const int colon = line.indexOf(':');
         if (colon > 0)
@@ -221,6 +224,9 @@ HttpResult run(const HttpRequest &request, const HttpChunkSink *sink)
 
     if (!t.statusKnown)
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.response.status);
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    result.requestSent = pretransfer > 0;
     result.response = std::move(t.response);
     if (ended == HttpResult::Aborted) {
         result.outcome = ended;

@@ -55,6 +55,7 @@ struct HttpRequest
 struct HttpResponse
 {
     long status = 0; // the HTTP status (or the FTP reply code)
+    QByteArray reason; // the reason phrase of the last HTTP status line
     HttpHeaders headers;
     QByteArray body; // the whole body; with a sink only an error body (400+)
 };
@@ -70,6 +71,9 @@ struct HttpResult
     };
     Outcome outcome = Failed;
     QString error; // libcurl's description of a failure; never holds headers
+    // Whether the connection stood and the request went out: a failure
+    // before that is one of reaching the server.
+    bool requestSent = false;
     HttpResponse response;
 
     bool ok() const { return outcome == Done; }

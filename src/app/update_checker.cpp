@@ -1,14 +1,15 @@
-// The update check: cache, HTTPS fetch with libcurl, and the judgement of
+// The update check: cache, HTTPS fetch and the judgement of
 // the manifest.
 //
-// Failures are told apart by how far the transfer got: before the request
-// could be sent (no connection, name not found, certificate refused,
-// connect time-out) is a network error; later (waiting for or reading the
-// answer) an unexpected one; an answer with an HTTP error status a server
-// error.
+// The fetch goes through the program's HTTP client. Failures are told apart
+// by how far the transfer got: before the request could be sent (no
+// connection, name not found, certificate refused, connect time-out) is a
+// network error; later (waiting for or reading the answer) an unexpected one;
+// an answer with an HTTP error status a server error.
 #include "app/update_checker.h"
 
 #include "app/global.h"
+#include "app/http_client.h"
 #include "app/release_version.h"
 
 #include <QDir>
@@ -19,11 +20,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-#include <curl/curl.h>
-
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace lexmera {
 
@@ -31,26 +29,6 @@ namespace {
 
 const char kCacheFile[] = "update_cache.json";
 constexpr qint64 kCacheSeconds = 3600;
-
-size_t appendBody(char *data, size_t size, size_t count, void *target)
-{
-    static_cast<QByteArray *>(target)->append(data, int(size * count));
-    return size * count;
-}
-
-// Keeps the reason phrase of the last status line (redirects start anew).
-size_t readStatusLine(char *data, size_t size, size_t count, void *target)
-{
-    const QByteArray line = QByteArray(data, int(size * count)).trimmed();
-    if (line.startsWith("HTTP/")) {
-        const QList<QByteArray> parts = line.split(' ');
-        QByteArray reason;
-        for (int i = 2; i < parts.size(); ++i)
-            reason += (i > 2 ? " " : "") + parts.at(i);
-        *static_cast<QString *>(target) = QString::fromUtf8(reason);
-    }
-    return size * count;
-}
 
 // JSON text with every character outside ASCII as a \u escape; such
 // characters occur only inside strings, where the escape means the same.
@@ -293,55 +271,30 @@ Status UpdateChecker::writeCache(const QJsonValue &manifest) const
 
 Result<QByteArray> UpdateChecker::fetch() const
 {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl)
-        return makeError(QStringLiteral("Unexpected error while checking for updates:\n"
-                                        "the HTTPS client could not be started"));
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    QByteArray body;
-    QString reason;
-    const QByteArray url = m_url.toUtf8();
-    const QByteArray agent = QStringLiteral("Lexmera/%1").arg(m_currentVersion).toUtf8();
-    const QByteArray caFile = m_caFile.toUtf8();
-    CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
+    HttpRequest request;
+    request.url = m_url;
+    request.headers = {{"User-Agent", QStringLiteral("Lexmera/%1").arg(m_currentVersion).toUtf8()}};
     // HTTPS only, redirects included: a redirect never downgrades the check.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(m_timeout));
-    // Each read: the transfer ends when no byte arrives for the time-out.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_timeout));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, readStatusLine);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &reason);
+    request.protocols = QStringList{QStringLiteral("https")};
+    request.followRedirects = true;
+    request.caFile = m_caFile;
+    request.connectTimeoutMs = m_timeout * 1000;
+    request.idleTimeoutMs = m_timeout * 1000;
 
-    const CURLcode code = curl_easy_perform(c);
-    if (code != CURLE_OK) {
-        const QString why = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
-                                           : QString::fromUtf8(curl_easy_strerror(code));
-        curl_off_t requestStarted = 0;
-        curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &requestStarted);
-        if (requestStarted == 0)
+    const HttpResult result = httpPerform(request);
+    if (!result.ok()) {
+        if (!result.requestSent)
             return makeError(
-                QStringLiteral("Network error: Unable to connect to update server.\n") + why);
-        return makeError(QStringLiteral("Unexpected error while checking for updates:\n") + why);
+                QStringLiteral("Network error: Unable to connect to update server.\n") +
+                result.error);
+        return makeError(QStringLiteral("Unexpected error while checking for updates:\n") +
+                         result.error);
     }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400)
-        return makeError(QStringLiteral("Server error: HTTP %1 - %2").arg(status).arg(reason));
-    return body;
+    if (result.response.status >= 400)
+        return makeError(QStringLiteral("Server error: HTTP %1 - %2")
+                             .arg(result.response.status)
+                             .arg(QString::fromUtf8(result.response.reason)));
+    return result.response.body;
 }
 
 void UpdateChecker::judge(const QJsonValue &manifestValue)
