@@ -54,7 +54,7 @@ struct HttpRequest
 
 struct HttpResponse
 {
-    long status = 0; // the HTTP status (or the FTP reply code)
+    long status = 0;   // the HTTP status (or the FTP reply code)
     QByteArray reason; // the reason phrase of the last HTTP status line
     HttpHeaders headers;
     QByteArray body; // the whole body; with a sink only an error body (400+)
