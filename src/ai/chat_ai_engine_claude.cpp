@@ -27,11 +27,21 @@ QString statusWarning(long status)
         .arg(status);
 }
 
-HttpHeaders claudeHeaders(const QString &key)
+// A request to the Claude interface with its three headers; TIMEOUT_MS
+// limits both the connection and each wait for data.
+HttpRequest claudeRequest(const QByteArray &method, const QString &url, const QString &key,
+                          int timeoutMs)
 {
-    return {{"x-api-key", key.toUtf8()},
-            {"anthropic-version", "2023-06-01"},
-            {"content-type", "application/json"}};
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = {{"x-api-key", key.toUtf8()},
+                       {"anthropic-version", "2023-06-01"},
+                       {"content-type", "application/json"}};
+    request.caFile = ChatAIEngine::setup().caFile;
+    request.connectTimeoutMs = timeoutMs;
+    request.idleTimeoutMs = timeoutMs;
+    return request;
 }
 
 QByteArray compact(const QJsonValue &value)
@@ -154,15 +164,9 @@ void ChatAIEngine::get_static_response_claude()
     if (base.isEmpty()) {
         emitWarning(connectionWarning);
     } else {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = base + QStringLiteral("/messages");
-        request.headers = claudeHeaders(key);
+        HttpRequest request = claudeRequest("POST", base + QStringLiteral("/messages"), key,
+                                            setup().claudeWholeTimeoutMs);
         request.body = claudeBody(_build_claude_messages_payload(false));
-        const Setup s = setup();
-        request.caFile = s.caFile;
-        request.connectTimeoutMs = s.claudeWholeTimeoutMs;
-        request.idleTimeoutMs = s.claudeWholeTimeoutMs;
         const HttpResult result = httpPerform(request);
         const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
         if (result.ok() && result.response.status >= 400) {
@@ -208,15 +212,9 @@ void ChatAIEngine::get_streamed_response_claude()
     if (base.isEmpty()) {
         emitWarning(streamWarning);
     } else {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = base + QStringLiteral("/messages");
-        request.headers = claudeHeaders(key);
+        HttpRequest request = claudeRequest("POST", base + QStringLiteral("/messages"), key,
+                                            setup().claudeStreamTimeoutMs);
         request.body = claudeBody(_build_claude_messages_payload(true));
-        const Setup s = setup();
-        request.caFile = s.caFile;
-        request.connectTimeoutMs = s.claudeStreamTimeoutMs;
-        request.idleTimeoutMs = s.claudeStreamTimeoutMs;
         request.stopRequested = [this] { return m_stop.load(); };
         bool cancelled = false;
         const HttpResult result = httpPerformLines(request, [&](const QByteArray &raw) {
@@ -284,14 +282,8 @@ QStringList ChatAIEngine::get_models_claude()
         emitWarning(failed);
         return {};
     }
-    HttpRequest request;
-    request.url = base + QStringLiteral("/models");
-    request.headers = claudeHeaders(key);
-    const Setup s = setup();
-    request.caFile = s.caFile;
-    request.connectTimeoutMs = s.modelsTimeoutMs;
-    request.idleTimeoutMs = s.modelsTimeoutMs;
-    const HttpResult result = httpPerform(request);
+    const HttpResult result = httpPerform(
+        claudeRequest("GET", base + QStringLiteral("/models"), key, setup().modelsTimeoutMs));
     if (result.ok() && result.response.status >= 400) {
         emitWarning(QStringLiteral("Could not load available models for %1. Check service "
                                    "connection and credentials.")

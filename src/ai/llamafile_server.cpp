@@ -422,6 +422,21 @@ void ChatAIEngine::_ensure_llamafile_server_running()
             warning += QStringLiteral("\n\nLaunch error: ") + error.trimmed();
         emitWarning(warning);
     };
+    // Starts the command line and records the process (state lock held);
+    // false after a warning when the system refuses.
+    const auto startAndRecord = [&](bool cpuOnly) {
+        QString error;
+        const long long pid = startProcess(
+            _build_llamafile_command(program, model, host, parsed->port, cpuOnly), &error);
+        if (pid == 0) {
+            clearState(s);
+            launchFailed(error);
+            return false;
+        }
+        s.pid = pid;
+        s.startedByEngine = true;
+        return true;
+    };
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         bool start = true;
@@ -434,16 +449,8 @@ void ChatAIEngine::_ensure_llamafile_server_running()
                 start = false;
         }
         if (start) {
-            QString error;
-            const long long pid = startProcess(
-                _build_llamafile_command(program, model, host, parsed->port, false), &error);
-            if (pid == 0) {
-                clearState(s);
-                launchFailed(error);
+            if (!startAndRecord(false))
                 return;
-            }
-            s.pid = pid;
-            s.startedByEngine = true;
             if (!s.atexitRegistered) {
                 std::atexit(stopAtExit);
                 s.atexitRegistered = true;
@@ -465,16 +472,8 @@ void ChatAIEngine::_ensure_llamafile_server_running()
             if (s.startedByEngine && !processRunning(s)) {
                 emit signalStatus(QStringLiteral("Llamafile GPU startup failed. Retrying in CPU "
                                                  "mode..."));
-                QString error;
-                const long long pid = startProcess(
-                    _build_llamafile_command(program, model, host, parsed->port, true), &error);
-                if (pid == 0) {
-                    clearState(s);
-                    launchFailed(error);
+                if (!startAndRecord(true))
                     return;
-                }
-                s.pid = pid;
-                s.startedByEngine = true;
                 break;
             }
         }

@@ -34,35 +34,9 @@ void fail(AIServiceFailure *failure, int status, const QString &message)
         *failure = AIServiceFailure{status, message};
 }
 
-} // namespace
-
-OpenAICompatibleClient::OpenAICompatibleClient(QString baseUrl, QString apiKey, Options options)
-    : m_baseUrl(std::move(baseUrl)), m_apiKey(std::move(apiKey)), m_options(std::move(options))
+// The reply object of a finished transfer, or the failure.
+std::optional<QJsonObject> replyObject(const HttpResult &result, AIServiceFailure *failure)
 {
-    while (m_baseUrl.endsWith(QLatin1Char('/')))
-        m_baseUrl.chop(1);
-}
-
-QString OpenAICompatibleClient::endpoint(const QString &path) const
-{
-    return m_baseUrl + path;
-}
-
-std::optional<QJsonObject>
-OpenAICompatibleClient::createChatCompletion(const QJsonObject &body,
-                                             AIServiceFailure *failure) const
-{
-    HttpRequest request;
-    request.method = "POST";
-    request.url = endpoint(QStringLiteral("/chat/completions"));
-    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()},
-                       {"Content-Type", "application/json"},
-                       {"Accept", "application/json"}};
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    request.caFile = m_options.caFile;
-    request.connectTimeoutMs = m_options.connectTimeoutMs;
-    request.idleTimeoutMs = m_options.chatTimeoutMs;
-    const HttpResult result = httpPerform(request);
     if (!result.ok()) {
         fail(failure, 0, result.error);
         return std::nullopt;
@@ -80,23 +54,51 @@ OpenAICompatibleClient::createChatCompletion(const QJsonObject &body,
     return document.object();
 }
 
+} // namespace
+
+OpenAICompatibleClient::OpenAICompatibleClient(QString baseUrl, QString apiKey, Options options)
+    : m_baseUrl(std::move(baseUrl)), m_apiKey(std::move(apiKey)), m_options(std::move(options))
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+HttpRequest OpenAICompatibleClient::request(const QByteArray &method, const QString &path,
+                                            const QByteArray &accept, int idleTimeoutMs) const
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = m_baseUrl + path;
+    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()}, {"Accept", accept}};
+    if (method == "POST")
+        request.headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    request.caFile = m_options.caFile;
+    request.connectTimeoutMs = m_options.connectTimeoutMs;
+    request.idleTimeoutMs = idleTimeoutMs;
+    return request;
+}
+
+std::optional<QJsonObject>
+OpenAICompatibleClient::createChatCompletion(const QJsonObject &body,
+                                             AIServiceFailure *failure) const
+{
+    HttpRequest whole = request("POST", QStringLiteral("/chat/completions"), "application/json",
+                                m_options.chatTimeoutMs);
+    whole.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return replyObject(httpPerform(whole), failure);
+}
+
 OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
     const QJsonObject &body, const std::function<void(const QJsonObject &)> &onChunk,
     const std::function<bool()> &stop, AIServiceFailure *failure) const
 {
     QJsonObject streamed = body;
     streamed.insert(QStringLiteral("stream"), true);
-    HttpRequest request;
-    request.method = "POST";
-    request.url = endpoint(QStringLiteral("/chat/completions"));
-    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()},
-                       {"Content-Type", "application/json"},
-                       {"Accept", "text/event-stream"}};
-    request.body = QJsonDocument(streamed).toJson(QJsonDocument::Compact);
-    request.caFile = m_options.caFile;
-    request.connectTimeoutMs = m_options.connectTimeoutMs;
-    request.idleTimeoutMs = m_options.chatTimeoutMs;
-    request.stopRequested = stop;
+    HttpRequest events = request("POST", QStringLiteral("/chat/completions"), "text/event-stream",
+                                 m_options.chatTimeoutMs);
+    events.body = QJsonDocument(streamed).toJson(QJsonDocument::Compact);
+    events.stopRequested = stop;
 
     QByteArray data;
     bool hasData = false;
@@ -130,7 +132,7 @@ OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
         onChunk(object);
         return true;
     };
-    const HttpResult result = httpPerformLines(request, [&](const QByteArray &line) {
+    const HttpResult result = httpPerformLines(events, [&](const QByteArray &line) {
         if (line.isEmpty())
             return dispatch();
         if (line.startsWith("data:")) {
@@ -168,26 +170,14 @@ OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
 
 std::optional<QStringList> OpenAICompatibleClient::listModelIds(AIServiceFailure *failure) const
 {
-    HttpRequest request;
-    request.url = endpoint(QStringLiteral("/models"));
-    request.headers = {{"Authorization", "Bearer " + m_apiKey.toUtf8()},
-                       {"Accept", "application/json"}};
-    request.caFile = m_options.caFile;
-    request.connectTimeoutMs = m_options.connectTimeoutMs;
-    request.idleTimeoutMs = m_options.modelsTimeoutMs;
-    const HttpResult result = httpPerform(request);
-    if (!result.ok()) {
-        fail(failure, 0, result.error);
+    const std::optional<QJsonObject> reply =
+        replyObject(httpPerform(request("GET", QStringLiteral("/models"), "application/json",
+                                        m_options.modelsTimeoutMs)),
+                    failure);
+    if (!reply)
         return std::nullopt;
-    }
-    if (result.response.status >= 300) {
-        fail(failure, int(result.response.status),
-             errorMessage(result.response.status, result.response.body));
-        return std::nullopt;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
-    const QJsonValue data = document.object().value(QStringLiteral("data"));
-    if (!document.isObject() || !data.isArray()) {
+    const QJsonValue data = reply->value(QStringLiteral("data"));
+    if (!data.isArray()) {
         fail(failure, 0, QStringLiteral("The model list is not readable."));
         return std::nullopt;
     }

@@ -7,6 +7,8 @@
 // Threads: one object serves one thread; calls block until the reply ends.
 #pragma once
 
+#include "app/http_client.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -58,7 +60,8 @@ public:
     std::optional<QStringList> listModelIds(AIServiceFailure *failure) const;
 
 private:
-    QString endpoint(const QString &path) const;
+    HttpRequest request(const QByteArray &method, const QString &path, const QByteArray &accept,
+                        int idleTimeoutMs) const;
 
     QString m_baseUrl;
     QString m_apiKey;

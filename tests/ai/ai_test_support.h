@@ -71,13 +71,9 @@ public:
         for (const QString &event : events()) {
             if (event.startsWith(kind + ":"))
                 out << event.mid(kind.size() + 1);
-            else if (event == kind)
-                out << QString();
         }
         return out;
     }
-    // Every text a user could see or the log could keep.
-    QString allText() const { return events().join('\n'); }
 
 private:
     mutable std::mutex m_mutex;
@@ -119,6 +115,25 @@ protected:
         Global::resetToDefaults();
     }
 
+    // Runs one request outside demo mode; what the engine emitted, in order.
+    static QStringList run(const AIParams &params)
+    {
+        ChatAIEngine engine(params);
+        EngineRecorder recorder(engine);
+        engine.configure_run(false);
+        engine.run_get_response();
+        return recorder.events();
+    }
+    // The events of one kind, without their prefix.
+    static QStringList only(const QStringList &events, const QString &kind)
+    {
+        QStringList out;
+        for (const QString &e : events) {
+            if (e.startsWith(kind + ":"))
+                out << e.mid(kind.size() + 1);
+        }
+        return out;
+    }
     static void useService(const QString &service) { Global::AI().set("current_service", service); }
     static AIParams request(const QString &user, bool stream = false)
     {

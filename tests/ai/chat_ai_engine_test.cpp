@@ -31,28 +31,7 @@ const QString kIncomplete = "The request could not be completed. Please try agai
 const QString kServiceWarning = "The AI service could not process this request. Check the service "
                                 "connection and model settings, then try again.";
 
-class ChatAIEngineTest : public AiEngineTest
-{
-protected:
-    // Runs one request outside demo mode and returns what it emitted.
-    QStringList run(const AIParams &params)
-    {
-        ChatAIEngine engine(params);
-        EngineRecorder recorder(engine);
-        engine.configure_run(false);
-        engine.run_get_response();
-        return recorder.events();
-    }
-    static QStringList only(const QStringList &events, const QString &kind)
-    {
-        QStringList out;
-        for (const QString &e : events) {
-            if (e.startsWith(kind + ":"))
-                out << e.mid(kind.size() + 1);
-        }
-        return out;
-    }
-};
+using ChatAIEngineTest = AiEngineTest;
 
 std::string sse(const std::string &json)
 {

@@ -32,23 +32,6 @@ protected:
         store_api_key("Claude", "cl-key-1");
         qputenv("ANTHROPIC_BASE_URL", server.url("/v1//").c_str());
     }
-    QStringList run(const AIParams &params)
-    {
-        ChatAIEngine engine(params);
-        EngineRecorder recorder(engine);
-        engine.configure_run(false);
-        engine.run_get_response();
-        return recorder.events();
-    }
-    static QStringList only(const QStringList &events, const QString &kind)
-    {
-        QStringList out;
-        for (const QString &e : events) {
-            if (e.startsWith(kind + ":"))
-                out << e.mid(kind.size() + 1);
-        }
-        return out;
-    }
     static AIParams messages(const QVector<ChatMessage> &list)
     {
         AIParams params;

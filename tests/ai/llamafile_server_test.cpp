@@ -198,30 +198,12 @@ protected:
         return out;
     }
 
-    QStringList runRequest()
-    {
-        AIParams params = request("hi");
-        ChatAIEngine engine(params);
-        EngineRecorder recorder(engine);
-        engine.configure_run(false);
-        engine.run_get_response();
-        return recorder.events();
-    }
+    static QStringList runRequest() { return run(request("hi")); }
 
     QString root;
     QString model;
     int port = 0;
 };
-
-QStringList only(const QStringList &events, const QString &kind)
-{
-    QStringList out;
-    for (const QString &e : events) {
-        if (e.startsWith(kind + ":"))
-            out << e.mid(kind.size() + 1);
-    }
-    return out;
-}
 
 } // namespace
 
