@@ -4,9 +4,9 @@
 
 #include "app/global.h"
 #include "app/status_text.h"
-#include "manager/ui/widget_corpus_manager.h"
 #include "app/ui/connections.h"
 #include "manager/bundled_resource_sync.h"
+#include "manager/ui/widget_corpus_manager.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/chatai/ui/chatai.h"
 #include "tools/cluster/ui/cluster.h"
@@ -243,6 +243,7 @@ bool MainWindow::showPostViewActions()
     }
 
     setupCorpusManager();
+    setupAIModelManager();
     connectCorpusRoleChanges();
     scheduleSettingsRestore();
 

@@ -10,6 +10,7 @@
 #include "app/settings_manager.h"
 #include "corpus/corpus_db_upgrade.h"
 #include "corpus/corpus_info.h"
+#include "manager/library_entry.h"
 #include "manager/ui/corpus_in_use.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/tool_registry.h"
@@ -40,6 +41,7 @@ class QVBoxLayout;
 namespace lexmera {
 
 class BusySpinner;
+class WidgetAIModelManager;
 class WidgetCorpusManager;
 class Connections;
 class CorpusListViewer;
@@ -132,6 +134,18 @@ public:
     void setupCorpusManager();
     bool clean_close = true;
 
+    // ---- AI model manager and the model choice (main_window_ai_models.cpp) ----
+    // Made once by the post-show set-up.
+    WidgetAIModelManager *AIModelManager = nullptr;
+    QAction *actionOpen_AIModelManager = nullptr;
+    // Makes the AI model manager and connects its choices, status texts and
+    // warnings (post-show set-up).
+    void setupAIModelManager();
+    // Shows a manager window modally without blocking: top-level flags, and
+    // 1920 by 1080 at most, centred, with Global.General.displayAtHD, else
+    // apply_dialog_geometry.
+    void showManagerWindow(QWidget *window);
+
     // ---- Commands, settings dialogs and update checks
     // (main_window_menus.cpp, main_window_commands.cpp, main_window_prefs.cpp) ----
     QAction *actionClear_Tool = nullptr;
@@ -205,6 +219,15 @@ public slots:
     // File > "Open File(s) as 'Quick Corpus'..." and "Open Corpus Manager...".
     void create_quick_corpus();
     void showDialogCorpusManager();
+    // File > "Open AI Model Manager...".
+    void showDialogAIModelManager();
+    // A language model chosen (on: its path and the local llamafile service
+    // become current) or released (off: the path is emptied and a llamafile
+    // server this program started is stopped).
+    void update_ai_model(bool isOn, const lexmera::LibraryEntry &entry);
+    // A whisper model chosen or released; a release empties the setting only
+    // when it still names that file.
+    void update_whisper_model(bool isOn, const lexmera::LibraryEntry &entry);
     // Negative: busy indicator; otherwise 0..100 with the fraction cut off.
     void setProgress(double value);
     void setTime(const QString &message, double seconds);

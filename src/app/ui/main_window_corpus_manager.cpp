@@ -33,22 +33,7 @@ void MainWindow::showDialogCorpusManager()
     if (!corpusManager)
         return;
     corpusManager->_ensure_library_tree_loaded();
-    corpusManager->setWindowModality(Qt::ApplicationModal);
-    corpusManager->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                                  Qt::WindowCloseButtonHint);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (Global::General().toBool(QStringLiteral("displayAtHD")) && screen) {
-        const QRect area = screen->availableGeometry();
-        const int width = std::min(1920, area.width());
-        const int height = std::min(1080, area.height());
-        corpusManager->resize(width, height);
-        corpusManager->move(area.left() + (area.width() - width) / 2,
-                            area.top() + (area.height() - height) / 2);
-    } else {
-        apply_dialog_geometry(this, corpusManager);
-    }
-    corpusManager->show();
+    showManagerWindow(corpusManager);
     corpusManager->widgetRawFilesCorpusBuilder->widgetRawOptions->basicOptions->tokenSettings
         ->setStyleSheet(build_font_stylesheet());
 }

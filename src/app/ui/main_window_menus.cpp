@@ -31,25 +31,27 @@ void MainWindow::setupMenus()
     menuFile = menuBar()->addMenu(QStringLiteral("File"));
     menuFile->setObjectName(QStringLiteral("menuFile"));
 
-    actionCreate_Quick_Corpus = addMenuAction(
-        menuFile, QStringLiteral("actionCreate_Quick_Corpus"),
-        QStringLiteral("Open File(s) as 'Quick Corpus'..."), QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(actionCreate_Quick_Corpus, &QAction::triggered, this,
-            &MainWindow::create_quick_corpus);
+    actionCreate_Quick_Corpus = addMenuAction(menuFile, QStringLiteral("actionCreate_Quick_Corpus"),
+                                              QStringLiteral("Open File(s) as 'Quick Corpus'..."),
+                                              QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(actionCreate_Quick_Corpus, &QAction::triggered, this, &MainWindow::create_quick_corpus);
     actionOpen_CorpusManager =
         addMenuAction(menuFile, QStringLiteral("actionOpen_CorpusManager"),
                       QStringLiteral("Open Corpus Manager..."), QKeySequence::Open);
     connect(actionOpen_CorpusManager, &QAction::triggered, this,
             &MainWindow::showDialogCorpusManager);
-    // [row] "Open AI Model Manager..." (actionOpen_AIModelManager)
+    actionOpen_AIModelManager = addMenuAction(menuFile, QStringLiteral("actionOpen_AIModelManager"),
+                                              QStringLiteral("Open AI Model Manager..."));
+    connect(actionOpen_AIModelManager, &QAction::triggered, this,
+            &MainWindow::showDialogAIModelManager);
     menuFile->addSeparator();
     actionSwap = addMenuAction(menuFile, QStringLiteral("actionSwap"),
                                QStringLiteral("Swap Target/Reference Corpora"),
                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     connect(actionSwap, &QAction::triggered, this, &MainWindow::menu_swap_corpora);
     menuFile->addSeparator();
-    actionClear_Tool = addMenuAction(menuFile, QStringLiteral("actionClear_Tool"),
-                                     QStringLiteral("Clear Tool"));
+    actionClear_Tool =
+        addMenuAction(menuFile, QStringLiteral("actionClear_Tool"), QStringLiteral("Clear Tool"));
     connect(actionClear_Tool, &QAction::triggered, this, &MainWindow::clear_tool);
     actionClear_All_Tools = addMenuAction(menuFile, QStringLiteral("actionClear_All_Tools"),
                                           QStringLiteral("Clear All Tools"));
@@ -60,9 +62,9 @@ void MainWindow::setupMenus()
     connect(actionClear_All_Tools_and_Files, &QAction::triggered, this,
             &MainWindow::clear_all_tools_and_files);
     menuFile->addSeparator();
-    actionSave_Results =
-        addMenuAction(menuFile, QStringLiteral("actionSave_Results"),
-                      QStringLiteral("Save Current Tab Results..."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    actionSave_Results = addMenuAction(menuFile, QStringLiteral("actionSave_Results"),
+                                       QStringLiteral("Save Current Tab Results..."),
+                                       QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(actionSave_Results, &QAction::triggered, this, &MainWindow::saveResults);
     actionSave_DataTables = addMenuAction(menuFile, QStringLiteral("actionSave_DataTables"),
                                           QStringLiteral("Save Current Tab Database Tables..."));
@@ -76,8 +78,7 @@ void MainWindow::setupMenus()
     actionExport_Settings_to_File =
         addMenuAction(menuFile, QStringLiteral("actionExport_Settings_to_File"),
                       QStringLiteral("Export Settings To File..."));
-    connect(actionExport_Settings_to_File, &QAction::triggered, this,
-            &MainWindow::exportSettings);
+    connect(actionExport_Settings_to_File, &QAction::triggered, this, &MainWindow::exportSettings);
     menuFile->addSeparator();
     actionRestore_Default_Settings =
         addMenuAction(menuFile, QStringLiteral("actionRestore_Default_Settings"),
@@ -109,8 +110,8 @@ void MainWindow::setupMenus()
     connect(actionSettings_Global, &QAction::triggered, this,
             &MainWindow::createDialogGlobalSettings);
     actionSettings_Tools =
-        addMenuAction(menuDd, QStringLiteral("actionSettings_Tools"), QStringLiteral("Tool Settings"),
-                      QKeySequence(Qt::CTRL | Qt::Key_T));
+        addMenuAction(menuDd, QStringLiteral("actionSettings_Tools"),
+                      QStringLiteral("Tool Settings"), QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(actionSettings_Tools, &QAction::triggered, this, &MainWindow::createDialogToolSettings);
 
     // ---- Help ----------------------------------------------------------
