@@ -74,7 +74,10 @@ TreeWidgetLibrary::TreeWidgetLibrary(QWidget *parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);
     setItemsExpandable(true);
-    setStyleSheet(libraryFontStyleSheet());
+    // No branch arrows: folder rows carry their own expand toggle.
+    setStyleSheet(QStringLiteral("QTreeView { %1 } QTreeView::branch { image: none; border-image: "
+                                 "none; }")
+                      .arg(libraryFontStyleSheet()));
     setIndentation(20);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &TreeWidgetLibrary::onDoubleClick);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
