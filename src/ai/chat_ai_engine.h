@@ -168,6 +168,7 @@ private:
     QStringList get_models_claude();
     QJsonObject _build_claude_messages_payload(bool stream) const;
     QString claudeBaseUrl(QString *refused) const;
+    void endWithoutKey();
     // A base address from the environment is used only over HTTPS, or over
     // plain HTTP to this computer (a loopback address or localhost).
     static bool acceptableBaseUrl(const QString &url);

@@ -79,6 +79,14 @@ QString _claude_text_from_content(const QJsonValue &content)
 
 } // namespace
 
+// Without a key nothing is sent; no counts and no time are reported.
+void ChatAIEngine::endWithoutKey()
+{
+    emitWarning(kKeyWarning);
+    emit signalProgress(100);
+    emit signalFinished();
+}
+
 QString ChatAIEngine::claudeBaseUrl(QString *refused) const
 {
     QString base = aiEnvironmentValue(QStringLiteral("ANTHROPIC_BASE_URL"));
@@ -148,12 +156,8 @@ void ChatAIEngine::get_static_response_claude()
     clock.start();
     emit signalProgress(-1);
     const QString key = resolveKey(SERVICE_CLAUDE());
-    if (key.isEmpty()) {
-        emitWarning(kKeyWarning);
-        emit signalProgress(100);
-        emit signalFinished();
-        return;
-    }
+    if (key.isEmpty())
+        return endWithoutKey();
     int prompt = 0;
     int completion = 0;
     std::optional<QString> text;
@@ -199,12 +203,8 @@ void ChatAIEngine::get_streamed_response_claude()
     int completion = 0;
     m_stop = false;
     const QString key = resolveKey(SERVICE_CLAUDE());
-    if (key.isEmpty()) {
-        emitWarning(kKeyWarning);
-        emit signalProgress(100);
-        emit signalFinished();
-        return;
-    }
+    if (key.isEmpty())
+        return endWithoutKey();
     const QString streamWarning = QStringLiteral("Could not stream a response from Claude. Check "
                                                  "connection and API settings, then try again.");
     QString refused;

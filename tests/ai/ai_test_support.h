@@ -13,7 +13,9 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -123,6 +125,21 @@ protected:
         engine.configure_run(false);
         engine.run_get_response();
         return recorder.events();
+    }
+    // Runs a streamed request in another thread, calls stop_response once
+    // the first chunk has come, and returns what the engine emitted (empty
+    // with a test failure when the run does not end).
+    static QStringList runAndStopAfterFirstChunk(const AIParams &params)
+    {
+        ChatAIEngine engine(params);
+        EngineRecorder recorder(engine);
+        engine.configure_run(false);
+        auto running = std::async(std::launch::async, [&] { engine.run_get_response(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.of("response").isEmpty(); }, 5000));
+        engine.stop_response();
+        const bool ended = running.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(ended);
+        return ended ? recorder.events() : QStringList();
     }
     // The events of one kind, without their prefix.
     static QStringList only(const QStringList &events, const QString &kind)

@@ -273,17 +273,11 @@ TEST_F(ChatAIEngineTest, AStoppedStreamKeepsItsChunksAndSaysCancelled)
         out.send(sse(deltaChunk(R"("first")")));
         out.hold();
     });
-    ChatAIEngine engine(request("x", true));
-    EngineRecorder recorder(engine);
-    engine.configure_run(false);
-    auto running = std::async(std::launch::async, [&] { engine.run_get_response(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.of("response").isEmpty(); }, 5000));
-    engine.stop_response();
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(recorder.of("response"), QStringList{"first"});
-    EXPECT_EQ(recorder.of("warning"), QStringList{"AI response cancelled"});
-    EXPECT_TRUE(recorder.of("status").contains("Stopping response..."));
-    EXPECT_EQ(recorder.events().last(), "finished");
+    const QStringList events = runAndStopAfterFirstChunk(request("x", true));
+    EXPECT_EQ(only(events, "response"), QStringList{"first"});
+    EXPECT_EQ(only(events, "warning"), QStringList{"AI response cancelled"});
+    EXPECT_TRUE(only(events, "status").contains("Stopping response..."));
+    EXPECT_EQ(events.value(events.size() - 1), "finished");
 }
 
 TEST_F(ChatAIEngineTest, StreamFailuresGiveOnlyTheirWarning)

@@ -171,15 +171,9 @@ TEST_F(ClaudeTest, StreamFailuresAndStopsGiveOneWarning)
                  "\n");
         out.hold();
     });
-    ChatAIEngine engine(params);
-    EngineRecorder recorder(engine);
-    engine.configure_run(false);
-    auto running = std::async(std::launch::async, [&] { engine.run_get_response(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.of("response").isEmpty(); }, 5000));
-    engine.stop_response();
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(recorder.of("warning"), QStringList{"AI response cancelled"});
-    EXPECT_EQ(recorder.of("response"), QStringList{"one"});
+    events = runAndStopAfterFirstChunk(params);
+    EXPECT_EQ(only(events, "warning"), QStringList{"AI response cancelled"});
+    EXPECT_EQ(only(events, "response"), QStringList{"one"});
 }
 
 TEST_F(ClaudeTest, KeysComeFromClaudeVariableWhenAnthropicIsEmpty)
