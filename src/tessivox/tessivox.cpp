@@ -126,9 +126,11 @@ void Tessivox::reseed(std::optional<uint64_t> seed)
     m_rng = makeRng(seed);
 }
 
-bool Tessivox::stopped() const
+bool Tessivox::stopped()
 {
-    return m_params.stop && m_params.stop->load(std::memory_order_relaxed);
+    if (m_params.stop && m_params.stop->load(std::memory_order_relaxed))
+        m_stopped = true;
+    return m_stopped;
 }
 
 Result<FontRenderer *> Tessivox::renderer()

@@ -156,7 +156,8 @@ public:
 private:
     Tessivox(WordValues values, TessivoxParams params);
     Result<FontRenderer *> renderer();
-    bool stopped() const;
+    // True once the stop flag was seen (and remembered for generate).
+    bool stopped();
     Result<QImage> drawCanvas(const std::vector<WordBox> &placed);
     Result<QImage> noWordsCanvas() const;
 

@@ -158,10 +158,8 @@ std::vector<WordBox> Tessivox::_layout_greedy(std::vector<WordBox> boxes, const 
         return placed;
     PlacedIndex index(m_params.margin);
     for (size_t i = 0; i < boxes.size(); ++i) {
-        if (stopped()) {
-            m_stopped = true;
+        if (stopped())
             return placed;
-        }
         WordBox &box = boxes[i];
         std::optional<std::pair<double, double>> position;
         if (i == 0 && (!grid || _glyph_fits_mask(box, 0.0, 0.0, *grid)))
@@ -281,10 +279,8 @@ std::vector<WordBox> Tessivox::_layout_square(std::vector<WordBox> boxes, const 
 
     std::vector<std::pair<double, double>> candidates;
     for (size_t i = 1; i < boxes.size(); ++i) {
-        if (stopped()) {
-            m_stopped = true;
+        if (stopped())
             return placed;
-        }
         WordBox &box = boxes[i];
         const double w = box.width, h = box.height;
         candidates.clear();
@@ -516,10 +512,8 @@ Tessivox::_layout_distance_transform_on_mask(std::vector<WordBox> boxes, const B
     PlacedIndex index(m_params.margin);
 
     for (size_t i = 0; i < boxes.size(); ++i) {
-        if (stopped()) {
-            m_stopped = true;
+        if (stopped())
             return placed;
-        }
         WordBox &box = boxes[i];
         const int side = std::min(box.width, box.height);
         if (4 * int64_t(order.largest()) < int64_t(side) * side) {

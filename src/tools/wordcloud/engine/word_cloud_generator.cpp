@@ -165,27 +165,36 @@ bool WordCloudGenerator::keep(const QString &word) const
     return true;
 }
 
-WordValues WordCloudGenerator::get_file_wordlist()
+bool WordCloudGenerator::countWords(const QString &text, WordValues &list,
+                                    QHash<QString, int> &index)
 {
-    WordValues list;
-    QHash<QString, int> index;
-    Result<IcuRegex> pattern = IcuRegex::compile(m_settings->tokenDefinition);
-    if (!pattern) {
-        m_prepareError = makeError(QStringLiteral("The token pattern could not be used."),
-                                   pattern.error().text());
-        return list;
+    if (!m_tokenPattern) {
+        Result<IcuRegex> pattern = IcuRegex::compile(m_settings->tokenDefinition);
+        if (!pattern) {
+            m_prepareError = makeError(QStringLiteral("The token pattern could not be used."),
+                                       pattern.error().text());
+            return false;
+        }
+        m_tokenPattern = std::make_shared<IcuRegex>(std::move(pattern.value()));
     }
-    const Status matched = pattern->forEachMatch(m_data, [&](int start, int end) {
-        const QString word = m_data.mid(start, end - start);
+    const Status matched = m_tokenPattern->forEachMatch(text, [&](int start, int end) {
+        const QString word = text.mid(start, end - start);
         if (keep(word))
             addTo(list, index, word, 1.0);
         return true;
     });
-    if (!matched) {
+    if (!matched)
         m_prepareError = makeError(QStringLiteral("The text could not be split into words."),
                                    matched.error().text());
+    return matched.ok();
+}
+
+WordValues WordCloudGenerator::get_file_wordlist()
+{
+    WordValues list;
+    QHash<QString, int> index;
+    if (!countWords(m_data, list, index))
         return {};
-    }
     return list;
 }
 
@@ -193,34 +202,14 @@ WordValues WordCloudGenerator::get_kwic_wordlist()
 {
     WordValues list;
     QHash<QString, int> index;
-    Result<IcuRegex> pattern = IcuRegex::compile(m_settings->tokenDefinition);
-    if (!pattern) {
-        m_prepareError = makeError(QStringLiteral("The token pattern could not be used."),
-                                   pattern.error().text());
-        return list;
-    }
     const wordcloud::TableText table = wordcloud::readTableText(m_data);
     const int columns[] = {table.column(QStringLiteral("Left Context")),
                            table.column(QStringLiteral("Hit")),
                            table.column(QStringLiteral("Right Context"))};
     for (const QStringList &row : table.rows)
-        for (int column : columns) {
-            if (column < 0 || column >= row.size())
-                continue;
-            const QString &cell = row[column];
-            const Status matched = pattern->forEachMatch(cell, [&](int start, int end) {
-                const QString word = cell.mid(start, end - start);
-                if (keep(word))
-                    addTo(list, index, word, 1.0);
-                return true;
-            });
-            if (!matched) {
-                m_prepareError =
-                    makeError(QStringLiteral("The text could not be split into words."),
-                              matched.error().text());
+        for (int column : columns)
+            if (column >= 0 && column < row.size() && !countWords(row[column], list, index))
                 return {};
-            }
-        }
     return list;
 }
 

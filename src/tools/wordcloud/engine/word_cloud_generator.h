@@ -16,6 +16,7 @@
 #include "app/result.h"
 #include "tessivox/tessivox.h"
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
@@ -26,6 +27,7 @@
 
 namespace lexmera {
 
+class IcuRegex;
 class SettingsClass;
 
 // The user-facing warnings of the generator.
@@ -95,6 +97,9 @@ signals:
 
 private:
     bool keep(const QString &word) const;
+    // Adds 1 to LIST for every token of TEXT that passes the filters; false,
+    // with the preparation error set, when the token pattern fails.
+    bool countWords(const QString &text, tessivox::WordValues &list, QHash<QString, int> &index);
     void prepare(const GetBaseNames &paths);
 
     QString m_data;
@@ -104,6 +109,7 @@ private:
     std::optional<Error> m_prepareError;
     QStringList m_pendingWarnings;
     std::atomic<bool> m_stop{false};
+    std::shared_ptr<IcuRegex> m_tokenPattern; // compiled on first use
 
     // Copies of the settings taken when the generator is made.
     struct Snapshot;
