@@ -37,8 +37,9 @@ public:
     // thread runs afterwards.
     bool stopAndWait(int ms = -1);
 
-    // The current (or last) worker; null before the first run.
+    // The current (or last) worker and its thread; null before the first run.
     SearcherKwic *worker() const { return m_worker.get(); }
+    QThread *thread() const { return m_thread.get(); }
 
 signals:
     // The run's thread has finished (delivered on the interface thread).

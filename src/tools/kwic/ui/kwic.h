@@ -1,24 +1,99 @@
-// The "KWIC" tab: the concordancer (every hit with its left and right context).
-// Its search bar, worker and result view are added by the tab's own
-// subsystem; until then the operations of the contract that need them do
-// nothing and report nothing.
+// The "KWIC" tab: the concordancer. It holds the concordance viewer (Viewer)
+// above the KWIC search bar (Controller), builds the records of a
+// search from the KWIC settings, the advanced-search record and the document
+// filters, and runs SearcherKwic through its KwicRunner for every search,
+// page fetch and collocate view, one at a time. It renders the worker's rows
+// into display rows with coloured sort columns and relays a double-clicked
+// line to File View.
+//
+// A run belongs to the corpus it was started on: a target change or
+// clear_tool stops it and drops whatever it still reports, and forgets the
+// stored result's paging record, so no line of the former corpus shows under
+// the new one. Closing the tab stops and waits for the run (KwicRunner).
+// Interface thread only.
 #pragma once
 
-#include "widgets/tool_widget.h"
+#include "tools/kwic/engine/kwic_params.h"
+#include "widgets/search_tool_widget.h"
 
 #include <optional>
 
 namespace lexmera {
 
-class Kwic : public ToolWidget
+class KwicRunner;
+class SearcherKwic;
+
+namespace kwic {
+class Controller;
+class Viewer;
+} // namespace kwic
+
+class Kwic : public SearchToolWidget
 {
     Q_OBJECT
 public:
     // mainWindow becomes the parent; corpusPath is the initial target corpus.
     explicit Kwic(QWidget *mainWindow, const QString &corpusPath = QString());
+    ~Kwic() override;
+
+    kwic::Controller *kwicController() const { return m_controller; }
+    kwic::Viewer *kwicViewer() const { return m_viewer; }
+
+    // The last result record shown; empty before the first and after a
+    // target change.
+    std::optional<KwicSearchResult> results;
+    // Read from the target corpus; the Media column stays off until the
+    // media of a hit can be shown.
+    QString media_support;
+    bool media_enabled = false;
+    bool iav_supports_images = false;
 
     bool hasListType() const override { return true; }
     SettingsModule &getSettings() override;
+    void setCorpusPath(const QString &path) override;
+    void set_format_and_list_types() override;
+    void clear_tool() override;
+    void copy_contents() override;
+    void select_all_contents() override;
+    std::optional<SavedContents> save_contents() override;
+    QStringList get_headers() const override;
+    void setupInterface() override;
+    using ToolWidget::setFocus;
+    void setFocus() override;
+    void toggle_file_view_setting() override;
+
+    void findHits() override;
+    void findAIHits() { findHitsAI(); }
+    void findHitsForCollocateTool(const QString &collocate, const QString &ids) override;
+    void fetchPage(int pageStart, int pageSize);
+    void threadFinished();
+    void showResults(const KwicSearchResult &result);
+    void refresh_results();
+    void get_jump_values(qint64 docId, const QVector<qint64> &positions);
+    void handleControllerValueChanged(QWidget *control);
+    void updateInterface();
+    void update_full_regex_capability();
+
+    // The record later page fetches read; empty before the first search.
+    const std::optional<KwicParams> &pagingRecord() const { return m_pagingRecord; }
+
+protected:
+    void beforeAiRequest() override;
+
+private:
+    // Connects WORKER to this tab for run number GENERATION and starts it.
+    void startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic::*entry)(),
+                     bool withStatus);
+    // Stops a running run; whatever it still reports is dropped.
+    void stopRun();
+    bool isCurrentRun(quint64 generation) const { return generation == m_generation; }
+
+    kwic::Controller *m_controller;
+    kwic::Viewer *m_viewer;
+    KwicRunner *m_runner;
+    std::optional<KwicParams> m_pagingRecord;
+    quint64 m_generation = 0;
+    bool m_dropFinishedRun = false;
 };
 
 } // namespace lexmera

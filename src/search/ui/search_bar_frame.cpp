@@ -1,0 +1,227 @@
+// Shared search-bar behaviour.
+#include "search/ui/search_bar_frame.h"
+
+#include "search/ui/advanced_search_settings.h"
+#include "search/ui/dialog_adv_search.h"
+#include "widgets/settings_io.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace lexmera {
+
+namespace {
+
+const QString kWords = QStringLiteral("checkBoxWords");
+const QString kCase = QStringLiteral("checkBoxCase");
+const QString kRegex = QStringLiteral("checkBoxRegex");
+const QString kFullRegex = QStringLiteral("checkBoxFullRegex");
+
+} // namespace
+
+SearchBarFrame::SearchBarFrame(QWidget *parent) : SearchBar(parent) {}
+
+AdvancedSearchDialog *SearchBarFrame::advancedSearchDialog() const
+{
+    return qobject_cast<AdvancedSearchDialog *>(dialogAdvancedSearch);
+}
+
+SettingsClass *SearchBarFrame::record() const
+{
+    return settingsIO ? settingsIO->settings() : nullptr;
+}
+
+void SearchBarFrame::addFullRegexCheckBox()
+{
+    auto *regex = findChild<QCheckBox *>(kRegex);
+    Q_ASSERT(regex && regex->parentWidget());
+    checkBoxFullRegex = new QCheckBox(QStringLiteral("Full Regex"), regex->parentWidget());
+    checkBoxFullRegex->setObjectName(kFullRegex);
+    QWidget *row = regex->parentWidget();
+    for (auto *layout : row->findChildren<QBoxLayout *>()) {
+        const int index = layout->indexOf(regex);
+        if (index >= 0) {
+            layout->insertWidget(index + 1, checkBoxFullRegex);
+            return;
+        }
+    }
+}
+
+void SearchBarFrame::createAdvancedSearchDialog(bool listOnly)
+{
+    AdvancedSearchDialog *dialog =
+        listOnly ? static_cast<AdvancedSearchDialog *>(new DialogAdvancedSearchListOnly(this))
+                 : new DialogAdvancedSearch(this);
+    dialog->setModal(true);
+    dialog->resize(600, 600);
+    dialogAdvancedSearch = dialog;
+}
+
+void SearchBarFrame::bindControls(SettingsClass *controllers)
+{
+    comboBoxSearchTerm = findChild<QComboBox *>(QStringLiteral("comboBoxSearchTerm"));
+    checkBoxWords = findChild<QCheckBox *>(kWords);
+    checkBoxCase = findChild<QCheckBox *>(kCase);
+    checkBoxRegex = findChild<QCheckBox *>(kRegex);
+    checkBoxFullRegex = findChild<QCheckBox *>(kFullRegex);
+    checkBoxAdvSearch = findChild<QCheckBox *>(QStringLiteral("checkBoxAdvSearch"));
+    checkBoxAISearch = findChild<QCheckBox *>(QStringLiteral("checkBoxAISearch"));
+    pushButtonStart = findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
+    settingsIO = new SettingsIO(this, controllers);
+}
+
+void SearchBarFrame::setupInterface()
+{
+    settingsIO->setValues();
+    applyFullRegexMode();
+    toggleAdvancedSearch(false);
+    comboBoxSearchTerm->setDuplicatesEnabled(true);
+    comboBoxSearchTerm->setCompleter(nullptr);
+}
+
+void SearchBarFrame::setupConnections()
+{
+    comboBoxSearchTerm->setInsertPolicy(QComboBox::NoInsert);
+    connect(pushButtonStart, &QPushButton::clicked, this, &SearchBarFrame::signalStart);
+    connect(comboBoxSearchTerm->lineEdit(), &QLineEdit::returnPressed, this,
+            &SearchBarFrame::signalStart);
+    connect(comboBoxSearchTerm->lineEdit(), &QLineEdit::returnPressed, this,
+            &SearchBarFrame::addSearchItem);
+    connect(checkBoxAdvSearch, &QCheckBox::toggled, this,
+            [this](bool checked) { toggleAdvancedSearch(checked); });
+    if (AdvancedSearchDialog *dialog = advancedSearchDialog())
+        connect(dialog, &AdvancedSearchDialog::signalClosed, this,
+                &SearchBarFrame::applyDialogSettings);
+    connect(this, &SearchBar::valueChanged, this, &SearchBarFrame::updateInterface);
+}
+
+void SearchBarFrame::updateInterface(QWidget *control)
+{
+    if (!control)
+        return;
+    const QString name = control->objectName();
+    if (name == kRegex) {
+        toggleRegex();
+    } else if (name == kFullRegex) {
+        applyFullRegexMode();
+    }
+}
+
+void SearchBarFrame::toggleRegex()
+{
+    const bool fullRegexTicked = checkBoxFullRegex && checkBoxFullRegex->isChecked();
+    checkBoxWords->setEnabled(!fullRegexTicked && !checkBoxRegex->isChecked());
+}
+
+bool SearchBarFrame::fullRegexOn() const
+{
+    return checkBoxFullRegex && checkBoxFullRegex->isEnabled() && checkBoxFullRegex->isChecked();
+}
+
+void SearchBarFrame::applyFullRegexMode()
+{
+    if (fullRegexOn()) {
+        checkBoxRegex->setChecked(true);
+        checkBoxRegex->setEnabled(false);
+        checkBoxWords->setChecked(false);
+        checkBoxWords->setEnabled(false);
+        checkBoxAdvSearch->setChecked(false);
+        checkBoxAdvSearch->setEnabled(false);
+        comboBoxSearchTerm->setEnabled(true);
+        return;
+    }
+    checkBoxRegex->setEnabled(true);
+    checkBoxAdvSearch->setEnabled(true);
+    toggleRegex();
+}
+
+void SearchBarFrame::toggleAdvancedSearch(bool show)
+{
+    if (fullRegexOn()) {
+        checkBoxAdvSearch->setChecked(false);
+        comboBoxSearchTerm->setEnabled(true);
+        return;
+    }
+    if (checkBoxAdvSearch->isChecked()) {
+        const bool listOn =
+            dialog_adv_search_settings::Controllers().toBool(QStringLiteral("groupBoxListSearch"));
+        comboBoxSearchTerm->setEnabled(!listOn);
+        if (show)
+            showAdvSearchDialog();
+    } else {
+        comboBoxSearchTerm->setEnabled(true);
+    }
+}
+
+void SearchBarFrame::updateSizing()
+{
+    adjustSize();
+    updateGeometry();
+    setMinimumHeight(3 * (fontMetrics().height() + 24));
+}
+
+void SearchBarFrame::set_full_regex_available(bool enabled, const QString &tooltip)
+{
+    if (!checkBoxFullRegex)
+        return;
+    {
+        const QSignalBlocker blocker(checkBoxFullRegex);
+        if (!enabled) {
+            checkBoxFullRegex->setChecked(false);
+            if (SettingsClass *r = record())
+                r->set(kFullRegex, false);
+        }
+        checkBoxFullRegex->setEnabled(enabled);
+        checkBoxFullRegex->setToolTip(tooltip);
+    }
+    applyFullRegexMode();
+}
+
+void SearchBarFrame::showAdvSearchDialog()
+{
+    AdvancedSearchDialog *dialog = advancedSearchDialog();
+    SettingsClass *own = record();
+    if (!dialog || !own)
+        return;
+    SettingsClass &adv = dialog_adv_search_settings::Controllers();
+    for (const QString &field : {kWords, kCase, kRegex})
+        adv.set(field, own->toBool(field));
+    dialog->setupInterface();
+    // Shown without a nested event loop; "Apply" reports through signalClosed.
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void SearchBarFrame::applyDialogSettings()
+{
+    SettingsClass &adv = dialog_adv_search_settings::Controllers();
+    if (adv.toBool(QStringLiteral("groupBoxListSearch"))) {
+        if (SettingsClass *own = record()) {
+            for (const QString &field : {kWords, kCase, kRegex})
+                own->set(field, adv.toBool(field));
+        }
+    }
+    if (!comboBoxSearchTerm->currentText().isEmpty())
+        addSearchItem();
+    setupInterface();
+}
+
+void SearchBarFrame::addSearchItem()
+{
+    const QSignalBlocker blocker(comboBoxSearchTerm);
+    const QString text = comboBoxSearchTerm->currentText();
+    comboBoxSearchTerm->insertItem(0, text);
+    comboBoxSearchTerm->setEditText(text);
+}
+
+void SearchBarFrame::clear_search()
+{
+    comboBoxSearchTerm->clearEditText();
+}
+
+} // namespace lexmera

@@ -1,0 +1,98 @@
+// SearchBarFrame: the behaviour that every search tab's search bar shares:
+// the search box with its run history, the "Words", "Case", "Regex", "Full
+// Regex", "Adv Search" and "AI Search" boxes and their coupling, the
+// Advanced Search dialog it owns, "Start" and Enter. A tab's bar builds its
+// form (with controls of these object names), then runs the protected steps
+// in order: addFullRegexCheckBox (where the tab offers Full Regex),
+// createAdvancedSearchDialog, bindControls, its own item lists,
+// updateSizing, setupInterface, setupConnections. The shared search state
+// between tabs is the connection layer's; this class only keeps its own bar
+// consistent. Interface thread only.
+#pragma once
+
+#include "widgets/tool_widget.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+namespace lexmera {
+
+class AdvancedSearchDialog;
+class SettingsClass;
+
+class SearchBarFrame : public SearchBar
+{
+    Q_OBJECT
+public:
+    // Controls of the bar (checkBoxFullRegex is null where the tab lacks it).
+    QComboBox *comboBoxSearchTerm = nullptr;
+    QCheckBox *checkBoxWords = nullptr;
+    QCheckBox *checkBoxCase = nullptr;
+    QCheckBox *checkBoxRegex = nullptr;
+    QCheckBox *checkBoxFullRegex = nullptr;
+    QCheckBox *checkBoxAdvSearch = nullptr;
+    QCheckBox *checkBoxAISearch = nullptr;
+    QPushButton *pushButtonStart = nullptr;
+
+    AdvancedSearchDialog *advancedSearchDialog() const;
+    // The tab's Controllers record, through the binding.
+    SettingsClass *record() const;
+
+    // Fills the bar from the record: the binding's setValues, the Full Regex
+    // mode, the search box state without opening the dialog, and the search
+    // box's history rules. Tabs extend it with their own steps.
+    virtual void setupInterface();
+
+    // "Words" usable only while neither Full Regex nor Regex is ticked.
+    void toggleRegex() override;
+    // Full Regex on (box enabled and ticked): Regex ticked, Words and Adv
+    // Search unticked, all three disabled, search box enabled. Off: Regex and
+    // Adv Search enabled, then toggleRegex. Changes are ordinary changes.
+    void applyFullRegexMode() override;
+    // See the class comment of the tab's bar: Full Regex undoes "Adv
+    // Search"; a ticked "Adv Search" disables the search box while the term
+    // list is on and, with SHOW, opens the dialog.
+    void toggleAdvancedSearch(bool show = true) override;
+    // Size of the contents; the minimum height fits three rows of the font.
+    void updateSizing() override;
+
+    // The corpus's Full Regex capability: unavailable unticks the box and the
+    // record's field, disables the box with TOOLTIP as its tip; no
+    // valueChanged. Then applyFullRegexMode.
+    void set_full_regex_available(bool enabled, const QString &tooltip = QString());
+    bool fullRegexOn() const;
+
+    // Copies the bar's Words, Case and Regex into the advanced-search record,
+    // refills the dialog and shows it, modal.
+    void showAdvSearchDialog();
+    // "Apply" in the dialog: the list group's options become the bar's when
+    // the list group is on, the search text joins the history, and the bar
+    // is filled again.
+    virtual void applyDialogSettings();
+    // The search box's text becomes the first history item (duplicates kept).
+    void addSearchItem();
+    // Empties the search text; the history stays.
+    void clear_search();
+
+signals:
+    // "Start" clicked or Enter in the search box.
+    void signalStart();
+
+protected:
+    explicit SearchBarFrame(QWidget *parent);
+
+    // Inserts a "Full Regex" box directly after "Regex" in its row.
+    void addFullRegexCheckBox();
+    // The full dialog, or the list-only one; modal, 600 x 600.
+    void createAdvancedSearchDialog(bool listOnly = false);
+    // Finds the shared controls and binds every control to CONTROLLERS.
+    void bindControls(SettingsClass *controllers);
+    // Start and Enter, "Adv Search", the dialog's Apply and the bar's own
+    // reaction to valueChanged, in this order; connected before the tab's.
+    void setupConnections();
+    // The bar's own reaction to a changed control (before the tab's).
+    virtual void updateInterface(QWidget *control);
+};
+
+} // namespace lexmera

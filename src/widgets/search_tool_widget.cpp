@@ -1,0 +1,249 @@
+// The shared frame of the search tabs: warning queue, "AI Search" entry and
+// the end of a run.
+#include "widgets/search_tool_widget.h"
+
+#include "widgets/warning_queue.h"
+
+#if __has_include("ai/ai_search_worker.h")
+#include "ai/ai_search_worker.h"
+#define LEXMERA_HAS_AI_SEARCH_WORKER 1
+#endif
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace lexmera {
+
+namespace {
+
+const QString kGenericAiFailure =
+    QStringLiteral("The request could not be completed. Please try again.");
+const QString kAiSearchField = QStringLiteral("checkBoxAISearch");
+const QString kSearchTermField = QStringLiteral("comboBoxSearchTerm");
+
+#ifdef LEXMERA_HAS_AI_SEARCH_WORKER
+QObject *makeServiceWorker(const AIParams &params, SearchToolWidget *tab, QThread *thread)
+{
+    auto *worker = new AISearchWorker(params);
+    SearchToolWidget::attachAiWorker(worker, tab, thread);
+    return worker;
+}
+#else
+// Until the AI service's worker is part of the build: a request that only
+// says so.
+class UnavailableAiWorker : public QObject
+{
+    Q_OBJECT
+public:
+    void run()
+    {
+        emit signalWarning(QStringLiteral("AI Search is not available in this build yet."));
+        emit signalFinished();
+    }
+signals:
+    void signalResponse(const QString &answer);
+    void signalWarning(const QString &message);
+    void signalFinished();
+};
+
+QObject *makeServiceWorker(const AIParams &, SearchToolWidget *tab, QThread *thread)
+{
+    auto *worker = new UnavailableAiWorker;
+    SearchToolWidget::attachAiWorker(worker, tab, thread);
+    return worker;
+}
+#endif
+
+#ifndef LEXMERA_HAS_AI_SEARCH_WORKER
+QString normalize_ai_search_response(const QString &answer)
+{
+    static const QRegularExpression lineBreaks(
+        QStringLiteral("\\r\\n|[\\n\\r\\x0b\\x0c\\x1c\\x1d\\x1e\\x{85}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression bar(QStringLiteral("\\s*\\|\\s*"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+    QStringList lines;
+    for (const QString &line : answer.trimmed().split(lineBreaks)) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    QString text = lines.join(QStringLiteral(" | "));
+    text.replace(spaces, QStringLiteral(" "));
+    text.replace(bar, QStringLiteral(" | "));
+    return text.trimmed();
+}
+#endif
+
+SearchToolWidget::AiWorkerFactory &aiWorkerFactory()
+{
+    static SearchToolWidget::AiWorkerFactory factory = makeServiceWorker;
+    return factory;
+}
+
+} // namespace
+
+SearchToolWidget::SearchToolWidget(const QString &label, QWidget *parent, const QString &corpusPath)
+    : ToolWidget(label, parent, corpusPath), m_warnings(new WarningQueue(this))
+{
+}
+
+SearchToolWidget::~SearchToolWidget() = default;
+
+void SearchToolWidget::showWarning(const QString &message)
+{
+    m_warnings->showWarning(message);
+}
+
+void SearchToolWidget::setAiWorkerFactory(AiWorkerFactory factory)
+{
+    aiWorkerFactory() = factory ? std::move(factory) : AiWorkerFactory(makeServiceWorker);
+}
+
+QPushButton *SearchToolWidget::startButton() const
+{
+    return controller ? controller->findChild<QPushButton *>(QStringLiteral("pushButtonStart"))
+                      : nullptr;
+}
+
+QComboBox *SearchToolWidget::searchBox() const
+{
+    return controller ? controller->findChild<QComboBox *>(kSearchTermField) : nullptr;
+}
+
+double SearchToolWidget::secondsSinceRunStart() const
+{
+    return m_runTimer.isValid() ? m_runTimer.nsecsElapsed() / 1e9 : 0.0;
+}
+
+QString SearchToolWidget::startRefusal(const QString &searchQuery, bool needsTerm) const
+{
+    if (isSearchRunning())
+        return QStringLiteral("Wait for the previous action to finish.");
+    if (corpus_path.isEmpty())
+        return QStringLiteral("No corpus has been loaded.");
+    if (needsTerm && searchQuery.trimmed().isEmpty())
+        return QStringLiteral("No search term has been entered.");
+    return QString();
+}
+
+void SearchToolWidget::findHitsAI()
+{
+    SettingsModule &settings = getSettings();
+    SettingsClass *controllers = settings.find(QStringLiteral("Controllers"));
+    if (!controllers || !controllers->toBool(kAiSearchField)) {
+        findHits();
+        return;
+    }
+    if (isAiRunning()) {
+        showWarning(QStringLiteral("Wait for the previous AI action to finish."));
+        return;
+    }
+    beforeAiRequest();
+
+    AIParams params;
+    params.messages = {
+        {QStringLiteral("system"),
+         settings.get(QStringLiteral("Preferences"), QStringLiteral("plainTextEditSystemPrompt"))
+             .toString()},
+        {QStringLiteral("user"), controllers->toString(kSearchTermField).trimmed()}};
+    params.streamResponse = false;
+
+    if (QPushButton *start = startButton())
+        start->setEnabled(false);
+    m_aiWarnings.clear();
+    // No parent: a request that outlives the tab ends and deletes itself.
+    auto *thread = new QThread;
+    QObject *worker = aiWorkerFactory()(params, this, thread);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        if (aiThread == thread) {
+            aiThread = nullptr;
+            aiWorker = nullptr;
+        }
+    });
+    aiThread = thread;
+    aiWorker = worker;
+    thread->start();
+}
+
+void SearchToolWidget::handleAiResponse(const QString &answer)
+{
+    const QString term = normalize_ai_search_response(answer);
+    SettingsClass *controllers = getSettings().find(QStringLiteral("Controllers"));
+    if (controllers) {
+        controllers->set(kSearchTermField, term);
+        controllers->set(kAiSearchField, false);
+    }
+    if (controller) {
+        if (auto *box = controller->findChild<QCheckBox *>(kAiSearchField))
+            box->setChecked(false);
+    }
+    if (QComboBox *box = searchBox())
+        box->setCurrentText(term);
+    findHits();
+}
+
+void SearchToolWidget::collectAiWarning(const QString &message)
+{
+    if (!message.trimmed().isEmpty())
+        m_aiWarnings << message;
+}
+
+void SearchToolWidget::handleAiFinished()
+{
+    if (!isSearchRunning()) {
+        if (QPushButton *start = startButton())
+            start->setEnabled(true);
+    }
+    const QString combined = combineAiWarnings(m_aiWarnings);
+    m_aiWarnings.clear();
+    if (!combined.isEmpty())
+        showWarning(combined);
+}
+
+QString SearchToolWidget::combineAiWarnings(const QStringList &warnings)
+{
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString &w : warnings) {
+        if (!seen.contains(w)) {
+            seen.insert(w);
+            unique << w;
+        }
+    }
+    const bool specific = std::any_of(unique.cbegin(), unique.cend(),
+                                      [](const QString &w) { return w != kGenericAiFailure; });
+    if (specific)
+        unique.removeAll(kGenericAiFailure);
+    return unique.join(QStringLiteral("\n\n")).trimmed();
+}
+
+void SearchToolWidget::finishRun(const QString &label)
+{
+    if (!isAiRunning()) {
+        if (QPushButton *start = startButton())
+            start->setEnabled(true);
+    }
+    emit signalTime(label, secondsSinceRunStart());
+}
+
+void SearchToolWidget::closeEvent(QCloseEvent *event)
+{
+    if (isAiRunning()) {
+        aiThread->quit();
+        aiThread->wait(2000);
+    }
+    ToolWidget::closeEvent(event);
+}
+
+} // namespace lexmera
+
+#ifndef LEXMERA_HAS_AI_SEARCH_WORKER
+#include "search_tool_widget.moc"
+#endif

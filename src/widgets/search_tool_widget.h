@@ -1,0 +1,106 @@
+// SearchToolWidget: what every search tab shares beyond the tool contract:
+// the warning queue, the "AI Search" entry (one request at a time in a thread
+// of its own, its answer folded into the search term, its warnings merged
+// into one box), the timing of a run and the end of a run. The tabs derive
+// from it and add their records, worker and viewer; the search bar is found
+// by the object names of its controls (pushButtonStart, comboBoxSearchTerm,
+// checkBoxAISearch). Interface thread only.
+#pragma once
+
+#include "ai/ai_params.h"
+#include "widgets/tool_widget.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+class QCloseEvent;
+class QComboBox;
+class QPushButton;
+
+namespace lexmera {
+
+class WarningQueue;
+
+class SearchToolWidget : public ToolWidget
+{
+    Q_OBJECT
+public:
+    SearchToolWidget(const QString &label, QWidget *parent, const QString &corpusPath = QString());
+    ~SearchToolWidget() override;
+
+    // The tab's warning queue: one modal "Warning" box at a time.
+    void showWarning(const QString &message);
+    WarningQueue *warningQueue() const { return m_warnings; }
+
+    // Makes the worker of one "AI Search" request for PARAMS and attaches it
+    // to TAB and THREAD with attachAiWorker. The default makes the AI
+    // service's AISearchWorker; tests give a fake. Null restores the default.
+    using AiWorkerFactory =
+        std::function<QObject *(const AIParams &params, SearchToolWidget *tab, QThread *thread)>;
+    static void setAiWorkerFactory(AiWorkerFactory factory);
+
+    // Moves WORKER (a type with run(), signalResponse, signalWarning and
+    // signalFinished) into THREAD and connects it to TAB.
+    template <class Worker>
+    static void attachAiWorker(Worker *worker, SearchToolWidget *tab, QThread *thread);
+
+    // The "AI Search" entry, the slot of the bar's signalStart: with "AI
+    // Search" off it runs findHits; otherwise one request with the tab's
+    // system prompt and the trimmed search term.
+    void findHitsAI();
+
+    // The request's reports, delivered on the interface thread.
+    void handleAiResponse(const QString &answer);
+    void collectAiWarning(const QString &message);
+    void handleAiFinished();
+
+    // The request's warnings without repeats, in first-seen order, the
+    // service's generic failure text dropped when a more specific one came
+    // too, joined with a blank line and trimmed.
+    static QString combineAiWarnings(const QStringList &warnings);
+
+    // The first refusal of a search start, in the shared order, or empty
+    // text: a run in progress, no corpus, an empty term (when the tab needs
+    // one).
+    QString startRefusal(const QString &searchQuery, bool needsTerm = true) const;
+
+    // When the current run started; a run's end reports the seconds since.
+    void markRunStart() { m_runTimer.start(); }
+    double secondsSinceRunStart() const;
+
+    // The search bar's Start button and search box (nullptr before the tab
+    // has a bar).
+    QPushButton *startButton() const;
+    QComboBox *searchBox() const;
+
+protected:
+    // End of a run: Start enabled again (unless an AI request still runs),
+    // then signalTime with LABEL and the run's seconds.
+    void finishRun(const QString &label);
+    // Before the AI request goes out (KWIC adds the text to its history).
+    virtual void beforeAiRequest() {}
+    // An AI request still running is asked to quit and waited for up to
+    // 2000 ms; a thread still running then is left to end and delete itself.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    WarningQueue *m_warnings;
+    QStringList m_aiWarnings;
+    QElapsedTimer m_runTimer;
+};
+
+template <class Worker>
+void SearchToolWidget::attachAiWorker(Worker *worker, SearchToolWidget *tab, QThread *thread)
+{
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, &Worker::run);
+    QObject::connect(worker, &Worker::signalResponse, tab, &SearchToolWidget::handleAiResponse);
+    QObject::connect(worker, &Worker::signalWarning, tab, &SearchToolWidget::collectAiWarning);
+    QObject::connect(worker, &Worker::signalFinished, thread, &QThread::quit);
+    QObject::connect(worker, &Worker::signalFinished, tab, &SearchToolWidget::handleAiFinished);
+}
+
+} // namespace lexmera

@@ -1,0 +1,50 @@
+// One modal warning box at a time, in arrival order.
+#include "widgets/warning_queue.h"
+
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+namespace lexmera {
+
+WarningQueue::WarningQueue(QWidget *boxParent) : QObject(boxParent), m_boxParent(boxParent) {}
+
+void WarningQueue::showWarning(const QString &message)
+{
+    const QString text = message.trimmed();
+    if (text.isEmpty())
+        return;
+    m_queue << text;
+    if (!m_scheduled && !m_box)
+        scheduleDisplay();
+}
+
+void WarningQueue::scheduleDisplay()
+{
+    m_scheduled = true;
+    QTimer::singleShot(0, this, &WarningQueue::displayNext);
+}
+
+void WarningQueue::displayNext()
+{
+    m_scheduled = false;
+    if (m_queue.isEmpty() || m_box)
+        return;
+    const QString text = m_queue.takeFirst();
+    // Shown without a nested event loop: the box reports its end, and the
+    // next message waits for it.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text,
+                                QMessageBox::Ok, m_boxParent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    m_box = box;
+    connect(box, &QMessageBox::finished, this, [this] {
+        m_box = nullptr;
+        if (!m_queue.isEmpty())
+            scheduleDisplay();
+    });
+    box->show();
+    emit warningShown(text);
+}
+
+} // namespace lexmera
