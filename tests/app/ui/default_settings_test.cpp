@@ -66,11 +66,14 @@ QVariantMap decoded(const QJsonValue &object)
 
 void expectSameMapping(const QVariantMap &actual, const QVariantMap &expected, const QString &what)
 {
-    EXPECT_EQ(actual.keys(), expected.keys()) << what.toStdString();
+    EXPECT_EQ(QStringList(actual.keys()).join(' ').toStdString(),
+              QStringList(expected.keys()).join(' ').toStdString())
+        << what.toStdString()
+        << ": a setting was added or removed; write the file again (see the top of this file)";
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QVariant value = actual.value(it.key());
         EXPECT_EQ(value.userType(), it.value().userType()) << (what + " " + it.key()).toStdString();
-        EXPECT_EQ(value, it.value()) << (what + " " + it.key()).toStdString();
+        EXPECT_TRUE(value == it.value()) << (what + " " + it.key()).toStdString();
     }
 }
 

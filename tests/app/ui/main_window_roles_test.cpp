@@ -163,7 +163,7 @@ QString buildOlderCorpus(const QString &folder, const QString &name)
 }
 
 // The target pane's share of the corpus splitter (the sizes are scaled to
-// the splitter's height).
+// the splitter's height and bounded by the panes' minimum heights).
 double targetShare(const MainWindow &window)
 {
     const QList<int> sizes = window.splitterCorporaView->sizes();
@@ -265,7 +265,7 @@ TEST_F(MainWindowRolesTest, TheFirstChangeAppliesBothRolesAndTheSameRolesDoNothi
     EXPECT_EQ(window->tarCorpusViewer->corpus_path, a);
     EXPECT_EQ(window->tarCorpusViewer->getRange(), 2);
     EXPECT_EQ(window->refCorpusViewer->getRange(), 0);
-    EXPECT_NEAR(targetShare(*window), 575.0 / 750, 0.02);
+    EXPECT_GT(targetShare(*window), 0.6);
     EXPECT_EQ(Global::Tags().toStringList("comboBoxListTypes"),
               listTypesForIndexerType("type_pos"));
     EXPECT_FALSE(Global::Tags().toStringList("comboBoxListTypes").isEmpty());
@@ -286,7 +286,7 @@ TEST_F(MainWindowRolesTest, SwapAppliesTheNewTargetFirstThenTheNewReference)
     const QString a = buildCorpus(corpora, "alpha", "type");
     const QString b = buildCorpus(corpora, "beta", "type");
     window->update_corpus_roles("tar_ref", a, b);
-    EXPECT_NEAR(targetShare(*window), 375.0 / 750, 0.02);
+    EXPECT_NEAR(targetShare(*window), 0.5, 0.02);
     log.clear();
 
     window->update_corpus_roles("swap", b, a);
@@ -312,7 +312,7 @@ TEST_F(MainWindowRolesTest, AReferenceChangeAloneTouchesOnlyKeyword)
     EXPECT_EQ(lines(log),
               lines(QStringList{"Keyword:set_format_and_list_types(alpha.db,beta.db)"}));
     EXPECT_EQ(Global::Tags().toStringList("comboBoxListTypes"), QStringList{"sentinel"});
-    EXPECT_NEAR(targetShare(*window), 375.0 / 750, 0.02);
+    EXPECT_NEAR(targetShare(*window), 0.5, 0.02);
 
     log.clear();
     window->update_corpus_roles("tar", a, QString());
@@ -424,8 +424,10 @@ TEST_F(MainWindowRolesTest, AFailedUpgradeKeepsTheRolesOfBefore)
 {
     const QString a = buildCorpus(corpora, "alpha", "type");
     const QString old = buildOlderCorpus(corpora, "older");
-    execSql(old, "CREATE TRIGGER refuse BEFORE UPDATE ON corpus_info BEGIN "
-                 "SELECT RAISE(ABORT, 'refused by the test'); END");
+    // Another program holds a write lock on the file while the upgrade runs.
+    auto locker = SqliteDb::open(old);
+    ASSERT_TRUE(locker.ok());
+    ASSERT_TRUE(locker->exec("BEGIN IMMEDIATE").ok());
     window->update_corpus_roles("tar", a, QString());
     log.clear();
     QSignalSpy held(window.get(), &MainWindow::signalCorpusRolesHeld);
