@@ -12,6 +12,8 @@ namespace lexmera::bench {
 // library_bench.cpp
 int runLibrary(const QStringList &args);
 int runLibraryArchive(const QStringList &args);
+// download_bench.cpp
+int runDownload(const QStringList &args);
 } // namespace lexmera::bench
 
 namespace {
@@ -28,7 +30,8 @@ int usage()
                 "       lexmera-bench colormap-strips DIR\n"
                 "       lexmera-bench tokens FILE [--model M]\n"
                 "       lexmera-bench library DIR\n"
-                "       lexmera-bench library-archive export|import LIBRARY ZIP\n");
+                "       lexmera-bench library-archive export|import LIBRARY ZIP\n"
+                "       lexmera-bench download BYTES [--ftp]\n");
     return 2;
 }
 
@@ -64,6 +67,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runLibrary(args);
     if (command == QLatin1String("library-archive"))
         return lexmera::bench::runLibraryArchive(args);
+    if (command == QLatin1String("download"))
+        return lexmera::bench::runDownload(args);
     if (command == QLatin1String("tokens"))
         return lexmera::bench::runTokens(args);
     return usage();

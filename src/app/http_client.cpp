@@ -142,6 +142,8 @@ HttpResult run(const HttpRequest &request, const HttpChunkSink *sink)
     if (request.totalTimeoutMs > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (request.receiveBufferBytes > 0)
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, long(request.receiveBufferBytes));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);

@@ -36,6 +36,10 @@ struct HttpRequest
     int idleTimeoutMs = 30000;    // longest wait for the next byte of the reply
     int totalTimeoutMs = 0;       // the whole transfer
 
+    // Size of libcurl's receive buffer; 0: libcurl's default (16 KiB). Large
+    // streamed downloads read faster with a larger one.
+    int receiveBufferBytes = 0;
+
     // A PEM file of root certificates trusted instead of the system's store.
     QString caFile;
     // Schemes the transfer may use (also after a redirect).

@@ -118,6 +118,7 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         QStringList{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp")};
     request.redirectProtocols = QStringList{QStringLiteral("http"), QStringLiteral("https")};
     request.followRedirects = true;
+    request.receiveBufferBytes = 512 * 1024;
     request.stopRequested = [this] { return m_stop.load(); };
     request.progress = [&total](qint64, qint64 announced) { total = announced; };
 
