@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QString>
 #include <QTest>

@@ -1,0 +1,321 @@
+// The KWIC tab on corpora built by the real creator: a search with coloured
+// sort columns and KPF values, refusals, pages fetched from the stored
+// result, a stop on a target change, document filters, the "AI Search" entry
+// with a fake worker, a collocate view, random sets and hostile texts.
+#include "kwic_ui_corpora.h"
+
+#include "../../../manager/ui/user_answers.h"
+#include "app/global.h"
+#include "search/doc_filter_manager.h"
+#include "search/ui/advanced_search_settings.h"
+#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/ui/kwic_controller.h"
+#include "tools/kwic/ui/kwic_records.h"
+#include "tools/kwic/ui/kwic_table_widget.h"
+#include "tools/kwic/ui/kwic_viewer.h"
+#include "widgets/pagination_controller.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace lexmera;
+using namespace lexmera::kwic_ui_test;
+
+namespace {
+
+// Answers like an AI service: one answer (unless empty) and the warnings.
+class FakeAiWorker : public QObject
+{
+    Q_OBJECT
+public:
+    FakeAiWorker(QString answer, QStringList warnings)
+        : m_answer(std::move(answer)), m_warnings(std::move(warnings))
+    {
+    }
+    AIParams received;
+    void run()
+    {
+        for (const QString &w : m_warnings)
+            emit signalWarning(w);
+        if (!m_answer.isNull())
+            emit signalResponse(m_answer);
+        emit signalFinished();
+    }
+signals:
+    void signalResponse(const QString &answer);
+    void signalWarning(const QString &message);
+    void signalFinished();
+
+private:
+    QString m_answer;
+    QStringList m_warnings;
+};
+
+class KwicTabTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        CorpusSpec spec;
+        spec.texts = {{"a.txt", "the cat sat on the mat . the cat ran . a dog sat on the cat .\n"},
+                      {"b.txt", "the dog saw the cat and the dog ran home .\n"}};
+        spec.metadataCsv = "filename,category\na.txt,alpha\nb.txt,beta\n";
+        s_corpus = buildCorpus(s_dir->path(), "animals", spec);
+        QByteArray many;
+        for (int i = 0; i < 60; ++i)
+            many += "one walk " + QByteArray::number(i) + " two walk home .\n";
+        CorpusSpec big;
+        big.texts = {{"a&amp;b<i>.txt", many}};
+        s_many = buildCorpus(s_dir->path(), "many", big);
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+
+    void SetUp() override
+    {
+        kwic_settings::module().resetToDefaults();
+        dialog_adv_search_settings::Controllers().resetToDefaults();
+        Global::resetToDefaults();
+        doc_filter_manager().write([](DocFilterStore &s) { s = DocFilterStore(); });
+        SearchToolWidget::setAiWorkerFactory(nullptr);
+    }
+    void TearDown() override { SetUp(); }
+
+    // A tab on CORPUS with the page size and term set.
+    std::unique_ptr<Kwic> tabOn(const QString &corpus, const QString &term,
+                                const QString &pageSize = QStringLiteral("100 hits"))
+    {
+        auto tab = std::make_unique<Kwic>(nullptr);
+        tab->setCorpusPath(corpus);
+        tab->set_format_and_list_types();
+        tab->kwicViewer()->paginationController->comboBoxPageSize->setCurrentText(pageSize);
+        tab->kwicController()->comboBoxSearchTerm->setEditText(term);
+        return tab;
+    }
+    static QString cell(Kwic &tab, int row, const QString &header)
+    {
+        KwicTableWidget *t = tab.kwicViewer()->tableWidget;
+        QTableWidgetItem *item = t->item(row, t->getHeaders().indexOf(header));
+        return item ? item->text() : QString();
+    }
+
+    static QTemporaryDir *s_dir;
+    static QString s_corpus, s_many;
+};
+
+QTemporaryDir *KwicTabTest::s_dir = nullptr;
+QString KwicTabTest::s_corpus, KwicTabTest::s_many;
+
+} // namespace
+
+TEST_F(KwicTabTest, SearchShowsColouredSortColumnsAndKpf)
+{
+    auto tab = tabOn(s_corpus, "cat");
+    QSignalSpy times(tab.get(), &ToolWidget::signalTime);
+    QSignalSpy statuses(tab.get(), &ToolWidget::signalStatus);
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("4"));
+    EXPECT_EQ(tab->get_headers(),
+              (QStringList{"File", "KPF", "Left Context", "Hit", "Right Context"}));
+    ASSERT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 4);
+    EXPECT_FALSE(cell(*tab, 0, "KPF").isEmpty());
+    // Level 1 (1R) in red, the hit in the main colour.
+    EXPECT_TRUE(cell(*tab, 0, "Right Context").contains("<span style=\"color:#ff0000\">"));
+    EXPECT_TRUE(cell(*tab, 0, "Hit").contains("<span style=\"color:#3773ff\">cat"));
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_EQ(times.last().at(0).toString(), QString("Time taken (creating KWIC results): "));
+    EXPECT_FALSE(statuses.isEmpty());
+    EXPECT_TRUE(tab->startButton()->isEnabled());
+    ASSERT_TRUE(tab->pagingRecord());
+    EXPECT_EQ(tab->pagingRecord()->sort_1, QString("R1"));
+
+    // "No sort" colours no column; "1R", "1R", "2R" give R1 the second
+    // level's colour and R2 the third's.
+    kwic_settings::Controllers().set("comboBoxSortOption", "No sort");
+    EXPECT_TRUE(kwic::sortColumnColors().isEmpty());
+    kwic_settings::Controllers().set("comboBoxSortOption", "Custom");
+    kwic_settings::Controllers().set("comboBoxSort2", "1R");
+    kwic_settings::Controllers().set("comboBoxSort3", "2R");
+    kwic_settings::Controllers().set("comboBoxSort1", "1R");
+    const auto colors = kwic::sortColumnColors();
+    EXPECT_EQ(colors.value("R1"), QString("#00bb00"));
+    EXPECT_EQ(colors.value("R2"), QString("#c11ac1"));
+    Global::Direction().set("radioButtonLTR", false);
+    EXPECT_EQ(kwic::swap_label("1R", kwic::rightToLeft()), QString("L1"));
+    EXPECT_EQ(kwic::swap_label("C", kwic::rightToLeft()), QString("R0"));
+    EXPECT_EQ(kwic::swap_label("500 random hits", false), QString("500"));
+}
+
+TEST_F(KwicTabTest, RefusalsLeaveTheShownResult)
+{
+    UserAnswers answers;
+    auto tab = tabOn(s_corpus, "cat");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    struct Case
+    {
+        QString corpus, term, message;
+    };
+    const QVector<Case> cases = {
+        {"", "cat", "No corpus has been loaded."},
+        {s_corpus, "   ", "No search term has been entered."},
+        {s_corpus, "the cat sat on the mat . the cat ran . a dog",
+         "The number of search terms exceeds the span size setting."},
+    };
+    for (const Case &c : cases) {
+        tab->corpus_path = c.corpus;
+        tab->kwicController()->comboBoxSearchTerm->setEditText(c.term);
+        tab->findHits();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count(c.message) == 1; }, 5000))
+            << c.message.toStdString();
+        EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 4);
+    }
+    // Full Regex has no span test.
+    tab->corpus_path = s_corpus;
+    // A second start while a run goes on is refused; the run goes on.
+    tab->kwicController()->comboBoxSearchTerm->setEditText("the");
+    tab->findHits();
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(answers.count("Wait for the previous action to finish."), 1);
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("7"));
+}
+
+TEST_F(KwicTabTest, PagesAreFetchedFromTheStoredResult)
+{
+    auto tab = tabOn(s_many, "walk", "50 hits");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("120"));
+    EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 50);
+    QSignalSpy times(tab.get(), &ToolWidget::signalTime);
+    tab->kwicViewer()->paginationController->showNextPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->kwicViewer()->shownPageStart() == 51; }, 10000));
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->paginationController->hitsLabelText(),
+              QString("51 to 100 of 120 hits"));
+    EXPECT_EQ(times.last().at(0).toString(), QString("Time taken (creating KWIC results): "));
+    EXPECT_LT(times.last().at(1).toDouble(), 10.0);
+
+    // A page asked for while a run goes on is skipped and the bar goes back.
+    tab->findHits();
+    tab->fetchPage(101, 50);
+    EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(),
+              tab->kwicViewer()->shownPageStart());
+    ASSERT_TRUE(waitForIdle(*tab));
+
+    // Every stored hit of the document goes to File View with the clicked one.
+    QSignalSpy jumps(tab.get(), qOverload<const JumpValues &>(&ToolWidget::doubleClickAction));
+    tab->kwicViewer()->getRowData(0, 0);
+    ASSERT_EQ(jumps.count(), 1);
+    const JumpValues jump = jumps[0][0].value<JumpValues>();
+    EXPECT_EQ(jump.hits.size(), 120);
+    EXPECT_GE(jump.position, 0);
+}
+
+TEST_F(KwicTabTest, TargetChangeStopsTheRunAndDropsItsResult)
+{
+    auto tab = tabOn(s_many, "walk");
+    tab->findHits();
+    ASSERT_TRUE(tab->isSearchRunning());
+    tab->setCorpusPath(s_corpus);
+    tab->set_format_and_list_types();
+    tab->clear_tool();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 0);
+    EXPECT_FALSE(tab->results);
+    EXPECT_FALSE(tab->pagingRecord());
+    // A page request now has no stored result to read.
+    tab->fetchPage(1, 100);
+    EXPECT_FALSE(tab->isSearchRunning());
+}
+
+TEST_F(KwicTabTest, DocumentFilterRestrictsHitsAndSwitchedOffSqlTermsStayOff)
+{
+    doc_filter_manager().write([](DocFilterStore &s) {
+        s.set_filter(s_corpus, {{"category", {"beta"}}}, kDocFilterRoleTarget);
+    });
+    // A typed SQL term for the other document, with its group off.
+    dialog_adv_search_settings::Controllers().set(
+        "listWidgetSearchSQL", QStringList{"[\"docs\", \"doc_file_name = 'a.txt'\", \"doc_id\"]"});
+    auto tab = tabOn(s_corpus, "cat");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("1"));
+    EXPECT_EQ(cell(*tab, 0, "File"), QString("b.txt"));
+}
+
+TEST_F(KwicTabTest, AiSearchFoldsTheAnswerMergesWarningsAndSearches)
+{
+    UserAnswers answers;
+    AIParams sent;
+    SearchToolWidget::setAiWorkerFactory(
+        [&](const AIParams &params, SearchToolWidget *tab, QThread *thread) -> QObject * {
+            sent = params;
+            auto *w = new FakeAiWorker(" cat \n\n  dog ",
+                                       {"Model not found.",
+                                        "The request could not be completed. Please try again.",
+                                        "Model not found.", "   "});
+            SearchToolWidget::attachAiWorker(w, tab, thread);
+            return w;
+        });
+    auto tab = tabOn(s_corpus, "  small pets  ");
+    tab->kwicController()->checkBoxAISearch->setChecked(true);
+    tab->kwicController()->pushButtonStart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->results.has_value(); }, 20000));
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_EQ(sent.messages.size(), 2);
+    EXPECT_EQ(sent.messages[1].content, QString("small pets"));
+    EXPECT_FALSE(sent.streamResponse);
+    EXPECT_EQ(tab->kwicController()->comboBoxSearchTerm->currentText(), QString("cat | dog"));
+    EXPECT_FALSE(tab->kwicController()->checkBoxAISearch->isChecked());
+    EXPECT_FALSE(kwic_settings::Controllers().toBool("checkBoxAISearch"));
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 1; }, 5000));
+    EXPECT_EQ(answers.seen.first(), QString("Warning: Model not found."));
+
+    EXPECT_EQ(SearchToolWidget::combineAiWarnings(
+                  {"The request could not be completed. Please try again."}),
+              QString("The request could not be completed. Please try again."));
+    EXPECT_EQ(SearchToolWidget::combineAiWarnings({"a", "b", "a"}), QString("a\n\nb"));
+}
+
+TEST_F(KwicTabTest, CollocateViewRandomSetsAndHostileTexts)
+{
+    kwic_settings::Preferences().set("labelLevelColor1", "red\" onmouseover=\"x");
+    auto tab = tabOn(s_many, "walk");
+    tab->kwicController()
+        ->findChild<QComboBox *>("comboBoxRandomSetSize")
+        ->setCurrentText("10 random hits");
+    EXPECT_TRUE(tab->kwicViewer()->paginationController->isHidden());
+    EXPECT_EQ(tab->kwicViewer()->paginationController->getPageSizeAsInteger(), 10);
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 10);
+    // A malformed colour falls back; the file name is shown and saved as stored.
+    EXPECT_TRUE(cell(*tab, 0, "Right Context").contains("<span style=\"color:#ff0000\">"));
+    EXPECT_EQ(cell(*tab, 0, "File"), QString("a&amp;b<i>.txt"));
+    EXPECT_TRUE(tab->save_contents()->text.contains("\na&amp;b<i>.txt\t"));
+
+    // Two alternatives draw a set each: the page bar comes back for the rest.
+    tab->kwicController()->comboBoxSearchTerm->setEditText("walk|home");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("20"));
+    EXPECT_FALSE(tab->kwicViewer()->paginationController->isHidden());
+
+    tab->kwicController()
+        ->findChild<QComboBox *>("comboBoxRandomSetSize")
+        ->setCurrentText("All hits");
+    tab->findHitsForCollocateTool("walk", "3,4,10");
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 3);
+    EXPECT_FALSE(tab->kwicViewer()->server_paged);
+}
+
+#include "kwic_tab_test.moc"
