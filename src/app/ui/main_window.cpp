@@ -14,6 +14,7 @@
 #include "tools/file/ui/file.h"
 #include "tools/keyword/ui/keywordlist.h"
 #include "tools/kwic/ui/kwic.h"
+#include "tools/kwic/ui/kwic_viewer.h"
 #include "tools/ngram/ui/ngram.h"
 #include "tools/plot/ui/plot.h"
 #include "tools/word/ui/wordlist.h"
@@ -328,7 +329,6 @@ QString MainWindow::build_font_stylesheet() const
 
 void MainWindow::applyGlobalSettings(bool update_corpus_manager)
 {
-    // The tools' sizing hooks join here as they arrive.
     const int current = tabWidgetTools->currentIndex();
     setStyleSheet(build_font_stylesheet());
     if (update_corpus_manager && corpusManager)
@@ -337,6 +337,28 @@ void MainWindow::applyGlobalSettings(bool update_corpus_manager)
         tabWidgetTools->setCurrentIndex(i);
     if (current >= 0)
         tabWidgetTools->setCurrentIndex(current);
+
+    // The KWIC concordance takes the interface font and renders its last
+    // result again; every Advanced Search dialog takes the font's style sheet,
+    // and every search bar sizes itself a turn later, once the style applies.
+    if (auto *kwic = qobject_cast<Kwic *>(tools.value(QStringLiteral("KWIC")))) {
+        kwic->kwicViewer()->updateSizing(
+            Global::Fonts().toString(QStringLiteral("comboBoxFontType")), Global::fontSize());
+        if (kwic->results)
+            kwic->refresh_results();
+    }
+    for (const auto &entry : tools) {
+        if (SearchBar *bar = entry.second->searchBar()) {
+            if (bar->dialogAdvancedSearch)
+                bar->dialogAdvancedSearch->setStyleSheet(build_font_stylesheet());
+        }
+    }
+    QTimer::singleShot(0, this, [this] {
+        for (const auto &entry : tools) {
+            if (SearchBar *bar = entry.second->searchBar())
+                bar->updateSizing();
+        }
+    });
 }
 
 void MainWindow::setProgress(double value)
