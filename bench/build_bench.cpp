@@ -135,6 +135,8 @@ int runBuild(const QStringList &argsIn)
     }
     printFigures(
         {built->counts.file_count, built->counts.token_count, built->counts.type_count, seconds});
+    std::printf("peak rows held between tokenising and writing: %lld\n",
+                static_cast<long long>(built->peakRowsHeld));
     if (index) {
         // Each step's seconds, from the status that starts it to the next.
         QStringList steps;

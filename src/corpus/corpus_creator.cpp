@@ -120,6 +120,8 @@ Result<SqliteDb> openBuildConnection(const QString &path)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(handle);
+    if (handle)
+        SqliteDb::applyConnectionRules(handle);
     if (rc != SQLITE_OK)
         return makeError(QStringLiteral("Could not open %1").arg(path),
                          handle ? QString::fromUtf8(sqlite3_errmsg(handle))
@@ -199,10 +201,11 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
         names << prep.get_doc_file_name_for_path(file);
     }
     const int threads = p.tokenizerThreads > 0 ? p.tokenizerThreads : defaultTokenizerThreads();
-    InputTokenizerPool pool(setup, n, threads, 2 * threads + 2,
-                            [&files, &logical](InputTokenizer &tokenizer, int i) {
-                                return tokenizer.tokenize(files.at(i), logical.at(i));
-                            });
+    InputTokenizerPool pool(
+        setup, n, threads, 2 * threads + 2,
+        [&files, &logical](InputTokenizer &tokenizer, int i, const TokenSink &sink) {
+            return tokenizer.tokenize(files.at(i), logical.at(i), sink);
+        });
     const int stepFiles = n < 10 ? 1 : int(std::ceil(n / 10.0));
     const double stepWorth = n < 10 ? 100.0 / n : 10.0;
     double progressValue = 0.0;
@@ -214,23 +217,22 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
             progressValue += stepWorth;
             progress(int(progressValue));
         }
-        const InputTokens input = pool.take(i);
-        if (input.outOfMemory)
+        const Result<WrittenInput> input =
+            writeInput(pool, i, writer, *setup->held, [&](qint64 docId) {
+                return p.row_processor ? rowDocumentName(names.at(i), docId) : names.at(i);
+            });
+        if (!input)
+            return Failure{dbKind, input.error()};
+        if (input->outOfMemory)
             return Failure{
                 QStringLiteral("MemoryError"),
                 makeError(QStringLiteral("Out of memory while reading %1").arg(logical.at(i)),
                           kOutOfMemory)};
-        if (!input.fileError.isEmpty()) {
-            fileErrors << input.fileError;
+        if (!input->fileError.isEmpty()) {
+            fileErrors << input->fileError;
             continue;
         }
-        for (const DocumentTokens &doc : input.documents) {
-            const qint64 docId = writer.counts().file_count;
-            const QString name =
-                p.row_processor ? rowDocumentName(names.at(i), docId) : names.at(i);
-            st = writer.addDocument(doc, docId, name);
-            if (!st)
-                return Failure{dbKind, st.error()};
+        for (const qint64 docId : input->documents) {
             if (p.auto_metadata_docs)
                 derived.append(DerivedMetadataRow{
                     docId, QFileInfo(logical.at(i)).completeBaseName(), folderName(logical.at(i))});
@@ -388,6 +390,8 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     setup->rowMode = p.row_processor;
     setup->fullText = fullText;
     setup->beforeReading = p.beforeReadingInput;
+    setup->beforeHandingOn = p.beforeHandingOnBatch;
+    setup->rowsPerBatch = std::max(1, p.rowsPerBatch);
     if (!p.grouping_list_file.isEmpty()) {
         setup->headwordListInForce = true;
         const Result<QString> list =
@@ -427,6 +431,7 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     CorpusBuildSummary summary;
     summary.database_path = target;
     summary.counts = counts;
+    summary.peakRowsHeld = setup->held->peak();
     return summary;
 }
 

@@ -65,9 +65,17 @@ struct CorpusCreatorParams
     // corpus is written without indexes.
     bool index_while_writing = false;
 
-    // Test seam: called on the tokenising thread before each input is read
-    // (with its logical path); it may throw as reading would.
+    // Token rows a tokenising thread packs before it hands them to the
+    // writer: what the build holds between reading and writing is a few such
+    // batches per thread, however long a document or a line is.
+    int rowsPerBatch = 32768;
+
+    // Test seams, called on the tokenising thread: before each input is read
+    // (with its logical path), and before each batch of an input but its
+    // last is handed on (with the batch's number in the input); they may
+    // throw as reading and tokenising would.
     std::function<void(const QString &logicalPath)> beforeReadingInput;
+    std::function<void(const QString &logicalPath, int batch)> beforeHandingOnBatch;
 };
 
 // Copies the current Tokens record, Global.Files.batchSize (as a whole number,
@@ -95,6 +103,8 @@ struct CorpusBuildSummary
     bool noFiles = false;  // nothing to build from; no file was touched
     QString database_path; // the corpus file, when built
     CorpusCounts counts;
+    // The most token rows held at once between tokenising and writing.
+    qint64 peakRowsHeld = 0;
 };
 
 // Runs a whole build on the calling thread. Succeeds when the corpus file is

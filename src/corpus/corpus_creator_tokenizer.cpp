@@ -1,9 +1,11 @@
 // Reading and tokenising the inputs of a raw-files build, and the pool that
 // runs it on several threads. The text work of the build happens here (the
 // writer only binds bytes), so it is what runs in parallel: rows are packed
-// as UTF-8 into one buffer per document, each distinct form of the document
-// once, so the single writer needs one lexicon lookup per distinct form and
-// document rather than one per row.
+// as UTF-8 into one buffer per piece, each distinct form of the piece once,
+// so the single writer needs one lexicon lookup per distinct form and piece
+// rather than one per row. A piece is cut, and its batch handed on, once the
+// batch reaches its size; the indexer hands rows over as it finds them, so a
+// document is never held as a list of rows.
 #include "corpus/corpus_creator_tokenizer.h"
 
 #include "corpus/convert/get_content.h"
@@ -92,140 +94,79 @@ bool hasSurrogates(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
 }
 
-// The lines of TEXT between runs of CR and LF; empty pieces included.
-QStringList splitRows(const QString &text)
+// Calls FN(start, length) for the lines of TEXT between runs of CR and LF,
+// empty pieces included; FN returns false to stop.
+template <typename Fn> void forEachRowSpan(const QString &text, Fn fn)
 {
-    QStringList rows;
     const int n = text.size();
     int i = 0;
     while (i <= n) {
         const int start = i;
         while (i < n && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
             ++i;
-        rows.append(text.mid(start, i - start));
-        if (i == n)
-            break;
+        if (!fn(start, i - start) || i == n)
+            return;
         while (i < n && (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r')))
             ++i;
     }
-    return rows;
 }
 
 } // namespace
 
-InputTokenizer::InputTokenizer(std::shared_ptr<const TokenizerSetup> setup)
-    : m_setup(std::move(setup)),
-      m_filters(std::make_unique<TokenDefinitionFilters>(m_setup->tokens))
+qint64 InputTokens::rowCount() const
 {
+    qint64 n = 0;
+    for (const DocumentTokens &piece : pieces)
+        n += qint64(piece.rows.size());
+    return n;
 }
 
-InputTokens InputTokenizer::tokenize(const QString &path, const QString &logicalPath)
+void HeldRows::add(qint64 rows)
 {
-    try {
-        return tokenizeFile(path, logicalPath);
-    } catch (const std::bad_alloc &) {
-        InputTokens out;
-        out.outOfMemory = true;
-        out.fileError = logicalPath + QStringLiteral("\nError: ") + kOutOfMemory;
-        return out;
-    } catch (const std::exception &e) {
-        InputTokens out;
-        out.fileError =
-            logicalPath + QStringLiteral("\nError: ") + QString::fromLocal8Bit(e.what());
-        return out;
-    } catch (...) {
-        InputTokens out;
-        out.fileError = logicalPath + QStringLiteral("\nError: The file could not be processed.");
-        return out;
+    const qint64 now = m_now.fetch_add(rows) + rows;
+    qint64 peak = m_peak.load();
+    while (now > peak && !m_peak.compare_exchange_weak(peak, now)) {
     }
 }
 
-InputTokens InputTokenizer::tokenizeFile(const QString &path, const QString &logicalPath)
+// Packs rows into the piece at hand: each distinct form once, the row's text
+// after it, its full-text offsets running on over the pieces of a document.
+class PiecePacker
 {
-    if (m_setup->beforeReading)
-        m_setup->beforeReading(logicalPath);
-    InputTokens out;
-    ContentResult content = get_content(path, m_setup->read);
-    if (!content.ok()) {
-        out.fileError = logicalPath + QLatin1Char('\n') + content.error;
-        return out;
-    }
-    if (content.text.isEmpty()) {
-        out.fileError = logicalPath + QStringLiteral("\nError: The file contains no data.");
-        return out;
-    }
-    const Result<QString> filtered = m_filters->apply_filters(content.text);
-    if (!filtered) {
-        out.fileError = logicalPath + QStringLiteral("\nError: ") + filtered.error().message;
-        return out;
-    }
-    content.text.clear();
-    return tokenizeText(filtered.value(), logicalPath);
-}
-
-InputTokens InputTokenizer::tokenizeText(const QString &text, const QString &logicalPath)
-{
-    InputTokens out;
-    const QStringList pieces = m_setup->rowMode ? splitRows(text) : QStringList{text};
-    for (const QString &piece : pieces) {
-        DocumentTokens doc;
-        const Status packed = packDocument(piece, &doc);
-        if (!packed) {
-            out.documents.clear();
-            out.fileError = logicalPath + QStringLiteral("\nError: ") + packed.error().message +
-                            (packed.error().detail.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(" (") + packed.error().detail + QLatin1Char(')'));
-            return out;
-        }
-        if (doc.token_count > 0)
-            out.documents.push_back(std::move(doc));
-    }
-    if (out.documents.empty() && !m_setup->rowMode)
-        out.fileError = logicalPath + QStringLiteral("\nError: The file contains no tokens.");
-    return out;
-}
-
-Status InputTokenizer::packDocument(const QString &text, DocumentTokens *doc)
-{
-    const TokenizerSetup &setup = *m_setup;
-    const Indexer &indexer = *setup.indexer;
-    // The simple word indexer's token text is its word form; the other two
-    // keep the whole piece or line, which the flat list still holds.
-    const bool tokenTextIsType = indexer.kind() == IndexerKind::SimpleWord;
-    QStringList flat;
-    if (tokenTextIsType) {
-        const Status st = indexer.indexDocument(text, &m_rows);
-        if (!st)
-            return st;
-    } else {
-        Result<QStringList> tokens = indexer.tokenize_content(text);
-        if (!tokens)
-            return tokens.error();
-        flat = std::move(tokens.value());
-        m_rows.clear();
-        m_rows.reserve(size_t(flat.size() / 2));
-        for (int i = 0; i + 1 < flat.size(); i += 2)
-            m_rows.push_back(indexer.token_entry(flat.at(i), flat.at(i + 1)));
+public:
+    explicit PiecePacker(const TokenizerSetup &setup)
+        : m_setup(setup), m_tokenTextIsType(setup.indexer->kind() == IndexerKind::SimpleWord)
+    {
     }
 
-    const bool surrogates = hasSurrogates(text);
-    QByteArray &strings = doc->strings;
-    strings.reserve(text.size() + text.size() / 4 + 64);
-    doc->rows.reserve(m_rows.size());
+    void startDocument(const QString &text)
+    {
+        m_surrogates = hasSurrogates(text);
+        m_position = 0;
+        startPiece(true);
+    }
 
-    QHash<FormKey, int> formIndex;
-    QSet<QString> tokenTexts;
-    qint64 position = 0;
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        TokenEntry &entry = m_rows[r];
-        if (setup.headwordListInForce)
-            entry.headword = setup.headwords.value(entry.type, entry.type);
+    void startPiece(bool startsDocument)
+    {
+        m_piece = DocumentTokens();
+        m_piece.startsDocument = startsDocument;
+        m_formIndex.clear();
+        m_tokenTexts.clear();
+    }
+
+    const DocumentTokens &piece() const { return m_piece; }
+    qint64 pieceBytes() const { return m_piece.strings.size() + m_piece.fullText.size(); }
+
+    void add(TokenEntry &entry, const QString &tokenText)
+    {
+        QByteArray &strings = m_piece.strings;
+        if (m_setup.headwordListInForce)
+            entry.headword = m_setup.headwords.value(entry.type, entry.type);
         FormKey key{entry.type, entry.pos, entry.headword};
-        auto found = formIndex.constFind(key);
+        auto found = m_formIndex.constFind(key);
         int form;
-        if (found == formIndex.constEnd()) {
-            form = int(doc->forms.size());
+        if (found == m_formIndex.constEnd()) {
+            form = int(m_piece.forms.size());
             DocumentTokens::Form f;
             const int keyStart = strings.size();
             f.type = appendUtf8(strings, entry.type);
@@ -236,59 +177,211 @@ Status InputTokenizer::packDocument(const QString &text, DocumentTokens *doc)
             f.key = {quint32(keyStart), quint32(strings.size() - keyStart)};
             f.type_lc = entry.type_lc == entry.type ? f.type : appendUtf8(strings, entry.type_lc);
             f.blank = entry.isBlank();
-            doc->forms.push_back(f);
-            formIndex.insert(key, form);
+            m_piece.forms.push_back(f);
+            m_formIndex.insert(key, form);
         } else {
             form = found.value();
         }
-        DocumentTokens::Form &f = doc->forms[size_t(form)];
+        DocumentTokens::Form &f = m_piece.forms[size_t(form)];
         ++f.freq;
         if (!f.blank) {
-            ++doc->token_count;
-            if (!tokenTextIsType)
-                tokenTexts.insert(flat.at(int(2 * r)));
+            ++m_piece.token_count;
+            if (!m_tokenTextIsType)
+                m_tokenTexts.insert(tokenText);
         }
         DocumentTokens::Row row;
         row.form = form;
         row.type_ws = appendUtf8(strings, entry.type_ws);
-        if (setup.fullText) {
-            const qint64 length = surrogates
+        if (m_setup.fullText) {
+            const qint64 length = m_surrogates
                                       ? codePointLength(entry.type) + codePointLength(entry.type_ws)
                                       : qint64(entry.type.size() + entry.type_ws.size());
-            row.char_start = position;
-            row.char_end_excl = position + length;
-            position += length;
+            row.char_start = m_position;
+            row.char_end_excl = m_position + length;
+            m_position += length;
+            m_piece.fullText.append(strings.constData() + f.type.offset, int(f.type.length));
+            m_piece.fullText.append(strings.constData() + row.type_ws.offset,
+                                    int(row.type_ws.length));
         }
-        doc->rows.push_back(row);
+        m_piece.rows.push_back(row);
     }
 
-    for (DocumentTokens::Form &f : doc->forms) {
-        if (f.blank)
-            continue;
-        if (tokenTextIsType)
-            ++doc->type_count;
-        f.keyHash = utf8Hash(strings.constData() + f.key.offset, f.key.length);
-        f.lowerHash = utf8Hash(strings.constData() + f.type_lc.offset, f.type_lc.length);
-    }
-    if (!tokenTextIsType) {
-        doc->type_count = tokenTexts.size();
-        for (const QString &t : qAsConst(tokenTexts))
-            doc->tokenTexts.push_back(appendUtf8(strings, t));
+    // The piece at hand, completed; a new piece must be started before the
+    // next row.
+    DocumentTokens finish(bool endsDocument)
+    {
+        QByteArray &strings = m_piece.strings;
+        m_piece.endsDocument = endsDocument;
+        for (DocumentTokens::Form &f : m_piece.forms) {
+            if (f.blank)
+                continue;
+            f.keyHash = utf8Hash(strings.constData() + f.key.offset, f.key.length);
+            f.lowerHash = utf8Hash(strings.constData() + f.type_lc.offset, f.type_lc.length);
+        }
+        for (const QString &t : qAsConst(m_tokenTexts))
+            m_piece.tokenTexts.push_back(appendUtf8(strings, t));
+        m_tokenTexts.clear();
+        m_formIndex.clear();
+        return std::move(m_piece);
     }
 
-    if (setup.fullText) {
-        if (tokenTextIsType) {
-            doc->fullText = text.toUtf8();
-        } else {
-            for (const DocumentTokens::Row &row : doc->rows) {
-                const DocumentTokens::Form &f = doc->forms[size_t(row.form)];
-                doc->fullText.append(strings.constData() + f.type.offset, int(f.type.length));
-                doc->fullText.append(strings.constData() + row.type_ws.offset,
-                                     int(row.type_ws.length));
-            }
-        }
+private:
+    const TokenizerSetup &m_setup;
+    const bool m_tokenTextIsType;
+    DocumentTokens m_piece;
+    QHash<FormKey, int> m_formIndex;
+    QSet<QString> m_tokenTexts;
+    qint64 m_position = 0;
+    bool m_surrogates = false;
+};
+
+InputTokenizer::InputTokenizer(std::shared_ptr<const TokenizerSetup> setup)
+    : m_setup(std::move(setup)),
+      m_filters(std::make_unique<TokenDefinitionFilters>(m_setup->tokens)),
+      m_packer(std::make_unique<PiecePacker>(*m_setup))
+{
+}
+
+InputTokenizer::~InputTokenizer() = default;
+
+bool InputTokenizer::tokenize(const QString &path, const QString &logicalPath,
+                              const TokenSink &sink)
+{
+    m_sink = &sink;
+    m_logicalPath = logicalPath;
+    m_stopped = false;
+    m_batches = 0;
+    QString error;
+    bool outOfMemory = false;
+    try {
+        error = tokenizeFile(path, logicalPath);
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;
+        error = logicalPath + QStringLiteral("\nError: ") + kOutOfMemory;
+    } catch (const std::exception &e) {
+        error = logicalPath + QStringLiteral("\nError: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = logicalPath + QStringLiteral("\nError: The file could not be processed.");
     }
+    m_packer->startPiece(true); // lets go of a piece cut short
+    if (m_stopped) {
+        dropPending();
+        return false;
+    }
+    if (!error.isEmpty()) {
+        dropPending();
+        m_pending.fileError = error;
+        m_pending.outOfMemory = outOfMemory;
+    }
+    return handOn(true);
+}
+
+QString InputTokenizer::tokenizeFile(const QString &path, const QString &logicalPath)
+{
+    if (m_setup->beforeReading)
+        m_setup->beforeReading(logicalPath);
+    ContentResult content = get_content(path, m_setup->read);
+    if (!content.ok())
+        return logicalPath + QLatin1Char('\n') + content.error;
+    if (content.text.isEmpty())
+        return logicalPath + QStringLiteral("\nError: The file contains no data.");
+    const Result<QString> filtered = m_filters->apply_filters(content.text);
+    if (!filtered)
+        return logicalPath + QStringLiteral("\nError: ") + filtered.error().message;
+    content.text.clear();
+    return tokenizeText(filtered.value(), logicalPath);
+}
+
+QString InputTokenizer::tokenizeText(const QString &text, const QString &logicalPath)
+{
+    qint64 tokens = 0;
+    Status packed = Status::success();
+    const auto pack = [&](const QString &document) {
+        qint64 documentTokens = 0;
+        packed = packDocument(document, &documentTokens);
+        tokens += documentTokens;
+        return packed.ok() && !m_stopped;
+    };
+    if (m_setup->rowMode)
+        forEachRowSpan(text, [&](int start, int length) { return pack(text.mid(start, length)); });
+    else
+        pack(text);
+    if (!packed)
+        return logicalPath + QStringLiteral("\nError: ") + packed.error().message +
+               (packed.error().detail.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (") + packed.error().detail + QLatin1Char(')'));
+    if (tokens == 0 && !m_setup->rowMode && !m_stopped)
+        return logicalPath + QStringLiteral("\nError: The file contains no tokens.");
+    return QString();
+}
+
+Status InputTokenizer::packDocument(const QString &text, qint64 *tokens)
+{
+    const qint64 rowsPerBatch = std::max(1, m_setup->rowsPerBatch);
+    PiecePacker &packer = *m_packer;
+    packer.startDocument(text);
+    *tokens = 0;
+    const Status st = m_setup->indexer->forEachRow(text, [&](TokenEntry &entry, const QString &t) {
+        const qint64 rows = m_pendingRows + qint64(packer.piece().rows.size());
+        if (rows > 0 &&
+            (rows >= rowsPerBatch || m_pendingBytes + packer.pieceBytes() >= kBytesPerBatch)) {
+            *tokens += packer.piece().token_count;
+            finishPiece(false);
+            if (!handOn(false))
+                return false;
+            packer.startPiece(false);
+        }
+        packer.add(entry, t);
+        return true;
+    });
+    if (!st || m_stopped)
+        return st;
+    *tokens += packer.piece().token_count;
+    // A document without a word is no document; when it was one piece
+    // nothing of it has been handed on, else the writer drops it.
+    if (*tokens > 0 || !packer.piece().startsDocument)
+        finishPiece(true);
+    if (m_pendingRows >= rowsPerBatch || m_pendingBytes >= kBytesPerBatch)
+        handOn(false);
     return Status::success();
+}
+
+void InputTokenizer::finishPiece(bool endsDocument)
+{
+    DocumentTokens piece = m_packer->finish(endsDocument);
+    const qint64 rows = qint64(piece.rows.size());
+    m_pendingRows += rows;
+    m_pendingBytes += piece.strings.size() + piece.fullText.size();
+    m_setup->held->add(rows);
+    m_pending.pieces.push_back(std::move(piece));
+}
+
+bool InputTokenizer::handOn(bool complete)
+{
+    if (m_stopped)
+        return false;
+    if (!complete && m_pending.pieces.empty())
+        return true;
+    m_pending.complete = complete;
+    if (!complete && m_setup->beforeHandingOn)
+        m_setup->beforeHandingOn(m_logicalPath, m_batches);
+    ++m_batches;
+    InputTokens batch = std::move(m_pending);
+    m_pending = InputTokens();
+    m_pendingRows = 0;
+    m_pendingBytes = 0;
+    if (!(*m_sink)(std::move(batch)))
+        m_stopped = true;
+    return !m_stopped;
+}
+
+void InputTokenizer::dropPending()
+{
+    m_setup->held->release(m_pendingRows);
+    m_pending = InputTokens();
+    m_pendingRows = 0;
+    m_pendingBytes = 0;
 }
 
 InputTokenizerPool::InputTokenizerPool(std::shared_ptr<const TokenizerSetup> setup, int count,
@@ -299,7 +392,7 @@ InputTokenizerPool::InputTokenizerPool(std::shared_ptr<const TokenizerSetup> set
         m_inline = std::make_unique<InputTokenizer>(setup);
         return;
     }
-    m_done.resize(size_t(count));
+    m_slots.resize(size_t(count));
     const int n = std::min(threads, count);
     for (int t = 0; t < n; ++t)
         m_tokenizers.push_back(std::make_unique<InputTokenizer>(setup));
@@ -320,6 +413,13 @@ InputTokenizerPool::~InputTokenizerPool()
         t.join();
 }
 
+namespace {
+
+// Batches an input may queue before its tokeniser waits for the writer.
+constexpr size_t kQueuedBatches = 2;
+
+} // namespace
+
 void InputTokenizerPool::run(InputTokenizer &tokenizer)
 {
     for (;;) {
@@ -334,39 +434,70 @@ void InputTokenizerPool::run(InputTokenizer &tokenizer)
                 return;
             index = m_nextToClaim++;
         }
-        auto result = std::make_unique<InputTokens>();
+        Slot &slot = m_slots[size_t(index)];
+        const TokenSink queue = [this, &slot](InputTokens &&batch) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stop || slot.queue.size() < kQueuedBatches; });
+            if (m_stop)
+                return false;
+            slot.complete = batch.complete;
+            slot.queue.push_back(std::move(batch));
+            lock.unlock();
+            m_changed.notify_all();
+            return true;
+        };
+        InputTokens failed;
+        failed.complete = true;
         try {
-            *result = m_work(tokenizer, index);
+            m_work(tokenizer, index, queue);
         } catch (const std::bad_alloc &) {
             // tokenize() catches its own; this is the work around it.
-            result->documents.clear();
-            result->outOfMemory = true;
-            result->fileError = QStringLiteral("Error: ") + kOutOfMemory;
+            failed.outOfMemory = true;
+            failed.fileError = QStringLiteral("Error: ") + kOutOfMemory;
         } catch (const std::exception &e) {
-            result->documents.clear();
-            result->fileError = QStringLiteral("Error: ") + QString::fromLocal8Bit(e.what());
+            failed.fileError = QStringLiteral("Error: ") + QString::fromLocal8Bit(e.what());
         }
+        bool complete = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_done[size_t(index)] = std::move(result);
+            complete = slot.complete || m_stop;
         }
-        m_changed.notify_all();
+        if (!complete) {
+            if (failed.fileError.isEmpty())
+                failed.fileError = QStringLiteral("Error: The file could not be processed.");
+            queue(std::move(failed));
+        }
     }
 }
 
-InputTokens InputTokenizerPool::take(int index)
+bool InputTokenizerPool::take(int index, const TokenSink &consumer)
 {
-    if (m_inline)
-        return m_work(*m_inline, index);
-    std::unique_ptr<InputTokens> result;
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_done[size_t(index)] != nullptr; });
-        result = std::move(m_done[size_t(index)]);
-        m_nextToTake = index + 1;
+    if (m_inline) {
+        bool going = true;
+        m_work(*m_inline, index, [&](InputTokens &&batch) {
+            going = consumer(std::move(batch));
+            return going;
+        });
+        return going;
     }
-    m_changed.notify_all();
-    return std::move(*result);
+    Slot &slot = m_slots[size_t(index)];
+    for (;;) {
+        InputTokens batch;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return !slot.queue.empty(); });
+            batch = std::move(slot.queue.front());
+            slot.queue.pop_front();
+            if (batch.complete)
+                m_nextToTake = index + 1;
+        }
+        m_changed.notify_all();
+        const bool complete = batch.complete;
+        if (!consumer(std::move(batch)))
+            return false;
+        if (complete)
+            return true;
+    }
 }
 
 int defaultTokenizerThreads()

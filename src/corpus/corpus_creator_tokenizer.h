@@ -1,11 +1,13 @@
 // The reading half of a raw-files build: one input file is read, filtered and
-// cut into token rows, and each of its documents (the file, or each line in
-// row mode) is packed into a DocumentTokens record that the writer can insert
-// without further text work (UTF-8 already made, distinct forms, lower-case
-// forms and token texts of the document already counted). Inputs may be
-// tokenised on several threads; InputTokenizerPool hands the results back in
-// input order, so the build's output does not depend on the thread count.
-// Used only by the corpus creator.
+// cut into token rows, and its documents (the file, or each line in row mode)
+// are packed into DocumentTokens pieces that the writer can insert without
+// further text work (UTF-8 already made, distinct forms and token texts of
+// the piece already found). Rows are packed as the indexer finds them and
+// handed on in batches of a fixed size, so what a tokeniser holds does not
+// grow with the length of a document or a line. Inputs may be tokenised on
+// several threads; InputTokenizerPool hands the batches back in input order,
+// so the build's output does not depend on the thread count. Used only by the
+// corpus creator.
 #pragma once
 
 #include "corpus/convert/read_result.h"
@@ -17,7 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,10 +37,13 @@ struct Utf8Span
     quint32 length = 0;
 };
 
-// One document as the writer needs it. All texts are UTF-8 in `strings`.
+// A piece of one document as the writer needs it: a run of its rows in text
+// order. A short document is one piece; a long one is cut into several, the
+// first with startsDocument, the last with endsDocument. All texts are UTF-8
+// in `strings`.
 struct DocumentTokens
 {
-    // A distinct (type, pos, headword) of the document, in order of first
+    // A distinct (type, pos, headword) of the piece, in order of first
     // occurrence; blank rows have forms of their own (empty type) so that
     // their pos and headword are kept, but these count nowhere.
     struct Form
@@ -46,25 +53,26 @@ struct DocumentTokens
         quint64 keyHash = 0; // utf8Hash of the key and of type_lc
         quint64 lowerHash = 0;
         bool blank = false;
-        qint64 freq = 0; // rows of the document with this form
+        qint64 freq = 0; // rows of the piece with this form
     };
     struct Row
     {
         qint32 form = 0; // index into forms
         Utf8Span type_ws;
-        qint64 char_start = 0; // code points into the full text
+        qint64 char_start = 0; // code points into the document's full text
         qint64 char_end_excl = 0;
     };
 
     QByteArray strings;
     std::vector<Form> forms;
     std::vector<Row> rows;
-    // Distinct token texts of the non-blank rows; empty when token texts are
-    // the word forms themselves (then every non-blank form is one).
+    // Distinct token texts of the piece's non-blank rows; empty when token
+    // texts are the word forms themselves (then every non-blank form is one).
     std::vector<Utf8Span> tokenTexts;
-    qint64 token_count = 0; // non-blank rows
-    qint64 type_count = 0;  // distinct token texts
-    QByteArray fullText;    // type + type_ws over the rows; only when stored
+    qint64 token_count = 0; // non-blank rows of the piece
+    QByteArray fullText;    // type + type_ws over the piece's rows; only when stored
+    bool startsDocument = true;
+    bool endsDocument = true;
 
     QByteArray bytes(Utf8Span s) const { return strings.mid(int(s.offset), int(s.length)); }
 };
@@ -80,16 +88,45 @@ inline quint64 utf8Hash(const char *data, quint32 length)
     return h;
 }
 
-// What one input file gave: its documents, or the error to collect for it
-// ("{logical path}\n{reason}"); the file is then passed over.
+// A batch of what one input gave, handed from a tokeniser to the writer: the
+// next pieces of its documents, in order. The input's last batch is
+// `complete`; it carries the file's error when there is one
+// ("{logical path}\n{reason}"), and then no pieces: the file is passed over,
+// and the pieces of earlier batches of it must be taken back.
 struct InputTokens
 {
-    std::vector<DocumentTokens> documents;
+    std::vector<DocumentTokens> pieces;
+    bool complete = false;
     QString fileError;
     // Memory ran out while the file was read or tokenised: not the file's
     // fault, so the build fails (naming the file) instead of passing it over.
     bool outOfMemory = false;
+
+    qint64 rowCount() const;
 };
+
+// Receives batches in order; returns false to stop the input (the receiver
+// failed).
+using TokenSink = std::function<bool(InputTokens &&batch)>;
+
+// The rows packed by the tokenisers and not yet written, counted as pieces are
+// finished and as the writer is done with them; its peak is the memory
+// between the two halves of a build, in rows.
+class HeldRows
+{
+public:
+    void add(qint64 rows);
+    void release(qint64 rows) { m_now.fetch_sub(rows); }
+    qint64 peak() const { return m_peak.load(); }
+
+private:
+    std::atomic<qint64> m_now{0};
+    std::atomic<qint64> m_peak{0};
+};
+
+// Rows and bytes of packed text after which a tokeniser hands a batch on.
+constexpr int kRowsPerBatch = 32768;
+constexpr int kBytesPerBatch = 4 << 20;
 
 // Everything the tokenising of one build reads; shared read-only by the
 // threads.
@@ -102,9 +139,14 @@ struct TokenizerSetup
     bool fullText = false;
     bool headwordListInForce = false;
     QHash<QString, QString> headwords; // form -> headword
-    // Called on the tokenising thread before each input is read (a test seam:
-    // it may throw, std::bad_alloc included, as reading would).
+    int rowsPerBatch = kRowsPerBatch;  // at least 1
+    std::shared_ptr<HeldRows> held = std::make_shared<HeldRows>();
+    // Called on the tokenising thread before each input is read, and before
+    // each batch is handed on with the batch's number in the input (test
+    // seams: they may throw, std::bad_alloc included, as reading and
+    // tokenising would).
     std::function<void(const QString &logicalPath)> beforeReading;
+    std::function<void(const QString &logicalPath, int batch)> beforeHandingOn;
 };
 
 // Reads and tokenises inputs. Owns its own text filters, so one object serves
@@ -113,34 +155,48 @@ class InputTokenizer
 {
 public:
     explicit InputTokenizer(std::shared_ptr<const TokenizerSetup> setup);
+    ~InputTokenizer();
 
-    // PATH is read; LOGICAL_PATH names it in collected errors. Never throws:
-    // an exception becomes the file's error, running out of memory sets
-    // outOfMemory as well.
-    InputTokens tokenize(const QString &path, const QString &logicalPath);
-    // The documents of an already filtered TEXT (row mode splits it).
-    InputTokens tokenizeText(const QString &text, const QString &logicalPath);
+    // Reads PATH and hands its pieces to SINK in batches of at most the
+    // setup's rowsPerBatch rows (or kBytesPerBatch bytes, or one row), the
+    // last batch `complete`. LOGICAL_PATH names the file in its error. Never
+    // throws: an exception becomes the file's error, running out of memory
+    // sets outOfMemory as well. Returns false when SINK stopped it.
+    bool tokenize(const QString &path, const QString &logicalPath, const TokenSink &sink);
 
 private:
-    InputTokens tokenizeFile(const QString &path, const QString &logicalPath);
-    // Packs the rows of TEXT into DOC. Fails when a match run of the token
-    // pattern fails (for instance on its time limit).
-    Status packDocument(const QString &text, DocumentTokens *doc);
+    QString tokenizeFile(const QString &path, const QString &logicalPath);
+    QString tokenizeText(const QString &text, const QString &logicalPath);
+    // Packs the rows of TEXT, one document, handing on full batches on the
+    // way. Fails when a match run of the token pattern fails (for instance on
+    // its time limit); *TOKENS gets the document's non-blank rows.
+    Status packDocument(const QString &text, qint64 *tokens);
+    void finishPiece(bool endsDocument);
+    bool handOn(bool complete);
+    void dropPending();
 
     std::shared_ptr<const TokenizerSetup> m_setup;
     std::unique_ptr<class TokenDefinitionFilters> m_filters;
-    TokenEntries m_rows;
+    std::unique_ptr<class PiecePacker> m_packer;
+    const TokenSink *m_sink = nullptr;
+    QString m_logicalPath;
+    InputTokens m_pending;
+    qint64 m_pendingRows = 0;
+    qint64 m_pendingBytes = 0;
+    int m_batches = 0;
+    bool m_stopped = false;
 };
 
 // Runs INPUT_TOKENIZER.tokenize for the inputs 0..count-1 on THREADS threads
 // (each with its own InputTokenizer), at most WINDOW inputs ahead of the
-// consumer, and gives the results back in input order through take(). With
-// THREADS at most 1 nothing runs in the background: take() tokenises the
-// input itself. The destructor stops the threads and waits for them.
+// consumer and at most two batches ahead within an input, and gives the
+// batches back in input order through take(). With THREADS at most 1 nothing
+// runs in the background: take() tokenises the input itself. The destructor
+// stops the threads and waits for them.
 class InputTokenizerPool
 {
 public:
-    using Work = std::function<InputTokens(InputTokenizer &, int index)>;
+    using Work = std::function<bool(InputTokenizer &, int index, const TokenSink &sink)>;
 
     InputTokenizerPool(std::shared_ptr<const TokenizerSetup> setup, int count, int threads,
                        int window, Work work);
@@ -148,10 +204,19 @@ public:
     InputTokenizerPool(const InputTokenizerPool &) = delete;
     InputTokenizerPool &operator=(const InputTokenizerPool &) = delete;
 
-    // The result of input INDEX; call with 0, 1, 2, ... in order.
-    InputTokens take(int index);
+    // Hands the batches of input INDEX to CONSUMER in order, on the calling
+    // thread, up to its complete one; call with 0, 1, 2, ... in order.
+    // Returns false when CONSUMER stopped it (the pool is then of no further
+    // use).
+    bool take(int index, const TokenSink &consumer);
 
 private:
+    struct Slot
+    {
+        std::deque<InputTokens> queue;
+        bool complete = false; // the complete batch has been queued
+    };
+
     void run(InputTokenizer &tokenizer);
 
     int m_count;
@@ -165,7 +230,7 @@ private:
     int m_nextToClaim = 0;
     int m_nextToTake = 0;
     bool m_stop = false;
-    std::vector<std::unique_ptr<InputTokens>> m_done; // by index, until taken
+    std::vector<Slot> m_slots; // by index
 };
 
 // The reason given for a file whose reading ran out of memory.

@@ -1,8 +1,12 @@
-// Writer of a raw-files build. Texts are bound straight from the documents'
+// Writer of a raw-files build. Texts are bound straight from the pieces'
 // UTF-8 buffers (SQLITE_STATIC: each buffer outlives the statements that
-// read it, because every document's rows are stepped before the next
-// document is taken). A full batch goes through one multi-row INSERT; the
-// remainder of a document through the one-row statement.
+// read it, because every piece's rows are stepped before the next piece is
+// taken). A full batch goes through one multi-row INSERT; the remainder of a
+// piece through the one-row statement. Rows written for a document or an
+// input that is then dropped are deleted by rowid: the build's tables start
+// empty and only ever lose their last rows, so a `corpus` or
+// `doc_token_offsets` row's rowid is its `id` + 1 and a `docs` row's its
+// `doc_id` + 1.
 #include "corpus/corpus_creator_writer.h"
 
 #include "corpus/schema.h"
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +152,17 @@ public:
     }
 
     qint64 size() const { return qint64(m_keys.size()); }
+
+    // Forgets the strings with ids from N on.
+    void truncate(qint64 n)
+    {
+        if (n >= size())
+            return;
+        m_bytes.resize(m_keys[size_t(n)].offset);
+        m_keys.resize(size_t(n));
+        std::fill(m_slots.begin(), m_slots.end(), -1);
+        rehash(m_slots);
+    }
     const char *data(qint64 id) const { return m_bytes.data() + m_keys[size_t(id)].offset; }
     quint32 length(qint64 id) const { return m_keys[size_t(id)].length; }
 
@@ -158,9 +174,8 @@ private:
         quint32 length;
     };
 
-    void grow()
+    void rehash(std::vector<qint64> &table) const
     {
-        std::vector<qint64> table(m_slots.size() * 2, -1);
         const size_t mask = table.size() - 1;
         for (size_t id = 0; id < m_keys.size(); ++id) {
             size_t slot = size_t(m_keys[id].hash) & mask;
@@ -168,6 +183,12 @@ private:
                 slot = (slot + 1) & mask;
             table[slot] = qint64(id);
         }
+    }
+
+    void grow()
+    {
+        std::vector<qint64> table(m_slots.size() * 2, -1);
+        rehash(table);
         m_slots.swap(table);
     }
 
@@ -185,6 +206,7 @@ struct LexiconEntry
     qint64 lowerId = 0;
     qint64 freq = 0;
     qint64 range = 0;
+    qint64 lastDoc = -1; // the last document that counted in its range
 };
 
 struct LowerEntry
@@ -211,9 +233,55 @@ public:
     std::vector<LexiconEntry> entries; // by type_id
     InternTable lowers;                // type_lc -> its id
     std::vector<LowerEntry> lowerRanges;
-    QSet<QByteArray> tokenTexts;  // only when token texts are not the forms
-    std::vector<qint64> localIds; // form index -> type_id, per document
+    // Token text -> the last document that counted it; only when token texts
+    // are not the forms.
+    QHash<QByteArray, qint64> tokenTexts;
+    std::vector<qint64> localIds; // form index -> type_id, per piece
+    std::vector<qint64> lexIds;   // row -> doc_lex_token_id, per piece
+
+    // The document at hand.
+    qint64 docFirstRowId = 0;
+    qint64 docRows = 0;
+    qint64 docTokens = 0;
+    qint64 docTypes = 0;
+    QByteArray docFullText;
+
+    // State at the last mark().
+    struct Mark
+    {
+        qint64 nextRowId = 0, fileCount = 0, tokenCount = 0, forms = 0, lowers = 0;
+        std::vector<LexiconEntry> entries;
+        std::vector<LowerEntry> lowerRanges;
+        QHash<QByteArray, qint64> tokenTexts;
+    } marked;
+
+    // Deletes the rows from corpus id FIRST_ROW_ID and doc_id FIRST_DOC_ID on.
+    Status deleteFrom(qint64 firstRowId, qint64 firstDocId);
 };
+
+Status CorpusWriter::Impl::deleteFrom(qint64 firstRowId, qint64 firstDocId)
+{
+    struct Target
+    {
+        const char *sql;
+        qint64 after;
+    };
+    std::vector<Target> targets = {{"DELETE FROM corpus WHERE rowid > ?", firstRowId},
+                                   {"DELETE FROM docs WHERE rowid > ?", firstDocId}};
+    if (fullText) {
+        targets.push_back({"DELETE FROM doc_token_offsets WHERE rowid > ?", firstRowId});
+        targets.push_back({"DELETE FROM docs_fulltext WHERE doc_id >= ?", firstDocId});
+    }
+    for (const Target &t : targets) {
+        Result<Statement> st = db->prepare(QString::fromLatin1(t.sql));
+        if (!st)
+            return st.error();
+        st->bind(1, int64_t(t.after));
+        if (st->step() != Statement::Step::Done)
+            return sqliteError(db->handle(), QStringLiteral("the corpus"));
+    }
+    return Status::success();
+}
 
 CorpusWriter::CorpusWriter(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 CorpusWriter::~CorpusWriter() = default;
@@ -241,17 +309,24 @@ Result<std::unique_ptr<CorpusWriter>> CorpusWriter::prepare(SqliteDb &db, bool f
     return std::unique_ptr<CorpusWriter>(new CorpusWriter(std::move(impl)));
 }
 
-Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
-                                 const QString &docFileName)
+Result<bool> CorpusWriter::addPiece(const DocumentTokens &piece, const QString &docFileName)
 {
     Impl &w = *d;
-    const QByteArray &strings = doc.strings;
+    const QByteArray &strings = piece.strings;
+    const qint64 docId = w.fileCount;
+    if (piece.startsDocument) {
+        w.docFirstRowId = w.nextRowId;
+        w.docRows = 0;
+        w.docTokens = 0;
+        w.docTypes = 0;
+        w.docFullText.clear();
+    }
 
     // Lexicon ids: forms are in order of first occurrence, so new triples
     // take the next ids in the order they first occur in the document.
-    w.localIds.assign(doc.forms.size(), -1);
-    for (size_t i = 0; i < doc.forms.size(); ++i) {
-        const DocumentTokens::Form &f = doc.forms[i];
+    w.localIds.assign(piece.forms.size(), -1);
+    for (size_t i = 0; i < piece.forms.size(); ++i) {
+        const DocumentTokens::Form &f = piece.forms[i];
         if (f.blank)
             continue;
         bool added = false;
@@ -270,26 +345,25 @@ Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
         w.entries.push_back(entry);
     }
 
-    // corpus rows; doc_lex_token_id needs the running count, so the rows
-    // are numbered first.
+    // corpus rows; doc_lex_token_id runs on over the document's pieces.
     const qint64 firstRowId = w.nextRowId;
-    std::vector<qint64> lexIds(doc.rows.size(), -1);
-    qint64 lex = 0;
-    for (size_t r = 0; r < doc.rows.size(); ++r) {
-        if (!doc.forms[size_t(doc.rows[r].form)].blank)
-            lexIds[r] = lex++;
+    const qint64 firstTokenId = w.docRows;
+    w.lexIds.assign(piece.rows.size(), -1);
+    for (size_t r = 0; r < piece.rows.size(); ++r) {
+        if (!piece.forms[size_t(piece.rows[r].form)].blank)
+            w.lexIds[r] = w.docTokens++;
     }
-    Status st = w.corpus.insert(qint64(doc.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
-        const DocumentTokens::Row &row = doc.rows[size_t(r)];
-        const DocumentTokens::Form &f = doc.forms[size_t(row.form)];
+    Status st = w.corpus.insert(qint64(piece.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
+        const DocumentTokens::Row &row = piece.rows[size_t(r)];
+        const DocumentTokens::Form &f = piece.forms[size_t(row.form)];
         sqlite3_bind_int64(s, p, firstRowId + r);
         sqlite3_bind_int64(s, p + 1, docId);
-        sqlite3_bind_int64(s, p + 2, r);
+        sqlite3_bind_int64(s, p + 2, firstTokenId + r);
         if (f.blank) {
             sqlite3_bind_null(s, p + 3);
             sqlite3_bind_null(s, p + 4);
         } else {
-            sqlite3_bind_int64(s, p + 3, lexIds[size_t(r)]);
+            sqlite3_bind_int64(s, p + 3, w.lexIds[size_t(r)]);
             sqlite3_bind_int64(s, p + 4, w.localIds[size_t(row.form)]);
         }
         bindUtf8(s, p + 5, strings, f.type);
@@ -299,16 +373,36 @@ Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
         bindUtf8(s, p + 9, strings, f.headword);
     });
     if (!st)
-        return st;
+        return st.error();
+    if (w.fullText) {
+        st = w.offsets.insert(qint64(piece.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
+            const DocumentTokens::Row &row = piece.rows[size_t(r)];
+            sqlite3_bind_int64(s, p, docId);
+            sqlite3_bind_int64(s, p + 1, firstTokenId + r);
+            sqlite3_bind_int64(s, p + 2, row.char_start);
+            sqlite3_bind_int64(s, p + 3, row.char_end_excl);
+        });
+        if (!st)
+            return st.error();
+        if (!(piece.startsDocument && piece.endsDocument))
+            w.docFullText.append(piece.fullText);
+    }
+    w.nextRowId += qint64(piece.rows.size());
+    w.docRows += qint64(piece.rows.size());
 
-    // Merge the document's counts now that its rows are written.
-    for (size_t i = 0; i < doc.forms.size(); ++i) {
-        const DocumentTokens::Form &f = doc.forms[i];
+    // Merge the piece's counts now that its rows are written.
+    for (size_t i = 0; i < piece.forms.size(); ++i) {
+        const DocumentTokens::Form &f = piece.forms[i];
         if (f.blank)
             continue;
         LexiconEntry &entry = w.entries[size_t(w.localIds[i])];
         entry.freq += f.freq;
-        entry.range += 1;
+        if (entry.lastDoc != docId) {
+            entry.lastDoc = docId;
+            ++entry.range;
+            if (w.tokenTextIsType)
+                ++w.docTypes;
+        }
         LowerEntry &lower = w.lowerRanges[size_t(entry.lowerId)];
         if (lower.lastDoc != docId) {
             lower.lastDoc = docId;
@@ -316,42 +410,82 @@ Status CorpusWriter::addDocument(const DocumentTokens &doc, qint64 docId,
         }
     }
     if (!w.tokenTextIsType) {
-        for (const Utf8Span &t : doc.tokenTexts)
-            w.tokenTexts.insert(doc.bytes(t));
+        for (const Utf8Span &t : piece.tokenTexts) {
+            qint64 &last = w.tokenTexts[piece.bytes(t)];
+            if (last != docId + 1) { // stored + 1, so that 0 is "never"
+                last = docId + 1;
+                ++w.docTypes;
+            }
+        }
     }
-    w.tokenCount += doc.token_count;
-    w.nextRowId += qint64(doc.rows.size());
+    w.tokenCount += piece.token_count;
+    if (!piece.endsDocument)
+        return false;
 
+    if (w.docTokens == 0) {
+        // Only blank rows (of earlier pieces too): no document.
+        st = w.deleteFrom(w.docFirstRowId, docId);
+        if (!st)
+            return st.error();
+        w.nextRowId = w.docFirstRowId;
+        return false;
+    }
     const QByteArray name = docFileName.toUtf8();
     st = w.docs.insert(1, [&](sqlite3_stmt *s, int p, qint64) {
         sqlite3_bind_int64(s, p, docId);
         bindBytes(s, p + 1, name);
-        sqlite3_bind_int64(s, p + 2, doc.type_count);
-        sqlite3_bind_int64(s, p + 3, doc.token_count);
-        sqlite3_bind_int64(s, p + 4, firstRowId);
+        sqlite3_bind_int64(s, p + 2, w.docTypes);
+        sqlite3_bind_int64(s, p + 3, w.docTokens);
+        sqlite3_bind_int64(s, p + 4, w.docFirstRowId);
         sqlite3_bind_int64(s, p + 5, w.nextRowId - 1);
     });
     if (!st)
-        return st;
+        return st.error();
     ++w.fileCount;
 
     if (w.fullText) {
+        const QByteArray &text = piece.startsDocument ? piece.fullText : w.docFullText;
         st = w.fulltext.insert(1, [&](sqlite3_stmt *s, int p, qint64) {
             sqlite3_bind_int64(s, p, docId);
-            bindBytes(s, p + 1, doc.fullText);
+            bindBytes(s, p + 1, text);
         });
+        w.docFullText.clear();
+        w.docFullText.squeeze();
         if (!st)
-            return st;
-        st = w.offsets.insert(qint64(doc.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
-            const DocumentTokens::Row &row = doc.rows[size_t(r)];
-            sqlite3_bind_int64(s, p, docId);
-            sqlite3_bind_int64(s, p + 1, r);
-            sqlite3_bind_int64(s, p + 2, row.char_start);
-            sqlite3_bind_int64(s, p + 3, row.char_end_excl);
-        });
-        if (!st)
-            return st;
+            return st.error();
     }
+    return true;
+}
+
+void CorpusWriter::mark()
+{
+    Impl &w = *d;
+    w.marked.nextRowId = w.nextRowId;
+    w.marked.fileCount = w.fileCount;
+    w.marked.tokenCount = w.tokenCount;
+    w.marked.forms = w.forms.size();
+    w.marked.lowers = w.lowers.size();
+    w.marked.entries = w.entries;
+    w.marked.lowerRanges = w.lowerRanges;
+    w.marked.tokenTexts = w.tokenTexts;
+}
+
+Status CorpusWriter::discardSinceMark()
+{
+    Impl &w = *d;
+    const Status st = w.deleteFrom(w.marked.nextRowId, w.marked.fileCount);
+    if (!st)
+        return st;
+    w.nextRowId = w.marked.nextRowId;
+    w.fileCount = w.marked.fileCount;
+    w.tokenCount = w.marked.tokenCount;
+    w.forms.truncate(w.marked.forms);
+    w.lowers.truncate(w.marked.lowers);
+    w.entries = std::move(w.marked.entries);
+    w.lowerRanges = std::move(w.marked.lowerRanges);
+    w.tokenTexts = std::move(w.marked.tokenTexts);
+    w.marked = Impl::Mark();
+    w.docFullText.clear();
     return Status::success();
 }
 
@@ -383,6 +517,60 @@ CorpusCounts CorpusWriter::counts() const
     c.token_count = d->tokenCount;
     c.type_count = d->tokenTextIsType ? qint64(d->entries.size()) : qint64(d->tokenTexts.size());
     return c;
+}
+
+Result<WrittenInput> writeInput(InputTokenizerPool &pool, int index, CorpusWriter &writer,
+                                HeldRows &held,
+                                const std::function<QString(qint64 docId)> &documentName)
+{
+    WrittenInput out;
+    std::optional<Error> failure;
+    bool marked = false;
+    const bool taken = pool.take(index, [&](InputTokens &&batch) {
+        const qint64 rows = batch.rowCount();
+        try {
+            // An input that comes in several batches may fail after some of
+            // them are written: mark where it started.
+            if (!batch.complete && !marked) {
+                writer.mark();
+                marked = true;
+            }
+            if (!batch.fileError.isEmpty()) {
+                out.fileError = batch.fileError;
+                out.outOfMemory = batch.outOfMemory;
+            }
+            for (const DocumentTokens &piece : batch.pieces) {
+                const qint64 docId = writer.counts().file_count;
+                const Result<bool> kept = writer.addPiece(piece, documentName(docId));
+                if (!kept) {
+                    failure = kept.error();
+                    break;
+                }
+                if (kept.value())
+                    out.documents.push_back(docId);
+            }
+        } catch (const std::bad_alloc &) {
+            out.outOfMemory = true;
+            out.fileError = kOutOfMemory;
+        }
+        held.release(rows);
+        return !failure && !out.outOfMemory;
+    });
+    if (failure)
+        return *failure;
+    if (out.outOfMemory)
+        return out;
+    if (!taken)
+        return makeError(QStringLiteral("The tokenising of an input stopped."));
+    if (!out.fileError.isEmpty()) {
+        out.documents.clear();
+        if (marked) {
+            const Status st = writer.discardSinceMark();
+            if (!st)
+                return st.error();
+        }
+    }
+    return out;
 }
 
 } // namespace lexmera

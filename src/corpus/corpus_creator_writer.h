@@ -1,10 +1,11 @@
-// The writing half of a raw-files build: inserts each tokenised document into
-// `corpus`, `docs` and (with full text) `docs_fulltext` and
-// `doc_token_offsets`, assigns lexicon ids in order of first occurrence, keeps
-// the lexicon and its counts in memory, and writes `lexicon` once at the end.
-// Statements are prepared once per build; rows go in batches of the batch
-// size (one multi-row INSERT per full batch). Memory grows with the
-// vocabulary, not with the corpus. Used only by the corpus creator, on its
+// The writing half of a raw-files build: inserts the tokenised documents,
+// piece by piece, into `corpus`, `docs` and (with full text) `docs_fulltext`
+// and `doc_token_offsets`, assigns lexicon ids in order of first occurrence,
+// keeps the lexicon and its counts in memory, and writes `lexicon` once at
+// the end. Statements are prepared once per build; rows go in batches of the
+// batch size (one multi-row INSERT per full batch). Memory grows with the
+// vocabulary (and the full text of the document at hand), not with the
+// corpus or the length of a document. Used only by the corpus creator, on its
 // connection, inside its transaction, on one thread.
 #pragma once
 
@@ -13,7 +14,9 @@
 #include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace lexmera {
 
@@ -28,9 +31,18 @@ public:
                                                          bool tokenTextIsType, int batchSize);
     ~CorpusWriter();
 
-    // Inserts DOC as document DOC_ID named DOC_FILE_NAME and merges its counts
-    // into the corpus totals. Fails on a database error.
-    Status addDocument(const DocumentTokens &doc, qint64 docId, const QString &docFileName);
+    // Inserts PIECE into the document at hand, whose doc_id is file_count;
+    // its first piece starts it. At its last piece the document is counted
+    // and named DOC_FILE_NAME, unless it has no non-blank row: then its rows
+    // are taken back and it takes no number. Returns whether PIECE completed
+    // a document that was kept. Fails on a database error.
+    Result<bool> addPiece(const DocumentTokens &piece, const QString &docFileName);
+
+    // Marks the state after the last completed input; discardSinceMark then
+    // takes back every row and count written since (an input whose later part
+    // failed). Cost: a copy of the lexicon counts.
+    void mark();
+    Status discardSinceMark();
 
     // Inserts the lexicon in type_id order, with range_lc. Call once, last.
     Status writeLexicon();
@@ -44,5 +56,23 @@ private:
     explicit CorpusWriter(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };
+
+// What one input gave the corpus.
+struct WrittenInput
+{
+    std::vector<qint64> documents; // doc_ids of its documents, in order
+    QString fileError;             // the file was passed over; nothing of it kept
+    bool outOfMemory = false;      // reading it ran out of memory
+};
+
+// Takes the batches of input INDEX from POOL and writes them with WRITER,
+// naming each document by DOCUMENT_NAME(doc_id); rows are released from HELD
+// as they are written. When the input ends with a file error, what it wrote
+// is taken back. Fails on a database error; running out of memory, while
+// reading or while writing, sets outOfMemory (the build cannot go on). Never
+// throws.
+Result<WrittenInput> writeInput(InputTokenizerPool &pool, int index, CorpusWriter &writer,
+                                HeldRows &held,
+                                const std::function<QString(qint64 docId)> &documentName);
 
 } // namespace lexmera

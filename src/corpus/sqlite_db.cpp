@@ -62,10 +62,16 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
             sqlite3_close_v2(db);
         return makeError(QStringLiteral("The database could not be opened: %1").arg(path), detail);
     }
-    sqlite3_extended_result_codes(db, 1);
-    // Corpus files are data: a trigger stored in one never runs.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    applyConnectionRules(db);
     return SqliteDb(db);
+}
+
+void SqliteDb::applyConnectionRules(sqlite3 *db)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 Status SqliteDb::exec(const QString &sql)

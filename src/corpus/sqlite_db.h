@@ -38,10 +38,17 @@ public:
 
     // Opens PATH (":memory:" for an in-memory database). ReadOnly and ReadWrite
     // never create a file: a missing file fails, and so does a folder. The
-    // message names the path. Triggers stored in the file are switched off on
-    // the connection (SQLITE_DBCONFIG_ENABLE_TRIGGER): a corpus is data, and
-    // no write of the program may run code that came with the file.
+    // message names the path. The connection gets applyConnectionRules.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
+
+    // What every connection of the program has, however it was opened:
+    // extended result codes; triggers stored in the file switched off
+    // (SQLITE_DBCONFIG_ENABLE_TRIGGER): a corpus is data, and no write of the
+    // program may run code that came with the file; double-quoted texts are
+    // identifiers only (SQLITE_DBCONFIG_DQS_DML and _DDL off), so a quoted
+    // name that names no column, such as a metadata column that is gone, is
+    // an error instead of a text that silently compares unequal.
+    static void applyConnectionRules(sqlite3 *db);
 
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }

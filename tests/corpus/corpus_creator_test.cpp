@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -448,6 +449,142 @@ TEST_F(CreatorTest, ParallelTokenisingGivesTheSameCorpus)
     EXPECT_EQ(reports[0], reports[1]);
 }
 
+// The build failed for want of memory, naming FILE.
+void expectMemoryErrorNaming(const BuildRun &run, const QString &file)
+{
+    EXPECT_FALSE(run.result->ok());
+    ASSERT_EQ(run.warnings.size(), 1);
+    EXPECT_TRUE(run.warnings[0].startsWith("Corpus creation failed.\n\nMemoryError: "))
+        << run.warnings[0].toStdString();
+    EXPECT_TRUE(run.warnings[0].contains(file)) << run.warnings[0].toStdString();
+}
+
+// Every table of the built corpus, row by row.
+QVector<QStringList> corpusTables(const std::function<QStringList(const QString &)> &rows,
+                                  bool fullText)
+{
+    QStringList queries = {"SELECT * FROM corpus ORDER BY id", "SELECT * FROM docs ORDER BY doc_id",
+                           "SELECT * FROM lexicon ORDER BY type_id", "SELECT * FROM corpus_info",
+                           "SELECT doc_id, filename, auto_category FROM doc_metadata"};
+    if (fullText)
+        queries << "SELECT * FROM docs_fulltext ORDER BY doc_id"
+                << "SELECT * FROM doc_token_offsets ORDER BY doc_id, doc_token_id";
+    QVector<QStringList> out;
+    for (const QString &q : queries)
+        out.append(rows(q));
+    return out;
+}
+
+// A document far longer than a batch, in every indexer, file and row mode:
+// the tokenisers hand it on in pieces of a few rows, the writer joins them,
+// and the corpus is the one written from whole documents. What is held
+// between the two halves stays within a few batches per thread. Lines of
+// blank rows only, longer than a batch, are no documents.
+TEST_F(CreatorTest, LongDocumentsAreWrittenInBoundedPieces)
+{
+    QByteArray words, tagged, lines;
+    for (int w = 0; w < 600; ++w) {
+        const QByteArray word = "w" + QByteArray::number((w * 7) % 97);
+        words += word + (w % 9 ? " " : ", ") + (w % 50 ? "" : "\xC3\xB6\xF0\x9D\x90\x80 ");
+        tagged += word + "_T" + QByteArray::number(w % 3) + (w % 4 ? " " : "__SP ");
+        lines += word + " ^t=" + QByteArray::number(w % 5) + "\n";
+    }
+    QByteArray blankLine;
+    for (int i = 0; i < 40; ++i)
+        blankLine += "_SP ";
+    struct Case
+    {
+        const char *name;
+        QString indexer;
+        bool rowMode;
+        QByteArray first, second;
+    };
+    const Case cases[] = {
+        {"one long line", "simple_word_indexer", false, words, "short text"},
+        {"long lines of tagged words, one of blanks", "simple_word_pos_headword_indexer", true,
+         tagged + "\n" + blankLine + "\nx_A\n" + tagged, blankLine + "\n" + blankLine},
+        {"many tagged lines", "simple_word_bibertag_indexer", false, lines, "a ^b=c"},
+    };
+    constexpr int kTinyBatch = 7;
+    for (const Case &c : cases) {
+        const QStringList files = {write("first.txt", c.first), write("second.txt", c.second)};
+        QVector<QStringList> whole;
+        for (int threads : {1, 1, 3}) {
+            CorpusCreatorParams p = params(files, true, c.indexer);
+            p.row_processor = c.rowMode;
+            p.auto_metadata_docs = true;
+            p.tokenizerThreads = threads;
+            p.batchSize = 5;
+            const bool pieces = !whole.isEmpty();
+            if (pieces)
+                p.rowsPerBatch = kTinyBatch;
+            const BuildRun run = build(p);
+            ASSERT_TRUE(run.built()) << c.name << run.warnings.join('\n').toStdString();
+            const QVector<QStringList> tables =
+                corpusTables([&](const QString &q) { return rows(q); }, true);
+            if (!pieces) {
+                whole = tables;
+                EXPECT_GT(whole[0].size(), 600) << c.name;
+                continue;
+            }
+            for (int t = 0; t < tables.size(); ++t)
+                EXPECT_EQ(tables[t], whole[t])
+                    << c.name << " threads " << threads << " table " << t;
+            EXPECT_TRUE(run.scrollReports.isEmpty()) << c.name;
+            // One batch at a time on the build's thread; with tokenising
+            // threads, at most three batches for each input the window holds
+            // (2 * threads + 2) and each thread.
+            const qint64 bound = threads == 1 ? kTinyBatch : (3 * threads + 2) * 3 * kTinyBatch;
+            EXPECT_LE((*run.result)->peakRowsHeld, bound) << c.name << " threads " << threads;
+        }
+    }
+}
+
+// A file that fails after some of its batches were written is passed over
+// as a whole: its rows and counts are taken back and the corpus is the one
+// built without it. Running out of memory there fails the build, naming it.
+TEST_F(CreatorTest, FileFailingAfterSomeBatchesIsTakenBack)
+{
+    QByteArray longText;
+    for (int w = 0; w < 300; ++w)
+        longText += "new" + QByteArray::number(w % 40) + " and old ";
+    const QString a = write("a.txt", "old words and more");
+    const QString b = write("b.txt", longText);
+    const QString c = write("c.txt", "words after it");
+    for (const QString &indexer : {"simple_word_indexer", "simple_word_pos_headword_indexer"}) {
+        CorpusCreatorParams without = params({a, c}, true, indexer);
+        without.auto_metadata_docs = true;
+        ASSERT_TRUE(build(without).built());
+        const QVector<QStringList> expected =
+            corpusTables([&](const QString &q) { return rows(q); }, true);
+        for (int threads : {1, 4}) {
+            CorpusCreatorParams p = without;
+            p.corpus_files = QStringList{a, b, c};
+            p.tokenizerThreads = threads;
+            p.rowsPerBatch = 16;
+            p.beforeHandingOnBatch = [&](const QString &logical, int batch) {
+                if (logical == b && batch == 5)
+                    throw std::runtime_error("the disk went away");
+            };
+            const BuildRun run = build(p);
+            ASSERT_TRUE(run.built()) << run.warnings.join('\n').toStdString();
+            EXPECT_EQ(run.scrollReports, QStringList({b + "\nError: the disk went away"}));
+            EXPECT_EQ(run.processed, QStringList({a, c}));
+            const QVector<QStringList> tables =
+                corpusTables([&](const QString &q) { return rows(q); }, true);
+            for (int t = 0; t < tables.size(); ++t)
+                EXPECT_EQ(tables[t], expected[t])
+                    << indexer.toStdString() << " threads " << threads << " table " << t;
+
+            p.beforeHandingOnBatch = [&](const QString &logical, int batch) {
+                if (logical == b && batch == 5)
+                    throw std::bad_alloc();
+            };
+            expectMemoryErrorNaming(build(p), b);
+        }
+    }
+}
+
 // Running out of memory while a file is tokenised, on the build's own thread
 // or on a tokenising thread, fails the build naming the file; the old corpus
 // and no temporary file remain. Another error of a tokenising thread is that
@@ -470,12 +607,7 @@ TEST_F(CreatorTest, TokenisingFailuresNameTheFile)
             if (logical == b)
                 throw std::bad_alloc();
         };
-        const BuildRun run = build(p);
-        EXPECT_FALSE(run.result->ok());
-        ASSERT_EQ(run.warnings.size(), 1);
-        EXPECT_TRUE(run.warnings[0].startsWith("Corpus creation failed.\n\nMemoryError: "))
-            << run.warnings[0].toStdString();
-        EXPECT_TRUE(run.warnings[0].contains(b)) << run.warnings[0].toStdString();
+        expectMemoryErrorNaming(build(p), b);
         ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
         EXPECT_EQ(existing.readAll(), before);
         existing.close();

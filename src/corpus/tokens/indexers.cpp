@@ -1,6 +1,7 @@
-// Indexers. Whitespace is the Unicode White_Space property. indexDocument is
-// the build's hot path: it walks the text once per indexer, makes no flat
-// list and counts code points only when the text holds surrogate pairs.
+// Indexers. Whitespace is the Unicode White_Space property. forEachRow is the
+// build's hot path: it walks the text once, makes no flat list and keeps no
+// row after handing it on, so a document of any length needs one row of
+// memory here.
 #include "corpus/tokens/indexers.h"
 
 #include "corpus/tokens/code_points.h"
@@ -39,7 +40,8 @@ bool hasSurrogates(const QString &text)
 
 // Calls FN(piece, run) for the pieces of TEXT between runs of whitespace, each
 // with the run after it; the last piece gets the empty run. A text ending in
-// whitespace thus ends with an empty piece and an empty run.
+// whitespace thus ends with an empty piece and an empty run. FN returns false
+// to stop.
 template <typename Fn> void forEachWhitespacePair(const QString &text, Fn fn)
 {
     const int n = text.size();
@@ -51,14 +53,15 @@ template <typename Fn> void forEachWhitespacePair(const QString &text, Fn fn)
         const int runStart = i;
         while (i < n && isWhiteSpace(text.at(i)))
             ++i;
-        fn(text.mid(pieceStart, runStart - pieceStart), text.mid(runStart, i - runStart));
+        if (!fn(text.mid(pieceStart, runStart - pieceStart), text.mid(runStart, i - runStart)))
+            return;
         if (i == runStart)
             return;
     }
 }
 
 // Calls FN(line) for the pieces of TEXT between runs of CR and LF, including
-// an empty last piece after a final line break.
+// an empty last piece after a final line break. FN returns false to stop.
 template <typename Fn> void forEachLine(const QString &text, Fn fn)
 {
     const int n = text.size();
@@ -67,7 +70,8 @@ template <typename Fn> void forEachLine(const QString &text, Fn fn)
         const int start = i;
         while (i < n && !isLineBreak(text.at(i)))
             ++i;
-        fn(text.mid(start, i - start));
+        if (!fn(text.mid(start, i - start)))
+            return;
         if (i == n)
             return;
         while (i < n && isLineBreak(text.at(i)))
@@ -142,6 +146,7 @@ QStringList get_default_tokens(const QString &text)
     forEachWhitespacePair(withSingleSpaceMarkers(text), [&](QString piece, QString run) {
         out.append(std::move(piece));
         out.append(std::move(run));
+        return true;
     });
     return out;
 }
@@ -152,6 +157,7 @@ QStringList get_simple_word_bibertag_indexer_tokens(const QString &text)
     forEachLine(text, [&](QString line) {
         out.append(std::move(line));
         out.append(kSpace);
+        return true;
     });
     return out;
 }
@@ -262,39 +268,61 @@ TokenEntry Indexer::token_entry(const QString &token, const QString &following) 
     return get_default_token_entry(token, following);
 }
 
-Status Indexer::indexDocument(const QString &text, TokenEntries *rows) const
+Status Indexer::forEachRow(const QString &text, const RowSink &sink) const
 {
-    rows->clear();
     switch (m_kind) {
     case IndexerKind::SimpleWord: {
-        rows->emplace_back(); // the leading blank row
+        // A row is handed on once the next match gives its type_ws.
+        TokenEntry row; // the leading blank row
         int prevEnd = 0;
+        bool going = true;
         const Status st = m_pattern->forEachMatch(text, [&](int s, int e) {
-            rows->back().type_ws = text.mid(prevEnd, s - prevEnd);
-            rows->emplace_back();
-            TokenEntry &row = rows->back();
+            row.type_ws = text.mid(prevEnd, s - prevEnd);
+            if (!sink(row, row.type)) {
+                going = false;
+                return false;
+            }
             row.type = text.mid(s, e - s);
             row.type_lc = unicodeLower(row.type);
+            row.pos.clear();
+            row.headword.clear();
             prevEnd = e;
             return true;
         });
         if (!st)
             return makeError(tokenPatternRunFailedMessage(), st.error().message);
-        rows->back().type_ws = text.mid(prevEnd);
+        if (going) {
+            row.type_ws = text.mid(prevEnd);
+            sink(row, row.type);
+        }
         break;
     }
     case IndexerKind::TaggedLine:
         forEachLine(text, [&](const QString &line) {
-            rows->push_back(get_simple_word_bibertag_indexer_token_entry(line, kSpace));
+            TokenEntry row = get_simple_word_bibertag_indexer_token_entry(line, kSpace);
+            return sink(row, line);
         });
         break;
     case IndexerKind::PosHeadword:
         forEachWhitespacePair(withSingleSpaceMarkers(text),
                               [&](const QString &piece, const QString &run) {
-                                  rows->push_back(get_default_token_entry(piece, run));
+                                  TokenEntry row = get_default_token_entry(piece, run);
+                                  return sink(row, piece);
                               });
         break;
     }
+    return Status::success();
+}
+
+Status Indexer::indexDocument(const QString &text, TokenEntries *rows) const
+{
+    rows->clear();
+    const Status st = forEachRow(text, [rows](TokenEntry &row, const QString &) {
+        rows->push_back(row);
+        return true;
+    });
+    if (!st)
+        return st;
     setOffsets(rows, hasSurrogates(text));
     return Status::success();
 }

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,10 +81,22 @@ public:
     // The row of one (token, following text) pair by this indexer.
     TokenEntry token_entry(const QString &token, const QString &following) const;
 
+    // Receives the rows of a document one at a time: ROW (offsets not set;
+    // SINK may change its fields but must not move from them) and the token
+    // as it stood in the text (the word form for the simple word indexer, the
+    // whole piece or line for the others). Returning false stops the walk.
+    using RowSink = std::function<bool(TokenEntry &row, const QString &tokenText)>;
+
+    // Hands the rows of TEXT to SINK in text order as they are found, holding
+    // no more of the document than the row at hand: the same rows as
+    // tokenize_content followed by token_entry. Fails like
+    // get_simple_word_indexer_tokens, after the rows before the failed match
+    // run have been handed on; a stop by SINK is no failure.
+    Status forEachRow(const QString &text, const RowSink &sink) const;
+
     // The rows of one document, with their full-text offsets, into ROWS
-    // (cleared first; its capacity is reused across documents). Same rows as
-    // tokenize_content followed by token_entry, without the flat list. Fails
-    // like get_simple_word_indexer_tokens; ROWS is then unspecified.
+    // (cleared first): forEachRow collected. Fails like forEachRow; ROWS is
+    // then unspecified.
     Status indexDocument(const QString &text, TokenEntries *rows) const;
 
 private:
