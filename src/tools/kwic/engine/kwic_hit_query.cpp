@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <optional>
 
 namespace lexmera {
@@ -309,8 +309,63 @@ int joinedTableCount(const PlanShape &shape, bool needDocs)
 // SQLite joins at most this many tables in one statement.
 constexpr int kMaxJoinedTables = 64;
 
-Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &plan,
-                                 const SharedFilters &filters, bool needDocs)
+// The join of ALIAS, the word OFFSET words from BASE in the same document.
+// A document's rows are stored in order, so that word is usually the row
+// OFFSET rowids on (always when no blank row lies between): that row is
+// read through the rowid and checked, and the position index is searched
+// only when the check fails (a blank row between, another document). A
+// rowid read costs about half of an index search followed by a row read.
+QString adjacentWordJoin(const QString &alias, int offset, const QString &base)
+{
+    const QString position =
+        QStringLiteral("X.doc_id = %1.doc_id AND X.doc_lex_token_id = %1.doc_lex_token_id %2 %3")
+            .arg(base, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+            .arg(std::abs(offset));
+    return QStringLiteral("CROSS JOIN corpus AS %1 ON %1.rowid = COALESCE((SELECT X.rowid FROM "
+                          "corpus AS X WHERE X.rowid = %2.rowid %3 %4 AND %5), (SELECT X.rowid "
+                          "FROM corpus AS X WHERE %5))")
+        .arg(alias, base, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(std::abs(offset))
+        .arg(position);
+}
+
+// True when, in every document, the words follow each other in consecutive
+// rowids: no blank row stands between two words (blank rows only open or
+// close a document) and the rowids run without gaps in the order of `id`, as
+// the corpus creator writes them. Then a phrase's words are rowid neighbours
+// and candidates can be found from the type_id index alone. Checked on the
+// index of type_id (absent: false) and the docs table, without a scan of the
+// corpus.
+bool wordsAreRowidNeighbours(SqliteDb &db)
+{
+    const Result<QVariant> indexed =
+        db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name IN "
+                                 "('corpus_type_id_index', 'corpus_type_id_id_index')"));
+    if (!indexed || !indexed->isValid())
+        return false;
+    const Result<QVariant> holds = db.scalar(QStringLiteral(
+        "SELECT NOT EXISTS (SELECT 1 FROM corpus AS B JOIN docs AS D ON D.doc_id = B.doc_id "
+        "WHERE B.type_id IS NULL AND B.id <> D.corpus_id_from AND B.id <> D.corpus_id_to) "
+        "AND (SELECT MAX(rowid) FROM corpus) - (SELECT MIN(rowid) FROM corpus) + 1 = "
+        "(SELECT SUM(corpus_id_to - corpus_id_from + 1) FROM docs) "
+        "AND (SELECT id FROM corpus ORDER BY rowid LIMIT 1) = (SELECT MIN(corpus_id_from) FROM "
+        "docs) AND (SELECT id FROM corpus ORDER BY rowid DESC LIMIT 1) = "
+        "(SELECT MAX(corpus_id_to) FROM docs)"));
+    return holds && holds->toInt() == 1;
+}
+
+// The driving rows of a phrase whose other positions are searched first in
+// the type_id index: a driving row counts only when the row at each such
+// position's rowid distance has one of its types. A position joins this
+// filter when its rows are at most this many times the driving ones: the
+// filter reads all of them from the index, which pays while it saves a row
+// read per driving row that fails.
+constexpr int64_t kNeighbourFilterRatio = 8;
+const char *const kDrivingRows = "kwic_driving_rows";
+
+Result<PreparedPlan> preparePlan(const KwicRunContext &ctx, TypeSetCache &typeSets,
+                                 const KwicQueryPlan &plan, const SharedFilters &filters,
+                                 bool needDocs, bool rowidNeighbours)
 {
     PreparedPlan out;
     out.components = plan.query_components;
@@ -353,15 +408,48 @@ Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &pl
 
     PlanSql &q = out.sql;
     QStringList from;
-    if (driving >= 0) {
+    QStringList neighbours;
+    if (driving >= 0 && rowidNeighbours) {
+        for (int p : qAsConst(order)) {
+            const PositionTypes &t = out.types.at(p);
+            if (p != driving && t.constrained &&
+                t.freqSum <= kNeighbourFilterRatio * out.types.at(driving).freqSum)
+                neighbours << QStringLiteral("D.rowid + %1 IN (SELECT rowid FROM corpus WHERE "
+                                             "type_id IN (SELECT type_id FROM temp.%2))")
+                                  .arg(p - driving)
+                                  .arg(t.table);
+        }
+    }
+    if (!neighbours.isEmpty()) {
+        // The driving rows that pass, in the order the driving join gives
+        // them, so that the hits are staged in the same order either way.
+        const QString table = QString::fromLatin1(kDrivingRows);
+        Status s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
+        if (s)
+            s = execSql(ctx.db,
+                        QStringLiteral("CREATE TEMP TABLE %1 (rid INTEGER NOT NULL)").arg(table));
+        const QString sql =
+            QStringLiteral("INSERT INTO temp.%1 (rid) SELECT D.rowid FROM temp.%2 "
+                           "AS T CROSS JOIN corpus AS D ON D.type_id = T.type_id "
+                           "WHERE %3")
+                .arg(table, out.types.at(driving).table, neighbours.join(QStringLiteral(" AND ")));
+        emitQueryPlan(ctx, QStringLiteral("kwic_step1_driving_rows"), sql, {});
+        if (s)
+            s = execSql(ctx.db, sql);
+        if (!s)
+            return s.error();
+        from << QStringLiteral("temp.%1 AS T CROSS JOIN corpus AS R%2 ON R%2.rowid = T.rid")
+                    .arg(table)
+                    .arg(driving);
+        if (driving != 0)
+            from << adjacentWordJoin(QStringLiteral("R0"), -driving,
+                                     QStringLiteral("R%1").arg(driving));
+    } else if (driving >= 0) {
         const QString d = QStringLiteral("R%1").arg(driving);
         from << QStringLiteral("temp.%1 AS T CROSS JOIN corpus AS %2 ON %2.type_id = T.type_id")
                     .arg(out.types.at(driving).table, d);
         if (driving != 0)
-            from << QStringLiteral("CROSS JOIN corpus AS R0 ON R0.doc_id = %1.doc_id AND "
-                                   "R0.doc_lex_token_id = %1.doc_lex_token_id - %2")
-                        .arg(d)
-                        .arg(driving);
+            from << adjacentWordJoin(QStringLiteral("R0"), -driving, d);
     } else {
         from << QStringLiteral("corpus AS R0");
         q.where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
@@ -370,15 +458,13 @@ Result<PreparedPlan> preparePlan(TypeSetCache &typeSets, const KwicQueryPlan &pl
         const bool constrained = out.types.at(p).constrained;
         if (p == driving || (p == 0 && !constrained))
             continue;
-        QString join =
-            p == 0 ? QString() : build_relative_lex_corpus_join(QStringLiteral("R%1").arg(p), p);
         if (p == 0) {
             // R0 came with the driving row; only its types remain to test.
             q.where << QStringLiteral("R0.type_id IN (SELECT type_id FROM temp.%1)")
                            .arg(out.types.at(0).table);
             continue;
         }
-        join.replace(0, int(strlen("INNER JOIN")), QStringLiteral("CROSS JOIN"));
+        QString join = adjacentWordJoin(QStringLiteral("R%1").arg(p), p, QStringLiteral("R0"));
         if (constrained)
             join += QStringLiteral(" AND R%1.type_id IN (SELECT type_id FROM temp.%2)")
                         .arg(p)
@@ -504,15 +590,19 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     // The time of the match counts of a random set and of its selection.
     double sampleCountSeconds = 0;
 
+    std::optional<bool> rowidNeighbours; // checked once, for the first phrase
     for (const KwicQueryPlan &plan : qAsConst(*plans)) {
         if (ctx.stopped())
             return makeError(QString::fromLatin1(kKwicRunStopped));
         const int size = plan.query_components.size();
         if (size == 0)
             continue; // an alternative without terms would match every row
+        if (!rowidNeighbours && plan_corpus_positions(plan.query_components).size() > 1)
+            rowidNeighbours = wordsAreRowidNeighbours(ctx.db);
         QElapsedTimer countTimer;
         countTimer.start();
-        auto prepared = preparePlan(typeSets, plan, filters, needDocs);
+        auto prepared =
+            preparePlan(ctx, typeSets, plan, filters, needDocs, rowidNeighbours.value_or(false));
         if (sampling)
             sampleCountSeconds += countTimer.nsecsElapsed() / 1e9;
         if (!prepared)
@@ -563,6 +653,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         totals.selectSeconds += timer.nsecsElapsed() / 1e9;
     }
 
+    execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kDrivingRows));
     ctx.time(QStringLiteral("Time taken (kwic select loop):"), totals.selectSeconds);
     if (sampling) {
         execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.tmp_kwic_sample"));

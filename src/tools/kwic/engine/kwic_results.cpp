@@ -394,10 +394,11 @@ Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t 
                                      "R0.doc_id = P.doc_id")};
     for (const QString &slot : slotNames) {
         columns << slot;
-        selects << displayExpression(slot, shape.list_type);
         const int offsetOfSlot = *slotOffset(slot);
-        if (offsetOfSlot != 0)
-            joins << slotJoin(slot, offsetOfSlot, QStringLiteral("P.doc_id"));
+        selects << (offsetOfSlot == 0
+                        ? displayExpression(slot, shape.list_type)
+                        : slotDisplaySubquery(slot, offsetOfSlot, QStringLiteral("P.doc_id"),
+                                              shape.list_type));
     }
     QVariantList binds;
     QString page;

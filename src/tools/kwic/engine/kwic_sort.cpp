@@ -141,16 +141,6 @@ bool sortKeysRequireDocs(const KwicParams &params)
     return false;
 }
 
-QString slotJoin(const QString &slot, int offset, const QString &docIdExpr)
-{
-    const QString op = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
-    return QStringLiteral("LEFT JOIN corpus AS %1 ON %1.doc_lex_token_id = R0.doc_lex_token_id "
-                          "%2 %3 AND %1.doc_id = %4")
-        .arg(slot, op)
-        .arg(std::abs(offset))
-        .arg(docIdExpr);
-}
-
 QString displayExpression(const QString &slotAlias, const QString &listType)
 {
     const QString lt = acceptedListType(listType);
@@ -160,6 +150,17 @@ QString displayExpression(const QString &slotAlias, const QString &listType)
         parts << part(slotAlias, field);
     return QStringLiteral("(%1 || %2)")
         .arg(parts.join(sep), part(slotAlias, QStringLiteral("type_ws")));
+}
+
+QString slotDisplaySubquery(const QString &slot, int offset, const QString &docIdExpr,
+                            const QString &listType)
+{
+    const QString op = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    return QStringLiteral("COALESCE((SELECT %1 FROM corpus AS %2 WHERE %2.doc_lex_token_id = "
+                          "R0.doc_lex_token_id %3 %4 AND %2.doc_id = %5), '')")
+        .arg(displayExpression(slot, listType), slot, op)
+        .arg(std::abs(offset))
+        .arg(docIdExpr);
 }
 
 } // namespace kwic

@@ -65,14 +65,18 @@ QString slotKeyExpression(const QString &slot, int offset, bool caseSensitive);
 // True when a sort column is doc_file_name (the docs table is needed).
 bool sortKeysRequireDocs(const KwicParams &params);
 
-// The LEFT JOIN of slot SLOT relative to R0 of the same document:
-// LEFT JOIN corpus AS SLOT ON SLOT.doc_lex_token_id = R0.doc_lex_token_id +/- n
-// AND SLOT.doc_id = DOC_ID_EXPR.
-QString slotJoin(const QString &slot, int offset, const QString &docIdExpr);
-
 // The display expression of slot alias X by LIST_TYPE (an accepted one),
 // with the following text appended; a missing token displays as "".
 QString displayExpression(const QString &slotAlias, const QString &listType);
+
+// The display text of context slot SLOT, the word OFFSET (not 0) words from
+// R0 in document DOC_ID_EXPR, as a subquery of its own:
+// COALESCE((SELECT display FROM corpus AS SLOT WHERE SLOT.doc_lex_token_id =
+// R0.doc_lex_token_id +/- n AND SLOT.doc_id = DOC_ID_EXPR), '').
+// A page read with one subquery per slot joins no table per slot, so any
+// context size can be read (SQLite joins at most 64 tables in one query).
+QString slotDisplaySubquery(const QString &slot, int offset, const QString &docIdExpr,
+                            const QString &listType);
 
 } // namespace kwic
 } // namespace lexmera

@@ -2,12 +2,14 @@
 // wildcards, sort keys, orders, frequency scores, pages, the document filter
 // and the kwic_info row.
 #include "corpus/connection.h"
+#include "corpus/corpus_creator.h"
 #include "search/doc_filter_manager.h"
 #include "tools/kwic/engine/kwic_results.h"
 #include "tools/kwic/engine/kwic_run.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"
 
+#include "../../../corpus/simple_build.h"
 #include "kwic_test_corpus.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +370,85 @@ TEST_F(KwicSearchTest, DocumentFilterLimitsHitsToItsDocuments)
             files << result->rows.value(i, "doc_file_name").toString();
         EXPECT_EQ(files, (QStringList{"a.txt", "c.txt"})) << setSize;
     }
+}
+
+// Words with a blank row between them (a "_SP" of the tagged indexer) are
+// neighbours all the same: a phrase across the blank row is found, as is the
+// one without it.
+TEST_F(KwicSearchTest, PhrasesAcrossBlankRowsAreFound)
+{
+    const QString input = dir.filePath("tagged.txt");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a_X _SP b_Y c_Z a_X b_Y");
+    }
+    CorpusCreatorParams build = simpleBuildParams(dir.filePath("out"), {input});
+    build.info.set("indexer", "simple_word_pos_headword_indexer");
+    build.info.set("indexer_type", "type_pos_headword");
+    const Result<CorpusBuildSummary> built = buildRawFilesCorpus(build, {});
+    ASSERT_TRUE(built.ok()) << built.error().text().toStdString();
+    Recorder rec;
+    auto result = search(paramsFor(built->database_path, "a b"), rec);
+    ASSERT_TRUE(result) << rec.warnings.join('\n').toStdString();
+    EXPECT_EQ(result->hit_count, 2);
+}
+
+// A context of more slots than SQLite joins tables in one query is read in
+// full, slots beyond the document's edges empty.
+TEST_F(KwicSearchTest, WideContextsAreReadInFull)
+{
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    const QString path = makeCorpus(dir, {{"a.txt", words.join(' ')}});
+    struct Case
+    {
+        QString query;
+        QStringList slotNames, expected;
+    };
+    const Case cases[] = {
+        {"w50", {"L40", "L1", "R0", "R1", "R39"}, {"w10", "w49", "w50", "w51", "w89"}},
+        {"w5", {"L40", "L6", "L5", "R39"}, {"", "", "w0", "w44"}},
+        {"w95", {"L40", "R4", "R5", "R39"}, {"w55", "w99", "", ""}},
+    };
+    for (const Case &c : cases) {
+        Recorder rec;
+        auto result = search(paramsFor(path, c.query, 40), rec);
+        ASSERT_TRUE(result) << rec.warnings.join('\n').toStdString();
+        ASSERT_EQ(result->rows.size(), 1) << c.query.toStdString();
+        QStringList got;
+        for (const QString &slot : c.slotNames)
+            got << result->rows.value(0, slot).toString().trimmed();
+        EXPECT_EQ(got, c.expected) << c.query.toStdString();
+    }
+}
+
+// A document filter on a metadata column that has gone since is refused by
+// name with SQLite's reason; the quoted column name is never read as a text
+// that matches no document.
+TEST_F(KwicSearchTest, FilterOnAVanishedColumnIsReportedNotEmpty)
+{
+    CorpusOptions options;
+    options.metadata = {{{"category", "news"}}, {{"category", "fiction"}}};
+    const QString path = makeCorpus(dir, {{"a.txt", "cat"}, {"b.txt", "cat cat"}}, options);
+    DocFilterStore store;
+    store.set_category_filter(path, {"news"}, kDocFilterRoleTarget);
+    SQLParams sql;
+    sql.search_query = store.build_sql_terms(path, kDocFilterRoleTarget).join('|');
+    {
+        SqliteDb db = openDb(path);
+        ASSERT_TRUE(db.exec("ALTER TABLE doc_metadata RENAME COLUMN category TO genre").ok());
+    }
+    Recorder rec;
+    KwicParams p = paramsFor(path, "cat");
+    p.use_sql = true;
+    auto result = search(p, rec, {}, sql);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(rec.warnings.size(), 1) << rec.warnings.join('\n').toStdString();
+    EXPECT_TRUE(rec.warnings[0].contains("no such column: category"))
+        << rec.warnings[0].toStdString();
+    EXPECT_EQ(result->hit_count, 3);
 }
 
 TEST_F(KwicSearchTest, ContextConditionAndInvalidContextQuery)
