@@ -11,7 +11,7 @@
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/word/engine/wordlist_settings.h"
-#include "tools/wordcloud/engine/wordcloud_settings.h"
+#include "tools/wordcloud/ui/wordcloud_settings_viewer.h"
 
 #include <QListWidget>
 
@@ -43,7 +43,7 @@ SettingsDialog::PageList ToolSettings::defaultPages()
         {QStringLiteral("Word"), placeholder("Word", "word", &wordlist_settings::module)},
         {QStringLiteral("Keyword"), placeholder("Keyword", "keyword", &keyword_settings::module)},
         {QStringLiteral("Wordcloud"),
-         placeholder("Wordcloud", "wordcloud", &wordcloud_settings::module)},
+         [](QWidget *dialog) -> SettingsPage * { return new WordcloudSettingsViewer(dialog); }},
         {QStringLiteral("ChatAI"), placeholder("ChatAI", "chatai", &chatai_settings::module)},
     };
 }

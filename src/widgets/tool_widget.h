@@ -84,7 +84,8 @@ public:
     // main window hands over when it adds the tab; nullptr before that.
     QWidget *mainWindow() const { return m_mainWindow; }
     const ToolRegistry *toolRegistry() const { return m_registry; }
-    void setToolRegistry(const ToolRegistry *registry) { m_registry = registry; }
+    // Virtual: a tab that offers other tabs as sources rebuilds its choices.
+    virtual void setToolRegistry(const ToolRegistry *registry) { m_registry = registry; }
 
     // Members read from outside.
     QString corpus_path;           // target corpus; empty = none

@@ -65,6 +65,14 @@ Color hex_to_rgb(const QString &text)
     return Color::rgb(0, 0, 0);
 }
 
+bool isMaskNameInsideLibrary(const QString &name)
+{
+    return !QDir::isAbsolutePath(name) && !name.startsWith(QLatin1Char('/')) &&
+           !name.startsWith(QLatin1Char('\\')) &&
+           !name.split(QRegularExpression(QStringLiteral("[/\\\\]")))
+                .contains(QStringLiteral(".."));
+}
+
 QString get_font_path(const QString &family, QString *fallbackFamily)
 {
     for (const QString &known : tessivox::fontFamilyNames())
@@ -384,11 +392,7 @@ void WordCloudGenerator::prepare(const GetBaseNames &paths)
         const QString name = c.toString(QStringLiteral("comboBoxMaskName"));
         const QString masks = paths.get_resource_path(QStringLiteral("masks"));
         m_masksFolder = masks;
-        const bool outside = QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('/')) ||
-                             name.startsWith(QLatin1Char('\\')) ||
-                             name.split(QRegularExpression(QStringLiteral("[/\\\\]")))
-                                 .contains(QStringLiteral(".."));
-        if (outside) {
+        if (!isMaskNameInsideLibrary(name)) {
             m_pendingWarnings.append(wordcloudMaskWarning(
                 QStringLiteral("The mask name must name a file inside the masks folder: %1")
                     .arg(name)));

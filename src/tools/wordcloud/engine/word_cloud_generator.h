@@ -40,6 +40,11 @@ QString wordcloudGenerationWarning(const QString &detail);
 // removed; any other length → (0, 0, 0).
 tessivox::Color hex_to_rgb(const QString &text);
 
+// Whether a mask name ("category/file.svg") stays inside the masks folder:
+// not absolute, no leading slash or backslash, no ".." component. The empty
+// name counts as inside (the folder itself). Pure; any thread.
+bool isMaskNameInsideLibrary(const QString &name);
+
 // The font file for FAMILY: the finder's best file when FAMILY occurs
 // (case-sensitively) in some known family name; otherwise that of the
 // system's fixed-pitch family, whose name goes to *FALLBACKFAMILY.

@@ -1,11 +1,19 @@
-// Fields and defaults of the Wordcloud tab's settings module. Declared here so
-// far: the fields the cloud generator reads.
+// Fields and defaults of the Wordcloud tab's settings module, in the order the
+// settings file writes them.
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 
 #include "tools/kwic/engine/search_tab_fields.h"
 
 namespace lexmera {
 namespace wordcloud_settings {
+
+QString defaultScratchPadText()
+{
+    return QStringLiteral(
+        "Lexmera is a corpus tool for language research, for teaching corpus methods and for "
+        "data-driven language learning. It runs on Windows, macOS and Linux. Every corpus it "
+        "builds or imports is kept in an SQLite database file.");
+}
 
 SettingsModule makeDefaults()
 {
@@ -14,12 +22,27 @@ SettingsModule makeDefaults()
     settings.find(QStringLiteral("Preferences"))
         ->declare(QStringLiteral("comboBoxLayout"), FieldType::Text, QStringLiteral("Spiral"))
         .declare(QStringLiteral("spinBoxMargin"), FieldType::Integer, 5)
-        .declare(QStringLiteral("doubleSpinBoxCanvasScaler"), FieldType::Real, 1.2);
+        .declare(QStringLiteral("doubleSpinBoxCanvasScaler"), FieldType::Real, 1.2)
+        .declare(QStringLiteral("checkBoxShowColorPerceptionallySequential"), FieldType::Boolean,
+                 true)
+        .declare(QStringLiteral("checkBoxShowColorSequential"), FieldType::Boolean, true)
+        .declare(QStringLiteral("checkBoxShowColorQualitative"), FieldType::Boolean, false)
+        .declare(QStringLiteral("checkBoxShowMasksDefault"), FieldType::Boolean, true)
+        .declare(QStringLiteral("checkBoxShowMasksRegular"), FieldType::Boolean, true)
+        .declare(QStringLiteral("checkBoxShowMasksBrands"), FieldType::Boolean, true)
+        .declare(QStringLiteral("checkBoxShowMasksSolid"), FieldType::Boolean, true)
+        .declare(QStringLiteral("colormap_type"), FieldType::Text,
+                 QStringLiteral("Perceptually Uniform Sequential"))
+        .declare(QStringLiteral("plainTextEditSystemPrompt"), FieldType::Text,
+                 QStringLiteral("You are a helpful assistant."));
     settings.find(QStringLiteral("Controllers"))
         ->declare(QStringLiteral("comboBoxSource"), FieldType::Text, QStringLiteral("Scratchpad"))
         .declare(QStringLiteral("spinBoxMaxWords"), FieldType::Integer, 200)
         .declare(QStringLiteral("comboBoxLabel"), FieldType::Text, QStringLiteral("Word"))
         .declare(QStringLiteral("comboBoxValue"), FieldType::Text, QStringLiteral("Freq"))
+        .declare(QStringLiteral("checkBoxAISearch"), FieldType::Boolean, false)
+        .declare(QStringLiteral("lineEditAIPrompt"), FieldType::Text, QString())
+        .declare(QStringLiteral("textEditScratchPad"), FieldType::Text, defaultScratchPadText())
         .declare(QStringLiteral("fontComboBox"), FieldType::Text, QStringLiteral("Arial"))
         .declare(QStringLiteral("spinBoxFontMinSize"), FieldType::Integer, 1)
         .declare(QStringLiteral("spinBoxFontMaxSize"), FieldType::Integer, 100)
@@ -41,6 +64,8 @@ SettingsModule makeDefaults()
         .declare(QStringLiteral("checkBoxUseMask"), FieldType::Boolean, false)
         .declare(QStringLiteral("comboBoxMaskName"), FieldType::Text,
                  QStringLiteral("default/cloud.svg"))
+        .declare(QStringLiteral("lineEditSearch"), FieldType::Text, QString())
+        .declare(QStringLiteral("lineEdit"), FieldType::Text, QString())
         .declare(QStringLiteral("checkBoxShowOutline"), FieldType::Boolean, false)
         .declare(QStringLiteral("spinBoxOutlineWidth"), FieldType::Integer, 2)
         .declare(QStringLiteral("checkBoxMaskIsTransparent"), FieldType::Boolean, false);

@@ -12,6 +12,9 @@ namespace wordcloud_settings {
 // gets a copy taken when its run starts.
 SettingsModule &module();
 
+// The scratch pad's sample text on a first start.
+QString defaultScratchPadText();
+
 // A fresh module with the built-in defaults.
 SettingsModule makeDefaults();
 
