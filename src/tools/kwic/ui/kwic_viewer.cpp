@@ -70,6 +70,9 @@ Viewer::Viewer(QWidget *parent) : QWidget(parent)
     tableWidget = new KwicTableWidget(this);
     tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The free widths leave the contexts a little narrower than laid out; the
+    // last column takes what is left of the view.
+    tableWidget->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(tableWidget);
 
     connect(tableWidget, &QTableWidget::cellDoubleClicked, this, &Viewer::getRowData);
