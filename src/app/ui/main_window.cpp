@@ -61,7 +61,13 @@ const std::vector<std::pair<QString, ToolFactory>> &toolFactories()
         {QStringLiteral("Collocate"), [](QWidget *p) { return new Collocate(p); }},
         {QStringLiteral("Word"), [](QWidget *p) { return new Wordlist(p); }},
         {QStringLiteral("Keyword"), [](QWidget *p) { return new Keywordlist(p); }},
-        {QStringLiteral("Wordcloud"), [](QWidget *p) { return new Wordcloud(p); }},
+        // The word cloud's masks and colour-map previews come from the
+        // window's resource tree.
+        {QStringLiteral("Wordcloud"),
+         [](QWidget *p) {
+             auto *window = qobject_cast<MainWindow *>(p);
+             return new Wordcloud(p, QString(), window ? window->getBaseNames : GetBaseNames());
+         }},
         {QStringLiteral("ChatAI"), [](QWidget *p) { return new ChatAI(p); }},
     };
     return factories;

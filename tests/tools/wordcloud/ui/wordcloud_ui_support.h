@@ -30,9 +30,9 @@ inline QString sourceResource(const QString &relative)
     return QStringLiteral(LEXMERA_SOURCE_DIR "/to_include/") + relative;
 }
 
-// A resource tree under ROOT: the masks folders with the shipped masks and
-// the previews of the named colour maps.
-inline GetBaseNames resourceTreeIn(const QString &root, const QStringList &colormaps = {})
+// Fills the resource tree under ROOT with the masks folders, the shipped
+// masks and the previews of the named colour maps.
+inline void copyWordcloudResources(const QString &root, const QStringList &colormaps)
 {
     for (const char *category : {"default", "regular", "brands", "solid", "custom"}) {
         const QString folder = root + "/masks/" + category;
@@ -45,6 +45,12 @@ inline GetBaseNames resourceTreeIn(const QString &root, const QStringList &color
     for (const QString &name : colormaps)
         QFile::copy(sourceResource("colormaps/" + name + ".png"),
                     root + "/colormaps/" + name + ".png");
+}
+
+// A resource tree under ROOT filled as above.
+inline GetBaseNames resourceTreeIn(const QString &root, const QStringList &colormaps = {})
+{
+    copyWordcloudResources(root, colormaps);
     GetBaseNames::Setup setup;
     setup.resourceRoot = root;
     setup.os = OsKind::Linux;
