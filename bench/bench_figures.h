@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace lexmera::bench {
 
@@ -47,5 +48,10 @@ int runKwic(const QStringList &args);   // kwic_bench.cpp
 int runTokens(const QStringList &args); // tokens_bench.cpp
 // pane_bench.cpp; makes its own QApplication from the whole command line.
 int runPane(int argc, char **argv);
+// kwic_tab_bench.cpp; the real KWIC tab offscreen, with its own QApplication.
+int runKwicTab(int argc, char **argv);
+// kwic_bench.cpp: TERM with its "@share", "@share:n" and "@phrase:n" markers
+// replaced by words of the corpus; nothing when one cannot be resolved.
+std::optional<QString> resolveBenchTerm(const QString &corpusPath, const QString &term);
 
 } // namespace lexmera::bench

@@ -132,6 +132,11 @@ RunOutcome runWorker(SearcherKwic &worker, void (SearcherKwic::*entry)(), bool v
 
 } // namespace
 
+std::optional<QString> resolveBenchTerm(const QString &corpusPath, const QString &term)
+{
+    return resolveTerm(corpusPath, term);
+}
+
 int runKwic(const QStringList &argsIn)
 {
     QStringList args = argsIn;

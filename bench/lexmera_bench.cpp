@@ -26,6 +26,7 @@ int usage()
                 "       lexmera-bench bare-insert OUT.db FROM.db\n"
                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n"
                 "       lexmera-bench pane DB [--build TEXTS_DIR]\n"
+                "       lexmera-bench kwic-tab DB TERM [--sort KEYS] [--page-size N]\n"
                 "       lexmera-bench wordcloud [--words N] [--layout L] [--mask FILE] [--seed S]\n"
                 "       lexmera-bench colormap-strips DIR\n"
                 "       lexmera-bench tokens FILE [--model M]\n"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     // The corpus pane needs a widget application of its own.
     if (argc > 1 && std::strcmp(argv[1], "pane") == 0)
         return lexmera::bench::runPane(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "kwic-tab") == 0)
+        return lexmera::bench::runKwicTab(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
