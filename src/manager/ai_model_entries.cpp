@@ -105,15 +105,11 @@ Result<QVector<LibraryEntry>> GetAIModelEntries::generate_entries(const QString 
     const ResourceFamilyConfig &config = m_prefs.resource_config();
     QVector<LibraryEntry> entries;
     if (role == QLatin1String("cloud")) {
-        if (!QFileInfo(m_prefs.manifestPath()).isFile())
-            return entries;
-        const auto rows = listCatalogueRows(m_prefs);
+        // Only rows inside the library: nothing is written outside it.
+        const auto rows = listInstalledCatalogue(m_prefs);
         if (!rows)
             return rows.error();
         for (const CatalogueRow &row : *rows) {
-            // The catalogue path check: nothing is written outside the library.
-            if (!pathResolvesUnder(row.localPath, m_prefs.defaultFolder()))
-                continue;
             const QString relative = row.localPath.mid(m_prefs.defaultFolder().size() + 1);
             QVariantMap own;
             for (auto it = row.entry.metadata.begin(); it != row.entry.metadata.end(); ++it)

@@ -1,6 +1,10 @@
 // Library folders and catalogue rows; see library_preferences.h.
 #include "manager/library_preferences.h"
 
+#include "manager/library_entry.h"
+
+#include <QFileInfo>
+
 namespace lexmera {
 
 namespace {
@@ -97,6 +101,27 @@ Result<QVector<CatalogueRow>> listCatalogueRows(const ResourceLibraryPreferences
         rows.push_back(row);
     }
     return rows;
+}
+
+QString perUserLibraryRoot(const GetBaseNames &baseNames)
+{
+    const Result<QString> root = baseNames.get_application_support_path();
+    return root ? *root : QString();
+}
+
+Result<QVector<CatalogueRow>> listInstalledCatalogue(const ResourceLibraryPreferences &prefs)
+{
+    if (!QFileInfo(prefs.manifestPath()).isFile())
+        return QVector<CatalogueRow>();
+    auto rows = listCatalogueRows(prefs);
+    if (!rows)
+        return rows;
+    QVector<CatalogueRow> inside;
+    for (const CatalogueRow &row : *rows) {
+        if (pathResolvesUnder(row.localPath, prefs.defaultFolder()))
+            inside.push_back(row);
+    }
+    return inside;
 }
 
 } // namespace lexmera

@@ -5,6 +5,7 @@
 // network I/O.
 #pragma once
 
+#include "app/get_base_names.h"
 #include "app/result.h"
 #include "manager/resource_library.h"
 
@@ -67,6 +68,15 @@ struct CatalogueRow
     QString sizeText;                // format_size(size)
     QMap<QString, QString> metadata; // family defaults, then the entry's values
 };
+
+// The per-user folder that holds the libraries, as BASE_NAMES finds it (by
+// default this process's); empty when it cannot be found.
+QString perUserLibraryRoot(const GetBaseNames &baseNames = GetBaseNames());
+
+// The catalogue rows of PREFS's installed manifest that lie inside its
+// "default" folder once links are followed; none when there is no manifest
+// file (nothing is created then). Fails when the manifest does not load.
+Result<QVector<CatalogueRow>> listInstalledCatalogue(const ResourceLibraryPreferences &prefs);
 
 // Lists the installed manifest of PREFS's family. Entries whose path would
 // leave the library (absolute, drive letter, backslash, "..") are left out.

@@ -1,7 +1,6 @@
 // AI model library tree; see tree_widget_ai_model_library.h.
 #include "manager/ui/tree_widget_ai_model_library.h"
 
-#include "app/get_base_names.h"
 #include "app/global.h"
 #include "manager/ai_model_entries.h"
 #include "manager/ui/cell_button_group.h"
@@ -15,12 +14,6 @@ namespace lexmera {
 
 namespace {
 
-QString processPerUserRoot()
-{
-    const Result<QString> root = GetBaseNames().get_application_support_path();
-    return root ? *root : QString();
-}
-
 bool endsWith(const QString &path, const char *extension)
 {
     return path.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
@@ -29,7 +22,7 @@ bool endsWith(const QString &path, const char *extension)
 } // namespace
 
 TreeWidgetAIModelLibrary::TreeWidgetAIModelLibrary(QWidget *parent, const QString &perUserRoot)
-    : TreeWidgetLibrary(parent), m_prefs(perUserRoot.isEmpty() ? processPerUserRoot() : perUserRoot)
+    : TreeWidgetLibrary(parent), m_prefs(perUserRoot.isEmpty() ? perUserLibraryRoot() : perUserRoot)
 {
     // Connected before anyone else connects, so the choice rule runs first
     // on every emission.
@@ -50,7 +43,7 @@ TreeWidgetAIModelLibrary::TreeWidgetAIModelLibrary(QWidget *parent, const QStrin
     set_auto_post_download_action(m_prefs.resource_config().auto_post_download_action);
     set_save_file_dialog({QStringLiteral(".gguf"), QStringLiteral(".bin")});
     set_expand_setting(view.comboBoxExpand);
-    setPerUserRoot(perUserRoot.isEmpty() ? processPerUserRoot() : perUserRoot);
+    setPerUserRoot(perUserRoot.isEmpty() ? perUserLibraryRoot() : perUserRoot);
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             &TreeWidgetAIModelLibrary::onModelDoubleClick);
 }

@@ -12,22 +12,12 @@
 
 namespace lexmera {
 
-namespace {
-
-QString perUserRoot(const GetBaseNames &baseNames)
-{
-    const Result<QString> root = baseNames.get_application_support_path();
-    return root ? *root : QString();
-}
-
-} // namespace
-
 WidgetAIModelManager::WidgetAIModelManager(QWidget *parent, GetBaseNames baseNames)
-    : QDialog(parent), inbuilt_settings(perUserRoot(baseNames))
+    : QDialog(parent), inbuilt_settings(perUserLibraryRoot(baseNames))
 {
     setWindowTitle(QStringLiteral("AI Model Manager"));
     manager = new WidgetLibraryManager(this);
-    manager->set_per_user_root(perUserRoot(baseNames));
+    manager->set_per_user_root(perUserLibraryRoot(baseNames));
     manager->set_widget_names(
         {{QStringLiteral("btn_add_db"), QStringLiteral("Import AI Model(s) (.gguf/.bin)")},
          {QStringLiteral("btn_add_db_dir"), QStringLiteral("Import AI Model Dir (.gguf/.bin)")},
