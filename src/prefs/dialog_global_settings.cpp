@@ -2,6 +2,7 @@
 #include "prefs/dialog_global_settings.h"
 
 #include "app/global.h"
+#include "prefs/ai_settings.h"
 #include "prefs/placeholder_settings_page.h"
 
 #include <QListWidget>
@@ -26,7 +27,8 @@ SettingsDialog::PageFactory placeholder(const QString &title, const QString &key
 SettingsDialog::PageList GlobalSettings::defaultPages()
 {
     return {
-        {QStringLiteral("AI"), placeholder("AI Settings", "ai", "AI")},
+        {QStringLiteral("AI"),
+         [](QWidget *dialog) -> SettingsPage * { return new AISettings(dialog); }},
         {QStringLiteral("Colors"), placeholder("Colors Settings", "colors", "Colors")},
         {QStringLiteral("Files"), placeholder("Files Settings", "files", "Files")},
         {QStringLiteral("Fonts"), placeholder("Fonts Settings", "fonts", "Fonts")},

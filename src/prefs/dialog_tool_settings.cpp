@@ -3,6 +3,7 @@
 
 #include "prefs/placeholder_settings_page.h"
 #include "tools/chatai/engine/chatai_settings.h"
+#include "tools/chatai/ui/chatai_settings_viewer.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/file/engine/file_settings.h"
@@ -44,7 +45,8 @@ SettingsDialog::PageList ToolSettings::defaultPages()
         {QStringLiteral("Keyword"), placeholder("Keyword", "keyword", &keyword_settings::module)},
         {QStringLiteral("Wordcloud"),
          [](QWidget *dialog) -> SettingsPage * { return new WordcloudSettingsViewer(dialog); }},
-        {QStringLiteral("ChatAI"), placeholder("ChatAI", "chatai", &chatai_settings::module)},
+        {QStringLiteral("ChatAI"),
+         [](QWidget *dialog) -> SettingsPage * { return new ChatAISettingsViewer(dialog); }},
     };
 }
 
