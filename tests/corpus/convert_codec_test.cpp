@@ -264,16 +264,8 @@ QString describe(const QString &text)
 // byte: defined bytes give the same characters, undefined ones fail.
 TEST(Encodings, StrictDecodingMatchesTheReferenceTables)
 {
-    // The stateful codecs still decode through the converters' own rules for
-    // shift sequences, control bytes and user-defined rows, which differ from
-    // the reference in places; their tables are kept for when they are done.
-    const QSet<QString> stateful = {
-        "iso2022_jp",      "iso2022_jp_1",   "iso2022_jp_2", "iso2022_jp_3",
-        "iso2022_jp_2004", "iso2022_jp_ext", "iso2022_kr",   "hz"};
     int compared = 0;
     for (const EncodingEntry &e : encodings()) {
-        if (stateful.contains(e.codec))
-            continue;
         const QVector<Reference> rows = readReference(e.codec);
         EXPECT_FALSE(rows.isEmpty()) << "no reference table for " << e.codec.toStdString();
         QStringList mismatches;
@@ -294,4 +286,64 @@ TEST(Encodings, StrictDecodingMatchesTheReferenceTables)
             << mismatches.mid(0, 40).join('\n').toStdString();
     }
     EXPECT_GT(compared, 90 * 256);
+}
+
+// The stateful codecs skip what they cannot read by the reference codecs'
+// lengths: a bad pair whole in ISO-2022, one byte in HZ, the rest of the input
+// where it ends inside a character; the shift state survives the error.
+TEST(Encodings, StatefulCodecsStepPastErrorsLikeTheReference)
+{
+    struct Case
+    {
+        const char *codec;
+        QByteArray input;
+        const char *position;
+        QString ignored;
+        QString replaced;
+    };
+    const Case cases[] = {
+        {"iso2022_jp", bytes("\x1b$B0!\x20!0!\x1b(Bz"), "bytes 0x20 0x21 in position 5-6",
+         QStringLiteral("\u4e9c\u4e9cz"), QStringLiteral("\u4e9c\ufffd\u4e9cz")},
+        {"hz", bytes("a~}b~{!!"), "byte 0x7e in position 1", QStringLiteral("a}b\u3000"),
+         QStringLiteral("a\ufffd}b\u3000")},
+        {"iso2022_kr", bytes("\x1b$)C\x0e\x30!\x30"), "byte 0x30 in position 7",
+         QStringLiteral("\uac00"), QStringLiteral("\uac00\ufffd")},
+        // An ESC that starts no designation passes through with what follows
+        // it up to a final byte; one that designates a foreign set fails whole.
+        {"iso2022_jp", bytes("\x1bx\xe9Z\x1b$(Ca"), "bytes 0x1b 0x24 0x28 0x43 in position 4-7",
+         QStringLiteral("\x1bx\u00e9Za"), QStringLiteral("\x1bx\u00e9Z\ufffda")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.position);
+        Result<QString> strict = decodeText(c.input, c.codec, DecodeErrors::Strict);
+        ASSERT_FALSE(strict.ok());
+        EXPECT_TRUE(strict.error().message.contains(c.position))
+            << strict.error().message.toStdString();
+        EXPECT_EQ(*decodeText(c.input, c.codec, DecodeErrors::Ignore), c.ignored);
+        EXPECT_EQ(*decodeText(c.input, c.codec, DecodeErrors::Replace), c.replaced);
+    }
+}
+
+// Writing with a stateful codec gives only bytes that the codec reads back:
+// a character outside its sets is refused, not written through a set it
+// does not have.
+TEST(Encodings, StatefulCodecsWriteWhatTheyReadBack)
+{
+    Result<QByteArray> refused = encodeText(QStringLiteral("ab\u00e9c"), "iso2022_jp_ext");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().message.contains("U+00e9 in position 2"))
+        << refused.error().message.toStdString();
+
+    // HZ as its readers expect: "~" doubled outside GB 2312 runs, each run
+    // closed before ASCII.
+    EXPECT_EQ(*encodeText(QStringLiteral("a~b\u65e5~"), "hz"), bytes("a~~b~{HU~}~~"));
+    Result<QByteArray> notGb = encodeText(QStringLiteral("\u65e5\ud55c"), "hz");
+    ASSERT_FALSE(notGb.ok());
+    EXPECT_TRUE(notGb.error().message.contains("U+d55c in position 1"))
+        << notGb.error().message.toStdString();
+
+    const QString text = QStringLiteral("a\u00e9\u65e5\n\u00e9");
+    Result<QByteArray> written = encodeText(text, "iso2022_jp_2004");
+    ASSERT_TRUE(written.ok()) << written.error().message.toStdString();
+    EXPECT_EQ(*decodeText(*written, "iso2022_jp_2004", DecodeErrors::Strict), text);
 }

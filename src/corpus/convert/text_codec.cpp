@@ -3,8 +3,9 @@
 // U+FFFD); iconv reports EILSEQ/EINVAL and is stepped past one byte at a time.
 // Byte-order marks are handled here, not by the converters, so that the three
 // UTF-16/32 forms and "utf_8_sig" behave alike under both back ends.
-// The converters' own tables differ from the reference codecs in places
-// (codec_overrides.h): single-byte codecs therefore decode through a 256-entry
+// The stateful codecs (ISO-2022, HZ) have their own decoders
+// (stateful_codecs.h). The converters' own tables differ from the reference
+// codecs in places (codec_overrides.h): single-byte codecs therefore decode through a 256-entry
 // table made from the converter and the overrides, and multi-byte codecs with
 // overrides step through the input one character at a time so that each
 // character's bytes can be looked up.
@@ -12,6 +13,7 @@
 
 #include "corpus/convert/codec_overrides.h"
 #include "corpus/convert/encodings.h"
+#include "corpus/convert/stateful_codecs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -726,6 +728,15 @@ Result<QString> decodeText(const QByteArray &bytes, const QString &codec, Decode
     const qint64 size = bytes.size() - bomLen;
     if (spec->codec == QLatin1String("utf_7"))
         return decodeUtf7(data, size, ctx);
+    if (isStatefulCodec(spec->codec)) {
+        QString text;
+        StatefulDecodeFailure failure;
+        if (decodeStateful(spec->codec, data, size, mode, &text, &failure))
+            return text;
+        return decodeError(ctx, failure.position,
+                           QByteArray(data + failure.position, int(failure.length)),
+                           failure.reason);
+    }
     const CodecPlan &plan = codecPlan(*spec);
     if (plan.singleByte)
         return decodeSingleByte(plan, data, size, ctx);
@@ -736,12 +747,62 @@ Result<QString> decodeText(const QByteArray &bytes, const QString &codec, Decode
     return decodeIconv(spec->iconvName, data, size, ctx);
 }
 
+namespace {
+
+Result<QByteArray> encodeWithConverter(const CodecSpec &spec, const QString &text)
+{
+    // ICU's HZ writes "~}" before ASCII that starts a text and "~~" inside a
+    // GB 2312 run, which HZ readers refuse.
+    if (spec.codec == QLatin1String("hz")) {
+        QByteArray bytes;
+        if (encodeHz(text, &bytes))
+            return bytes;
+        return makeError(QStringLiteral("EncodeError: 'hz' codec can't encode the text"));
+    }
+    Result<QByteArray> bytes = spec.icuName ? encodeIcu(spec, text) : encodeIconv(spec, text);
+    // The converter writes JIS X 0213 plane 1 under its 2000 designation, which
+    // iso2022_jp_2004 readers refuse; the 2004 plane is a superset of it. ESC
+    // starts nothing but escape sequences in ISO-2022 output.
+    if (bytes && spec.codec == QLatin1String("iso2022_jp_2004"))
+        bytes->replace(QByteArray("\x1b$(O"), QByteArray("\x1b$(Q"));
+    return bytes;
+}
+
+bool readsBack(const CodecSpec &spec, const QString &text)
+{
+    const Result<QByteArray> bytes = encodeWithConverter(spec, text);
+    if (!bytes)
+        return false;
+    const Result<QString> back = decodeText(*bytes, spec.codec, DecodeErrors::Strict);
+    return back && *back == text;
+}
+
+} // namespace
+
 Result<QByteArray> encodeText(const QString &text, const QString &codec)
 {
     const CodecSpec *spec = findCodec(codec);
     if (!spec)
         return unknownCodec(codec);
-    return spec->icuName ? encodeIcu(*spec, text) : encodeIconv(*spec, text);
+    Result<QByteArray> bytes = encodeWithConverter(*spec, text);
+    if (!isStatefulCodec(spec->codec) || text.isEmpty())
+        return bytes;
+    // The stateful converters write some characters through sets the codec
+    // does not have (ICU's JIS7 through the G2 sets of ISO-2022-JP-2). What the
+    // codec's own decoder cannot read back is a character it cannot encode:
+    // the shortest prefix that fails ends with it.
+    if (bytes) {
+        const Result<QString> back = decodeText(*bytes, spec->codec, DecodeErrors::Strict);
+        if (back && *back == text)
+            return bytes;
+    }
+    int good = 0;
+    int bad = text.size();
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        (readsBack(*spec, text.left(mid)) ? good : bad) = mid;
+    }
+    return encodeError(spec->codec, text, bad - 1);
 }
 
 QString normalizeLineEnds(QString text)
