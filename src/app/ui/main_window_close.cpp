@@ -6,6 +6,7 @@
 
 #include "ai/chat_ai_engine.h"
 #include "app/global.h"
+#include "app/http_client.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -64,6 +65,8 @@ void MainWindow::runExitSteps()
         if (path)
             QFile::remove(*path); // a file that is not there, or stays, is no matter
     }
+    // Downloads and AI requests end before the local model server stops.
+    abortAllTransfers();
     ChatAIEngine::shutdown_llamafile_server();
 }
 

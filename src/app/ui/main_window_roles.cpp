@@ -67,6 +67,12 @@ void MainWindow::connectCorpusRoleChanges()
             [this](const QString &action, const LibraryEntry &tar, const LibraryEntry &ref) {
                 update_corpus_roles(action, tar.local_path, ref.local_path);
             });
+    // The library's marks follow the roles the tools really have.
+    connect(this, &MainWindow::signalCorpusRolesHeld, corpusManager,
+            [this](const QString &tarPath, const QString &refPath) {
+                if (TreeWidgetLibrary *tree = libraryTree(corpusManager))
+                    tree->setRoleMarks(tarPath, refPath);
+            });
 }
 
 void MainWindow::update_corpus_roles(const QString &action, const QString &tarPath,
@@ -353,11 +359,22 @@ void MainWindow::reportHeldRoles()
     emit signalCorpusRolesHeld(tar_corpus_path, ref_corpus_path);
 }
 
-void MainWindow::setCorpusManagerEnabled(bool) {}
+void MainWindow::setCorpusManagerEnabled(bool enabled)
+{
+    if (corpusManager)
+        corpusManager->setEnabled(enabled);
+}
 
 void MainWindow::menu_swap_corpora()
 {
-    update_corpus_roles(QStringLiteral("swap"), ref_corpus_path, tar_corpus_path);
+    // The library swaps its marks and sends "swap", applied before this
+    // returns; without a library the held roles are swapped directly.
+    if (corpusManager)
+        corpusManager->_ensure_library_tree_loaded();
+    if (TreeWidgetLibrary *tree = libraryTree(corpusManager))
+        tree->swap_tar_ref();
+    else
+        update_corpus_roles(QStringLiteral("swap"), ref_corpus_path, tar_corpus_path);
     if (!tar_corpus_path.isEmpty()) {
         tarCorpusViewer->addMetaData();
         tarCorpusViewer->addFiles();

@@ -4,6 +4,7 @@
 
 #include "app/api_key_store.h"
 #include "app/global.h"
+#include "app/ui/connections.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -68,6 +69,8 @@ void MainWindow::restoreSettings(const QString &relativePath, const QString &not
     }
     for (const auto &entry : tools)
         entry.second->setupInterface();
+    if (connections)
+        connections->setupToolInterfaces();
     applyGlobalSettings();
     if (notice == QLatin1String("restore"))
         showInfoMessage(QStringLiteral("The default settings have been restored."));
@@ -94,8 +97,11 @@ void MainWindow::importSettingsFile(const QString &path)
         return;
     }
     applyGlobalSettings();
+    applyToolSettings();
     for (const auto &entry : tools)
         entry.second->setupInterface();
+    if (connections)
+        connections->setupToolInterfaces();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
                     QStringLiteral("The settings have been imported."), QMessageBox::Ok, this);
     box.exec();

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace lexmera {
 
@@ -15,6 +18,31 @@ QString comparablePath(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+}
+
+bool workerUses(const QObject *worker, const QString &path)
+{
+    if (!worker)
+        return false;
+    for (const char *name : {"corpus_path", "tarcorpus_path", "refcorpus_path", "local_path"}) {
+        const QVariant value = worker->property(name);
+        if (value.isValid() && sameCorpusFile(path, value.toString()))
+            return true;
+    }
+    return false;
+}
+
+bool toolUses(const ToolWidget *tool, const QString &path)
+{
+    const QStringList paths = tool->corpusPaths();
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const QString &used) { return sameCorpusFile(path, used); });
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    const QVector<uint> ua = a.toUcs4(), ub = b.toUcs4();
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
 } // namespace
@@ -32,18 +60,26 @@ CorpusUse corpusUse(const QString &path, const ToolRegistry *tools, const QStrin
         if (sameCorpusFile(path, role))
             return CorpusUse::Role;
     }
+    return corpusToolUsages(path, tools).isEmpty() ? CorpusUse::Free : CorpusUse::RunningSearch;
+}
+
+QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools)
+{
+    QStringList usages;
     if (!tools)
-        return CorpusUse::Free;
+        return usages;
     for (const auto &entry : *tools) {
         const ToolWidget *tool = entry.second;
-        if (!tool || !(tool->isSearchRunning() || tool->isAiRunning()))
+        if (!tool)
             continue;
-        for (const QString &used : tool->corpusPaths()) {
-            if (sameCorpusFile(path, used))
-                return CorpusUse::RunningSearch;
-        }
+        if (tool->isSearchRunning() && (toolUses(tool, path) || workerUses(tool->obj, path)))
+            usages << entry.first;
+        if (tool->isAiRunning() && (toolUses(tool, path) || workerUses(tool->aiWorker, path)))
+            usages << entry.first + QStringLiteral(" AI");
     }
-    return CorpusUse::Free;
+    usages.removeDuplicates();
+    std::sort(usages.begin(), usages.end(), codePointLess);
+    return usages;
 }
 
 const CorpusUseSource *findCorpusUseSource(const QObject *from)

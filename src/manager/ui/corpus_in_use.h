@@ -34,7 +34,15 @@ enum class CorpusUse {
 // where the file exists). Empty paths never match.
 bool sameCorpusFile(const QString &a, const QString &b);
 
-// How the corpus file at PATH is used. A role counts before a search.
+// The tool tasks that use the corpus file at PATH now: "{tab label}" for a
+// running search, "{tab label} AI" for a running "AI Search" request, when
+// the tab's corpusPaths() or its running worker's corpus path properties
+// ("corpus_path", "tarcorpus_path", "refcorpus_path", "local_path") name the
+// file. Without duplicates, sorted in code-point order.
+QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools);
+
+// How the corpus file at PATH is used. A role counts before a search; a
+// search counts when corpusToolUsages names a task.
 CorpusUse corpusUse(const QString &path, const ToolRegistry *tools, const QStringList &rolePaths);
 
 // The nearest of FROM and its ancestors that is a CorpusUseSource; nullptr.

@@ -12,57 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace lexmera {
-
-namespace {
-
-bool workerUses(const QObject *worker, const QString &path)
-{
-    if (!worker)
-        return false;
-    for (const char *name : {"corpus_path", "tarcorpus_path", "refcorpus_path", "local_path"}) {
-        const QVariant value = worker->property(name);
-        if (value.isValid() && sameCorpusFile(path, value.toString()))
-            return true;
-    }
-    return false;
-}
-
-bool toolUses(const ToolWidget *tool, const QString &path)
-{
-    const QStringList paths = tool->corpusPaths();
-    return std::any_of(paths.begin(), paths.end(),
-                       [&](const QString &used) { return sameCorpusFile(path, used); });
-}
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QVector<uint> ua = a.toUcs4(), ub = b.toUcs4();
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
-}
-
-} // namespace
-
-QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools)
-{
-    QStringList usages;
-    if (!tools)
-        return usages;
-    for (const auto &entry : *tools) {
-        const ToolWidget *tool = entry.second;
-        if (!tool)
-            continue;
-        if (tool->isSearchRunning() && (toolUses(tool, path) || workerUses(tool->obj, path)))
-            usages << entry.first;
-        if (tool->isAiRunning() && (toolUses(tool, path) || workerUses(tool->aiWorker, path)))
-            usages << entry.first + QStringLiteral(" AI");
-    }
-    usages.removeDuplicates();
-    std::sort(usages.begin(), usages.end(), codePointLess);
-    return usages;
-}
 
 QString joinToolUsages(const QStringList &usages)
 {

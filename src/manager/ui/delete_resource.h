@@ -1,9 +1,12 @@
 // Deletion of a library resource (TreeWidgetLibrary::delete_resource, in
 // delete_resource.cpp): the checks that refuse it while the file may be in
 // use, the confirmation, the removal of the file with its media folder, and
-// the rebuild. Declared here: the tool-task part of the check, which the
-// deletion shares with nothing else. Interface thread only.
+// the rebuild. Declared here: how the refusal names the tool tasks
+// (corpusToolUsages, from the in-use check) and where the tools are found.
+// Interface thread only.
 #pragma once
+
+#include "manager/ui/corpus_in_use.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,15 +14,6 @@
 class QObject;
 
 namespace lexmera {
-
-class ToolRegistry;
-
-// The tool tasks that use the corpus file at PATH now: "{tab label}" for a
-// running search, "{tab label} AI" for a running "AI Search" request, when
-// the tab's corpusPaths() or its running worker's corpus path properties
-// ("corpus_path", "tarcorpus_path", "refcorpus_path", "local_path") name the
-// file. Without duplicates, sorted in code-point order.
-QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools);
 
 // "A", "A, and B", "A, B, and C".
 QString joinToolUsages(const QStringList &usages);

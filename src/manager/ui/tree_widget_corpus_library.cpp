@@ -1,7 +1,7 @@
 // Corpus library tree; see tree_widget_corpus_library.h.
 #include "manager/ui/tree_widget_corpus_library.h"
 
-#include "app/get_base_names.h"
+#include "corpus/corpus_creator_temp_file.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "widgets/dialog_geometry.h"
 
@@ -9,18 +9,8 @@
 
 namespace lexmera {
 
-namespace {
-
-QString processPerUserRoot()
-{
-    const Result<QString> root = GetBaseNames().get_application_support_path();
-    return root ? *root : QString();
-}
-
-} // namespace
-
 TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString &perUserRoot)
-    : TreeWidgetLibrary(parent), m_prefs(perUserRoot.isEmpty() ? processPerUserRoot() : perUserRoot)
+    : TreeWidgetLibrary(parent), m_prefs(perUserRoot.isEmpty() ? perUserLibraryRoot() : perUserRoot)
 {
     create_cols({QStringLiteral("Available Corpora (.db)"), QStringLiteral("Size"),
                  QStringLiteral("Actions")});
@@ -33,7 +23,7 @@ TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString 
     set_auto_post_download_action(m_prefs.resource_config().auto_post_download_action);
     set_save_file_dialog({QStringLiteral(".db")});
     set_expand_setting(view.comboBoxExpand);
-    setPerUserRoot(perUserRoot.isEmpty() ? processPerUserRoot() : perUserRoot);
+    setPerUserRoot(perUserRoot.isEmpty() ? perUserLibraryRoot() : perUserRoot);
     connect(this, &TreeWidgetLibrary::signalInfo, this, &TreeWidgetCorpusLibrary::show_corpus_info);
 }
 
@@ -48,6 +38,9 @@ void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
 
 QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
 {
+    // Leftovers of builds that were killed; files of running builds stay.
+    for (const QString &folder : {path_to_user_library, path_to_default_library})
+        remove_stale_build_files(folder);
     QString warning;
     QVector<LibraryEntry> entries = GetEntries(m_prefs).get_entries_or_disk(&warning);
     if (!warning.isEmpty())

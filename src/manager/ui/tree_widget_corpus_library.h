@@ -1,8 +1,9 @@
 // TreeWidgetCorpusLibrary: the library tree configured for corpora: columns
 // "Available Corpora (.db)", "Size", "Actions"; row actions Tar, Ref, Info,
 // Save, Delete; ".db" resources; listing through GetEntries below the
-// per-user "corpora" folder; Info opens the corpus details dialog. Interface
-// thread only.
+// per-user "corpora" folder, after the leftovers of killed builds in its
+// "user" and "default" folders are removed; Info opens the corpus details
+// dialog. Interface thread only.
 #pragma once
 
 #include "manager/library_preferences.h"

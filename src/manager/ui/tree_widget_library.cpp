@@ -562,6 +562,28 @@ void TreeWidgetLibrary::deactivate_current_corpus()
     emit signalCorpusRoleChanged(QStringLiteral("clear"), LibraryEntry(), LibraryEntry());
 }
 
+void TreeWidgetLibrary::setRoleMarks(const QString &tarPath, const QString &refPath)
+{
+    const auto entryAt = [this](const QString &path) -> std::optional<LibraryEntry> {
+        if (path.isEmpty())
+            return std::nullopt;
+        for (const auto &row : m_rows) {
+            if (row.second.local_path == path)
+                return row.second;
+        }
+        LibraryEntry unlisted;
+        unlisted.local_path = path;
+        return unlisted;
+    };
+    current_tar_entry = entryAt(tarPath);
+    current_ref_entry = entryAt(refPath);
+    for (const auto &row : m_rows) {
+        const QString &path = row.second.local_path;
+        setRolesSilently(m_actionCells.value(row.first), !path.isEmpty() && path == tarPath,
+                         !path.isEmpty() && path == refPath);
+    }
+}
+
 QTreeWidgetItem *TreeWidgetLibrary::rowForTreePath(const QString &localTreePath) const
 {
     for (const auto &row : m_rows) {

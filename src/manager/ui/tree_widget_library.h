@@ -70,6 +70,11 @@ public:
     void swap_tar_ref();
     void set_selected_role_with_path(const QString &root, const QString &path, const QString &role);
     void deactivate_current_corpus();
+    // Sets the held roles and the Tar and Ref marks of every row to the
+    // corpora at TARPATH and REFPATH (local paths; empty: no corpus holds the
+    // role) without emitting anything: the roles the tools really have after
+    // a change they could not apply as asked.
+    void setRoleMarks(const QString &tarPath, const QString &refPath);
     void handle_role_change(const QVariantMap &roleState, const LibraryEntry &entry,
                             CellButtonGroup *cell);
 

@@ -17,18 +17,8 @@
 
 namespace lexmera {
 
-namespace {
-
-QString perUserRoot(const GetBaseNames &baseNames)
-{
-    const Result<QString> root = baseNames.get_application_support_path();
-    return root ? *root : QString();
-}
-
-} // namespace
-
 WidgetCorpusManager::WidgetCorpusManager(QWidget *parent, GetBaseNames baseNames)
-    : QDialog(parent), inbuilt_settings(perUserRoot(baseNames))
+    : QDialog(parent), inbuilt_settings(perUserLibraryRoot(baseNames))
 {
     setWindowTitle(QStringLiteral("Corpus Manager"));
     tabs = new QTabWidget;
@@ -46,7 +36,7 @@ WidgetCorpusManager::WidgetCorpusManager(QWidget *parent, GetBaseNames baseNames
     layout->addWidget(button_box);
     button_box->button(QDialogButtonBox::Ok)->setFocus();
 
-    auto *library = makeCorpusLibraryPage(perUserRoot(baseNames));
+    auto *library = makeCorpusLibraryPage(perUserLibraryRoot(baseNames));
     setLibraryPage(library);
     connect(library, &WidgetLibraryManager::signalCorpusRoleChanged, this,
             &WidgetCorpusManager::signalCorpusRoleChanged);

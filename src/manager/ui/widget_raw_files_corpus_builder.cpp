@@ -346,6 +346,8 @@ void WidgetRawFilesCorpusBuilder::startCreator(CorpusCreatorParams params, Kind 
     m_pendingKind = kind;
     m_indexesRequested =
         RawFilesBuilderPreferences::settings().toBool(QStringLiteral("checkBoxBuildIndexes"), true);
+    // The indexes led by id or doc_id are filled as the rows are written.
+    params.index_while_writing = m_indexesRequested;
     m_creatorResult = false;
     m_indexerResult = false;
 

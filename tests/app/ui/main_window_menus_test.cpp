@@ -12,6 +12,7 @@
 #include "prefs/dialog_tool_settings.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "search_bar_fakes.h"
+#include "test_base_names.h"
 #include "widgets/markdown_web_dialog.h"
 
 #include <QAction>
@@ -31,19 +32,6 @@
 
 namespace lexmera {
 namespace {
-
-GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &dataHome)
-{
-    GetBaseNames::Setup setup;
-    setup.resourceRoot = resourceRoot;
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + "/home";
-    return GetBaseNames(setup);
-}
 
 QStringList rowsOf(QMenu *menu)
 {

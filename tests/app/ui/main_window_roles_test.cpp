@@ -9,7 +9,9 @@
 #include "corpus/corpus_creator.h"
 #include "corpus/list_types.h"
 #include "corpus/sqlite_db.h"
+#include "older_corpus.h"
 #include "search/ui/corpus_list_viewer.h"
+#include "test_base_names.h"
 #include "tools/keyword/ui/keywordlist.h"
 #include "widgets/web_grip_splitter.h"
 
@@ -27,19 +29,6 @@
 
 namespace lexmera {
 namespace {
-
-GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &dataHome)
-{
-    GetBaseNames::Setup setup;
-    setup.resourceRoot = resourceRoot;
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + "/home";
-    return GetBaseNames(setup);
-}
 
 // A tool that records the contract calls the main window makes.
 class RecordingTool : public ToolWidget
@@ -146,20 +135,10 @@ QString buildCorpus(const QString &folder, const QString &name, const QString &i
     return built.ok() ? built->database_path : QString();
 }
 
-void execSql(const QString &path, const QString &sql)
-{
-    auto db = SqliteDb::open(path);
-    ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(db->exec(sql).ok()) << sql.toStdString();
-}
-
-// A corpus in the layout of an older release (version 1.9, no positions).
+// A corpus in the layout of an older release.
 QString buildOlderCorpus(const QString &folder, const QString &name)
 {
-    const QString path = buildCorpus(folder, name, "type");
-    execSql(path, "ALTER TABLE corpus DROP COLUMN doc_lex_token_id");
-    execSql(path, "UPDATE corpus_info SET db_version = '1.9'");
-    return path;
+    return makeOlderCorpus(buildCorpus(folder, name, "type"));
 }
 
 // The target pane's share of the corpus splitter (the sizes are scaled to

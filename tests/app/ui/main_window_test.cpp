@@ -4,6 +4,7 @@
 
 #include "app/global.h"
 #include "search/ui/corpus_list_viewer.h"
+#include "test_base_names.h"
 #include "tools/chatai/ui/chatai.h"
 #include "widgets/busy_spinner.h"
 
@@ -25,20 +26,6 @@
 
 namespace lexmera {
 namespace {
-
-// Paths of a throw-away resource tree and per-user folder.
-GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &dataHome)
-{
-    GetBaseNames::Setup setup;
-    setup.resourceRoot = resourceRoot;
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + "/home";
-    return GetBaseNames(setup);
-}
 
 class MainWindowTest : public ::testing::Test
 {

@@ -1,9 +1,13 @@
 // The builder pages' refusals, name rule, overwrite question and in-use
-// check, the options they read, and the records a page build passes on.
+// check, the options they read, the records a page build passes on, and
+// builds with indexes filled while writing.
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 
+#include "../../corpus/statement_rows.h"
 #include "../../test_files.h"
 #include "app/global.h"
+#include "corpus/corpus_index_state.h"
+#include "corpus/sqlite_db.h"
 #include "corpus/tokens/builder_preferences.h"
 #include "corpus/tokens/tokens.h"
 #include "manager/ui/corpus_in_use.h"
@@ -323,4 +327,58 @@ TEST_F(BuilderPagesTest, AudioIsTranscribedByTheFakeTranscriber)
     EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(userFolder + "/spoken.db"));
     EXPECT_TRUE(QFileInfo::exists(userFolder + "/spoken_iav/audio/one.wav"));
+}
+
+namespace {
+
+// Every row of TABLE in rowid order.
+QVector<QStringList> tableRows(const QString &dbPath, const QString &table)
+{
+    Result<SqliteDb> db = SqliteDb::open(dbPath, SqliteDb::Mode::ReadOnly);
+    EXPECT_TRUE(db.ok()) << dbPath.toStdString();
+    if (!db)
+        return {};
+    Result<Statement> st = db->prepare("SELECT * FROM " + table + " ORDER BY rowid");
+    EXPECT_TRUE(st.ok()) << table.toStdString();
+    return st ? statementRows(*st) : QVector<QStringList>();
+}
+
+} // namespace
+
+// With index building on, normal and quick builds fill their indexes while
+// they write and come out indexed with the same rows as a build without.
+TEST_F(BuilderPagesTest, BuildsWithIndexesComeOutIndexedWithTheSameRows)
+{
+    const QStringList texts = {writeTestFile(dir.filePath("in/a.txt"), "The cat sat on the mat."),
+                               writeTestFile(dir.filePath("in/b.txt"), "A dog ran. The dog sat.")};
+    WidgetRawFilesCorpusBuilder page(nullptr, baseNamesIn(dir.path()));
+    page.listWidgetFilesList->addFiles(texts);
+    const auto build = [&](const QString &name, bool indexes, bool quick) {
+        RawFilesBuilderPreferences::settings().set("checkBoxBuildIndexes", indexes);
+        QSignalSpy created(&page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+        UserAnswers answers;
+        if (quick) {
+            ASSERT_TRUE(page.create_quick_corpus(texts, name));
+        } else {
+            page.lineEditCorpusName->setText(name);
+            page.create_corpus();
+        }
+        ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+            << answers.seen.join("\n").toStdString();
+        EXPECT_FALSE(page.isBuilding());
+    };
+    build("plain", false, false);
+    build("indexed", true, false);
+    build("quick_corpus_1", true, true);
+
+    const QString plain = userFolder + "/plain.db";
+    EXPECT_FALSE(inspect_corpus_index_state(plain));
+    for (const QString &name : {"indexed", "quick_corpus_1"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = userFolder + "/" + name + ".db";
+        EXPECT_TRUE(inspect_corpus_index_state(path));
+    }
+    for (const QString &table : {"corpus", "docs", "lexicon"})
+        EXPECT_EQ(tableRows(userFolder + "/indexed.db", table), tableRows(plain, table))
+            << table.toStdString();
 }

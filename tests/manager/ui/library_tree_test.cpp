@@ -1,10 +1,12 @@
 // The corpus library tree: rows and folders from the tree paths, show-online,
 // the role logic (toggles, swap, double-click cycle, roles across rebuilds,
-// the pending selection, clearing), expansion memory, the cell button group
-// and the deletion checks with their warnings.
+// the pending selection, clearing, marks set back by path), the removal of
+// leftover build files, expansion memory, the cell button group and the
+// deletion checks with their warnings.
 #include "manager/ui/tree_widget_corpus_library.h"
 
 #include "../library_test_corpus.h"
+#include "corpus/corpus_creator_temp_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/delete_resource.h"
 #include "manager/ui/widget_indexer.h"
@@ -147,6 +149,53 @@ TEST_F(LibraryTreeTest, RolesSurviveRebuildsAndThePendingSelectionJoinsThem)
     EXPECT_EQ(roleCalls.back(), RoleCall("clear", "", ""));
     EXPECT_FALSE(button("user/b.db", "Tar")->is_on());
     EXPECT_FALSE(button("user/b.db", "Ref")->is_on());
+}
+
+// The main window sets the marks back to the roles it holds (a declined
+// upgrade, an unreadable corpus): nothing is sent, and the next change starts
+// from the held roles.
+TEST_F(LibraryTreeTest, RoleMarksSetByPathSendNothingAndHoldTheRoles)
+{
+    writeTestFile(user("a.db"), "a");
+    writeTestFile(user("b.db"), "b");
+    tree->update_tree();
+    click("user/a.db", "Tar");
+    click("user/b.db", "Ref");
+    roleCalls.clear();
+
+    tree->setRoleMarks(QString(), user("b.db"));
+    EXPECT_TRUE(roleCalls.empty());
+    EXPECT_FALSE(button("user/a.db", "Tar")->is_on());
+    EXPECT_TRUE(button("user/b.db", "Ref")->is_on());
+    EXPECT_FALSE(tree->current_tar_entry.has_value());
+    tree->swap_tar_ref();
+    EXPECT_EQ(roleCalls, std::vector<RoleCall>({{"swap", "b.db", ""}}));
+
+    tree->setRoleMarks(user("a.db"), user("a.db"));
+    EXPECT_TRUE(button("user/a.db", "Tar")->is_on());
+    EXPECT_TRUE(button("user/a.db", "Ref")->is_on());
+    EXPECT_FALSE(button("user/b.db", "Tar")->is_on());
+    tree->update_tree(); // the held roles survive a rebuild
+    EXPECT_TRUE(button("user/a.db", "Ref")->is_on());
+    EXPECT_EQ(roleCalls.size(), 1u);
+}
+
+// Listing removes the leftovers of killed builds in the user and default
+// folders; a build that runs keeps its file.
+TEST_F(LibraryTreeTest, ListingRemovesLeftoversOfKilledBuilds)
+{
+    writeTestFile(user("a.db"), "a");
+    const QString userLeftover = writeTestFile(user(".b.db.building-0badc0de"), "half");
+    const QString defaultLeftover =
+        writeTestFile(tree->path_to_default_library + "/.c.db.building-00c0ffee", "half");
+    Result<TemporaryCorpusFile> running = TemporaryCorpusFile::createBeside(user("d.db"));
+    ASSERT_TRUE(running.ok());
+    tree->update_tree();
+    EXPECT_FALSE(QFileInfo::exists(userLeftover));
+    EXPECT_FALSE(QFileInfo::exists(defaultLeftover));
+    EXPECT_TRUE(QFileInfo::exists(running->path()));
+    EXPECT_NE(tree->rowForTreePath("user/a.db"), nullptr);
+    EXPECT_EQ(tree->rowForTreePath("user/d.db"), nullptr);
 }
 
 TEST_F(LibraryTreeTest, CataloguedCorpusNotDownloadedRefusesARole)
