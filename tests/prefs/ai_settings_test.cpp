@@ -23,11 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 namespace lexmera {
@@ -270,19 +265,6 @@ TEST_F(AISettingsTest, AnEmptyListingChangesNothing)
 }
 
 #ifdef LEXMERA_FAKE_MODEL_SERVER
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(AISettingsTest, LeavingTheLlamafileServiceStopsItsServerAtTheNextSave)
 {
     // A llamafile stand-in in a resource tree of the test's own.
@@ -298,7 +280,11 @@ TEST_F(AISettingsTest, LeavingTheLlamafileServiceStopsItsServerAtTheNextSave)
     setup.probeTimeoutSeconds = 0.5;
     setup.firstWaitProbes = 200;
     ChatAIEngine::setSetup(setup);
-    const QString endpoint = QString("http://127.0.0.1:%1/v1").arg(freePort());
+    FakeHttpServer probe; // a port that is free now
+    ASSERT_TRUE(probe.start());
+    const int port = probe.port();
+    probe.stop();
+    const QString endpoint = QString("http://127.0.0.1:%1/v1").arg(port);
     Global::AI().set("current_service", ChatAIEngine::SERVICE_LLAMAFILE());
     Global::AI().set("llamafile_model_path", writeTestFile(dir.filePath("m.gguf"), "GGUF"));
     Global::AI().set("llamafile_endpoint", endpoint);

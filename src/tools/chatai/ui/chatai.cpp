@@ -122,6 +122,9 @@ void ChatAI::setupInterface()
         m_splitter->addWidget(chatController);
         m_splitter->setSizes(
             {chatViewer->sizeHint().height(), chatController->sizeHint().height()});
+        // Room gained when the window grows goes to the transcript.
+        m_splitter->setStretchFactor(0, 1);
+        m_splitter->setStretchFactor(1, 0);
         layout()->setContentsMargins(0, 0, 0, 0);
         layout()->addWidget(m_splitter);
     }
