@@ -30,15 +30,6 @@ SettingsClass *controllers()
     return wordcloud_settings::module().find(QStringLiteral("Controllers"));
 }
 
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 QLabel *makeSwatch(const QString &objectName)
 {
     auto *swatch = new QLabel(QStringLiteral("   "));
@@ -48,6 +39,15 @@ QLabel *makeSwatch(const QString &objectName)
 }
 
 } // namespace
+
+QLabel *boldLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
 
 QColor colorFromSetting(const QString &text)
 {

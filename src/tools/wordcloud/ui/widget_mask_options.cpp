@@ -3,6 +3,7 @@
 
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
+#include "tools/wordcloud/ui/appearance_pages.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/message_box_scroll.h"
 #include "widgets/settings_io.h"
@@ -101,11 +102,7 @@ WidgetMaskOptions::WidgetMaskOptions(QWidget *parent, const GetBaseNames &paths)
     outline->addStretch();
     layout->addLayout(outline);
     auto *search = new QHBoxLayout;
-    auto *searchLabel = new QLabel(QStringLiteral("Mask Search"));
-    QFont bold = searchLabel->font();
-    bold.setBold(true);
-    searchLabel->setFont(bold);
-    search->addWidget(searchLabel);
+    search->addWidget(boldLabel(QStringLiteral("Mask Search")));
     search->addWidget(lineEditSearch, 1);
     search->addWidget(pushButtonAddMask);
     search->addWidget(pushButtonDeleteMask);

@@ -26,15 +26,6 @@ namespace wordcloud {
 
 namespace {
 
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 QComboBox *sizedList(const QString &objectName)
 {
     auto *list = new QComboBox;

@@ -2,6 +2,7 @@
 #include "tools/wordcloud/ui/wordcloud_settings_viewer.h"
 
 #include "tools/wordcloud/engine/wordcloud_settings.h"
+#include "tools/wordcloud/ui/appearance_pages.h"
 #include "widgets/settings_io.h"
 
 #include <QCheckBox>
@@ -40,11 +41,7 @@ WordcloudSettingsViewer::WordcloudSettingsViewer(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Wordcloud Settings"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    top->addWidget(title);
+    top->addWidget(boldLabel(QStringLiteral("Wordcloud Settings")));
     top->addStretch();
     top->addWidget(pushButtonReset);
     layout->addLayout(top);

@@ -65,6 +65,20 @@ QString firstOffered(const QComboBox *list, const QStringList &candidates)
     return QString();
 }
 
+// Moves WORKER into THREAD, whose start runs ENTRY; when the thread ends,
+// both are deleted later and ONEND runs on CONTEXT's thread. The thread has
+// no parent: it is waited for, never destroyed while it runs.
+template <class Worker, class Entry, class OnEnd>
+void startInThread(Worker *worker, Entry entry, QThread *thread, QObject *context, OnEnd onEnd)
+{
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, entry);
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, context, onEnd);
+    thread->start();
+}
+
 } // namespace
 
 Wordcloud::Wordcloud(QWidget *mainWindow, const QString &corpusPath, const GetBaseNames &paths)
@@ -320,7 +334,6 @@ void Wordcloud::generate_wordcloud()
         return;
     }
 
-    // No parent: the thread is waited for at the end, never destroyed running.
     auto *thread = new QThread;
     connect(generator, &WordCloudGenerator::signalProgress, this, &ToolWidget::signalProgress);
     connect(generator, &WordCloudGenerator::signalTime, this, &ToolWidget::signalTime);
@@ -328,17 +341,12 @@ void Wordcloud::generate_wordcloud()
     connect(generator, &WordCloudGenerator::signalResult, this, &Wordcloud::showResults);
     connect(generator, &WordCloudGenerator::signalWarning, this, &Wordcloud::showWarning);
     connect(generator, &WordCloudGenerator::signalFinished, thread, &QThread::quit);
-    generator->moveToThread(thread);
-    connect(thread, &QThread::started, generator, &WordCloudGenerator::start);
-    connect(thread, &QThread::finished, generator, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, thread] {
+    objThread = thread;
+    obj = generator;
+    startInThread(generator, &WordCloudGenerator::start, thread, this, [this, thread] {
         if (objThread == thread)
             threadFinished();
     });
-    objThread = thread;
-    obj = generator;
-    thread->start();
 }
 
 void Wordcloud::showResults(const QImage &image)
@@ -379,22 +387,17 @@ void Wordcloud::populate_scratchpad_with_ai()
 
     auto *thread = new QThread;
     auto *worker = new AISearchWorker(params);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &AISearchWorker::run);
     connect(worker, &AISearchWorker::signalResponse, this,
             &Wordcloud::process_scratchpad_ai_response);
     connect(worker, &AISearchWorker::signalWarning, this, &Wordcloud::collectAiWarning);
     connect(worker, &AISearchWorker::signalFinished, thread, &QThread::quit);
     connect(worker, &AISearchWorker::signalFinished, this, &Wordcloud::aiSearchFinished);
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [this, thread] {
+    aiThread = thread;
+    aiWorker = worker;
+    startInThread(worker, &AISearchWorker::run, thread, this, [this, thread] {
         if (aiThread == thread)
             clearAIThreadRefs();
     });
-    aiThread = thread;
-    aiWorker = worker;
-    thread->start();
 }
 
 void Wordcloud::process_scratchpad_ai_response(const QString &response)

@@ -5,9 +5,7 @@
 // settings file read back.
 #include "tools/wordcloud/ui/wordcloud_tool.h"
 
-#include "../../../fake_http_server.h"
 #include "ai/chat_ai_engine.h"
-#include "app/api_key_store.h"
 #include "tools/wordcloud/ui/appearance_pages.h"
 #include "tools/wordcloud/ui/widget_mask_options.h"
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
@@ -301,14 +299,8 @@ TEST_F(WordcloudTabTest, PromptRefusalsAndMergedAiWarnings)
 
 TEST_F(WordcloudTabTest, AiFillWritesTheScratchPadFromTheService)
 {
-    setCredentialStore(std::make_shared<InMemoryCredentialStore>());
     FakeHttpServer server;
-    ASSERT_TRUE(server.start());
-    Global::AI().set("current_service", "LM Studio (Bridge)");
-    Global::AI().set("lmstudio_endpoint", QString::fromStdString(server.url("/v1")));
-    server.reply("GET", "/v1/models", 200, R"({"data":[{"id":"local"}]})");
-    server.reply("POST", "/v1/chat/completions", 200,
-                 R"({"choices":[{"message":{"role":"assistant","content":"  cats and dogs  "}}]})");
+    ASSERT_TRUE(serveLmStudio(server, "  cats and dogs  "));
     wordcloudPreferences().set("plainTextEditSystemPrompt", "Write plain prose.");
 
     WidgetScratchPad *pad = tab->view_controller->scratchpad;
