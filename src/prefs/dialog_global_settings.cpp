@@ -2,7 +2,15 @@
 #include "prefs/dialog_global_settings.h"
 
 #include "app/global.h"
-#include "prefs/ai_settings.h"
+#include "prefs/global_pref_colors.h"
+#include "prefs/global_pref_direction.h"
+#include "prefs/global_pref_files.h"
+#include "prefs/global_pref_filters.h"
+#include "prefs/global_pref_fonts.h"
+#include "prefs/global_pref_restore.h"
+#include "prefs/global_pref_searches.h"
+#include "prefs/global_pref_statistics.h"
+#include "prefs/global_pref_tags.h"
 #include "prefs/placeholder_settings_page.h"
 
 #include <QListWidget>
@@ -22,26 +30,28 @@ SettingsDialog::PageFactory placeholder(const QString &title, const QString &key
     };
 }
 
+// A page that fills itself when made (all but the Tags page, which the
+// dialog fills).
+template <typename Page> SettingsDialog::PageFactory pageOf()
+{
+    return [](QWidget *dialog) -> SettingsPage * { return new Page(dialog); };
+}
+
 } // namespace
 
 SettingsDialog::PageList GlobalSettings::defaultPages()
 {
     return {
-        {QStringLiteral("AI"),
-         [](QWidget *dialog) -> SettingsPage * { return new AISettings(dialog); }},
-        {QStringLiteral("Colors"), placeholder("Colors Settings", "colors", "Colors")},
-        {QStringLiteral("Files"), placeholder("Files Settings", "files", "Files")},
-        {QStringLiteral("Fonts"), placeholder("Fonts Settings", "fonts", "Fonts")},
-        {QStringLiteral("Language Direction"),
-         placeholder("Language Direction Settings", "direction", "Direction")},
-        {QStringLiteral("Restore Settings"), placeholder("Restore Settings", "restore", "Restore")},
-        {QStringLiteral("Searches"), placeholder("Searches Settings", "searches", "Wildcards")},
-        {QStringLiteral("Statistics"),
-         placeholder("Statistics Settings", "statistics", "Statistics")},
-        {QStringLiteral("Stoplist/Allowlist"),
-         placeholder("Stoplist/Allowlist Settings", "filters", "Filters")},
-        {QStringLiteral("Tags"),
-         [](QWidget *dialog) -> SettingsPage * { return new PlaceholderTagSettings(dialog); }},
+        {QStringLiteral("AI"), placeholder("AI Settings", "ai", "AI")},
+        {QStringLiteral("Colors"), pageOf<ColorSettings>()},
+        {QStringLiteral("Files"), pageOf<FileSettings>()},
+        {QStringLiteral("Fonts"), pageOf<FontSettings>()},
+        {QStringLiteral("Language Direction"), pageOf<DirectionSettings>()},
+        {QStringLiteral("Restore Settings"), pageOf<RestoreSettings>()},
+        {QStringLiteral("Searches"), pageOf<SearchSettings>()},
+        {QStringLiteral("Statistics"), pageOf<StatSettings>()},
+        {QStringLiteral("Stoplist/Allowlist"), pageOf<FilterSettings>()},
+        {QStringLiteral("Tags"), pageOf<TagSettings>()},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "prefs/dialog_tool_settings.h"
 
 #include "app/global.h"
+#include "prefs/global_pref_tags.h"
 #include "prefs/placeholder_settings_page.h"
 #include "tools/kwic/engine/kwic_settings.h"
 
@@ -138,7 +139,8 @@ TEST_F(SettingsDialogsTest, ClosingSendsNothingAndTagsRequestIsRelayed)
     EXPECT_EQ(updates.count(), 0);
     EXPECT_EQ(closes.count(), 0);
 
-    emit static_cast<PlaceholderTagSettings *>(dialog.page("Tags"))->changeTagDisplay("lemma");
+    Global::Tags().set("comboBoxListType", "lemma");
+    static_cast<TagSettings *>(dialog.page("Tags"))->pushButtonChangeTagDisplay->click();
     ASSERT_EQ(tags.count(), 1);
     EXPECT_EQ(tags[0][0].toString(), "lemma");
 }
