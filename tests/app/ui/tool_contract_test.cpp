@@ -64,7 +64,9 @@ TEST(ToolContractTest, EveryTabHasItsOwnSettingsModuleWithTheSharedFields)
         for (const char *field : {"comboBoxSearchTerm", "checkBoxWords", "checkBoxCase",
                                   "checkBoxRegex", "checkBoxAdvSearch", "checkBoxAISearch"})
             EXPECT_EQ(settings.has("Controllers", field), c.search) << field;
-        EXPECT_EQ(settings.has("Preferences", "plainTextEditSystemPrompt"), c.search);
+        // ChatAI's system prompt is that of its conversation, not of "AI Search".
+        EXPECT_EQ(settings.has("Preferences", "plainTextEditSystemPrompt"),
+                  c.search || QLatin1String(c.label) == QLatin1String("ChatAI"));
         if (c.search) {
             EXPECT_TRUE(settings.get("Controllers", "checkBoxWords").toBool());
             EXPECT_TRUE(settings.get("Preferences", "plainTextEditSystemPrompt")
