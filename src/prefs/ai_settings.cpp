@@ -140,14 +140,14 @@ void AISettings::buildPage()
     grid->addWidget(boldLabel(QStringLiteral("Model")), 1, 2);
     grid->addWidget(boldLabel(QStringLiteral("Update Models")), 1, 3);
 
-    struct Spec
+    struct CloudRow
     {
         const char *label, *keyName, *modelName, *buttonName, *key, *service, *field;
         QLineEdit **keyEdit;
         QComboBox **modelList;
         QPushButton **button;
     };
-    const Spec specs[] = {
+    const CloudRow cloudRows[] = {
         {"OpenAI", "lineEditOpenAIKey", "comboOpenAIModel", "btnUpdateOpenAIModels", "openai",
          "OpenAI", "openai", &lineEditOpenAIKey, &comboOpenAIModel, &btnUpdateOpenAIModels},
         {"Google Gemini", "lineEditGeminiKey", "comboGeminiModel", "btnUpdateGeminiModels",
@@ -158,28 +158,28 @@ void AISettings::buildPage()
          &btnUpdateClaudeModels},
     };
     int gridRow = 2;
-    for (const Spec &spec : specs) {
+    for (const CloudRow &row : cloudRows) {
         auto *keyEdit = new QLineEdit;
-        keyEdit->setObjectName(QLatin1String(spec.keyName));
+        keyEdit->setObjectName(QLatin1String(row.keyName));
         keyEdit->setEchoMode(QLineEdit::Password);
         auto *modelList = new QComboBox;
-        modelList->setObjectName(QLatin1String(spec.modelName));
+        modelList->setObjectName(QLatin1String(row.modelName));
         modelList->setEditable(false);
         modelList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         modelList->setMinimumContentsLength(16);
         auto *button = new QPushButton(QStringLiteral("Update"));
-        button->setObjectName(QLatin1String(spec.buttonName));
-        *spec.keyEdit = keyEdit;
-        *spec.modelList = modelList;
-        *spec.button = button;
-        grid->addWidget(new QLabel(QLatin1String(spec.label)), gridRow, 0);
+        button->setObjectName(QLatin1String(row.buttonName));
+        *row.keyEdit = keyEdit;
+        *row.modelList = modelList;
+        *row.button = button;
+        grid->addWidget(new QLabel(QLatin1String(row.label)), gridRow, 0);
         grid->addWidget(keyEdit, gridRow, 1);
         grid->addWidget(modelList, gridRow, 2);
         grid->addWidget(button, gridRow, 3);
         ++gridRow;
-        const QString key = QLatin1String(spec.key);
-        const QString field = QLatin1String(spec.field);
-        m_rows.append({key, QLatin1String(spec.service), keyEdit, modelList,
+        const QString key = QLatin1String(row.key);
+        const QString field = QLatin1String(row.field);
+        m_rows.append({key, QLatin1String(row.service), keyEdit, modelList,
                        field + QStringLiteral("_api_key"), field + QStringLiteral("_model"),
                        field + QStringLiteral("_models")});
         connect(button, &QPushButton::clicked, this, [this, key] { update_models(key); });
