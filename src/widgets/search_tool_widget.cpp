@@ -2,18 +2,13 @@
 // the end of a run.
 #include "widgets/search_tool_widget.h"
 
-#include "widgets/warning_queue.h"
-
-#if __has_include("ai/ai_search_worker.h")
 #include "ai/ai_search_worker.h"
-#define LEXMERA_HAS_AI_SEARCH_WORKER 1
-#endif
+#include "widgets/warning_queue.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace lexmera {
@@ -25,59 +20,12 @@ const QString kGenericAiFailure =
 const QString kAiSearchField = QStringLiteral("checkBoxAISearch");
 const QString kSearchTermField = QStringLiteral("comboBoxSearchTerm");
 
-#ifdef LEXMERA_HAS_AI_SEARCH_WORKER
 QObject *makeServiceWorker(const AIParams &params, SearchToolWidget *tab, QThread *thread)
 {
     auto *worker = new AISearchWorker(params);
     SearchToolWidget::attachAiWorker(worker, tab, thread);
     return worker;
 }
-#else
-// Until the AI service's worker is part of the build: a request that only
-// says so.
-class UnavailableAiWorker : public QObject
-{
-    Q_OBJECT
-public:
-    void run()
-    {
-        emit signalWarning(QStringLiteral("AI Search is not available in this build yet."));
-        emit signalFinished();
-    }
-signals:
-    void signalResponse(const QString &answer);
-    void signalWarning(const QString &message);
-    void signalFinished();
-};
-
-QObject *makeServiceWorker(const AIParams &, SearchToolWidget *tab, QThread *thread)
-{
-    auto *worker = new UnavailableAiWorker;
-    SearchToolWidget::attachAiWorker(worker, tab, thread);
-    return worker;
-}
-#endif
-
-#ifndef LEXMERA_HAS_AI_SEARCH_WORKER
-QString normalize_ai_search_response(const QString &answer)
-{
-    static const QRegularExpression lineBreaks(
-        QStringLiteral("\\r\\n|[\\n\\r\\x0b\\x0c\\x1c\\x1d\\x1e\\x{85}\\x{2028}\\x{2029}]"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression bar(QStringLiteral("\\s*\\|\\s*"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
-    QStringList lines;
-    for (const QString &line : answer.trimmed().split(lineBreaks)) {
-        if (!line.trimmed().isEmpty())
-            lines << line.trimmed();
-    }
-    QString text = lines.join(QStringLiteral(" | "));
-    text.replace(spaces, QStringLiteral(" "));
-    text.replace(bar, QStringLiteral(" | "));
-    return text.trimmed();
-}
-#endif
 
 SearchToolWidget::AiWorkerFactory &aiWorkerFactory()
 {
@@ -243,7 +191,3 @@ void SearchToolWidget::closeEvent(QCloseEvent *event)
 }
 
 } // namespace lexmera
-
-#ifndef LEXMERA_HAS_AI_SEARCH_WORKER
-#include "search_tool_widget.moc"
-#endif
