@@ -238,16 +238,6 @@ const CellTable &cells(Charset set)
     return *table;
 }
 
-void appendCodePoint(QString &out, char32_t cp)
-{
-    if (QChar::requiresSurrogates(cp)) {
-        out.append(QChar(QChar::highSurrogate(cp)));
-        out.append(QChar(QChar::lowSurrogate(cp)));
-    } else {
-        out.append(QChar(ushort(cp)));
-    }
-}
-
 // The cell at (LEAD, TRAIL) appended to OUT; false where it is undefined.
 bool appendCell(const CellTable &table, unsigned char lead, unsigned char trail, QString &out)
 {
@@ -560,6 +550,16 @@ bool Decoder::runHz()
 }
 
 } // namespace
+
+void appendCodePoint(QString &out, char32_t cp)
+{
+    if (QChar::requiresSurrogates(cp)) {
+        out.append(QChar(QChar::highSurrogate(cp)));
+        out.append(QChar(QChar::lowSurrogate(cp)));
+    } else {
+        out.append(QChar(ushort(cp)));
+    }
+}
 
 bool encodeHz(const QString &text, QByteArray *out)
 {

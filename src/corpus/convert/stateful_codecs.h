@@ -23,6 +23,9 @@ struct StatefulDecodeFailure
     QString reason;
 };
 
+// CP appended to OUT as one or two UTF-16 units.
+void appendCodePoint(QString &out, char32_t cp);
+
 // True for the codec names this file decodes (canonical form, e.g. "hz").
 bool isStatefulCodec(const QString &codec);
 

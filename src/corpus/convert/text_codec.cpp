@@ -379,16 +379,6 @@ const CodecPlan &codecPlan(const CodecSpec &spec)
     return *plan;
 }
 
-void appendCodePoint(QString &out, char32_t cp)
-{
-    if (QChar::requiresSurrogates(cp)) {
-        out.append(QChar(QChar::highSurrogate(cp)));
-        out.append(QChar(QChar::lowSurrogate(cp)));
-    } else {
-        out.append(QChar(ushort(cp)));
-    }
-}
-
 const QString kUndefined = QStringLiteral("character maps to <undefined>");
 
 Result<QString> decodeSingleByte(const CodecPlan &plan, const char *data, qint64 size,
