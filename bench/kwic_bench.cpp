@@ -7,7 +7,9 @@
 // ("@phrase:7": seven tokens from the middle of the middle document), so
 // bench/run needs no word list. With --after-whole-corpus a search that
 // stores every token of the corpus ("+", unsorted) runs first, and the timed
-// search then replaces that result.
+// search then replaces that result. A search is timed to the delivery of its
+// result; the end of its run, after the last result has been dropped, is
+// printed apart.
 //
 //   lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] [--regex]
 //                  [--full-regex] [--set N] [--index] [--after-whole-corpus]
@@ -106,6 +108,8 @@ struct RunOutcome
 {
     std::optional<KwicSearchResult> result;
     QStringList warnings;
+    double resultSeconds = 0; // from the start to the result's delivery
+    double endSeconds = 0;    // to the end of the run (the last result dropped)
 };
 
 // Runs one entry of a worker on this thread and collects what it emits.
@@ -122,11 +126,16 @@ RunOutcome runWorker(SearcherKwic &worker, void (SearcherKwic::*entry)(), bool v
         });
         QObject::connect(&worker, &QObject::destroyed, [clock] { delete clock; });
     }
+    const Stopwatch run;
     QObject::connect(&worker, &SearcherKwic::signalResult,
-                     [&outcome](const KwicSearchResult &r) { outcome.result = r; });
+                     [&outcome, &run](const KwicSearchResult &r) {
+                         outcome.result = r;
+                         outcome.resultSeconds = run.seconds();
+                     });
     QObject::connect(&worker, &SearcherKwic::signalWarning,
                      [&outcome](const QString &w) { outcome.warnings << w; });
     (worker.*entry)();
+    outcome.endSeconds = run.seconds();
     return outcome;
 }
 
@@ -229,11 +238,10 @@ int runKwic(const QStringList &argsIn)
         std::printf("whole-corpus result seconds: %.3f\n", wholeWatch.seconds());
     }
 
-    Stopwatch search;
     SearcherKwic searcher;
     searcher.configure_start(params, {}, {});
     RunOutcome searched = runWorker(searcher, &SearcherKwic::run_start, verbose);
-    const double searchSeconds = search.seconds();
+    const double searchSeconds = searched.resultSeconds;
     if (!searched.result) {
         fail(searched.warnings.join(QLatin1Char('\n')));
         return 1;
@@ -260,6 +268,8 @@ int runKwic(const QStringList &argsIn)
     std::printf("term: %s\n", term->toUtf8().constData());
     std::printf("hits: %lld\n", static_cast<long long>(hits));
     std::printf("search seconds (complete sorted result, first page): %.3f\n", searchSeconds);
+    std::printf("run end seconds (the last result dropped after delivery): %.3f\n",
+                searched.endSeconds);
     if (firstPage)
         std::printf("first page seconds: %.4f\n", *firstPage);
     if (deepPage)

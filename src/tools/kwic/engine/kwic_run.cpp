@@ -55,13 +55,23 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         Status committed = kwic::commitIfOpen(*db);
         if (r && !committed)
             r = committed.error();
-        db->close();
         if (r) {
             result = std::move(*r);
             if (sinks.result)
                 sinks.result(*result);
-        } else if (!(stop && stop->stopRequested()))
+        } else if (!(stop && stop->stopRequested())) {
             warn(r.error());
+        }
+        // The last result, set aside by this run, is dropped once the new one
+        // is out; a stop leaves it to the next run.
+        if (!(stop && stop->stopRequested())) {
+            if (stop)
+                stop->attach(&*db);
+            kwic::drop_retired_tables(*db);
+            if (stop)
+                stop->detach();
+        }
+        db->close();
     } else {
         warn(db.error());
     }

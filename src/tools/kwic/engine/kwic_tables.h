@@ -27,10 +27,16 @@ extern const char *const kKwicInfoDdl; // CREATE TABLE kwic_info (...)
 // The columns every fill writes, in order.
 QStringList get_col_names();
 
-// Drops and creates kwic and kwic_info. A creation that fails warns
-// "Error creating a database table..." and the run goes on; a failed drop or
-// a damaged database fails.
+// Sets the last kwic and kwic_info aside under private names (dropping
+// what an earlier run left there) and creates them anew. A creation that
+// fails warns "Error creating a database table..." and the run goes on; a
+// failed drop or rename, or a damaged database, fails.
 Status create_tables(const KwicRunContext &ctx);
+
+// Drops the result tables that create_tables set aside, each in a
+// transaction of its own; nothing to do when there are none. Call once the
+// run's result has been delivered: a large result takes a while to drop.
+Status drop_retired_tables(SqliteDb &db);
 
 // Writes the one parameter row (flags 1/0, search_sql_query as a JSON string
 // value, sort_values the run's ORDER BY text) and commits. A failure warns

@@ -292,6 +292,49 @@ TEST_F(KwicSearchTest, FrequencyScoresCountKeyGroupsAsSqliteComparesThem)
     }
 }
 
+// A run replaces the stored result whole: afterwards kwic, kwic_info and
+// the order index are the new run's, and nothing set aside under another
+// name stays in the corpus, a leftover of a run that died included.
+TEST_F(KwicSearchTest, ANewResultReplacesTheLastWithoutLeftovers)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "b x q . a y q . a x q ."}});
+    const auto run = [&](const QString &query) {
+        Recorder rec;
+        KwicParams p = paramsFor(path, query, 2);
+        p.sort_option = "Custom";
+        p.sort_style = "freq";
+        p.sort_1 = "L1";
+        auto result = search(p, rec);
+        ASSERT_TRUE(result) << rec.warnings.join('\n').toStdString();
+    };
+    const auto schema = [&] {
+        return scalar(path, "SELECT group_concat(type || ':' || name || ':' || tbl_name, ' ') FROM "
+                            "(SELECT * FROM sqlite_master WHERE tbl_name LIKE '%kwic%' "
+                            "ORDER BY name)")
+            .toString();
+    };
+    const QString expected = "table:kwic:kwic index:kwic_freq_sort_idx:kwic "
+                             "table:kwic_info:kwic_info";
+    run("q");
+    run("x");
+    EXPECT_EQ(schema(), expected);
+    EXPECT_EQ(scalar(path, "SELECT group_concat(doc_token_id) FROM (SELECT doc_token_id FROM kwic "
+                           "ORDER BY doc_token_id)")
+                  .toString(),
+              "2,10");
+    EXPECT_EQ(scalar(path, "SELECT group_concat(search_query) FROM kwic_info").toString(), "x");
+
+    // Tables left under the private names by a run that never finished.
+    {
+        SqliteDb db = openDb(path);
+        execOrFail(db, "CREATE TABLE lexmera_retired_kwic (kwic_id INTEGER PRIMARY KEY)");
+        execOrFail(db, "CREATE TABLE lexmera_retired_kwic_info (search_query TEXT)");
+    }
+    run("a");
+    EXPECT_EQ(schema(), expected);
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM kwic").toInt(), 2);
+}
+
 TEST_F(KwicSearchTest, PagesCoverTheStoredResultWithoutOverlap)
 {
     QStringList words;
