@@ -1,0 +1,162 @@
+// The shared parts of the list tabs' search workers; see worker_kit.h.
+#include "search/worker_kit.h"
+
+#include "corpus/connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace lexmera {
+
+namespace {
+
+void strRevFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_error(context, "STR_REV expects a text argument.", -1);
+        return;
+    }
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const QByteArray reversed =
+        reverseByCodePoint(QString::fromUtf8(bytes, size)).toUtf8();
+    sqlite3_result_text(context, reversed.constData(), reversed.size(), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+QString reverseByCodePoint(const QString &text)
+{
+    QVector<uint> points = text.toUcs4();
+    std::reverse(points.begin(), points.end());
+    return QString::fromUcs4(points.constData(), points.size());
+}
+
+Status registerStrRev(SqliteDb &db)
+{
+    const int rc = sqlite3_create_function_v2(db.handle(), "STR_REV", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              strRevFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return makeError(QStringLiteral("STR_REV could not be registered."), db.errorMessage());
+    return Status::success();
+}
+
+QString workerFailureText(const Error &error, const QString &tool, const QString &action,
+                          const QString &otherPrefix)
+{
+    if (is_database_locked_error(error))
+        return format_database_locked_message(tool, action);
+    if (is_database_malformed_error(error))
+        return format_database_malformed_message(tool, action);
+    const QString text = error.detail.isEmpty() ? error.message : error.text();
+    return otherPrefix + QStringLiteral("\n\n") + text;
+}
+
+void SearchWorker::requestStop()
+{
+    m_stop.store(true);
+    std::lock_guard<std::mutex> lock(m_dbMutex);
+    if (m_db && m_db->isOpen())
+        m_db->interrupt();
+}
+
+void SearchWorker::close_connection()
+{
+    std::lock_guard<std::mutex> lock(m_dbMutex);
+    if (m_db)
+        m_db->close();
+    m_db.reset();
+}
+
+void SearchWorker::beginRun()
+{
+    m_timer.start();
+    emit signalProgress(-1);
+}
+
+Status SearchWorker::openConnection(const QString &path, bool caseSensitive, bool regexp,
+                                    bool strRev)
+{
+    Result<SqliteDb> opened = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
+    if (!opened)
+        return opened.error();
+    {
+        std::lock_guard<std::mutex> lock(m_dbMutex);
+        m_db.emplace(std::move(*opened));
+        // A stop that came before the connection opened ends its first
+        // statement.
+        if (m_stop.load())
+            m_db->interrupt();
+    }
+    Status s;
+    if (regexp) {
+        RegexpOptions options;
+        options.caseSensitive = caseSensitive;
+        options.warningSink = [this](const QString &w) { emit signalWarning(w); };
+        s = setupSearchConnection(*m_db, options);
+    } else {
+        s = setCaseSensitiveLike(*m_db, caseSensitive);
+    }
+    if (s && strRev)
+        s = registerStrRev(*m_db);
+    return s;
+}
+
+void SearchWorker::reportFailure(const Error &error, const QString &tool, const QString &action,
+                                 const QString &otherPrefix)
+{
+    if (stopRequested())
+        return;
+    emit signalWarning(workerFailureText(error, tool, action, otherPrefix));
+}
+
+void SearchWorker::endRun(const QString &label)
+{
+    close_connection();
+    emit signalProgress(100);
+    emit signalTime(label, secondsSinceBegin());
+    emit signalFinished();
+}
+
+SearchWorkerRunner::SearchWorkerRunner(QObject *parent) : QObject(parent) {}
+
+SearchWorkerRunner::~SearchWorkerRunner()
+{
+    stopAndWait(-1);
+    m_worker.reset();
+    m_thread.reset();
+}
+
+bool SearchWorkerRunner::start(std::unique_ptr<SearchWorker> worker)
+{
+    if (isRunning())
+        return false;
+    if (m_thread)
+        m_thread->wait();
+    // The previous thread has ended: its worker can go from here.
+    m_worker.reset();
+    m_thread = std::make_unique<QThread>();
+    m_worker = std::move(worker);
+    SearchWorker *w = m_worker.get();
+    QThread *t = m_thread.get();
+    w->moveToThread(t);
+    connect(w, &SearchWorker::signalFinished, t, &QThread::quit, Qt::DirectConnection);
+    connect(t, &QThread::started, w, &SearchWorker::run, Qt::DirectConnection);
+    connect(t, &QThread::finished, this, &SearchWorkerRunner::runFinished, Qt::QueuedConnection);
+    t->start();
+    return true;
+}
+
+bool SearchWorkerRunner::stopAndWait(int ms)
+{
+    if (!m_thread)
+        return true;
+    if (m_worker)
+        m_worker->requestStop();
+    m_thread->quit();
+    return ms < 0 ? m_thread->wait() : m_thread->wait(ms);
+}
+
+} // namespace lexmera

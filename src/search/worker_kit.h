@@ -1,0 +1,130 @@
+// The kit of the list tabs' search workers (Word, Collocate, Cluster, N-Gram,
+// Keyword, Plot, File View): the base object with the search-worker signals,
+// the corpus connection every run opens (busy timeout, REGEXP with the Case
+// option, case_sensitive_like, STR_REV), the stop that interrupts the running
+// statement, the busy and damaged-database warnings, and the ending that every
+// path of a run shares (connection closed, progress 100, the time,
+// signalFinished). Also SearchWorkerRunner, the owner of one worker and its
+// thread for a tab. The workers' own tables and statements stay with them.
+#pragma once
+
+#include "app/result.h"
+#include "corpus/sqlite_db.h"
+#include "search/regexp_function.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace lexmera {
+
+// The SQL function STR_REV(text): the text with its code points in reverse
+// order (a character beyond U+FFFF stays whole). A NULL or numeric argument
+// fails the statement with "STR_REV expects a text argument.". Deterministic.
+// The thread that owns DB.
+Status registerStrRev(SqliteDb &db);
+// The same reversal for the engine's own use.
+QString reverseByCodePoint(const QString &text);
+
+// The warning for an error that ends a run: the busy-database message of
+// TOOL and ACTION, the damaged-database message of the same, or OTHERPREFIX,
+// a blank line and the error's text.
+QString workerFailureText(const Error &error, const QString &tool, const QString &action,
+                          const QString &otherPrefix);
+
+// Base of the search workers: a QObject without parent, made for one run with
+// its records, moved into a thread of its own (or run directly by an outer
+// worker on that worker's thread) and started through run().
+class SearchWorker : public QObject
+{
+    Q_OBJECT
+public:
+    SearchWorker() = default;
+
+    // Any thread: the run ends at its next step, its running statement is
+    // interrupted, and it reports no result and no warning for the stop.
+    void requestStop();
+    bool stopRequested() const { return m_stop.load(); }
+
+    // Closes the connection if open, ignoring errors. The run's thread.
+    void close_connection();
+
+public slots:
+    // The thread's entry: the worker's whole run (execute()).
+    void run() { execute(); }
+
+signals:
+    void signalFinished();
+    void signalProgress(int value);
+    void signalWarning(const QString &message);
+    void signalTime(const QString &label, double seconds);
+    void signalStatus(const QString &text);
+
+protected:
+    virtual void execute() = 0;
+
+    // Starts the run's clock and emits progress -1.
+    void beginRun();
+    // Opens PATH with the 5-second busy timeout, registers REGEXP (CASE as
+    // its option, invalid-pattern warnings to signalWarning) and sets
+    // case_sensitive_like from CASE; with STRREV also registers STR_REV. The
+    // stop flag interrupts statements of this connection from now on.
+    Status openConnection(const QString &path, bool caseSensitive, bool regexp = true,
+                          bool strRev = true);
+    // The open connection (openConnection succeeded).
+    SqliteDb &db() { return *m_db; }
+    bool hasConnection() const { return m_db && m_db->isOpen(); }
+    // Reports ERROR as the end of the run (workerFailureText), unless the run
+    // was stopped.
+    void reportFailure(const Error &error, const QString &tool, const QString &action,
+                       const QString &otherPrefix);
+    // What every path ends with: close_connection, progress 100, LABEL with
+    // the seconds since beginRun, signalFinished.
+    void endRun(const QString &label);
+    double secondsSinceBegin() const { return m_timer.isValid() ? m_timer.nsecsElapsed() / 1e9 : 0; }
+
+private:
+    std::optional<SqliteDb> m_db;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_dbMutex; // guards m_db against a stop from another thread
+    QElapsedTimer m_timer;
+};
+
+// Owns the current worker of a tab and its thread. start() moves a new
+// worker into a new thread, runs it there and reports runFinished when the
+// thread has ended; the previous run must have ended. The destructor asks
+// the run to stop, quits the thread and waits for it: a running thread is
+// never destroyed. Interface thread only.
+class SearchWorkerRunner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SearchWorkerRunner(QObject *parent = nullptr);
+    ~SearchWorkerRunner() override;
+
+    bool isRunning() const { return m_thread && m_thread->isRunning(); }
+    // Takes WORKER (signals already connected) and starts it; false (WORKER
+    // deleted) while a run is in progress.
+    bool start(std::unique_ptr<SearchWorker> worker);
+    // Asks the run to stop, quits and waits (MS < 0: no limit); true when no
+    // thread runs afterwards.
+    bool stopAndWait(int ms = -1);
+
+    SearchWorker *worker() const { return m_worker.get(); }
+    QThread *thread() const { return m_thread.get(); }
+
+signals:
+    void runFinished();
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<SearchWorker> m_worker;
+};
+
+} // namespace lexmera
