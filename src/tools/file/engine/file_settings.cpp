@@ -8,7 +8,13 @@ namespace file_settings {
 
 SettingsModule makeDefaults()
 {
-    return makeSearchTabSettings(QStringLiteral("file_settings"), {true, true, true, true});
+    SettingsModule settings =
+        makeSearchTabSettings(QStringLiteral("file_settings"), {true, true, true, true});
+    // The hit box: 0 is no current hit. Bound like every control of the bar,
+    // but not shared with other tabs.
+    settings.find(QStringLiteral("Controllers"))
+        ->declare(QStringLiteral("spinBoxFileHitLocation"), FieldType::Integer, 0);
+    return settings;
 }
 
 SettingsModule &module()
