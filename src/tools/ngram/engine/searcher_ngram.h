@@ -1,0 +1,52 @@
+// SearcherNgram: one n-gram search. It makes sure the cache of the size
+// serves the request (building it inline through CreateNGramList), rebuilds
+// `ngram_N_stats` and its record `ngram_N_stats_info` with one grouped
+// statement per query alternative and open-slot combination, counts the
+// cache under the document filter and returns the ranked rows. The N-Gram
+// tab runs it in a thread of its own; the Keyword worker calls start() on
+// its own thread and reads the record it returns.
+#pragma once
+
+#include "search/worker_kit.h"
+#include "tools/ngram/engine/ngram_params.h"
+
+#include <QVector>
+
+#include <optional>
+
+namespace lexmera {
+
+class SearcherNgram : public SearchWorker
+{
+    Q_OBJECT
+public:
+    SearcherNgram(NgramParams ngram, NgramSearchParams params);
+
+    // The whole run on the calling thread: the result record, or none after
+    // a database error (reported by signalWarning) or a stop. A list type
+    // outside the seven or a size outside 1 to 25 ends the run before any
+    // statement; a sort key that is not one of this run's is replaced by
+    // "freq" with a warning. Every path ends with both connections closed,
+    // progress 100, the time "Time taken (creating ngram list)" and
+    // signalFinished.
+    std::optional<NgramResult> start();
+
+signals:
+    void signalResult(const lexmera::NgramResult &result);
+
+protected:
+    void execute() override { start(); }
+
+private:
+    Result<NgramResult> build();
+
+    NgramParams m_ngram;
+    NgramSearchParams m_params;
+};
+
+// The open-slot combinations of a run: every choice of OPENSLOTS distinct
+// inner slots (1 to SIZE-2), each ascending, in lexicographic order; one
+// empty combination for 0 and none when OPENSLOTS exceeds SIZE-2.
+QVector<QVector<int>> openSlotCombinations(int size, int openSlots);
+
+} // namespace lexmera
