@@ -149,14 +149,22 @@ void SearchToolWidget::handleAiFinished()
         if (QPushButton *start = startButton())
             start->setEnabled(true);
     }
-    const QString combined = combineAiWarnings(m_aiWarnings);
+    const QString combined = combineAiWarnings(m_aiWarnings, aiGenericFailures());
     m_aiWarnings.clear();
     if (!combined.isEmpty())
         showWarning(combined);
 }
 
-QString SearchToolWidget::combineAiWarnings(const QStringList &warnings)
+QStringList SearchToolWidget::aiGenericFailures() const
 {
+    return {kGenericAiFailure};
+}
+
+QString SearchToolWidget::combineAiWarnings(const QStringList &warnings,
+                                            const QStringList &genericTexts)
+{
+    const QStringList generic = genericTexts.isEmpty() ? QStringList{kGenericAiFailure}
+                                                       : genericTexts;
     QStringList unique;
     QSet<QString> seen;
     for (const QString &w : warnings) {
@@ -166,9 +174,11 @@ QString SearchToolWidget::combineAiWarnings(const QStringList &warnings)
         }
     }
     const bool specific = std::any_of(unique.cbegin(), unique.cend(),
-                                      [](const QString &w) { return w != kGenericAiFailure; });
-    if (specific)
-        unique.removeAll(kGenericAiFailure);
+                                      [&](const QString &w) { return !generic.contains(w); });
+    if (specific) {
+        for (const QString &g : generic)
+            unique.removeAll(g);
+    }
     return unique.join(QStringLiteral("\n\n")).trimmed();
 }
 

@@ -58,9 +58,14 @@ public:
     void handleAiFinished();
 
     // The request's warnings without repeats, in first-seen order, the
-    // service's generic failure text dropped when a more specific one came
-    // too, joined with a blank line and trimmed.
-    static QString combineAiWarnings(const QStringList &warnings);
+    // generic failure texts (GENERIC; by default the AI service's) dropped
+    // when a more specific one came too, joined with a blank line and
+    // trimmed.
+    static QString combineAiWarnings(const QStringList &warnings,
+                                     const QStringList &generic = {});
+    // The generic failure texts this tab's merged AI warning drops (the list
+    // tabs add "The prompt could not be processed").
+    virtual QStringList aiGenericFailures() const;
 
     // The first refusal of a search start, in the shared order, or empty
     // text: a run in progress, no corpus, an empty term (when the tab needs

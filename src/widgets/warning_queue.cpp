@@ -35,6 +35,7 @@ void WarningQueue::displayNext()
     // next message waits for it.
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text,
                                 QMessageBox::Ok, m_boxParent);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     m_box = box;

@@ -15,5 +15,9 @@ SettingsModule &module();
 // A fresh module with the built-in defaults.
 SettingsModule makeDefaults();
 
+// The module's two classes. Interface thread.
+SettingsClass &Preferences();
+SettingsClass &Controllers();
+
 } // namespace wordlist_settings
 } // namespace lexmera

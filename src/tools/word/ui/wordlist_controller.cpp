@@ -1,0 +1,173 @@
+// The Word tab's search bar.
+#include "tools/word/ui/wordlist_controller.h"
+
+#include "tools/word/engine/wordlist_settings.h"
+#include "widgets/settings_io.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace lexmera {
+namespace wordlist {
+
+namespace {
+
+template <class Control> Control *named(Control *control, const QString &name)
+{
+    control->setObjectName(name);
+    return control;
+}
+
+QLabel *bold(const QString &text)
+{
+    auto *label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+QStringList sortLabelsForListType(const QString &listType)
+{
+    QStringList labels;
+    for (const QString &part : listType.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+        if (part.contains(QLatin1Char('[')) || part.contains(QLatin1Char(']')))
+            continue;
+        QString label = part.trimmed().toLower();
+        if (label.isEmpty())
+            continue;
+        label[0] = label[0].toUpper();
+        if (label == QLatin1String("Pos"))
+            label = QStringLiteral("POS");
+        labels << label;
+        if (label == QLatin1String("Type"))
+            labels << QStringLiteral("TypeEnd");
+    }
+    labels << QStringLiteral("Frequency") << QStringLiteral("Range");
+    return labels;
+}
+
+Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *contents = new QWidget;
+    area->setWidget(contents);
+    outer->addWidget(area);
+
+    auto *rows = new QVBoxLayout(contents);
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(bold(QStringLiteral("Search Query")));
+    row1->addWidget(named(new QCheckBox(QStringLiteral("Words")), "checkBoxWords"));
+    row1->addWidget(named(new QCheckBox(QStringLiteral("Case")), "checkBoxCase"));
+    row1->addWidget(named(new QCheckBox(QStringLiteral("Regex")), "checkBoxRegex"));
+    row1->addWidget(bold(QStringLiteral("Min. Freq")));
+    spinBoxWordMinFreq = named(new QSpinBox, QStringLiteral("spinBoxWordMinFreq"));
+    spinBoxWordMinFreq->setRange(1, 9999);
+    row1->addWidget(spinBoxWordMinFreq);
+    row1->addWidget(bold(QStringLiteral("Min. Range")));
+    spinBoxWordMinRange = named(new QSpinBox, QStringLiteral("spinBoxWordMinRange"));
+    spinBoxWordMinRange->setRange(1, 99999);
+    row1->addWidget(spinBoxWordMinRange);
+    row1->addStretch();
+    rows->addLayout(row1);
+
+    auto *row2 = new QHBoxLayout;
+    auto *search = named(new QComboBox, QStringLiteral("comboBoxSearchTerm"));
+    search->setEditable(true);
+    search->setMinimumWidth(300);
+    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row2->addWidget(search, 1);
+    row2->addWidget(named(new QPushButton(QStringLiteral("Start")), "pushButtonStart"));
+    row2->addWidget(named(new QCheckBox(QStringLiteral("Adv Search")), "checkBoxAdvSearch"));
+    row2->addWidget(named(new QCheckBox(QStringLiteral("AI Search")), "checkBoxAISearch"));
+    rows->addLayout(row2);
+
+    auto *row3 = new QHBoxLayout;
+    row3->addWidget(bold(QStringLiteral("Sort by")));
+    comboBoxWordSortBy = named(new QComboBox, QStringLiteral("comboBoxWordSortBy"));
+    comboBoxWordSortBy->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row3->addWidget(comboBoxWordSortBy);
+    checkBoxWordInvert = named(new QCheckBox(QStringLiteral("Invert Order")), "checkBoxWordInvert");
+    row3->addWidget(checkBoxWordInvert);
+    row3->addStretch();
+    rows->addLayout(row3);
+
+    createAdvancedSearchDialog();
+    bindControls(&wordlist_settings::Controllers());
+    updateSizing();
+    setupInterface();
+    setupConnections();
+}
+
+void Controller::setupInterface()
+{
+    set_sort_by_options();
+    SearchBarFrame::setupInterface();
+    applyLock();
+}
+
+void Controller::set_sort_by_options()
+{
+    SettingsClass &controllers = wordlist_settings::Controllers();
+    const QString remembered = controllers.toString(QStringLiteral("comboBoxWordSortBy"));
+    const QStringList labels = sortLabelsForListType(
+        wordlist_settings::Preferences().toString(QStringLiteral("comboBoxListType")));
+    const QString shown = labels.contains(remembered) ? remembered : labels.first();
+    {
+        const QSignalBlocker blocker(comboBoxWordSortBy);
+        comboBoxWordSortBy->clear();
+        comboBoxWordSortBy->addItems(labels);
+        comboBoxWordSortBy->setCurrentText(shown);
+    }
+    controllers.set(QStringLiteral("comboBoxWordSortBy"), shown);
+}
+
+void Controller::applyLock()
+{
+    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxWords, checkBoxCase,
+                                             checkBoxRegex, checkBoxAdvSearch}) {
+        if (control && m_locked)
+            control->setEnabled(false);
+    }
+}
+
+void Controller::disable_wordlist_controls()
+{
+    m_locked = true;
+    applyLock();
+}
+
+void Controller::enable_wordlist_controls()
+{
+    m_locked = false;
+    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxCase, checkBoxRegex,
+                                             checkBoxAdvSearch})
+        control->setEnabled(true);
+    toggleRegex();
+    toggleAdvancedSearch(false);
+}
+
+void Controller::applyDialogSettings()
+{
+    SearchBarFrame::applyDialogSettings();
+    applyLock();
+}
+
+} // namespace wordlist
+} // namespace lexmera

@@ -1,0 +1,63 @@
+// The Word tab's result view (Viewer): the frequency list of a result record
+// as a table with raw and normalised values, rows hidden by the display
+// filters, paged in memory (only the current page becomes table rows), and a
+// double-click on a Type cell sent on as a jump to KWIC. Interface thread
+// only.
+#pragma once
+
+#include "tools/word/engine/wordlist_params.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace lexmera {
+
+class PaginationController;
+class TableWidgetCopyContents;
+
+namespace wordlist {
+
+class Viewer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Viewer(QWidget *parent = nullptr);
+
+    QLabel *labelEntries = nullptr;  // shown / corpus entries
+    QLabel *labelTotalFreq = nullptr; // shown / corpus tokens
+    PaginationController *paginationController = nullptr;
+    TableWidgetCopyContents *tableWidget = nullptr;
+
+    void setupInterface();
+    // Empty table, labels "0", page bar at no rows; the record stays.
+    void clear_view();
+    // Columns for LISTTYPE and the display options; "No hits found!" for a
+    // record without rows, else the filtered first page.
+    void show_results(const WordListResult &result, const QString &listType);
+    void updateResultsWindow();
+    void add_rows();
+    void set_column_view(const QString &listType);
+    void showWarning(const QString &message);
+    void getRowData(int row, int column, const QString &text);
+
+    // The rows that passed the filters (indexes into the kept record).
+    const QVector<int> &shownRows() const { return m_shown; }
+
+signals:
+    void doubleClickAction(const QString &text);
+
+private:
+    std::optional<WordListResult> m_result;
+    QVector<int> m_shown;
+    int64_t m_shownFreq = 0;
+};
+
+// NormFreq and NormRange as shown: FREQ * SCALER / TOKENS and RANGE / FILES
+// with PRECISION decimals; 0 (with the decimals) when the base is 0.
+QString normalisedText(double numerator, double base, int precision);
+
+} // namespace wordlist
+} // namespace lexmera
