@@ -8,7 +8,14 @@ namespace ngram_settings {
 
 SettingsModule makeDefaults()
 {
-    return makeSearchTabSettings(QStringLiteral("ngram_settings"), {true, true, true, false});
+    SettingsModule settings =
+        makeSearchTabSettings(QStringLiteral("ngram_settings"), {true, true, true, false});
+    settings.find(QStringLiteral("Controllers"))
+        ->declare(QStringLiteral("spinBoxNgramSize"), FieldType::Integer, 2)
+        .declare(QStringLiteral("spinBoxOpenSlotSize"), FieldType::Integer, 0);
+    settings.find(QStringLiteral("Preferences"))
+        ->declare(QStringLiteral("checkBoxOnlyTrueNgrams"), FieldType::Boolean, false);
+    return settings;
 }
 
 SettingsModule &module()
