@@ -1,6 +1,8 @@
 // Shared search-bar behaviour.
 #include "search/ui/search_bar_frame.h"
 
+#include "app/global.h"
+#include "search/full_regex_processor.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/dialog_adv_search.h"
 #include "widgets/settings_io.h"
@@ -179,6 +181,25 @@ void SearchBarFrame::set_full_regex_available(bool enabled, const QString &toolt
         checkBoxFullRegex->setToolTip(tooltip);
     }
     applyFullRegexMode();
+}
+
+void SearchBarFrame::update_full_regex_capability(const QString &corpusPath)
+{
+    const FullRegexCapability capability =
+        FullRegexProcessor::get_full_regex_capability(corpusPath);
+    if (!capability.available)
+        Global::Controllers().set(kFullRegex, false);
+    set_full_regex_available(capability.available,
+                             capability.available ? QString() : capability.reason);
+}
+
+void SearchBarFrame::set_search_query_hint()
+{
+    const QString tip = QStringLiteral("Non-token prefix syntax: type_[...]\n"
+                                       "Examples: the_[?], the_[ 10]\n"
+                                       "Non-token search must attach to the preceding token.");
+    comboBoxSearchTerm->setToolTip(tip);
+    comboBoxSearchTerm->lineEdit()->setToolTip(tip);
 }
 
 void SearchBarFrame::showAdvSearchDialog()

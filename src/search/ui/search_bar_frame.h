@@ -62,6 +62,11 @@ public:
     // valueChanged. Then applyFullRegexMode.
     void set_full_regex_available(bool enabled, const QString &tooltip = QString());
     bool fullRegexOn() const;
+    // The one availability rule of the tabs with "Full Regex": asks the
+    // corpus at CORPUSPATH for its capability; without it the shared
+    // Global.Controllers field goes off and the box is disabled with the
+    // reason as its tip (set_full_regex_available).
+    void update_full_regex_capability(const QString &corpusPath);
 
     // Copies the bar's Words, Case and Regex into the advanced-search record,
     // refills the dialog and shows it, modal.
@@ -84,6 +89,9 @@ protected:
 
     // Inserts a "Full Regex" box directly after "Regex" in its row.
     void addFullRegexCheckBox();
+    // The tool tip of the search box and its text field that explains the
+    // non-token syntax.
+    void set_search_query_hint();
     // The full dialog, or the list-only one; modal, 600 x 600.
     void createAdvancedSearchDialog(bool listOnly = false);
     // Finds the shared controls and binds every control to CONTROLLERS.

@@ -48,6 +48,10 @@ bool isMarkableListType(const QString &listType)
 
 QString displayText(const FileRow &row, const QString &listType)
 {
+    // A blank row is no word: whatever the form, only its following text
+    // shows, never a lone separator.
+    if (row.type.isEmpty())
+        return QString();
     const QChar sep(QLatin1Char('_'));
     if (listType == QLatin1String("pos"))
         return row.pos;

@@ -25,7 +25,8 @@ QString escapeRichText(const QString &text);
 bool isMarkableListType(const QString &listType);
 
 // The row's display text in LIST_TYPE, unescaped: type, pos, headword or
-// their "_"-joined combinations; the type for an unknown list type.
+// their "_"-joined combinations; the type for an unknown list type; nothing
+// for a blank row (empty type).
 QString displayText(const FileRow &row, const QString &listType);
 
 // What the document shows for ROW: its display text and the text after it,

@@ -62,11 +62,7 @@ void Controller::setupInterface()
     SearchBarFrame::setupInterface();
     reMapSortBoxes();
     updateSingletonGroupingState();
-    const QString tip = QStringLiteral("Non-token prefix syntax: type_[...]\n"
-                                       "Examples: the_[?], the_[ 10]\n"
-                                       "Non-token search must attach to the preceding token.");
-    comboBoxSearchTerm->setToolTip(tip);
-    comboBoxSearchTerm->lineEdit()->setToolTip(tip);
+    set_search_query_hint();
     const QString fold = QStringLiteral("Collapse KWIC pattern frequency (KPF) groups");
     ui->checkboxCollapseKPFGroups->setToolTip(fold);
     ui->checkboxCollapseKPFGroups->setStatusTip(fold);

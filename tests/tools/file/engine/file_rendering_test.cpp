@@ -49,10 +49,13 @@ TEST(FileRendering, DisplayForms)
         {"", "ran"},
         {"TYPE", "ran"},
     };
+    const FileRow blank = row(1, "", "  ", "", "");
     for (const auto &c : cases) {
         EXPECT_EQ(displayText(r, c.listType), c.text) << c.listType.toStdString();
         EXPECT_EQ(shownText(r, c.listType), c.text + "\n");
         EXPECT_EQ(isMarkableListType(c.listType), c.listType != "" && c.listType != "TYPE");
+        // A blank row shows its following text alone in every form.
+        EXPECT_EQ(shownText(blank, c.listType), "  ") << c.listType.toStdString();
     }
 }
 
