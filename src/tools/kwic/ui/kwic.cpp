@@ -8,7 +8,6 @@
 #include "corpus/list_types.h"
 #include "corpus/media_tables.h"
 #include "corpus/sqlite_db.h"
-#include "search/full_regex_processor.h"
 #include "search/query_processor.h"
 #include "tools/kwic/engine/get_file_kwic_hits.h"
 #include "tools/kwic/engine/kwic_runner.h"
@@ -132,12 +131,7 @@ void Kwic::set_format_and_list_types()
 
 void Kwic::update_full_regex_capability()
 {
-    const FullRegexCapability capability =
-        FullRegexProcessor::get_full_regex_capability(corpus_path);
-    if (!capability.available)
-        Global::Controllers().set(QStringLiteral("checkBoxFullRegex"), false);
-    m_controller->set_full_regex_available(capability.available,
-                                           capability.available ? QString() : capability.reason);
+    m_controller->update_full_regex_capability(corpus_path);
 }
 
 void Kwic::clear_tool()
