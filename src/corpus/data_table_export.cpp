@@ -1,22 +1,37 @@
 // The ZIP of CSV tables; see data_table_export.h.
 #include "corpus/data_table_export.h"
 
-#include "corpus/sqlite_db.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
+#include <sqlite3.h>
 #include <zip.h>
 
-#include <cstdio>
-#include <deque>
-#include <memory>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace lexmera {
 
 namespace {
+
+// Staging files are flushed at this size: memory stays flat in the rows.
+constexpr size_t kFlushBytes = size_t(1) << 20;
+// Share of the progress taken by reading the tables; the archive gets the rest.
+constexpr int kReadPercent = 95;
+
+bool needsQuotes(const char *data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    }
+    return false;
+}
 
 struct ZipDiscard
 {
@@ -26,127 +41,417 @@ struct ZipDiscard
             zip_discard(archive);
     }
 };
+using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
-QString cellText(const Statement &s, int i)
+QString zipOpenError(int code)
 {
-    if (s.isNull(i))
-        return QString();
-    const QVariant v = s.value(i);
-    if (v.userType() == QMetaType::Double) {
-        // A real keeps a point (1.0, not 1), as the stored value is real.
-        QString text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
-            !text.contains(QLatin1String("n")))
-            text += QLatin1String(".0");
-        return text;
-    }
-    return s.text(i);
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
 }
 
-Result<QByteArray> tableCsv(SqliteDb &db, const QString &table)
+// Every table that is not rebuilt: all its columns and rows as stored.
+class WholeTableSource : public DataTableSource
 {
-    Result<Statement> read =
-        db.prepare(QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table)));
-    if (!read)
-        return read.error();
-    QString text;
-    QStringList header;
-    for (int i = 0; i < read->columnCount(); ++i)
-        header << csvField(read->columnName(i));
-    text += header.join(QLatin1Char(',')) + QLatin1String("\r\n");
-    for (;;) {
-        const Statement::Step step = read->step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return makeError(QStringLiteral("The table %1 could not be read.").arg(table),
-                             db.errorMessage());
-        QStringList cells;
-        for (int i = 0; i < read->columnCount(); ++i)
-            cells << csvField(cellText(*read, i));
-        text += cells.join(QLatin1Char(',')) + QLatin1String("\r\n");
+public:
+    explicit WholeTableSource(QString table) : m_table(std::move(table)) {}
+
+    Result<bool> prepare(SqliteDb &db) override
+    {
+        const QString name = quoteIdentifier(m_table);
+        Result<QVariant> count = db.scalar(QStringLiteral("SELECT count(*) FROM ") + name);
+        if (!count)
+            return count.error();
+        m_rows = count->toLongLong();
+        Result<Statement> read = db.prepare(QStringLiteral("SELECT * FROM ") + name);
+        if (!read)
+            return read.error();
+        m_read = std::move(*read);
+        m_db = &db;
+        return true;
     }
-    return text.toUtf8();
+
+    int64_t rowCount() const override { return m_rows; }
+
+    Status writeRows(CsvRecordWriter &out, const std::function<bool()> &rowWritten) override
+    {
+        const int n = m_read.columnCount();
+        for (int i = 0; i < n; ++i)
+            out.text(m_read.columnName(i));
+        out.endRecord();
+        for (;;) {
+            const Statement::Step step = m_read.step();
+            if (step == Statement::Step::Done)
+                return Status::success();
+            if (step == Statement::Step::Error)
+                return makeError(m_db->errorMessage());
+            for (int i = 0; i < n; ++i)
+                out.column(m_read, i);
+            out.endRecord();
+            if (!rowWritten())
+                return makeError(QString::fromLatin1(kDataTablesStopped));
+        }
+    }
+
+private:
+    QString m_table;
+    SqliteDb *m_db = nullptr;
+    Statement m_read;
+    int64_t m_rows = 0;
+};
+
+// Whether TABLE exists (a table or a view); fails when the schema cannot be
+// read (a locked or damaged corpus).
+Result<bool> tableExists(SqliteDb &db, const QString &table)
+{
+    Result<QVariant> found = db.scalar(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+        {table});
+    if (!found)
+        return found.error();
+    return found->isValid();
 }
+
+int stopHandler(void *flag)
+{
+    return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+
+struct ArchiveProgress
+{
+    const DataTableExportControl *control;
+    int last;
+};
+
+void archiveProgress(zip_t *, double share, void *state)
+{
+    auto *p = static_cast<ArchiveProgress *>(state);
+    const int percent = kReadPercent + int(share * (100 - kReadPercent));
+    if (percent != p->last && p->control->progress) {
+        p->last = percent;
+        p->control->progress(percent);
+    }
+}
+
+int archiveCancel(zip_t *, void *flag)
+{
+    return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+
+struct PlannedTable
+{
+    QString table;
+    std::unique_ptr<DataTableSource> source;
+};
 
 } // namespace
 
+void CsvRecordWriter::separate()
+{
+    if (m_fields++ > 0)
+        m_buffer += ',';
+}
+
+void CsvRecordWriter::text(const char *utf8, size_t size)
+{
+    separate();
+    m_lastEmpty = size == 0;
+    if (!needsQuotes(utf8, size)) {
+        m_buffer.append(utf8, size);
+        return;
+    }
+    m_buffer += '"';
+    for (size_t i = 0; i < size; ++i) {
+        if (utf8[i] == '"')
+            m_buffer += '"';
+        m_buffer += utf8[i];
+    }
+    m_buffer += '"';
+}
+
+void CsvRecordWriter::text(const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    text(utf8.constData(), size_t(utf8.size()));
+}
+
+void CsvRecordWriter::integer(int64_t value)
+{
+    separate();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    m_buffer.append(digits, end);
+    m_lastEmpty = false;
+}
+
+void CsvRecordWriter::real(double value)
+{
+    separate();
+    m_buffer += csvReal(value);
+    m_lastEmpty = false;
+}
+
+void CsvRecordWriter::null()
+{
+    separate();
+    m_lastEmpty = true;
+}
+
+void CsvRecordWriter::column(const Statement &statement, int i)
+{
+    sqlite3_stmt *stmt = statement.handle();
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        integer(sqlite3_column_int64(stmt, i));
+        break;
+    case SQLITE_FLOAT:
+        real(sqlite3_column_double(stmt, i));
+        break;
+    case SQLITE_NULL:
+        null();
+        break;
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+        text(data, size_t(sqlite3_column_bytes(stmt, i)));
+        break;
+    }
+    default: {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+        text(data, size_t(sqlite3_column_bytes(stmt, i)));
+        break;
+    }
+    }
+}
+
+void CsvRecordWriter::endRecord()
+{
+    if (m_fields == 1 && m_lastEmpty)
+        m_buffer += "\"\"";
+    m_buffer += "\r\n";
+    m_fields = 0;
+    m_lastEmpty = false;
+}
+
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    CsvRecordWriter writer;
+    writer.text(text);
+    return QString::fromStdString(writer.buffer());
+}
+
+std::string csvReal(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char digits[64];
+    const double magnitude = std::fabs(value);
+    if (value != 0 && (magnitude < 1e-4 || magnitude >= 1e16)) {
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific).ptr;
+        return std::string(digits, end);
+    }
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr;
+    std::string out(digits, end);
+    if (out.find('.') == std::string::npos)
+        out += ".0";
+    return out;
+}
+
+Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &request,
+                                               const DataTableExportControl &control)
+{
+    const QString notSaved = QString::fromLatin1(kDataTablesNotSaved);
+    const auto stopped = [&] { return control.stop && control.stop->load(); };
+    const QFileInfo target(request.zipPath);
+    if (target.fileName().isEmpty() || target.isDir())
+        return makeError(notSaved, QStringLiteral("Not a file name: ") + request.zipPath);
+
+    // Staged beside the archive: the same file system as its temporary file,
+    // and never a memory-backed temporary folder.
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                          QStringLiteral("-XXXXXX"));
+    if (!staging.isValid())
+        return makeError(notSaved, staging.errorString() + QStringLiteral(": ") +
+                                       QDir::toNativeSeparators(target.absolutePath()));
+
+    Result<SqliteDb> opened = SqliteDb::open(request.databasePath, SqliteDb::Mode::ReadOnly);
+    if (!opened)
+        return makeError(notSaved, opened.error().text());
+    SqliteDb &db = *opened;
+    db.setBusyTimeout(control.busyTimeoutMs);
+    if (control.stop)
+        sqlite3_progress_handler(db.handle(), 1000, stopHandler,
+                                 const_cast<std::atomic<bool> *>(control.stop));
+    if (Result<QVariant> readable = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        !readable)
+        return makeError(notSaved, readable.error().text());
+
+    DataTableExportReport report;
+    const auto leaveOut = [&](const QString &table, const Error &error) {
+        report.leftOut << table + QStringLiteral(": ") + error.text();
+    };
+
+    // Which tables there are, what each will write and how many rows.
+    std::vector<PlannedTable> planned;
+    int64_t totalRows = 0;
+    for (const QString &table : request.tables) {
+        if (stopped())
+            return makeError(QString::fromLatin1(kDataTablesStopped));
+        Result<bool> exists = tableExists(db, table);
+        if (!exists) {
+            leaveOut(table, exists.error());
+            continue;
+        }
+        if (!*exists)
+            continue;
+        const auto custom = request.sources.constFind(table);
+        std::unique_ptr<DataTableSource> source = custom != request.sources.constEnd()
+                                                      ? (*custom)()
+                                                      : std::make_unique<WholeTableSource>(table);
+        Result<bool> ready = source->prepare(db);
+        if (!ready) {
+            leaveOut(table, ready.error());
+            continue;
+        }
+        if (!*ready)
+            continue;
+        totalRows += source->rowCount();
+        planned.push_back({table, std::move(source)});
+    }
+
+    // Each table into its staging file.
+    int64_t rowsDone = 0;
+    int lastPercent = -1;
+    const auto reportProgress = [&](int percent) {
+        if (percent != lastPercent && control.progress) {
+            lastPercent = percent;
+            control.progress(percent);
+        }
+    };
+    reportProgress(0);
+    QStringList stagedFiles;
+    for (PlannedTable &entry : planned) {
+        if (control.tableStarted)
+            control.tableStarted(entry.table);
+        const QString path = staging.filePath(entry.table + QStringLiteral(".csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return makeError(notSaved, file.errorString() + QStringLiteral(": ") + path);
+        CsvRecordWriter out;
+        bool writeFailed = false;
+        const auto flush = [&] {
+            std::string &buffer = out.buffer();
+            if (!buffer.empty() &&
+                file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
+                writeFailed = true;
+            buffer.clear();
+            return !writeFailed;
+        };
+        int64_t tableRows = 0;
+        const Status written = entry.source->writeRows(out, [&] {
+            ++tableRows;
+            if (totalRows > 0)
+                reportProgress(int(std::min<int64_t>(rowsDone + tableRows, totalRows) *
+                                   kReadPercent / totalRows));
+            if (out.buffer().size() >= kFlushBytes && !flush())
+                return false;
+            return !stopped();
+        });
+        flush();
+        file.close();
+        if (writeFailed || file.error() != QFileDevice::NoError)
+            return makeError(notSaved, file.errorString() + QStringLiteral(": ") + path);
+        if (stopped())
+            return makeError(QString::fromLatin1(kDataTablesStopped));
+        if (!written) {
+            QFile::remove(path);
+            leaveOut(entry.table, written.error());
+            continue;
+        }
+        rowsDone += tableRows;
+        report.rows += tableRows;
+        report.entries << entry.table + QStringLiteral(".csv");
+        stagedFiles << path;
+    }
+    planned.clear(); // statements go before the connection
+    db.close();
+
+    if (report.entries.isEmpty()) {
+        // libzip removes the file when it closes an archive without entries:
+        // an earlier archive must stay.
+        QString detail = QStringLiteral("No table could be read.");
+        if (!report.leftOut.isEmpty())
+            detail += QStringLiteral("\n\n") + report.leftOut.join(QLatin1Char('\n'));
+        return makeError(notSaved, detail);
+    }
+
+    int code = 0;
+    ZipHandle archive(zip_open(QFile::encodeName(target.absoluteFilePath()).constData(),
+                               ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!archive)
+        return makeError(notSaved, zipOpenError(code) + QStringLiteral(": ") + request.zipPath);
+    const auto archiveError = [&] {
+        return makeError(notSaved, QString::fromUtf8(zip_strerror(archive.get())) +
+                                       QStringLiteral(": ") + request.zipPath);
+    };
+    for (int i = 0; i < report.entries.size(); ++i) {
+        zip_source_t *source =
+            zip_source_file(archive.get(), QFile::encodeName(stagedFiles.at(i)).constData(), 0, 0);
+        if (!source)
+            return archiveError();
+        const QByteArray name = report.entries.at(i).toUtf8();
+        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source,
+                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            return archiveError();
+        }
+        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) < 0)
+            return archiveError();
+    }
+    ArchiveProgress progressState{&control, lastPercent};
+    zip_register_progress_callback_with_state(archive.get(), 0.01, archiveProgress, nullptr,
+                                              &progressState);
+    if (control.stop)
+        zip_register_cancel_callback_with_state(archive.get(), archiveCancel, nullptr,
+                                                const_cast<std::atomic<bool> *>(control.stop));
+    // zip_close writes a temporary file beside the target and renames it
+    // over the target only when complete.
+    if (zip_close(archive.get()) < 0) {
+        if (stopped())
+            return makeError(QString::fromLatin1(kDataTablesStopped));
+        return archiveError();
+    }
+    archive.release();
+    report.archiveBytes = QFileInfo(target.absoluteFilePath()).size();
+    reportProgress(100);
+    return report;
 }
 
 Status save_datatables(const QString &databasePath, const QStringList &tables,
                        const QString &zipPath)
 {
-    Result<SqliteDb> db = SqliteDb::open(databasePath, SqliteDb::Mode::ReadOnly);
-    if (!db)
-        return db.error();
-    // The archive's members stay alive until it is written.
-    std::deque<QByteArray> members;
-    QStringList names;
-    for (const QString &table : tables) {
-        if (!db->tableExists(table))
-            continue;
-        Result<QByteArray> csv = tableCsv(*db, table);
-        if (!csv)
-            return csv.error();
-        members.push_back(std::move(*csv));
-        names << table + QStringLiteral(".csv");
-    }
-
-    const QFileInfo target(zipPath);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                             QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return makeError(QStringLiteral("The data tables could not be saved."),
-                         temporary.errorString() + QStringLiteral(": ") + zipPath);
-    const QString partPath = temporary.fileName();
-    temporary.close();
-    int code = 0;
-    std::unique_ptr<zip_t, ZipDiscard> archive(
-        zip_open(QFile::encodeName(partPath).constData(), ZIP_TRUNCATE, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return makeError(QStringLiteral("The data tables could not be saved."), text);
-    }
-    for (size_t i = 0; i < members.size(); ++i) {
-        const QByteArray name = names.at(int(i)).toUtf8();
-        zip_source_t *source =
-            zip_source_buffer(archive.get(), members[i].constData(), zip_uint64_t(members[i].size()), 0);
-        if (!source)
-            return makeError(QStringLiteral("The data tables could not be saved."),
-                             QString::fromUtf8(zip_strerror(archive.get())));
-        const zip_int64_t index =
-            zip_file_add(archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return makeError(QStringLiteral("The data tables could not be saved."),
-                             QString::fromUtf8(zip_strerror(archive.get())));
-        }
-        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    if (zip_close(archive.get()) < 0) {
-        const QString text = QString::fromUtf8(zip_strerror(archive.get()));
-        QFile::remove(partPath);
-        return makeError(QStringLiteral("The data tables could not be saved."), text);
-    }
-    archive.release();
-    // rename() replaces an existing file in one step.
-    if (std::rename(QFile::encodeName(partPath).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(partPath);
-        return makeError(QStringLiteral("The data tables could not be saved."), zipPath);
-    }
+    DataTableExportRequest request;
+    request.databasePath = databasePath;
+    request.tables = tables;
+    request.zipPath = zipPath;
+    Result<DataTableExportReport> report = exportDataTables(request);
+    if (!report)
+        return report.error();
     return Status::success();
+}
+
+QString leftOutTablesWarning(const DataTableExportReport &report)
+{
+    if (report.leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("These tables could not be read and were left out of the archive:\n\n") +
+           report.leftOut.join(QLatin1Char('\n'));
 }
 
 } // namespace lexmera
