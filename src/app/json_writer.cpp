@@ -108,7 +108,8 @@ void appendValue(QString &out, const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        out += std::isfinite(d) ? QString::number(d, 'g', QLocale::FloatingPointShortest) : QStringLiteral("null");
+        out += std::isfinite(d) ? QString::number(d, 'g', QLocale::FloatingPointShortest)
+                                : QStringLiteral("null");
         return;
     }
     case QMetaType::QVariantMap:

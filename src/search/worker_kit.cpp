@@ -19,8 +19,7 @@ void strRevFunction(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
-    const QByteArray reversed =
-        reverseByCodePoint(QString::fromUtf8(bytes, size)).toUtf8();
+    const QByteArray reversed = reverseByCodePoint(QString::fromUtf8(bytes, size)).toUtf8();
     sqlite3_result_text(context, reversed.constData(), reversed.size(), SQLITE_TRANSIENT);
 }
 
@@ -35,12 +34,26 @@ QString reverseByCodePoint(const QString &text)
 
 Status registerStrRev(SqliteDb &db)
 {
-    const int rc = sqlite3_create_function_v2(db.handle(), "STR_REV", 1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                              strRevFunction, nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), "STR_REV", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, strRevFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return makeError(QStringLiteral("STR_REV could not be registered."), db.errorMessage());
     return Status::success();
+}
+
+namespace {
+const char *const kRefusal = "search worker refusal";
+} // namespace
+
+Error workerRefusal(const QString &text)
+{
+    return makeError(QString::fromLatin1(kRefusal), text);
+}
+
+bool isWorkerRefusal(const Error &error)
+{
+    return error.message == QLatin1String(kRefusal);
 }
 
 QString workerFailureText(const Error &error, const QString &tool, const QString &action,

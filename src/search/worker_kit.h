@@ -38,6 +38,12 @@ QString reverseByCodePoint(const QString &text);
 QString workerFailureText(const Error &error, const QString &tool, const QString &action,
                           const QString &otherPrefix);
 
+// A run refused before it touched the corpus (a value outside the worker's
+// closed tables, a corpus of the wrong kind): TEXT is its warning, shown as
+// it is, not as a database error.
+Error workerRefusal(const QString &text);
+bool isWorkerRefusal(const Error &error);
+
 // Base of the search workers: a QObject without parent, made for one run with
 // its records, moved into a thread of its own (or run directly by an outer
 // worker on that worker's thread) and started through run().
@@ -87,7 +93,30 @@ protected:
     // What every path ends with: close_connection, progress 100, LABEL with
     // the seconds since beginRun, signalFinished.
     void endRun(const QString &label);
-    double secondsSinceBegin() const { return m_timer.isValid() ? m_timer.nsecsElapsed() / 1e9 : 0; }
+    // The end of a run built as BUILT: the record through EMITRESULT, or the
+    // refusal's text, or the failure (reportFailure with TOOL, ACTION and
+    // OTHERPREFIX); then endRun(LABEL). Returns the record, if any.
+    template <class Record, class EmitResult>
+    std::optional<Record> finishRun(Result<Record> built, EmitResult emitResult,
+                                    const QString &tool, const QString &action,
+                                    const QString &otherPrefix, const QString &label)
+    {
+        std::optional<Record> record;
+        if (built) {
+            record = std::move(*built);
+            emitResult(*record);
+        } else if (isWorkerRefusal(built.error())) {
+            emit signalWarning(built.error().detail);
+        } else {
+            reportFailure(built.error(), tool, action, otherPrefix);
+        }
+        endRun(label);
+        return record;
+    }
+    double secondsSinceBegin() const
+    {
+        return m_timer.isValid() ? m_timer.nsecsElapsed() / 1e9 : 0;
+    }
 
 private:
     std::optional<SqliteDb> m_db;

@@ -70,7 +70,8 @@ double SearchToolWidget::secondsSinceRunStart() const
 
 QString SearchToolWidget::startRefusal(const QString &searchQuery, bool needsTerm) const
 {
-    if (isSearchRunning())
+    // A search would replace the tables an export is reading.
+    if (isSearchRunning() || isSavingDataTables())
         return QStringLiteral("Wait for the previous action to finish.");
     if (corpus_path.isEmpty())
         return QStringLiteral("No corpus has been loaded.");
@@ -163,8 +164,8 @@ QStringList SearchToolWidget::aiGenericFailures() const
 QString SearchToolWidget::combineAiWarnings(const QStringList &warnings,
                                             const QStringList &genericTexts)
 {
-    const QStringList generic = genericTexts.isEmpty() ? QStringList{kGenericAiFailure}
-                                                       : genericTexts;
+    const QStringList generic =
+        genericTexts.isEmpty() ? QStringList{kGenericAiFailure} : genericTexts;
     QStringList unique;
     QSet<QString> seen;
     for (const QString &w : warnings) {

@@ -61,8 +61,7 @@ public:
     // generic failure texts (GENERIC; by default the AI service's) dropped
     // when a more specific one came too, joined with a blank line and
     // trimmed.
-    static QString combineAiWarnings(const QStringList &warnings,
-                                     const QStringList &generic = {});
+    static QString combineAiWarnings(const QStringList &warnings, const QStringList &generic = {});
     // The generic failure texts this tab's merged AI warning drops (the list
     // tabs add "The prompt could not be processed").
     virtual QStringList aiGenericFailures() const;

@@ -15,12 +15,19 @@ TEST(DisplayFilters, PunctuationAndSymbolsByCategory)
         bool hidden;
     };
     const Case cases[] = {
-        {",", true},           {"--", true},        {"", true},         {"   ", true},
-        {" ; ", true},         {"\xe2\x82\xac", true}, // euro sign (Sc)
-        {"\xf0\x9f\x98\x80", true},                  // astral emoji (So)
-        {"\xe3\x80\x82", true},                      // ideographic full stop
-        {"can't", false},      {"e-mail", false},   {"a", false},       {"3", false},
-        {"\xd8\xa7", false},                         // Arabic letter
+        {",", true},
+        {"--", true},
+        {"", true},
+        {"   ", true},
+        {" ; ", true},
+        {"\xe2\x82\xac", true},     // euro sign (Sc)
+        {"\xf0\x9f\x98\x80", true}, // astral emoji (So)
+        {"\xe3\x80\x82", true},     // ideographic full stop
+        {"can't", false},
+        {"e-mail", false},
+        {"a", false},
+        {"3", false},
+        {"\xd8\xa7", false}, // Arabic letter
     };
     for (const Case &c : cases)
         EXPECT_EQ(isPunctuationOrSymbolOnly(QString::fromUtf8(c.text)), c.hidden) << c.text;

@@ -16,8 +16,6 @@
 
 namespace lexmera {
 
-const char *const kWordListRefused = "word list run refused";
-
 namespace {
 
 const QString kTool = QStringLiteral("Word List");
@@ -25,11 +23,6 @@ const QString kAction = QStringLiteral("build the word list");
 const QString kOtherError = QStringLiteral("Error creating the word list database entries.");
 const QString kPlanError = QStringLiteral("Error creating the database entries. Check that your "
                                           "search query is valid. See the error below:");
-
-Error refused(const QString &text)
-{
-    return makeError(QString::fromLatin1(kWordListRefused), text);
-}
 
 Error dbError(SqliteDb &db)
 {
@@ -123,31 +116,20 @@ SearcherWordList::SearcherWordList(WordListParams params, ContextParams context,
 std::optional<WordListResult> SearcherWordList::start()
 {
     beginRun();
-    std::optional<WordListResult> result;
-    Result<WordListResult> built = build();
-    if (built) {
-        result = std::move(*built);
-        emit signalResult(*result);
-    } else if (built.error().message == QLatin1String(kWordListRefused)) {
-        emit signalWarning(built.error().detail);
-    } else {
-        reportFailure(built.error(), kTool, kAction, kOtherError);
-    }
-    endRun(QStringLiteral("Time taken (creating word list)"));
-    return result;
+    return finishRun(
+        build(), [this](const WordListResult &r) { emit signalResult(r); }, kTool, kAction,
+        kOtherError, QStringLiteral("Time taken (creating word list)"));
 }
 
 Result<WordListResult> SearcherWordList::build()
 {
     const WordListParams &p = m_params;
-    const std::optional<wordlist::ListTypeSpec> spec = wordlist::listTypeSpec(p.list_type);
-    if (!spec)
-        return refused(QStringLiteral("Unknown list type: \"%1\". The word list was not built.")
-                           .arg(p.list_type));
-    if (!wordlist::sortOrderSql(p.sort_by, p.invert_order))
-        return refused(QStringLiteral("Unknown sort order: \"%1\". The word list was not built.")
-                           .arg(p.sort_by));
-    const QString sortKey = wordlist::effectiveSortKey(*spec, p.sort_by);
+    const Result<wordlist::ListRequest> request =
+        wordlist::checkListRequest(p.list_type, p.sort_by, QStringLiteral("built"));
+    if (!request)
+        return request.error();
+    const wordlist::ListTypeSpec *spec = &request->listType;
+    const QString sortKey = request->sortKey;
 
     Status s = openConnection(p.corpus_path, p.search_with_case);
     if (s)
@@ -159,10 +141,9 @@ Result<WordListResult> SearcherWordList::build()
     Result<CorpusInfoRecord> info = readCorpusInfo(db());
     if (!info)
         return info.error();
-    if (info->text(QString::fromLatin1(info_key::format)) ==
-        QLatin1String(kFormatWordList))
-        return refused(QStringLiteral("This corpus was imported from word lists: its stored "
-                                      "word list is shown as it is and is never rebuilt."));
+    if (info->text(QString::fromLatin1(info_key::format)) == QLatin1String(kFormatWordList))
+        return workerRefusal(QStringLiteral("This corpus was imported from word lists: its stored "
+                                            "word list is shown as it is and is never rebuilt."));
     WordListResult result;
     result.columns = spec->columns;
     result.total_file_count = info->integer(QString::fromLatin1(info_key::file_count));
@@ -172,9 +153,8 @@ Result<WordListResult> SearcherWordList::build()
                              ? QString::fromLatin1(kDocFilterRoleTarget)
                              : p.doc_filter_role.trimmed().toLower();
     const bool fallback = role == QLatin1String(kDocFilterRoleTarget);
-    const QString filterOnR0 =
-        p.doc_filters.build_doc_id_condition(p.corpus_path, QStringLiteral("R0.doc_id"), role,
-                                             fallback);
+    const QString filterOnR0 = p.doc_filters.build_doc_id_condition(
+        p.corpus_path, QStringLiteral("R0.doc_id"), role, fallback);
     GuardedSqlTerms onCorpus, onDocs;
     if (p.use_sql) {
         onCorpus = guardSqlSearchTerms(db(), m_sql.search_query, QStringLiteral("R0"),
@@ -184,12 +164,10 @@ Result<WordListResult> SearcherWordList::build()
         onDocs = guardSqlSearchTerms(db(), m_sql.search_query, QStringLiteral("R0"),
                                      QStringLiteral("docs"));
     }
-    const QString searchedDocs =
-        QStringLiteral("SELECT DISTINCT R0.doc_id FROM docs AS R0") +
-        [&] {
-            const QString where = andJoined(onDocs.fragments.restrictions + QStringList{filterOnR0});
-            return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
-        }();
+    const QString searchedDocs = QStringLiteral("SELECT DISTINCT R0.doc_id FROM docs AS R0") + [&] {
+        const QString where = andJoined(onDocs.fragments.restrictions + QStringList{filterOnR0});
+        return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    }();
     const bool docsRestricted = p.use_sql || !filterOnR0.isEmpty();
     result.file_count = result.total_file_count;
     if (docsRestricted) {
@@ -212,10 +190,9 @@ Result<WordListResult> SearcherWordList::build()
         p.doc_filters.get_docs_where_clause_and_params(p.corpus_path, role, fallback);
     std::vector<char> filterDocs;
     if (!filterClause.clause.isEmpty()) {
-        Result<std::vector<char>> set =
-            wordlist::loadDocSet(db(), QStringLiteral("SELECT doc_id FROM docs ") +
-                                           filterClause.clause,
-                                 filterClause.params, docMap->docCount);
+        Result<std::vector<char>> set = wordlist::loadDocSet(
+            db(), QStringLiteral("SELECT doc_id FROM docs ") + filterClause.clause,
+            filterClause.params, docMap->docCount);
         if (!set)
             return set.error();
         filterDocs = std::move(*set);
@@ -245,8 +222,8 @@ Result<WordListResult> SearcherWordList::build()
     }
 
     // 7. The entries of each alternative.
-    bool countingPass = p.counting == WordListParams::Counting::Auto && !p.use_context &&
-                        lexicon->hasRanges;
+    bool countingPass =
+        p.counting == WordListParams::Counting::Auto && !p.use_context && lexicon->hasRanges;
     for (const SqlSearchTerm &term : onCorpus.terms) {
         if (term.join_column.compare(QLatin1String("doc_id"), Qt::CaseInsensitive) != 0)
             countingPass = false;
@@ -285,7 +262,7 @@ Result<WordListResult> SearcherWordList::build()
             if (searched.empty())
                 searched.assign(1, 0); // restricted to nothing
         }
-        s = pass.count(alternatives, searched, filterDocs, nullptr);
+        s = pass.count(alternatives, searched, filterDocs);
         if (!s)
             return s.error();
         Result<Statement> insert =
@@ -294,8 +271,7 @@ Result<WordListResult> SearcherWordList::build()
         if (!insert)
             return insert.error();
         for (const QVector<wordlist::Entry> &entries : alternatives) {
-            for (const wordlist::CountedRow &row :
-                 pass.rowsOf(entries, p.min_freq, p.min_range)) {
+            for (const wordlist::CountedRow &row : pass.rowsOf(entries, p.min_freq, p.min_range)) {
                 insert->reset();
                 const auto text = [&](int i, const QString &column, const QString &value) {
                     if (spec->columns.contains(column))
@@ -313,7 +289,7 @@ Result<WordListResult> SearcherWordList::build()
         }
     } else {
         // The grouped statement, one per alternative.
-        s = pass.count({}, {}, filterDocs, nullptr);
+        s = pass.count({}, {}, filterDocs);
         if (!s)
             return s.error();
         std::optional<ContextCondition> context;

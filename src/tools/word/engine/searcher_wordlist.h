@@ -45,8 +45,4 @@ private:
     SQLParams m_sql;
 };
 
-// The warning of a run refused before it touched the corpus (a word-list
-// corpus, a list type or sort key outside the tables); not a database error.
-extern const char *const kWordListRefused;
-
 } // namespace lexmera

@@ -1,7 +1,6 @@
 // The word-list corpus reader.
 #include "tools/word/engine/searcher_wordlist_ref.h"
 
-#include "tools/word/engine/searcher_wordlist.h"
 #include "tools/word/engine/wordlist_tables.h"
 
 namespace lexmera {
@@ -16,34 +15,20 @@ std::optional<WordListResult> SearcherWordListRef::start()
 {
     beginRun();
     emit signalStatus(QStringLiteral("Use Word cache"));
-    std::optional<WordListResult> result;
-    Result<WordListResult> built = read();
-    if (built) {
-        result = std::move(*built);
-        emit signalResult(*result);
-    } else if (built.error().message == QLatin1String(kWordListRefused)) {
-        emit signalWarning(built.error().detail);
-    } else {
-        reportFailure(built.error(), QStringLiteral("Word List"),
-                      QStringLiteral("read the word list corpus"),
-                      QStringLiteral("Error reading the word list database entries."));
-    }
-    endRun(QStringLiteral("Time taken (creating word list)"));
-    return result;
+    return finishRun(
+        read(), [this](const WordListResult &r) { emit signalResult(r); },
+        QStringLiteral("Word List"), QStringLiteral("read the word list corpus"),
+        QStringLiteral("Error reading the word list database entries."),
+        QStringLiteral("Time taken (creating word list)"));
 }
 
 Result<WordListResult> SearcherWordListRef::read()
 {
-    const std::optional<wordlist::ListTypeSpec> spec =
-        wordlist::listTypeSpec(m_params.list_type);
-    if (!spec)
-        return makeError(QString::fromLatin1(kWordListRefused),
-                         QStringLiteral("Unknown list type: \"%1\". The word list was not read.")
-                             .arg(m_params.list_type));
-    if (!wordlist::sortOrderSql(m_params.sort_by, m_params.invert_order))
-        return makeError(QString::fromLatin1(kWordListRefused),
-                         QStringLiteral("Unknown sort order: \"%1\". The word list was not read.")
-                             .arg(m_params.sort_by));
+    const Result<wordlist::ListRequest> request =
+        wordlist::checkListRequest(m_params.list_type, m_params.sort_by, QStringLiteral("read"));
+    if (!request)
+        return request.error();
+    const wordlist::ListTypeSpec *spec = &request->listType;
     Status s = openConnection(m_path.corpus_path, false, false, true);
     if (!s)
         return s.error();
@@ -59,12 +44,10 @@ Result<WordListResult> SearcherWordListRef::read()
     WordListResult result;
     result.columns = spec->columns;
     result.total_type_count = result.corpus_type_count = result.type_count = totals->int64(0);
-    result.total_token_count = result.corpus_token_count = result.token_count =
-        totals->int64(1);
+    result.total_token_count = result.corpus_token_count = result.token_count = totals->int64(1);
     result.total_file_count = result.corpus_file_count = result.file_count = totals->int64(2);
     Result<QVector<WordListRow>> rows =
-        wordlist::readRankedRows(db(), *spec, wordlist::effectiveSortKey(*spec, m_params.sort_by),
-                                 m_params.invert_order);
+        wordlist::readRankedRows(db(), *spec, request->sortKey, m_params.invert_order);
     if (!rows)
         return rows.error();
     result.rows = std::move(*rows);

@@ -23,6 +23,20 @@ Error dbError(SqliteDb &db)
     return makeError(db.errorMessage());
 }
 
+// Steps S to its end, running ROW on each row; fails with the database's
+// error.
+template <class Row> Status eachRow(SqliteDb &db, Statement &s, Row row)
+{
+    for (;;) {
+        const Statement::Step step = s.step();
+        if (step == Statement::Step::Done)
+            return Status::success();
+        if (step == Statement::Step::Error)
+            return dbError(db);
+        row();
+    }
+}
+
 bool hasTypeIdIndex(SqliteDb &db)
 {
     Result<QVariant> n = db.scalar(QStringLiteral(
@@ -42,22 +56,17 @@ Result<Lexicon> loadLexicon(SqliteDb &db)
     QSet<QString> names;
     while (columns->step() == Statement::Step::Row)
         names.insert(columns->text(1));
-    lexicon.hasRanges = names.contains(QStringLiteral("range")) &&
-                        names.contains(QStringLiteral("range_lc"));
-    const QString ranges = lexicon.hasRanges ? QStringLiteral("\"range\", range_lc")
-                                             : QStringLiteral("0, 0");
+    lexicon.hasRanges =
+        names.contains(QStringLiteral("range")) && names.contains(QStringLiteral("range_lc"));
+    const QString ranges =
+        lexicon.hasRanges ? QStringLiteral("\"range\", range_lc") : QStringLiteral("0, 0");
     Result<Statement> read = db.prepare(
         QStringLiteral("SELECT type_id, type, type_lc, pos, headword, freq, %1 FROM lexicon "
                        "ORDER BY type_id")
             .arg(ranges));
     if (!read)
         return read.error();
-    for (;;) {
-        const Statement::Step step = read->step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return dbError(db);
+    const Status stepped = eachRow(db, *read, [&] {
         LexiconRow row;
         row.typeId = read->int64(0);
         row.type = read->text(1);
@@ -70,7 +79,9 @@ Result<Lexicon> loadLexicon(SqliteDb &db)
         lexicon.byTypeId.insert(row.typeId, lexicon.rows.size());
         ++lexicon.lcGroupSize[row.typeLc];
         lexicon.rows.push_back(std::move(row));
-    }
+    });
+    if (!stepped)
+        return stepped.error();
     return lexicon;
 }
 
@@ -109,17 +120,14 @@ Result<DocMap> loadDocMap(SqliteDb &db)
     if (!read)
         return read.error();
     DocMap map;
-    for (;;) {
-        const Statement::Step step = read->step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return dbError(db);
+    const Status stepped = eachRow(db, *read, [&] {
         const int docId = read->integer(0);
         map.docIds.push_back(docId);
         map.from.push_back(read->int64(1));
         map.docCount = std::max(map.docCount, docId + 1);
-    }
+    });
+    if (!stepped)
+        return stepped.error();
     return map;
 }
 
@@ -131,16 +139,13 @@ Result<std::vector<char>> loadDocSet(SqliteDb &db, const QString &sql, const QVa
         return read.error();
     read->bindAll(binds);
     std::vector<char> set(size_t(std::max(docCount, 0)), 0);
-    for (;;) {
-        const Statement::Step step = read->step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return dbError(db);
+    const Status stepped = eachRow(db, *read, [&] {
         const int64_t doc = read->int64(0);
         if (doc >= 0 && doc < int64_t(set.size()))
             set[size_t(doc)] = 1;
-    }
+    });
+    if (!stepped)
+        return stepped.error();
     return set;
 }
 
@@ -152,7 +157,7 @@ CountingPass::CountingPass(SqliteDb &db, const Lexicon &lexicon, const DocMap &d
 }
 
 Result<QVector<Entry>> CountingPass::entriesOf(const QString &candidateSql,
-                                                const QStringList &binds)
+                                               const QStringList &binds)
 {
     QVector<int> rows;
     if (candidateSql.isEmpty()) {
@@ -165,16 +170,13 @@ Result<QVector<Entry>> CountingPass::entriesOf(const QString &candidateSql,
             return read.error();
         for (int i = 0; i < binds.size(); ++i)
             read->bind(i + 1, binds.at(i));
-        for (;;) {
-            const Statement::Step step = read->step();
-            if (step == Statement::Step::Done)
-                break;
-            if (step == Statement::Step::Error)
-                return dbError(m_db);
+        const Status stepped = eachRow(m_db, *read, [&] {
             const auto it = m_lexicon.byTypeId.constFind(read->int64(0));
             if (it != m_lexicon.byTypeId.constEnd())
                 rows << it.value();
-        }
+        });
+        if (!stepped)
+            return stepped.error();
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
@@ -201,15 +203,14 @@ bool CountingPass::lexiconAnswers(const Entry &entry) const
         return true;
     // An entry keyed by type_lc alone that holds every row of its type_lc:
     // range_lc is its range.
-    const bool byTypeLc = m_listType.keyColumns == QStringList{QStringLiteral("type")} &&
-                          !m_case && !m_listType.exactType;
+    const bool byTypeLc = m_listType.keyColumns == QStringList{QStringLiteral("type")} && !m_case &&
+                          !m_listType.exactType;
     const LexiconRow &first = m_lexicon.rows.at(entry.rows.first());
     return byTypeLc && m_lexicon.lcGroupSize.value(first.typeLc) == entry.rows.size();
 }
 
 Status CountingPass::count(const QVector<QVector<Entry>> &alternatives,
-                           const std::vector<char> &searched, const std::vector<char> &filter,
-                           const std::atomic<bool> *stop)
+                           const std::vector<char> &searched, const std::vector<char> &filter)
 {
     m_restricted = !searched.empty();
     const bool filtered = !filter.empty();
@@ -261,8 +262,8 @@ Status CountingPass::count(const QVector<QVector<Entry>> &alternatives,
     const bool selective = !filtered && hasTypeIdIndex(m_db) &&
                            double(scannedTokens) < kSelectiveShare * double(allTokens);
     if (selective) {
-        Result<Statement> read = m_db.prepare(
-            QStringLiteral("SELECT id FROM corpus WHERE type_id = ? ORDER BY id"));
+        Result<Statement> read =
+            m_db.prepare(QStringLiteral("SELECT id FROM corpus WHERE type_id = ? ORDER BY id"));
         if (!read)
             return read.error();
         for (size_t r = 0; r < n; ++r) {
@@ -270,16 +271,9 @@ Status CountingPass::count(const QVector<QVector<Entry>> &alternatives,
                 continue;
             read->reset();
             read->bind(1, m_lexicon.rows.at(int(r)).typeId);
-            for (;;) {
-                const Statement::Step step = read->step();
-                if (step == Statement::Step::Done)
-                    break;
-                if (step == Statement::Step::Error)
-                    return dbError(m_db);
-                take(int(r), read->int64(0));
-            }
-            if (stop && stop->load())
-                return makeError(QStringLiteral("interrupted"));
+            const Status stepped = eachRow(m_db, *read, [&] { take(int(r), read->int64(0)); });
+            if (!stepped)
+                return stepped.error();
         }
         return Status::success();
     }
@@ -296,12 +290,7 @@ Status CountingPass::count(const QVector<QVector<Entry>> &alternatives,
         return read.error();
     int64_t lastTypeId = INT64_MIN;
     int r = -1;
-    for (int64_t seen = 0;; ++seen) {
-        const Statement::Step step = read->step();
-        if (step == Statement::Step::Done)
-            break;
-        if (step == Statement::Step::Error)
-            return dbError(m_db);
+    return eachRow(m_db, *read, [&] {
         const int64_t typeId = read->int64(0);
         if (typeId != lastTypeId) {
             lastTypeId = typeId;
@@ -309,10 +298,7 @@ Status CountingPass::count(const QVector<QVector<Entry>> &alternatives,
         }
         if (r >= 0)
             take(r, read->int64(1));
-        if ((seen & 0xfffff) == 0 && stop && stop->load())
-            return makeError(QStringLiteral("interrupted"));
-    }
-    return Status::success();
+    });
 }
 
 QVector<CountedRow> CountingPass::rowsOf(const QVector<Entry> &entries, int64_t minFreq,

@@ -17,7 +17,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -36,10 +35,10 @@ struct LexiconRow
 
 struct Lexicon
 {
-    QVector<LexiconRow> rows;      // in type_id order (first occurrence in the corpus)
-    QHash<int64_t, int> byTypeId;  // type_id -> index in rows
+    QVector<LexiconRow> rows;        // in type_id order (first occurrence in the corpus)
+    QHash<int64_t, int> byTypeId;    // type_id -> index in rows
     QHash<QString, int> lcGroupSize; // type_lc -> number of rows
-    bool hasRanges = false;        // `range` and `range_lc` present
+    bool hasRanges = false;          // `range` and `range_lc` present
 };
 
 Result<Lexicon> loadLexicon(SqliteDb &db);
@@ -80,7 +79,7 @@ struct RowCounts
     int64_t firstId = INT64_MAX;
     int64_t range = 0;
     int lastDoc = -1;
-    std::vector<int> docs; // kept only where an entry needs a union of documents
+    std::vector<int> docs;   // kept only where an entry needs a union of documents
     int64_t filterCount = 0; // tokens in the documents of the role's filter
 };
 
@@ -103,9 +102,10 @@ public:
     // Counts tokens for the entries the lexicon cannot answer. SEARCHED: the
     // documents searched, or empty for all; FILTER: the documents of the
     // role's document filter, or empty when no filter applies (then the
-    // filtered totals equal the whole corpus's).
+    // filtered totals equal the whole corpus's). A stop interrupts the
+    // connection's statement, which ends the pass with an error.
     Status count(const QVector<QVector<Entry>> &alternatives, const std::vector<char> &searched,
-                 const std::vector<char> &filter, const std::atomic<bool> *stop);
+                 const std::vector<char> &filter);
 
     // The rows of one alternative that reach the minimums.
     QVector<CountedRow> rowsOf(const QVector<Entry> &entries, int64_t minFreq,
@@ -124,8 +124,8 @@ private:
     const DocMap &m_docs;
     const ListTypeSpec &m_listType;
     bool m_case;
-    bool m_restricted = false;  // searched documents restricted
-    std::vector<char> m_scanned;  // per lexicon row: counted by the pass
+    bool m_restricted = false;   // searched documents restricted
+    std::vector<char> m_scanned; // per lexicon row: counted by the pass
     std::vector<RowCounts> m_counts;
 };
 

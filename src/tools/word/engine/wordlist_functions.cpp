@@ -40,7 +40,8 @@ struct SummaryState
 
 void featureSummaryStep(sqlite3_context *context, int, sqlite3_value **argv)
 {
-    auto *state = static_cast<SummaryState *>(sqlite3_aggregate_context(context, sizeof(SummaryState)));
+    auto *state =
+        static_cast<SummaryState *>(sqlite3_aggregate_context(context, sizeof(SummaryState)));
     if (!state) {
         sqlite3_result_error_nomem(context);
         return;
@@ -113,8 +114,7 @@ Status registerWordListFunctions(SqliteDb &db)
                                         countFeaturesFunction, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db.handle(), "FEATURE_SUMMARY", 2, SQLITE_UTF8, nullptr,
-                                        nullptr, featureSummaryStep, featureSummaryFinal,
-                                        nullptr);
+                                        nullptr, featureSummaryStep, featureSummaryFinal, nullptr);
     if (rc != SQLITE_OK)
         return makeError(QStringLiteral("The word list functions could not be registered."),
                          db.errorMessage());

@@ -1,6 +1,8 @@
 // The list-type and sort tables of the frequency list.
 #include "tools/word/engine/wordlist_list_types.h"
 
+#include "search/worker_kit.h"
+
 namespace lexmera {
 namespace wordlist {
 
@@ -75,9 +77,9 @@ std::optional<QString> sortOrderSql(const QString &sortBy, bool invert)
         bool descending;
     };
     static const Key keys[] = {
-        {"type", "\"type\"", false},     {"type_end", "STR_REV(\"type\")", false},
-        {"pos", "\"pos\"", false},       {"headword", "\"headword\"", false},
-        {"freq", "\"freq\"", true},      {"range", "\"range\"", true},
+        {"type", "\"type\"", false}, {"type_end", "STR_REV(\"type\")", false},
+        {"pos", "\"pos\"", false},   {"headword", "\"headword\"", false},
+        {"freq", "\"freq\"", true},  {"range", "\"range\"", true},
     };
     for (const Key &key : keys) {
         if (sortBy == QLatin1String(key.sortBy)) {
@@ -95,10 +97,23 @@ QString effectiveSortKey(const ListTypeSpec &listType, const QString &sortBy)
     return offered.contains(sortBy) ? sortBy : offered.first();
 }
 
+Result<ListRequest> checkListRequest(const QString &listType, const QString &sortBy,
+                                     const QString &verb)
+{
+    const std::optional<ListTypeSpec> spec = listTypeSpec(listType);
+    if (!spec)
+        return workerRefusal(QStringLiteral("Unknown list type: \"%1\". The word list was not %2.")
+                                 .arg(listType, verb));
+    if (!sortOrderSql(sortBy, false))
+        return workerRefusal(QStringLiteral("Unknown sort order: \"%1\". The word list was not %2.")
+                                 .arg(sortBy, verb));
+    return ListRequest{*spec, effectiveSortKey(*spec, sortBy)};
+}
+
 namespace {
 const std::pair<const char *, const char *> kLabels[] = {
-    {"Type", "type"},           {"TypeEnd", "type_end"}, {"POS", "pos"},
-    {"Headword", "headword"},   {"Frequency", "freq"},   {"Range", "range"},
+    {"Type", "type"},         {"TypeEnd", "type_end"}, {"POS", "pos"},
+    {"Headword", "headword"}, {"Frequency", "freq"},   {"Range", "range"},
 };
 } // namespace
 

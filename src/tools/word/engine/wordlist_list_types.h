@@ -4,6 +4,8 @@
 // statement: the engine and the reader refuse it. Pure; any thread.
 #pragma once
 
+#include "app/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +17,11 @@ namespace wordlist {
 // One list type. Column names are "type", "pos" and "headword".
 struct ListTypeSpec
 {
-    QString name;            // e.g. "headword+[type]+[pos]"
-    QStringList columns;     // the row's text columns, in the list type's order
-    QStringList keyColumns;  // what an entry is grouped by
-    QStringList summaries;   // the bracketed columns (conflated list types)
-    bool exactType = false;  // "type" in the key is the exact type, also with Case off
+    QString name;           // e.g. "headword+[type]+[pos]"
+    QStringList columns;    // the row's text columns, in the list type's order
+    QStringList keyColumns; // what an entry is grouped by
+    QStringList summaries;  // the bracketed columns (conflated list types)
+    bool exactType = false; // "type" in the key is the exact type, also with Case off
     // The sort_by values the list type offers, in order (its sort labels).
     QStringList sortKeys() const;
 };
@@ -37,6 +39,18 @@ std::optional<QString> sortOrderSql(const QString &sortBy, bool invert);
 // SORTBY when LISTTYPE offers it, otherwise the list type's first sort key
 // (a stale "type_end" on "pos" gives "pos").
 QString effectiveSortKey(const ListTypeSpec &listType, const QString &sortBy);
+
+// A run's list type and the sort key it ranks by.
+struct ListRequest
+{
+    ListTypeSpec listType;
+    QString sortKey;
+};
+// LISTTYPE and SORTBY checked against the tables (effectiveSortKey applied),
+// or a refusal (worker_kit.h) whose text ends "The word list was not
+// {VERB}.".
+Result<ListRequest> checkListRequest(const QString &listType, const QString &sortBy,
+                                     const QString &verb);
 
 // The search bar's sort label of a sort_by value and back: "Type" <-> "type",
 // "TypeEnd" <-> "type_end", "POS", "Headword", "Frequency" <-> "freq",

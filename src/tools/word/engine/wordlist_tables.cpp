@@ -39,9 +39,8 @@ Status recreateWordListTable(SqliteDb &db)
     return s;
 }
 
-Status writeWordListInfo(SqliteDb &db, const WordListParams &params,
-                         const ContextParams &context, const SQLParams &sql,
-                         const WordListResult &totals)
+Status writeWordListInfo(SqliteDb &db, const WordListParams &params, const ContextParams &context,
+                         const SQLParams &sql, const WordListResult &totals)
 {
     Status s = db.exec(QStringLiteral("DROP TABLE IF EXISTS wordlist_info"));
     if (s)
@@ -54,15 +53,26 @@ Status writeWordListInfo(SqliteDb &db, const WordListParams &params,
     if (!insert)
         return insert.error();
     const auto flag = [](bool on) { return on ? 1 : 0; };
-    insert->bindAll({params.search_query, flag(params.search_with_words),
-                     flag(params.search_with_case), flag(params.search_with_regex),
-                     params.min_freq, params.min_range, flag(params.use_context),
-                     flag(params.use_sql), context.search_query,
-                     flag(context.search_with_words), flag(context.search_with_case),
-                     flag(context.search_with_regex), context.span_left, context.span_right,
-                     flag(context.not_in_context), flag(context.or_condition),
-                     toJsonString(sql.search_query), qlonglong(totals.total_type_count),
-                     qlonglong(totals.total_token_count), qlonglong(totals.total_file_count),
+    insert->bindAll({params.search_query,
+                     flag(params.search_with_words),
+                     flag(params.search_with_case),
+                     flag(params.search_with_regex),
+                     params.min_freq,
+                     params.min_range,
+                     flag(params.use_context),
+                     flag(params.use_sql),
+                     context.search_query,
+                     flag(context.search_with_words),
+                     flag(context.search_with_case),
+                     flag(context.search_with_regex),
+                     context.span_left,
+                     context.span_right,
+                     flag(context.not_in_context),
+                     flag(context.or_condition),
+                     toJsonString(sql.search_query),
+                     qlonglong(totals.total_type_count),
+                     qlonglong(totals.total_token_count),
+                     qlonglong(totals.total_file_count),
                      params.list_type});
     if (!insert->run())
         return lastError(db);

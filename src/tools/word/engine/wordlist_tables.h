@@ -33,9 +33,8 @@ Status recreateWordListTable(SqliteDb &db);
 
 // Drops and creates `wordlist_info` and inserts its row; JSON of the SQL
 // terms through the program's JSON writer. Values bound.
-Status writeWordListInfo(SqliteDb &db, const WordListParams &params,
-                         const ContextParams &context, const SQLParams &sql,
-                         const WordListResult &totals);
+Status writeWordListInfo(SqliteDb &db, const WordListParams &params, const ContextParams &context,
+                         const SQLParams &sql, const WordListResult &totals);
 
 // The rows of `wordlist` for LISTTYPE with their ranks over SORTKEY (a value
 // of the sort table, checked by the caller) in rank order.

@@ -58,7 +58,8 @@ SettingsModule &Wordlist::getSettings()
 
 QStringList Wordlist::aiGenericFailures() const
 {
-    return SearchToolWidget::aiGenericFailures() << QStringLiteral("The prompt could not be processed");
+    return SearchToolWidget::aiGenericFailures()
+           << QStringLiteral("The prompt could not be processed");
 }
 
 void Wordlist::setCorpusPath(const QString &path)
@@ -142,10 +143,10 @@ bool Wordlist::hasResultTables() const
 
 Status Wordlist::save_datatables(const QString &zipPath)
 {
-    return lexmera::save_datatables(
-        corpus_path,
-        {QStringLiteral("corpus_info"), QStringLiteral("wordlist_info"), QStringLiteral("wordlist")},
-        zipPath);
+    return lexmera::save_datatables(corpus_path,
+                                    {QStringLiteral("corpus_info"), QStringLiteral("wordlist_info"),
+                                     QStringLiteral("wordlist")},
+                                    zipPath);
 }
 
 QStringList Wordlist::get_headers() const
@@ -230,7 +231,8 @@ void Wordlist::showResults(const WordListResult &result)
     shown.norm_freq_scaler = Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"));
     m_hasResult = true;
     m_viewer->show_results(
-        shown, wordlist_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());
+        shown,
+        wordlist_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());
 }
 
 void Wordlist::threadFinished()

@@ -156,8 +156,8 @@ void Controller::disable_wordlist_controls()
 void Controller::enable_wordlist_controls()
 {
     m_locked = false;
-    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxCase, checkBoxRegex,
-                                             checkBoxAdvSearch})
+    for (QWidget *control :
+         QList<QWidget *>{comboBoxSearchTerm, checkBoxCase, checkBoxRegex, checkBoxAdvSearch})
         control->setEnabled(true);
     toggleRegex();
     toggleAdvancedSearch(false);

@@ -18,10 +18,10 @@ namespace wordlist {
 
 namespace {
 
-const QStringList kHeaders = {
-    QStringLiteral("Type"),     QStringLiteral("POS"),   QStringLiteral("Headword"),
-    QStringLiteral("Rank"),     QStringLiteral("Freq"),  QStringLiteral("Range"),
-    QStringLiteral("NormFreq"), QStringLiteral("NormRange")};
+const QStringList kHeaders = {QStringLiteral("Type"),     QStringLiteral("POS"),
+                              QStringLiteral("Headword"), QStringLiteral("Rank"),
+                              QStringLiteral("Freq"),     QStringLiteral("Range"),
+                              QStringLiteral("NormFreq"), QStringLiteral("NormRange")};
 
 QLabel *bold(const QString &text)
 {
@@ -60,8 +60,7 @@ Viewer::Viewer(QWidget *parent) : QWidget(parent)
     labelTotalFreq = new QLabel(QStringLiteral("0"));
     top->addWidget(labelTotalFreq);
     top->addSpacing(12);
-    paginationController =
-        new PaginationController(&wordlist_settings::Preferences(), this);
+    paginationController = new PaginationController(&wordlist_settings::Preferences(), this);
     top->addWidget(paginationController);
     top->addStretch();
     layout->addLayout(top);
@@ -81,11 +80,10 @@ Viewer::Viewer(QWidget *parent) : QWidget(parent)
 
     connect(paginationController, &PaginationController::signalPageChanged, this,
             &Viewer::add_rows);
-    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
-            [this] {
-                if (m_result)
-                    updateResultsWindow();
-            });
+    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this, [this] {
+        if (m_result)
+            updateResultsWindow();
+    });
     connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
     setupInterface();
 }
@@ -185,11 +183,12 @@ void Viewer::add_rows()
         tableWidget->setItem(t, 3, numberItem(QString::number(row.rank)));
         tableWidget->setItem(t, 4, numberItem(QString::number(row.freq)));
         tableWidget->setItem(t, 5, numberItem(QString::number(row.range)));
-        tableWidget->setItem(t, 6, numberItem(normalisedText(
-                                       double(row.freq) * double(r.norm_freq_scaler),
-                                       double(r.corpus_token_count), r.float_precision)));
-        tableWidget->setItem(t, 7, numberItem(normalisedText(double(row.range), files,
-                                                             r.float_precision)));
+        tableWidget->setItem(
+            t, 6,
+            numberItem(normalisedText(double(row.freq) * double(r.norm_freq_scaler),
+                                      double(r.corpus_token_count), r.float_precision)));
+        tableWidget->setItem(
+            t, 7, numberItem(normalisedText(double(row.range), files, r.float_precision)));
     }
     tableWidget->setUpdatesEnabled(true);
 }

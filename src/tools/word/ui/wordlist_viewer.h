@@ -26,7 +26,7 @@ class Viewer : public QWidget
 public:
     explicit Viewer(QWidget *parent = nullptr);
 
-    QLabel *labelEntries = nullptr;  // shown / corpus entries
+    QLabel *labelEntries = nullptr;   // shown / corpus entries
     QLabel *labelTotalFreq = nullptr; // shown / corpus tokens
     PaginationController *paginationController = nullptr;
     TableWidgetCopyContents *tableWidget = nullptr;

@@ -87,7 +87,7 @@ WordListParams paramsFor(const QString &path, const QString &listType, bool case
 }
 
 RunLog runList(const WordListParams &params, const ContextParams &context = {},
-            const SQLParams &sql = {})
+               const SQLParams &sql = {})
 {
     SearcherWordList worker(params, context, sql);
     return record(worker);
@@ -150,41 +150,49 @@ TEST_F(WordListEngineTest, EveryListTypeWithCaseOffAndOn)
         int64_t totalTypes;
     };
     const Case cases[] = {
-        {"type", false,
+        {"type",
+         false,
          {",|||1|1", "dog|||1|1", "run|||5|2", "the|||3|2", "walked|||1|1", "walks|||1|1",
           "wanted|||1|1", kAstral + "|||1|1"},
          8},
-        {"type", true,
+        {"type",
+         true,
          {",|||1|1", "The|||1|1", "dog|||1|1", "run|||5|2", "the|||2|2", "walked|||1|1",
           "walks|||1|1", "wanted|||1|1", kAstral + "|||1|1"},
          9},
-        {"pos", false,
+        {"pos",
+         false,
          {"|DT||3|2", "|NN||4|3", "|PUN||1|1", "|VB||3|2", "|VBD||2|2", "|VBZ||1|1"},
          6},
-        {"headword", false,
+        {"headword",
+         false,
          {"||,|1|1", "||dog|1|1", "||run|5|2", "||the|3|2", "||walk|2|2", "||want|1|1",
           "||" + kAstral + "|1|1"},
          7},
-        {"type+pos", false,
+        {"type+pos",
+         false,
          {",|PUN||1|1", "dog|NN||1|1", "run|NN||2|2", "run|VB||3|2", "the|DT||3|2",
           "walked|VBD||1|1", "walks|VBZ||1|1", "wanted|VBD||1|1", kAstral + "|NN||1|1"},
          9},
-        {"type+pos+headword", false,
+        {"type+pos+headword",
+         false,
          {",|PUN|,|1|1", "The|DT|the|1|1", "dog|NN|dog|1|1", "run|NN|run|2|2", "run|VB|run|3|2",
           "the|DT|the|2|2", "walked|VBD|walk|1|1", "walks|VBZ|walk|1|1", "wanted|VBD|want|1|1",
           kAstral + "|NN|" + kAstral + "|1|1"},
          10},
-        {"type+[pos]", false,
+        {"type+[pos]",
+         false,
          {",|PUN(1)||1|1", "dog|NN(1)||1|1", "run|VB(3); NN(2)||5|2", "the|DT(3)||3|2",
-          "walked|VBD(1)||1|1", "walks|VBZ(1)||1|1", "wanted|VBD(1)||1|1",
-          kAstral + "|NN(1)||1|1"},
+          "walked|VBD(1)||1|1", "walks|VBZ(1)||1|1", "wanted|VBD(1)||1|1", kAstral + "|NN(1)||1|1"},
          8},
-        {"headword+[type]", true,
+        {"headword+[type]",
+         true,
          {",(1)||,|1|1", "The(1); the(2)||the|3|2", "dog(1)||dog|1|1", "run(5)||run|5|2",
           "walked(1); walks(1)||walk|2|2", "wanted(1)||want|1|1",
           kAstral + "(1)||" + kAstral + "|1|1"},
          7},
-        {"headword+[type]+[pos]", false,
+        {"headword+[type]+[pos]",
+         false,
          {",(1)|PUN(1)|,|1|1", "dog(1)|NN(1)|dog|1|1", "run(5)|VB(3); NN(2)|run|5|2",
           "the(3)|DT(3)|the|3|2", "walked(1); walks(1)|VBD(1); VBZ(1)|walk|2|2",
           "wanted(1)|VBD(1)|want|1|1", kAstral + "(1)|NN(1)|" + kAstral + "|1|1"},
@@ -236,9 +244,8 @@ TEST_F(WordListEngineTest, CountingPassEqualsTheGroupedStatement)
                         tables[i++] = tableRows(s_tagged, "SELECT type, pos, headword, freq, "
                                                           "range FROM wordlist ORDER BY 1, 2, 3");
                     }
-                    EXPECT_EQ(tables[0], tables[1])
-                        << listType.toStdString() << " " << caseOn << " "
-                        << query.toStdString() << " " << useSql;
+                    EXPECT_EQ(tables[0], tables[1]) << listType.toStdString() << " " << caseOn
+                                                    << " " << query.toStdString() << " " << useSql;
                 }
             }
         }
@@ -273,10 +280,8 @@ TEST_F(WordListEngineTest, SortKeysRankWithGapsAndInvert)
         QStringList rows; // type|rank|freq
     };
     const Case cases[] = {
-        {"freq", false, {"a|1|5", "b|1|5", "c|3|4"}},
-        {"freq", true, {"c|1|4", "a|2|5", "b|2|5"}},
-        {"type", false, {"a|1|5", "b|2|5", "c|3|4"}},
-        {"type", true, {"c|1|4", "b|2|5", "a|3|5"}},
+        {"freq", false, {"a|1|5", "b|1|5", "c|3|4"}},  {"freq", true, {"c|1|4", "a|2|5", "b|2|5"}},
+        {"type", false, {"a|1|5", "b|2|5", "c|3|4"}},  {"type", true, {"c|1|4", "b|2|5", "a|3|5"}},
         {"range", false, {"a|1|5", "b|1|5", "c|1|4"}},
     };
     for (const Case &c : cases) {
@@ -321,9 +326,11 @@ TEST(WordListFunctions, StrRevCountFeaturesAndSummaries)
     ASSERT_TRUE(db.ok());
     ASSERT_TRUE(registerStrRev(*db).ok());
     ASSERT_TRUE(wordlist::registerWordListFunctions(*db).ok());
-    const QString astral = QString::fromUtf8("a\xf0\x9d\x84\x9e" "b");
+    const QString astral = QString::fromUtf8("a\xf0\x9d\x84\x9e"
+                                             "b");
     EXPECT_EQ(db->scalar("SELECT STR_REV(?)", {astral})->toString(),
-              QString::fromUtf8("b\xf0\x9d\x84\x9e" "a"));
+              QString::fromUtf8("b\xf0\x9d\x84\x9e"
+                                "a"));
     EXPECT_EQ(db->scalar("SELECT STR_REV('walked')")->toString(), "deklaw");
     EXPECT_FALSE(db->scalar("SELECT STR_REV(NULL)").ok());
     EXPECT_FALSE(db->scalar("SELECT STR_REV(12)").ok());
@@ -372,8 +379,8 @@ TEST_F(WordListEngineTest, DocumentFilterSqlAndContextTerms)
     sql.search_query = QStringLiteral("[\"docs\", \"doc_id = 1\", \"doc_id\"]");
     const RunLog withSql = runList(p, {}, sql);
     EXPECT_EQ(withSql.result->file_count, 1);
-    EXPECT_EQ(withSql.sortedRows(), (QStringList{"run|||2|1", "the|||1|1", "walks|||1|1",
-                                                 "wanted|||1|1"}));
+    EXPECT_EQ(withSql.sortedRows(),
+              (QStringList{"run|||2|1", "the|||1|1", "walks|||1|1", "wanted|||1|1"}));
 
     // Context: tokens with "run" right after them (The, the and walks).
     p = paramsFor(s_tagged, "type");
@@ -385,8 +392,7 @@ TEST_F(WordListEngineTest, DocumentFilterSqlAndContextTerms)
     context.span_right = 1;
     const RunLog withContext = runList(p, context);
     ASSERT_TRUE(withContext.result) << withContext.warnings.join('\n').toStdString();
-    EXPECT_EQ(withContext.sortedRows(),
-              (QStringList{"run|||1|1", "the|||2|1", "walks|||1|1"}));
+    EXPECT_EQ(withContext.sortedRows(), (QStringList{"run|||1|1", "the|||2|1", "walks|||1|1"}));
 }
 
 TEST_F(WordListEngineTest, InfoRowRecordsTheRun)

@@ -108,8 +108,8 @@ protected:
         TextCorpus plain;
         plain.texts = {{"a.txt", "the cat , the dog -- can't e-mail\n"}, {"b.txt", "the cat\n"}};
         s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
-        s_list = word_test::buildWordListCorpus(s_dir->path(), "stored",
-                                                "type,freq\nzebra,3\nant,7\n");
+        s_list =
+            word_test::buildWordListCorpus(s_dir->path(), "stored", "type,freq\nzebra,3\nant,7\n");
     }
     static void TearDownTestSuite() { delete s_dir; }
 
@@ -198,9 +198,8 @@ TEST_F(WordlistTabTest, AiSearchAnswerAndMergedWarnings)
     SearchToolWidget::setAiWorkerFactory(
         [&](const AIParams &params, SearchToolWidget *tab, QThread *thread) -> QObject * {
             sent = params;
-            auto *w = new FakeAiWorker(" cat \n\n  dog ",
-                                       {"The prompt could not be processed", "Model not found.",
-                                        "Model not found."});
+            auto *w = new FakeAiWorker(" cat \n\n  dog ", {"The prompt could not be processed",
+                                                           "Model not found.", "Model not found."});
             SearchToolWidget::attachAiWorker(w, tab, thread);
             return w;
         });
@@ -208,8 +207,8 @@ TEST_F(WordlistTabTest, AiSearchAnswerAndMergedWarnings)
     tab->wordController()->comboBoxSearchTerm->setEditText("  small pets ");
     tab->wordController()->checkBoxAISearch->setChecked(true);
     tab->wordController()->pushButtonStart->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->wordViewer()->tableWidget->rowCount() > 0; },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tab->wordViewer()->tableWidget->rowCount() > 0; }, 20000));
     ASSERT_TRUE(waitForIdle(*tab));
     ASSERT_EQ(sent.messages.size(), 2);
     EXPECT_EQ(sent.messages[1].content, "small pets");
@@ -219,9 +218,9 @@ TEST_F(WordlistTabTest, AiSearchAnswerAndMergedWarnings)
     EXPECT_EQ(collectBoxes(), QStringList{"Model not found."});
 
     // The generic text alone stays.
-    EXPECT_EQ(Wordlist::combineAiWarnings({"The prompt could not be processed",
-                                           "The prompt could not be processed"},
-                                          tab->aiGenericFailures()),
+    EXPECT_EQ(Wordlist::combineAiWarnings(
+                  {"The prompt could not be processed", "The prompt could not be processed"},
+                  tab->aiGenericFailures()),
               "The prompt could not be processed");
 }
 
@@ -265,13 +264,13 @@ TEST_F(WordlistTabTest, RegexAndWordListLock)
 
     tab->setCorpusPath(s_list);
     tab->set_format_and_list_types();
-    for (QWidget *w : QList<QWidget *>{bar->comboBoxSearchTerm, bar->checkBoxWords,
-                                       bar->checkBoxCase, bar->checkBoxRegex,
-                                       bar->checkBoxAdvSearch})
+    for (QWidget *w :
+         QList<QWidget *>{bar->comboBoxSearchTerm, bar->checkBoxWords, bar->checkBoxCase,
+                          bar->checkBoxRegex, bar->checkBoxAdvSearch})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget *w : QList<QWidget *>{bar->spinBoxWordMinFreq, bar->comboBoxWordSortBy,
-                                       bar->checkBoxWordInvert, bar->checkBoxAISearch,
-                                       bar->pushButtonStart})
+    for (QWidget *w :
+         QList<QWidget *>{bar->spinBoxWordMinFreq, bar->comboBoxWordSortBy, bar->checkBoxWordInvert,
+                          bar->checkBoxAISearch, bar->pushButtonStart})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     tab->setupInterface();
     EXPECT_FALSE(bar->checkBoxWords->isEnabled());
