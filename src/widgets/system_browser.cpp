@@ -1,5 +1,5 @@
 // System browser seam.
-#include "app/ui/system_browser.h"
+#include "widgets/system_browser.h"
 
 #include <QDesktopServices>
 #include <QUrl>
