@@ -14,6 +14,13 @@ int runLibrary(const QStringList &args);
 int runLibraryArchive(const QStringList &args);
 // download_bench.cpp
 int runDownload(const QStringList &args);
+// wordlist_bench.cpp
+int runWordList(const QStringList &args);
+// cluster_bench.cpp
+int runCluster(const QStringList &args);
+int runNgram(const QStringList &args);
+// export_bench.cpp
+int runExport(const QStringList &args);
 } // namespace lexmera::bench
 
 namespace {
@@ -32,7 +39,12 @@ int usage()
                 "       lexmera-bench tokens FILE [--model M]\n"
                 "       lexmera-bench library DIR\n"
                 "       lexmera-bench library-archive export|import LIBRARY ZIP\n"
-                "       lexmera-bench download BYTES [--ftp]\n");
+                "       lexmera-bench download BYTES [--ftp]\n"
+                "       lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]"
+                " [--list-type T]\n"
+                "       lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]"
+                " [--rebuild]\n"
+                "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n");
     return 2;
 }
 
@@ -64,6 +76,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runBareInsert(args);
     if (command == QLatin1String("kwic"))
         return lexmera::bench::runKwic(args);
+    if (command == QLatin1String("export"))
+        return lexmera::bench::runExport(args);
     if (command == QLatin1String("tokens"))
         return lexmera::bench::runTokens(args);
     if (command == QLatin1String("library"))
@@ -72,6 +86,12 @@ int main(int argc, char **argv)
         return lexmera::bench::runLibraryArchive(args);
     if (command == QLatin1String("download"))
         return lexmera::bench::runDownload(args);
+    if (command == QLatin1String("wordlist"))
+        return lexmera::bench::runWordList(args);
+    if (command == QLatin1String("cluster"))
+        return lexmera::bench::runCluster(args);
+    if (command == QLatin1String("ngram"))
+        return lexmera::bench::runNgram(args);
     if (command == QLatin1String("tokens"))
         return lexmera::bench::runTokens(args);
     return usage();

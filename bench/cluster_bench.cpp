@@ -1,0 +1,150 @@
+// The "cluster" and "ngram" subcommands: run SearcherCluster or SearcherNgram
+// on a corpus and print rows, tokens, seconds and peak memory as "name:
+// value" lines (for n-grams the cache build apart from the search). Terms
+// take the "@share" markers of the kwic subcommand.
+//
+//   lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]
+//                 [--list-type T]
+//   lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]
+//                 [--rebuild]
+#include "bench_figures.h"
+
+#include "corpus/connection.h"
+#include "tools/cluster/engine/searcher_cluster.h"
+#include "tools/ngram/engine/create_ngram_list.h"
+#include "tools/ngram/engine/searcher_ngram.h"
+
+#include <cstdio>
+
+namespace lexmera::bench {
+
+namespace {
+
+void print(const char *name, double value)
+{
+    std::printf("%s: %.4g\n", name, value);
+}
+
+void printInt(const char *name, int64_t value)
+{
+    std::printf("%s: %lld\n", name, static_cast<long long>(value));
+}
+
+QString option(QStringList &args, const QString &name, const QString &fallback)
+{
+    const int i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const QString value = args.at(i + 1);
+    args.removeAt(i + 1);
+    args.removeAt(i);
+    return value;
+}
+
+bool flag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+template <class Worker> void printWarnings(Worker &worker)
+{
+    QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
+        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
+    });
+}
+
+} // namespace
+
+int runCluster(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    const int size = option(args, "--size", "3").toInt();
+    const QString position = option(args, "--position", "left");
+    const QString listType = option(args, "--list-type", "type");
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: lexmera-bench cluster DB TERM [--size N] [--position P] "
+                             "[--list-type T]\n");
+        return 2;
+    }
+    const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(1));
+    if (!term)
+        return 1;
+    ClusterParams p;
+    p.corpus_path = args.at(0);
+    p.search_query = *term;
+    p.search_with_words = true;
+    p.size = size;
+    p.position = position;
+    p.list_type = listType;
+    std::printf("term: %s\n", term->toLocal8Bit().constData());
+    SearcherCluster worker(p, {}, {});
+    printWarnings(worker);
+    const Stopwatch clock;
+    const std::optional<ClusterResult> result = worker.start();
+    const double seconds = clock.seconds();
+    if (!result)
+        return 1;
+    printInt("rows", result->type_count);
+    printInt("tokens", result->token_count);
+    print("seconds", seconds);
+    print("peak memory MiB", peakMemoryMiB());
+    return 0;
+}
+
+int runNgram(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    NgramParams np;
+    np.ngram_size = option(args, "--size", "2").toInt();
+    np.list_type = option(args, "--list-type", "type");
+    NgramSearchParams p;
+    p.open_slots = option(args, "--open-slots", "0").toInt();
+    const bool rebuild = flag(args, "--rebuild");
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] "
+                             "[--list-type T] [--rebuild]\n");
+        return 2;
+    }
+    np.corpus_path = p.corpus_path = args.at(0);
+    if (args.size() == 2) {
+        const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(1));
+        if (!term)
+            return 1;
+        p.search_query = *term;
+        std::printf("term: %s\n", term->toLocal8Bit().constData());
+    }
+    p.search_with_words = true;
+
+    bool cached;
+    double buildSeconds = 0;
+    {
+        CreateNGramList builder(np);
+        cached = !rebuild && builder.check_for_matching_ngram_list();
+        if (!cached) {
+            printWarnings(builder);
+            const Stopwatch clock;
+            if (!builder.start())
+                return 1;
+            buildSeconds = clock.seconds();
+        }
+        builder.close_connection();
+    }
+    std::printf("cache: %s\n", cached ? "reused" : "built");
+    print("cache build seconds", buildSeconds);
+
+    SearcherNgram worker(np, p);
+    printWarnings(worker);
+    const Stopwatch clock;
+    const std::optional<NgramResult> result = worker.start();
+    const double seconds = clock.seconds();
+    if (!result)
+        return 1;
+    printInt("rows", result->search_type_count);
+    printInt("tokens", result->search_token_count);
+    printInt("corpus n-grams", result->corpus_token_count);
+    print("search seconds", seconds);
+    print("peak memory MiB", peakMemoryMiB());
+    return 0;
+}
+
+} // namespace lexmera::bench
