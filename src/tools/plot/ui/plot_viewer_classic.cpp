@@ -1,0 +1,163 @@
+// The Plot graphic view; see plot_viewer_classic.h.
+#include "tools/plot/ui/plot_viewer_classic.h"
+
+#include "app/global.h"
+#include "tools/plot/engine/plot_settings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+#include <limits>
+
+namespace lexmera {
+namespace plot_viewer_classic {
+
+Viewer::Viewer(QWidget *parent) : PlotView(parent)
+{
+    graphicsScene = new plot::GraphicsSceneClickable(this);
+    graphicsView = new QGraphicsView(this);
+    graphicsView->setStyleSheet(QStringLiteral("background: transparent"));
+    layout()->addWidget(graphicsView);
+    connect(graphicsScene, &plot::GraphicsSceneClickable::clickAction, this, &Viewer::clickAction);
+    setupInterface();
+}
+
+void Viewer::setupInterface()
+{
+    labelTotalHits->setText(QStringLiteral("0"));
+    labelTotalDocHits->setText(QStringLiteral("0"));
+    clear_view();
+}
+
+void Viewer::clear_view()
+{
+    graphicsScene->clear();
+    graphicsScene->setSceneRect(QRectF());
+    graphicsView->setScene(nullptr);
+    labelTotalHits->setText(QStringLiteral("0"));
+    labelTotalDocHits->setText(QStringLiteral("0"));
+}
+
+QString Viewer::shortestDecimal(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) &&
+        !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+void Viewer::add_plots(const QVector<PlotRow> &rows)
+{
+    qint64 hits = 0;
+    qint64 files = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        add_plot(r, rows.at(r));
+        if (rows.at(r).freq > 0) {
+            hits += rows.at(r).freq;
+            ++files;
+        }
+    }
+    graphicsScene->setSceneRect(graphicsScene->itemsBoundingRect());
+    graphicsView->setScene(graphicsScene);
+    graphicsView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labelTotalHits->setText(QString::number(hits));
+    labelTotalDocHits->setText(QString::number(files));
+    graphicsView->horizontalScrollBar()->setValue(graphicsView->horizontalScrollBar()->minimum());
+    graphicsView->verticalScrollBar()->setValue(graphicsView->verticalScrollBar()->minimum());
+}
+
+void Viewer::add_plot(int rowId, const PlotRow &row)
+{
+    const SettingsClass &prefs = plot_settings::Preferences();
+    const int height = prefs.toInt(QStringLiteral("spinBoxPlotHeight"), 40);
+    const int lineWidth = prefs.toInt(QStringLiteral("spinBoxLineWidth"), 1);
+    const bool normalized = prefs.toBool(QStringLiteral("checkBoxNormLength"), true);
+    const double blockHeight =
+        height + 45 + (prefs.toBool(QStringLiteral("checkBoxShowStats"), true) ? 20 : 0);
+    const double top = rowId * blockHeight;
+    QFont font(Global::Fonts().toString(QStringLiteral("comboBoxFontType")));
+    font.setPointSizeF(QApplication::font().pointSizeF());
+
+    // Plain text items: a file name is shown as it is, never as markup.
+    auto *first = graphicsScene->addSimpleText(QStringLiteral("Row: %1 File ID: %2 File name: %3")
+                                                   .arg(rowId + 1)
+                                                   .arg(row.doc_id + 1)
+                                                   .arg(row.path),
+                                               font);
+    first->setPos(0, top);
+    auto *second = graphicsScene->addSimpleText(
+        QStringLiteral("Total tokens: %1 Freq: %2 Norm Freq: %3 Dispersion: %4")
+            .arg(row.token_count)
+            .arg(row.freq)
+            .arg(shortestDecimal(row.norm_freq), shortestDecimal(row.dispersion)),
+        font);
+    second->setPos(0, top + 20);
+
+    const double rectTop = top + 50;
+    const double width =
+        normalized
+            ? prefs.toInt(QStringLiteral("spinBoxPlotNormWidth"), 300)
+            : double(row.token_count) * prefs.toDouble(QStringLiteral("doubleSpinBoxRelScalar"), 1);
+    graphicsScene->addRect(plotMarginLeft, rectTop, width, normalized ? height - 1 : height - 2,
+                           QPen(QColor(QStringLiteral("#D8D8D8")), 1), QBrush(Qt::white));
+
+    plot::HitLineLayout layout;
+    layout.left = plotMarginLeft;
+    layout.width = width;
+    layout.scale = plot::plotScale(row.token_count);
+    layout.lineTop = rectTop + lineWidth / 2.0;
+    layout.lineBottom = rectTop + height - lineWidth / 2.0;
+    layout.labelTop = rectTop - 15;
+    layout.rightToLeft = Global::Direction().toBool(QStringLiteral("radioButtonRTL"));
+    layout.showHitIds = prefs.toBool(QStringLiteral("checkBoxShowHitIDs"));
+    layout.pointSize = prefs.toInt(QStringLiteral("linePointSize"), 6);
+    layout.fontFamily = font.family();
+    drawHitLines(graphicsScene, row.doc_id, row.plot_values, layout);
+}
+
+void Viewer::zoomPlots(double zoom)
+{
+    graphicsView->resetTransform();
+    graphicsView->scale(zoom, zoom);
+}
+
+QImage Viewer::create_image_from_scene() const
+{
+    const QRectF area = graphicsScene->itemsBoundingRect();
+    const double w = std::floor(area.width());
+    const double h = std::floor(area.height());
+    // QImage holds at most 2^31 - 1 bytes; beyond that there is no image.
+    if (w < 1 || h < 1 || w * h * 4 > double(std::numeric_limits<int>::max()))
+        return QImage();
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return QImage();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    graphicsScene->render(&painter, QRectF(0, 0, w, h), QRectF(area.topLeft(), QSizeF(w, h)));
+    return image;
+}
+
+void Viewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QImage image = create_image_from_scene();
+        if (!image.isNull())
+            QApplication::clipboard()->setImage(image);
+    }
+    PlotView::keyPressEvent(event);
+}
+
+} // namespace plot_viewer_classic
+} // namespace lexmera
