@@ -157,6 +157,7 @@ YouTubeMediaDialog::Outcome YouTubeMediaDialog::play_segment(const QString &url,
     _current_play_url = playUrl;
     buttonOpenInBrowser->setEnabled(true);
     _view->load(QUrl(playUrl));
+    m_blank = false;
     return Outcome::Embedded;
 }
 
@@ -193,8 +194,11 @@ void YouTubeMediaDialog::_ensure_webengine_view()
 
 void YouTubeMediaDialog::_stop_playback()
 {
-    if (_view)
+    // Closing hides the window too: one blank page is enough.
+    if (_view && !m_blank) {
         _view->load(QUrl(QStringLiteral("about:blank")));
+        m_blank = true;
+    }
 }
 
 void YouTubeMediaDialog::hideEvent(QHideEvent *event)

@@ -87,6 +87,7 @@ private:
     QVBoxLayout *m_layout;
     std::unique_ptr<SegmentWebView> _view;
     bool _webengine_ready = false;
+    bool m_blank = false; // the view shows the blank page
     QString _current_play_url;
 };
 
