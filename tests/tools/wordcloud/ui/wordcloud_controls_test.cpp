@@ -180,7 +180,9 @@ TEST_F(WordcloudControlsTest, AddMaskCancelledOrReplacingACustomPng)
     writePng(source, Qt::black);
     answerNextModal([&](QWidget *modal) {
         auto *dialog = static_cast<QFileDialog *>(modal);
-        dialog->selectFile(source);
+        // The typed name, as a user would enter it: selectFile does not reach
+        // a folder the dialog has not listed yet.
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(source);
         static_cast<QDialog *>(dialog)->accept();
     });
     page->pushButtonAddMask->click();

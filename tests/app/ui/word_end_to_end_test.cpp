@@ -1,0 +1,162 @@
+// The Word tab as a user meets it in the real main window: a target corpus,
+// Start with an empty term and with a term, pages, the results saved as text
+// and the data tables as a ZIP, a double-click on a type that lands in KWIC
+// searching it, and the window closed while a search runs.
+#include "../../tools/word/word_test_corpora.h"
+#include "search_bar_fakes.h"
+#include "test_base_names.h"
+
+#include "app/global.h"
+#include "app/ui/main_window.h"
+#include "search/ui/advanced_search_settings.h"
+#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/ui/kwic.h"
+#include "tools/kwic/ui/kwic_controller.h"
+#include "tools/word/engine/wordlist_settings.h"
+#include "tools/word/ui/wordlist.h"
+#include "tools/word/ui/wordlist_controller.h"
+#include "tools/word/ui/wordlist_viewer.h"
+#include "widgets/pagination_controller.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace lexmera;
+
+namespace {
+
+bool waitForIdle(Wordlist &tab, int ms = 30000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return !tab.isSearchRunning() && !tab.isAiRunning() && tab.startButton()->isEnabled();
+        },
+        ms);
+}
+
+void saveThrough(MainWindow &window, const char *actionName, const QString &target,
+                 QString *proposed)
+{
+    answerWindow("Save Results", [=](QWidget *w) {
+        auto *dialog = static_cast<QFileDialog *>(w);
+        *proposed = dialog->selectedFiles().value(0);
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window.findChild<QAction *>(actionName)->trigger();
+}
+
+QStringList zipNames(const QString &path)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    QStringList names;
+    if (!archive)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
+    zip_discard(archive);
+    return names;
+}
+
+} // namespace
+
+TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
+{
+    Global::resetToDefaults();
+    Global::General().set("confirmClose", false);
+    wordlist_settings::module().resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+    dialog_adv_search_settings::Controllers().resetToDefaults();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("resources");
+    QByteArray text;
+    for (int i = 0; i < 150; ++i)
+        text += "walk" + QByteArray::number(i) + " the cat ";
+    word_test::TextCorpus spec;
+    spec.texts = {{"story.txt", text + "\n"}, {"other.txt", "the dog walked .\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
+
+    auto *window =
+        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(window->showPostViewActions());
+    window->update_corpus_roles("tar", corpus, QString());
+    auto *word = qobject_cast<Wordlist *>(window->tools.value("Word"));
+    ASSERT_NE(word, nullptr);
+    window->tabWidgetTools->setCurrentWidget(word);
+    wordlist::Controller *bar = word->wordController();
+    wordlist::Viewer *viewer = word->wordViewer();
+    TableWidgetCopyContents *table = viewer->tableWidget;
+
+    // The whole list: 150 + the, cat, dog, walked ("." is hidden).
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(waitForIdle(*word));
+    EXPECT_TRUE(
+        window->statusTimeWidget->text().startsWith("Time taken (creating word list results): "));
+    EXPECT_EQ(viewer->labelEntries->text(), "154/155");
+    ASSERT_EQ(table->rowCount(), 100);
+    EXPECT_EQ(table->item(0, 0)->text(), "the");
+    viewer->paginationController->nextPageButton->click();
+    EXPECT_EQ(table->rowCount(), 54);
+
+    // Saved results: the current page as text with a header line.
+    QString proposed;
+    const QString txt = dir.filePath("word.txt");
+    saveThrough(*window, "actionSave_Results", txt, &proposed);
+    EXPECT_TRUE(proposed.endsWith("/Word_results.txt")) << proposed.toStdString();
+    QFile saved(txt);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    EXPECT_TRUE(lines.value(0).startsWith("Type\tPOS\tHeadword\tRank\tFreq\tRange"));
+    EXPECT_GE(lines.size(), 55);
+
+    // A term; Enter.
+    bar->comboBoxSearchTerm->setEditText("walk1*");
+    QTest::keyClick(bar->comboBoxSearchTerm, Qt::Key_Return);
+    ASSERT_TRUE(waitForIdle(*word));
+    EXPECT_EQ(viewer->labelEntries->text(), "61/155");
+
+    // The data tables.
+    const QString zip = dir.filePath("word.zip");
+    saveThrough(*window, "actionSave_DataTables", zip, &proposed);
+    EXPECT_EQ(zipNames(zip), (QStringList{"corpus_info.csv", "wordlist_info.csv", "wordlist.csv"}));
+
+    // A double-click on a type searches it in KWIC.
+    auto *kwic = qobject_cast<Kwic *>(window->tools.value("KWIC"));
+    ASSERT_NE(kwic, nullptr);
+    const QString first = table->item(0, 0)->text();
+    emit table->doubleClickAction(0, 0, first);
+    EXPECT_EQ(window->tabWidgetTools->currentWidget(), kwic);
+    EXPECT_EQ(kwic->kwicController()->comboBoxSearchTerm->currentText(), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwic->results.has_value(); }, 30000));
+    EXPECT_EQ(kwic->results->hit_count, 1);
+
+    // The search options reach the other tabs.
+    window->tabWidgetTools->setCurrentWidget(word);
+    bar->checkBoxCase->click();
+    EXPECT_TRUE(kwic_settings::Controllers().toBool("checkBoxCase"));
+
+    // Closing the window while a search runs: the thread is waited for.
+    bar->comboBoxSearchTerm->setEditText("");
+    bar->pushButtonStart->click();
+    QPointer<QThread> thread = word->objThread;
+    delete window;
+    EXPECT_TRUE(thread.isNull() || !thread->isRunning());
+
+    wordlist_settings::module().resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+    Global::resetToDefaults();
+}
