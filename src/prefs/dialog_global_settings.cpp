@@ -2,6 +2,7 @@
 #include "prefs/dialog_global_settings.h"
 
 #include "app/global.h"
+#include "prefs/ai_settings.h"
 #include "prefs/global_pref_colors.h"
 #include "prefs/global_pref_direction.h"
 #include "prefs/global_pref_files.h"
@@ -11,7 +12,6 @@
 #include "prefs/global_pref_searches.h"
 #include "prefs/global_pref_statistics.h"
 #include "prefs/global_pref_tags.h"
-#include "prefs/placeholder_settings_page.h"
 
 #include <QListWidget>
 #include <QMetaMethod>
@@ -19,16 +19,6 @@
 namespace lexmera {
 
 namespace {
-
-SettingsDialog::PageFactory placeholder(const QString &title, const QString &key,
-                                        const QString &group)
-{
-    return [=](QWidget *dialog) -> SettingsPage * {
-        auto *page = new PlaceholderSettingsPage(title, key, &Global::cls(group), dialog);
-        page->setupInterface(); // a global page fills itself when made
-        return page;
-    };
-}
 
 // A page that fills itself when made (all but the Tags page, which the
 // dialog fills).
@@ -42,7 +32,7 @@ template <typename Page> SettingsDialog::PageFactory pageOf()
 SettingsDialog::PageList GlobalSettings::defaultPages()
 {
     return {
-        {QStringLiteral("AI"), placeholder("AI Settings", "ai", "AI")},
+        {QStringLiteral("AI"), pageOf<AISettings>()},
         {QStringLiteral("Colors"), pageOf<ColorSettings>()},
         {QStringLiteral("Files"), pageOf<FileSettings>()},
         {QStringLiteral("Fonts"), pageOf<FontSettings>()},

@@ -6,12 +6,12 @@
 #include "tools/chatai/ui/chatai_settings_viewer.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
-#include "tools/file/engine/file_settings.h"
+#include "tools/file/ui/file_settings_viewer.h"
 #include "tools/keyword/engine/keyword_settings.h"
-#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/ui/kwic_settings_viewer.h"
 #include "tools/ngram/engine/ngram_settings.h"
-#include "tools/plot/engine/plot_settings.h"
-#include "tools/word/engine/wordlist_settings.h"
+#include "tools/plot/ui/plot_settings_viewer.h"
+#include "tools/word/ui/wordlist_settings_viewer.h"
 #include "tools/wordcloud/ui/wordcloud_settings_viewer.h"
 
 #include <QListWidget>
@@ -34,14 +34,18 @@ SettingsDialog::PageFactory placeholder(const QString &label, const QString &key
 SettingsDialog::PageList ToolSettings::defaultPages()
 {
     return {
-        {QStringLiteral("KWIC"), placeholder("KWIC", "kwic", &kwic_settings::module)},
-        {QStringLiteral("Plot"), placeholder("Plot", "plot", &plot_settings::module)},
-        {QStringLiteral("File View"), placeholder("File View", "file", &file_settings::module)},
+        {QStringLiteral("KWIC"),
+         [](QWidget *dialog) -> SettingsPage * { return new KwicSettingsViewer(dialog); }},
+        {QStringLiteral("Plot"),
+         [](QWidget *dialog) -> SettingsPage * { return new PlotSettingsViewer(dialog); }},
+        {QStringLiteral("File View"),
+         [](QWidget *dialog) -> SettingsPage * { return new FileSettingsViewer(dialog); }},
         {QStringLiteral("Cluster"), placeholder("Cluster", "cluster", &cluster_settings::module)},
         {QStringLiteral("N-Gram"), placeholder("N-Gram", "ngram", &ngram_settings::module)},
         {QStringLiteral("Collocate"),
          placeholder("Collocate", "collocate", &collocate_settings::module)},
-        {QStringLiteral("Word"), placeholder("Word", "word", &wordlist_settings::module)},
+        {QStringLiteral("Word"),
+         [](QWidget *dialog) -> SettingsPage * { return new WordlistSettingsViewer(dialog); }},
         {QStringLiteral("Keyword"), placeholder("Keyword", "keyword", &keyword_settings::module)},
         {QStringLiteral("Wordcloud"),
          [](QWidget *dialog) -> SettingsPage * { return new WordcloudSettingsViewer(dialog); }},

@@ -12,21 +12,6 @@
 
 namespace lexmera {
 
-QString listTypeDisplayForm(const QString &listType)
-{
-    const QVector<uint> points = listType.toUcs4();
-    QString out;
-    out.reserve(listType.size());
-    bool inWord = false;
-    for (uint c : points) {
-        const bool letter = QChar::isLetter(c);
-        const uint shown = !letter ? c : inWord ? QChar::toLower(c) : QChar::toTitleCase(c);
-        inWord = letter;
-        out += QString::fromUcs4(&shown, 1);
-    }
-    return out.replace(QStringLiteral("Pos"), QStringLiteral("POS"));
-}
-
 TagSettings::TagSettings(QWidget *parent)
     : FramedSettingsPage(QStringLiteral("Tag Settings"), QStringLiteral("tags"), &Global::Tags(),
                          parent)

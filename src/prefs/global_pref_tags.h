@@ -7,16 +7,13 @@
 #pragma once
 
 #include "prefs/framed_settings_page.h"
+// listTypeDisplayForm, the list types as the tools show them.
+#include "search/ui/search_settings_page.h"
 
 class QComboBox;
 class QPushButton;
 
 namespace lexmera {
-
-// A list type as the tools show it: every run of letters capitalised (any
-// other character ends a word), then "Pos" written "POS":
-// "type+pos+headword" -> "Type+POS+Headword".
-QString listTypeDisplayForm(const QString &listType);
 
 class TagSettings : public FramedSettingsPage
 {

@@ -135,8 +135,11 @@ public:
     // Whether the tab's last search left result tables to save; until then
     // the main window says so instead of asking for a file.
     virtual bool hasResultTables() const { return false; }
-    // Writes the tab's result tables into a new ZIP at zipPath.
+    // Writes the tab's result tables into a new ZIP at zipPath. A tab that
+    // writes in the background returns once the export has started, is
+    // isSavingDataTables until it ends and then emits dataTablesSaved.
     virtual Status save_datatables(const QString &zipPath);
+    virtual bool isSavingDataTables() const { return false; }
     // Header texts of the result table, hidden columns included.
     virtual QStringList get_headers() const { return {}; }
     // The tab's process-wide settings module (Preferences, Controllers).
@@ -175,6 +178,9 @@ signals:
     void signalProgress(int value); // negative: busy; else 0..100
     void signalTime(const QString &label, double seconds);
     void signalStatus(const QString &text);
+    // The end of a background save_datatables: ERROR empty on success;
+    // WARNING names the tables left out of the archive, if any.
+    void dataTablesSaved(const QString &error, const QString &warning);
 
     // Jumps between tabs; a tab whose viewer reports the click re-emits it
     // here. KWIC: a double-clicked concordance line. File View: the text of a

@@ -290,6 +290,9 @@ public slots:
     void clear_tool();
     void saveResults();
     void saveDataTables();
+    // The end of a tab's background export: the error, or the information
+    // box and a warning naming the tables left out.
+    void dataTablesSaved(const QString &error, const QString &warning);
     void editSelectAll();
     void editCopy();
     void helpHelp();

@@ -121,6 +121,10 @@ void MainWindow::saveDataTables()
         showErrorWarning(kNoTables);
         return;
     }
+    if (tool->isSavingDataTables()) {
+        showErrorWarning(QStringLiteral("Wait for the previous action to finish."));
+        return;
+    }
     if (!tool->hasResultTables()) {
         showErrorWarning(QStringLiteral("The %1 tab has no results to save yet. Run a search "
                                         "first.")
@@ -132,12 +136,27 @@ void MainWindow::saveDataTables()
         this, QStringLiteral("Save Results"), proposedResultsName(label, QStringLiteral(".zip")));
     if (path.isEmpty())
         return;
+    connect(tool, &ToolWidget::dataTablesSaved, this, &MainWindow::dataTablesSaved,
+            Qt::UniqueConnection);
     const Status saved = tool->save_datatables(path);
     if (!saved) {
         showErrorWarning(saved.error().text());
         return;
     }
+    // A tab that writes in the background reports its end itself.
+    if (!tool->isSavingDataTables())
+        dataTablesSaved(QString(), QString());
+}
+
+void MainWindow::dataTablesSaved(const QString &error, const QString &warning)
+{
+    if (!error.isEmpty()) {
+        showErrorWarning(error);
+        return;
+    }
     showInfoMessage(QStringLiteral("The datatables have been saved"));
+    if (!warning.isEmpty())
+        showErrorWarning(warning);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/engine/searcher_kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
+#include "tools/kwic/ui/kwic_media.h"
 #include "tools/kwic/ui/kwic_records.h"
 #include "tools/kwic/ui/kwic_table_widget.h"
 #include "tools/kwic/ui/kwic_viewer.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ bool explainQueryPlans()
 Kwic::Kwic(QWidget *mainWindow, const QString &corpusPath)
     : SearchToolWidget(QStringLiteral("KWIC"), mainWindow, corpusPath),
       m_controller(new kwic::Controller(this)), m_viewer(new kwic::Viewer(this)),
-      m_runner(new KwicRunner(this))
+      m_runner(new KwicRunner(this)), m_media(new KwicMedia(this))
 {
     qRegisterMetaType<KwicSearchResult>();
     controller = m_controller;
@@ -59,6 +61,9 @@ Kwic::Kwic(QWidget *mainWindow, const QString &corpusPath)
     connect(m_controller, &SearchBar::valueChanged, this, &Kwic::handleControllerValueChanged);
     connect(m_viewer, &kwic::Viewer::doubleClickAction, this, &Kwic::get_jump_values);
     connect(m_viewer, &kwic::Viewer::signalPageRequested, this, &Kwic::fetchPage);
+    connect(m_viewer, &kwic::Viewer::mediaAction, m_media, &KwicMedia::play_media_for_hit);
+    connect(m_viewer, &kwic::Viewer::signalDisplayedRowsChanged, m_media,
+            &KwicMedia::update_image_gallery);
     connect(m_runner, &KwicRunner::runFinished, this, &Kwic::threadFinished);
     updateInterface();
 }
@@ -92,6 +97,7 @@ void Kwic::setCorpusPath(const QString &path)
         media_enabled = false;
         iav_supports_images = false;
         m_viewer->set_media_enabled(false);
+        m_media->hideGallery();
     }
     update_full_regex_capability();
 }
@@ -110,17 +116,19 @@ void Kwic::set_format_and_list_types()
     QString indexerType = QStringLiteral("type");
     media_support.clear();
     iav_supports_images = false;
+    bool iavTables = false;
     if (auto db = SqliteDb::open(corpus_path, SqliteDb::Mode::ReadOnly)) {
         if (auto info = readCorpusInfo(*db)) {
             if (info->contains(QStringLiteral("indexer_type")))
                 indexerType = info->text(QStringLiteral("indexer_type"));
             media_support = info->text(QStringLiteral("media_support")).trimmed().toLower();
         }
-        if (media_support == QLatin1String(kMediaSupportIav) && has_iav_schema(*db))
+        if (media_support == QLatin1String(kMediaSupportIav) && has_iav_schema(*db)) {
+            iavTables = true;
             iav_supports_images = has_iav_asset_type(*db, QStringLiteral("image"));
+        }
     }
-    // The Media column comes with the media of a hit; until then it stays off.
-    media_enabled = false;
+    media_enabled = media_support == QLatin1String("youtube") || iavTables;
     m_viewer->set_media_enabled(media_enabled);
     const QStringList types = listTypesForIndexerType(indexerType);
     prefs.set(QStringLiteral("comboBoxListTypes"), types);
@@ -190,6 +198,19 @@ void Kwic::beforeAiRequest()
     const QString text = box->currentText();
     box->addItem(text);
     box->setEditText(text);
+}
+
+void Kwic::showEvent(QShowEvent *event)
+{
+    SearchToolWidget::showEvent(event);
+    QTimer::singleShot(1, this, &Kwic::after_show);
+}
+
+void Kwic::after_show()
+{
+    // Widening by a pixel and back makes the table lay its columns out anew.
+    resize(width() + 1, height());
+    resize(width() - 1, height());
 }
 
 void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic::*entry)(),

@@ -20,6 +20,8 @@
 
 namespace lexmera {
 
+class KwicMedia;
+class DataTableExportJob;
 class KwicRunner;
 class SearcherKwic;
 
@@ -38,12 +40,14 @@ public:
 
     kwic::Controller *kwicController() const { return m_controller; }
     kwic::Viewer *kwicViewer() const { return m_viewer; }
+    // The media of a hit and the media windows (kwic_media.h).
+    KwicMedia *media() const { return m_media; }
 
     // The last result record shown; empty before the first and after a
     // target change.
     std::optional<KwicSearchResult> results;
-    // Read from the target corpus; the Media column stays off until the
-    // media of a hit can be shown.
+    // Read from the target corpus: "", "iav" or "youtube"; media_enabled
+    // switches the viewer's "Media" column and gates every media request.
     QString media_support;
     bool media_enabled = false;
     bool iav_supports_images = false;
@@ -61,6 +65,12 @@ public:
     using ToolWidget::setFocus;
     void setFocus() override;
     void toggle_file_view_setting() override;
+    // The data-table export (kwic_datatables.cpp): corpus_info, kwic_info and
+    // the rebuilt concordance, written in a thread of its own; its end comes
+    // through dataTablesSaved. Refused while a search runs.
+    bool hasResultTables() const override;
+    Status save_datatables(const QString &zipPath) override;
+    bool isSavingDataTables() const override;
 
     void findHits() override;
     void findAIHits() { findHitsAI(); }
@@ -79,6 +89,9 @@ public:
 
 protected:
     void beforeAiRequest() override;
+    // Each show relays out the concordance's columns a turn later.
+    void showEvent(QShowEvent *event) override;
+    void after_show();
 
 private:
     // Connects WORKER to this tab for run number GENERATION and starts it.
@@ -91,6 +104,8 @@ private:
     kwic::Controller *m_controller;
     kwic::Viewer *m_viewer;
     KwicRunner *m_runner;
+    DataTableExportJob *m_tableExport = nullptr; // made by the first export
+    KwicMedia *m_media;
     std::optional<KwicParams> m_pagingRecord;
     quint64 m_generation = 0;
     bool m_dropFinishedRun = false;
