@@ -166,7 +166,7 @@ void AISettings::buildPage()
         modelList->setObjectName(QLatin1String(row.modelName));
         modelList->setEditable(false);
         modelList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        modelList->setMinimumContentsLength(16);
+        modelList->setMinimumContentsLength(10);
         auto *button = new QPushButton(QStringLiteral("Update"));
         button->setObjectName(QLatin1String(row.buttonName));
         *row.keyEdit = keyEdit;

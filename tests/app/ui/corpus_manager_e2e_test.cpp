@@ -143,6 +143,7 @@ TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
     WidgetRawFilesCorpusBuilder *page = window->corpusManager->widgetRawFilesCorpusBuilder;
     QSignalSpy progress(page, &WidgetRawFilesCorpusBuilder::quickCorpusProg);
     QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    QSignalSpy bar(window->mainProgress, &QProgressBar::valueChanged);
     window->actionCreate_Quick_Corpus->trigger();
     ASSERT_TRUE(created.wait(60000) || created.count() == 1)
         << answers.seen.join("\n").toStdString();
@@ -153,7 +154,12 @@ TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
               "created. The corpus can be viewed in the Corpus Manager library");
     ASSERT_FALSE(progress.isEmpty()) << "the creator's progress goes to the main bar";
     EXPECT_EQ(progress.last().at(0).toInt(), 100);
-    EXPECT_EQ(window->mainProgress->value(), 100);
+    // The bar showed the build's end; the role taken in the closing message
+    // then clears the tools and with them the bar.
+    QList<int> shown;
+    for (const QList<QVariant> &value : bar)
+        shown << value.at(0).toInt();
+    EXPECT_TRUE(shown.contains(progress.last().at(0).toInt()));
 
     const QString corpus = userFolder + "/quick_corpus_1.db";
     ASSERT_TRUE(QFileInfo::exists(corpus));

@@ -62,11 +62,14 @@ TEST(ToolContractTest, EveryTabHasItsOwnSettingsModuleWithTheSharedFields)
         EXPECT_EQ(settings.has("Preferences", "comboBoxListTypes"), c.listType);
         EXPECT_EQ(settings.has("Controllers", "checkBoxFullRegex"), c.fullRegex);
         for (const char *field : {"comboBoxSearchTerm", "checkBoxWords", "checkBoxCase",
-                                  "checkBoxRegex", "checkBoxAdvSearch", "checkBoxAISearch"})
+                                  "checkBoxRegex", "checkBoxAdvSearch"})
             EXPECT_EQ(settings.has("Controllers", field), c.search) << field;
-        // ChatAI's system prompt is that of its conversation, not of "AI Search".
+        // The word cloud's scratch pad has an "AI Prompt" of its own; ChatAI's
+        // system prompt is that of its conversation.
+        const bool cloud = QLatin1String(c.label) == QLatin1String("Wordcloud");
+        EXPECT_EQ(settings.has("Controllers", "checkBoxAISearch"), c.search || cloud);
         EXPECT_EQ(settings.has("Preferences", "plainTextEditSystemPrompt"),
-                  c.search || QLatin1String(c.label) == QLatin1String("ChatAI"));
+                  c.search || cloud || QLatin1String(c.label) == QLatin1String("ChatAI"));
         if (c.search) {
             EXPECT_TRUE(settings.get("Controllers", "checkBoxWords").toBool());
             EXPECT_TRUE(settings.get("Preferences", "plainTextEditSystemPrompt")
@@ -94,8 +97,17 @@ TEST(ToolContractTest, ListTypeOperations)
         if (auto *keyword = qobject_cast<Keywordlist *>(tool.get()))
             keyword->setRefCorpusPath("/corpora/b.db");
         tool->set_format_and_list_types();
-        EXPECT_EQ(settings.get("Preferences", "comboBoxListTypes").toStringList().size(), 2)
-            << "a corpus's list types are left to the tab's reader";
+        // KWIC and File View read the list types from the corpus themselves: a
+        // corpus that cannot be read counts as indexed by type alone. The
+        // others leave them to the tab's reader.
+        const bool readsCorpus = QLatin1String(c.label) == QLatin1String("KWIC") ||
+                                 QLatin1String(c.label) == QLatin1String("File View");
+        if (readsCorpus)
+            EXPECT_EQ(settings.get("Preferences", "comboBoxListTypes").toStringList(),
+                      QStringList{"type"});
+        else
+            EXPECT_EQ(settings.get("Preferences", "comboBoxListTypes").toStringList().size(), 2)
+                << "a corpus's list types are left to the tab's reader";
 
         tool->setCorpusPath(QString());
         tool->set_format_and_list_types();
