@@ -21,6 +21,8 @@ int runCluster(const QStringList &args);
 int runNgram(const QStringList &args);
 // export_bench.cpp
 int runExport(const QStringList &args);
+// plot_bench.cpp
+int runPlot(const QStringList &args);
 } // namespace lexmera::bench
 
 namespace {
@@ -44,7 +46,8 @@ int usage()
                 " [--list-type T]\n"
                 "       lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]"
                 " [--rebuild]\n"
-                "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n");
+                "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n"
+                "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n");
     return 2;
 }
 
@@ -92,6 +95,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runCluster(args);
     if (command == QLatin1String("ngram"))
         return lexmera::bench::runNgram(args);
+    if (command == QLatin1String("plot"))
+        return lexmera::bench::runPlot(args);
     if (command == QLatin1String("tokens"))
         return lexmera::bench::runTokens(args);
     return usage();

@@ -50,7 +50,11 @@ void Viewer::clear_view()
 
 QString Viewer::shortestDecimal(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // Plain decimals in the usual range (1e6 reads "1000000.0", not "1e+06");
+    // an exponent only where a plain form would run to many zeros.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    QString text = QString::number(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
     if (std::isfinite(value) && !text.contains(QLatin1Char('.')) &&
         !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");

@@ -1,0 +1,248 @@
+// The Plot table view offscreen: cell texts and their formats, the hidden
+// "Plot" column, no plot for a row without hits, line positions (normalized,
+// relative, right-to-left), opacity per overlay entry with hit numbers
+// restarting, the click probe of the clickable scene, and zoom on x only.
+#include "app/global.h"
+#include "tools/plot/engine/plot_settings.h"
+#include "tools/plot/ui/plot_viewer.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QApplication>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lexmera {
+namespace {
+
+using plot::GraphicsSceneClickable;
+using plot::QGraphicsLineItemWithID;
+
+PlotRow row(int64_t docId, int64_t tokens, int64_t freq, const QString &values, double norm = 0,
+            double disp = 0)
+{
+    PlotRow r;
+    r.doc_id = docId;
+    r.path = QStringLiteral("doc%1.txt").arg(docId);
+    r.token_count = tokens;
+    r.freq = freq;
+    r.norm_freq = norm;
+    r.dispersion = disp;
+    r.plot_values = values;
+    return r;
+}
+
+QVector<QGraphicsLineItemWithID *> hitLines(QGraphicsScene *scene)
+{
+    QVector<QGraphicsLineItemWithID *> lines;
+    for (QGraphicsItem *item : scene->items())
+        if (item->type() == QGraphicsLineItemWithID::Type)
+            lines << static_cast<QGraphicsLineItemWithID *>(item);
+    std::sort(lines.begin(), lines.end(), [](auto *a, auto *b) {
+        return a->line().x1() < b->line().x1() ||
+               (a->line().x1() == b->line().x1() && a->doc_hits() < b->doc_hits());
+    });
+    return lines;
+}
+
+// Sends a left-button press at scene point (X, Y) to SCENE.
+void pressAt(QGraphicsScene *scene, double x, double y)
+{
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButton(Qt::LeftButton);
+    press.setButtons(Qt::LeftButton);
+    press.setScenePos(QPointF(x, y));
+    QApplication::sendEvent(scene, &press);
+}
+
+class PlotViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qRegisterMetaType<QVector<qint64>>();
+        plot_settings::module().resetToDefaults();
+        Global::resetToDefaults();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(PlotViewerTest, CellsFormatsAndPlotColumn)
+{
+    Global::Statistics().set("spinBoxFloatPrecision", 3);
+    plot_viewer::Viewer view;
+    EXPECT_EQ(view.objectName(), "viewer");
+    EXPECT_EQ(view.labelTotalHits->text(), "0");
+    view.add_plot(0, row(0, 300, 2, "#3773ff:10-11,20-22", 12.5, 0.5));
+    view.add_plot(1, row(7, 50, 0, "", 0, 0));
+    TableWidgetCopyContents *t = view.tableWidget;
+    ASSERT_EQ(t->columnCount(), 8);
+    EXPECT_EQ(t->getHeaders(), (QStringList{"Row", "FileID", "FilePath", "FileTokens", "Freq",
+                                            "NormFreq", "Dispersion", "Plot"}));
+    const QStringList first = {"1", "0", "doc0.txt", "300", "2", "12.500", "0.500"};
+    for (int c = 0; c < first.size(); ++c)
+        EXPECT_EQ(t->item(0, c)->text(), first.at(c)) << c;
+    EXPECT_EQ(t->item(1, 0)->text(), "2");
+    EXPECT_EQ(t->item(1, 1)->text(), "7");
+    EXPECT_EQ(t->item(1, 5)->text(), "0.000");
+    EXPECT_EQ(t->item(0, 1)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(t->item(0, 4)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(t->item(0, 2)->flags() & Qt::ItemIsEditable);
+
+    // The hit row has a plot of the plot height; the row without hits none.
+    ASSERT_NE(view.plotView(0), nullptr);
+    EXPECT_EQ(t->cellWidget(0, 7), view.plotView(0));
+    EXPECT_EQ(t->rowHeight(0), 40);
+    EXPECT_EQ(view.plotView(1), nullptr);
+    EXPECT_EQ(t->cellWidget(1, 7), nullptr);
+    const QVector<QGraphicsLineItemWithID *> lines = hitLines(view.plotView(0)->scene());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1]->doc_hits(), (QVector<qint64>{20, 21}));
+    EXPECT_EQ(lines[1]->doc_id(), 0);
+    EXPECT_EQ(lines[1]->cursor().shape(), Qt::PointingHandCursor);
+
+    // Copied text: eight columns, "Plot" empty.
+    t->selectAll();
+    const QStringList copied = t->contentsText().split('\n');
+    EXPECT_EQ(copied.value(1).split('\t').size(), 8);
+    EXPECT_EQ(copied.value(1).split('\t').last(), "");
+
+    view.clear_view();
+    EXPECT_EQ(t->rowCount(), 0);
+    EXPECT_EQ(view.labelTotalDocHits->text(), "0");
+
+    plot_settings::Preferences().set("checkBoxShowPlots", false);
+    plot_viewer::Viewer hidden;
+    hidden.add_plot(0, row(0, 300, 2, "#3773ff:10-11"));
+    EXPECT_TRUE(hidden.tableWidget->isColumnHidden(7));
+    EXPECT_EQ(hidden.plotView(0), nullptr);
+    for (int c = 0; c < 7; ++c)
+        EXPECT_FALSE(hidden.tableWidget->isColumnHidden(c));
+}
+
+TEST_F(PlotViewerTest, LinePositions)
+{
+    struct Case
+    {
+        const char *name;
+        bool normalized;
+        bool rightToLeft;
+        int64_t tokens;
+        int64_t start;
+        double x;
+    };
+    // Normalized width 300, relative scalar 1.5.
+    const Case cases[] = {
+        {"normalized at token 0", true, false, 600, 0, 0.0},
+        {"normalized at token k", true, false, 600, 150, 75.0},
+        {"normalized right-to-left at 0", true, true, 600, 0, 300.0},
+        {"normalized right-to-left at k", true, true, 600, 150, 225.0},
+        {"relative", false, false, 600, 150, 225.0},
+        {"relative right-to-left", false, true, 600, 150, 900.0 - 225.0},
+    };
+    for (const Case &c : cases) {
+        plot_settings::Preferences().set("checkBoxNormLength", c.normalized);
+        plot_settings::Preferences().set("doubleSpinBoxRelScalar", 1.5);
+        Global::Direction().set("radioButtonRTL", c.rightToLeft);
+        Global::Direction().set("radioButtonLTR", !c.rightToLeft);
+        plot_viewer::Viewer view;
+        view.add_plot(
+            0, row(3, c.tokens, 1, QStringLiteral("#3773ff:%1-%2").arg(c.start).arg(c.start + 1)));
+        const auto lines = hitLines(view.plotView(0)->scene());
+        ASSERT_EQ(lines.size(), 1) << c.name;
+        EXPECT_DOUBLE_EQ(lines[0]->line().x1(), c.x) << c.name;
+        EXPECT_DOUBLE_EQ(lines[0]->line().y1(), 0.5) << c.name;
+        EXPECT_DOUBLE_EQ(lines[0]->line().y2(), 39.5) << c.name;
+    }
+}
+
+TEST_F(PlotViewerTest, OverlayEntriesShareOpacityAndRestartNumbers)
+{
+    plot_settings::Preferences().set("checkBoxShowHitIDs", true);
+    plot_viewer::Viewer view;
+    view.add_plot(0, row(0, 300, 3, "#ff0000:10-11,20-21;#00ff00:30-31"));
+    QGraphicsScene *scene = view.plotView(0)->scene();
+    const auto lines = hitLines(scene);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0]->pen().color().red(), 255);
+    EXPECT_EQ(lines[2]->pen().color().green(), 255);
+    for (auto *line : lines) {
+        EXPECT_NEAR(line->pen().color().alphaF(), 0.5, 0.01);
+        EXPECT_DOUBLE_EQ(line->line().y1(), 20.5); // the upper half holds the numbers
+    }
+    QStringList numbers;
+    QVector<QGraphicsSimpleTextItem *> labels;
+    for (QGraphicsItem *item : scene->items())
+        if (auto *text = qgraphicsitem_cast<QGraphicsSimpleTextItem *>(item))
+            labels << text;
+    std::sort(labels.begin(), labels.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+    for (auto *label : labels)
+        numbers << label->text();
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "1"}));
+    EXPECT_DOUBLE_EQ(labels[0]->x(), 10.0 - 6);
+    EXPECT_NEAR(labels[2]->brush().color().alphaF(), 0.5, 0.01);
+
+    // An empty entry still counts: a third of the opacity.
+    plot_viewer::Viewer third;
+    third.add_plot(0, row(0, 300, 1, "#ff0000:10-11;;#00ff00:30-31"));
+    for (auto *line : hitLines(third.plotView(0)->scene()))
+        EXPECT_NEAR(line->pen().color().alphaF(), 1.0 / 3, 0.01);
+}
+
+TEST_F(PlotViewerTest, ClickReportsTheNearestLineOnce)
+{
+    plot_viewer::Viewer view;
+    view.add_plot(0, row(4, 300, 2, "#3773ff:10-12,15-16"));
+    auto *scene = static_cast<GraphicsSceneClickable *>(view.plotView(0)->scene());
+    QSignalSpy spy(&view, &plot::PlotView::clickAction);
+    struct Case
+    {
+        double x;
+        int reports;
+        QVector<qint64> hits;
+    };
+    const Case cases[] = {
+        {12, 1, {10, 11}},              // 2 from the first line, 3 from the second
+        {13, 1, {15}},                  // 3 from the first, 2 from the second
+        {10, 1, {10, 11}}, {19, 0, {}}, // 4 from the second line
+        {6, 0, {}},                     // 4 from the first
+        {200, 0, {}},
+    };
+    for (const Case &c : cases) {
+        spy.clear();
+        pressAt(scene, c.x, 30);
+        ASSERT_EQ(spy.count(), c.reports) << c.x;
+        if (c.reports) {
+            EXPECT_EQ(spy.at(0).at(0).toLongLong(), 4);
+            EXPECT_EQ(spy.at(0).at(1).value<QVector<qint64>>(), c.hits) << c.x;
+        }
+    }
+}
+
+TEST_F(PlotViewerTest, ZoomScalesPlotsOnXOnly)
+{
+    plot_viewer::Viewer view;
+    view.resize(1200, 400);
+    view.add_plot(0, row(0, 300, 1, "#3773ff:10-11"));
+    view.zoomPlots(1);
+    const int plain = view.tableWidget->columnWidth(7);
+    view.zoomPlots(2);
+    QGraphicsView *plotView = view.plotView(0);
+    EXPECT_DOUBLE_EQ(plotView->transform().m11(), 2.0);
+    EXPECT_DOUBLE_EQ(plotView->transform().m22(), 1.0);
+    EXPECT_GT(view.tableWidget->columnWidth(7), plain + 250);
+    EXPECT_EQ(view.tableWidget->rowHeight(0), 40);
+    view.zoomPlots(1);
+    EXPECT_TRUE(plotView->transform().isIdentity());
+    EXPECT_EQ(view.tableWidget->columnWidth(7), plain);
+}
+
+} // namespace
+} // namespace lexmera
