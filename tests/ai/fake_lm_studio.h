@@ -1,0 +1,29 @@
+// A local LM Studio for tests: the fake HTTP server made the current AI
+// service, answering every chat request with one fixed text.
+#pragma once
+
+#include "../fake_http_server.h"
+#include "app/api_key_store.h"
+#include "app/global.h"
+
+#include <memory>
+#include <string>
+
+namespace lexmera::testing {
+
+// Makes SERVER (started here) the current AI service, a local LM Studio whose
+// chat answer is ANSWER; the keys go to an in-memory store.
+inline bool serveLmStudio(FakeHttpServer &server, const std::string &answer)
+{
+    setCredentialStore(std::make_shared<InMemoryCredentialStore>());
+    if (!server.start())
+        return false;
+    Global::AI().set("current_service", "LM Studio (Bridge)");
+    Global::AI().set("lmstudio_endpoint", QString::fromStdString(server.url("/v1")));
+    server.reply("GET", "/v1/models", 200, R"({"data":[{"id":"local"}]})");
+    server.reply("POST", "/v1/chat/completions", 200,
+                 R"({"choices":[{"message":{"role":"assistant","content":")" + answer + R"("}}]})");
+    return true;
+}
+
+} // namespace lexmera::testing
