@@ -15,8 +15,8 @@
 #include "tools/kwic/ui/kwic_table_widget.h"
 #include "tools/kwic/ui/kwic_viewer.h"
 #include "tools/kwic/ui/media/media_audio_dialog.h"
-#include "tools/kwic/ui/media/media_player_backend.h"
 #include "tools/kwic/ui/media/media_image_gallery_dialog.h"
+#include "tools/kwic/ui/media/media_player_backend.h"
 #include "tools/kwic/ui/media/media_video_dialog.h"
 
 #include <QApplication>
@@ -27,6 +27,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 
 using namespace lexmera;
 
@@ -40,11 +41,17 @@ void search(kwic::Controller *bar, Kwic *kwic, const QString &term)
     ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
 }
 
-// Double-clicks the Media cell of ROW.
+// Double-clicks the Media cell of ROW through the window system, as a mouse
+// does: two presses in quick succession, from which Qt makes the double-click
+// event. (QTest::mouseDClick on a widget sends only the double-click event,
+// which an item view takes for a first press.)
 void doubleClickMedia(KwicTableWidget *table, int row)
 {
-    const QRect cell = table->visualItemRect(table->item(row, 1));
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QPoint inViewport = table->visualItemRect(table->item(row, 1)).center();
+    QWindow *window = table->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = window->mapFromGlobal(table->viewport()->mapToGlobal(inViewport));
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void shoot(const QString &name)
