@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 
 using namespace lexmera;
 
@@ -39,6 +40,15 @@ bool waitForIdle(File &tab)
                            20000);
 }
 
+// A double-click as the window system delivers it: press, release, then the
+// double-click event. Item views act on a double-click only over the item
+// that the press went to.
+void userDoubleClick(QWidget *viewport, const QPoint &at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+}
+
 // Double-clicks the text of the view at character POSITION.
 void doubleClickAt(QTextEdit *edit, int position)
 {
@@ -46,7 +56,7 @@ void doubleClickAt(QTextEdit *edit, int position)
     cursor.setPosition(position);
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
-    QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, edit->cursorRect(cursor).center());
+    userDoubleClick(edit->viewport(), edit->cursorRect(cursor).center());
 }
 
 } // namespace
@@ -86,9 +96,7 @@ TEST(FileViewEndToEnd, DocumentsAndHitsReachedFromThePaneAndKwic)
             story = index;
     }
     ASSERT_TRUE(story.isValid());
-    const QPoint at = pane->visualRect(story).center();
-    QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, at);
+    userDoubleClick(pane->viewport(), pane->visualRect(story).center());
     EXPECT_EQ(window.tabWidgetTools->currentWidget(), file);
     ASSERT_TRUE(waitForIdle(*file));
     file_view::Viewer *view = file->fileViewer();
@@ -98,9 +106,14 @@ TEST(FileViewEndToEnd, DocumentsAndHitsReachedFromThePaneAndKwic)
     EXPECT_EQ(hitBox->value(), 1);
     EXPECT_TRUE(window.statusTimeWidget->text().startsWith("Time taken (creating file results): "));
 
-    // Ctrl+F: the next hit.
+    // Ctrl+F: the next hit; Ctrl+Shift+F twice leaves no hit current, so
+    // that only the jump below can make one current again.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(hitBox->value(), 2);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(hitBox->value(), 0);
 
     // A double-click on the KWIC line of "cat ran" lands on that hit.
     window.tabWidgetTools->setCurrentWidget(kwic);
@@ -110,12 +123,15 @@ TEST(FileViewEndToEnd, DocumentsAndHitsReachedFromThePaneAndKwic)
     const int rightColumn = table->getHeaders().indexOf("Right Context");
     int line = -1;
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, rightColumn)->text().contains("ran"))
+        // The contexts are rich text: the words coloured by their place.
+        const QString right =
+            QTextDocumentFragment::fromHtml(table->item(row, rightColumn)->text()).toPlainText();
+        if (right.startsWith("ran"))
             line = row;
     }
     ASSERT_GE(line, 0);
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
-                       table->visualItemRect(table->item(line, rightColumn)).center());
+    userDoubleClick(table->viewport(),
+                    table->visualItemRect(table->item(line, rightColumn)).center());
     EXPECT_EQ(window.tabWidgetTools->currentWidget(), file);
     ASSERT_TRUE(file->results);
     EXPECT_EQ(file->results->hit_ids.size(), 2);
