@@ -65,7 +65,11 @@ TEST_F(KwicDataTablesTest, ExportRunsInTheBackgroundAndReportsItsEndOnce)
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toInt(), 100);
     EXPECT_EQ(zipEntryNames(zip), (QStringList{"corpus_info.csv", "kwic_info.csv", "kwic.csv"}));
-    EXPECT_EQ(zipEntry(zip, "kwic.csv").count('\n'), 3) << "header and two hits";
+    // Records end in CR LF; the line break after the text's last word sits
+    // inside a quoted cell and ends no record.
+    const QByteArray csv = zipEntry(zip, "kwic.csv");
+    EXPECT_EQ(csv.count("\r\n"), 3) << "header and two hits";
+    EXPECT_TRUE(csv.contains(",\"ran .\n\",")) << csv.constData();
 
     // A folder that cannot hold the archive: an error, never "saved".
     saved.clear();
