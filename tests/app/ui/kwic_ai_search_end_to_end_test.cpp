@@ -57,6 +57,7 @@ TEST(KwicAiSearchEndToEnd, TheServicesAnswerBecomesTheSearchedTermList)
     ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
     EXPECT_FALSE(bar->checkBoxAISearch->isChecked());
     EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), QString("4"));
+    saveTestShot(window, "kwic_ai_search");
 
     // The request carried the user's words to the chat endpoint.
     bool asked = false;

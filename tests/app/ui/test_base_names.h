@@ -5,6 +5,9 @@
 
 #include "app/get_base_names.h"
 
+#include <QTest>
+#include <QWidget>
+
 namespace lexmera {
 
 inline GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &dataHome)
@@ -18,6 +21,17 @@ inline GetBaseNames baseNamesIn(const QString &resourceRoot, const QString &data
     };
     setup.homeDir = dataHome + "/home";
     return GetBaseNames(setup);
+}
+
+// With LEXMERA_TEST_SHOTS naming a folder (a run under a real display), saves
+// WINDOW there as NAME.png for the developer to look at.
+inline void saveTestShot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LEXMERA_TEST_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // pending layouts and paints first
+    window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace lexmera
