@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,18 +83,22 @@ TEST_F(SettingsDialogsEndToEndTest, FontsApplyResetAndTheRememberedCategory)
         << window->styleSheet().toStdString();
     EXPECT_FALSE(global && global->isVisible());
 
-    // Tool Settings: a KWIC setting changed while its page is shown comes
-    // back with Reset. The KWIC page still edits nothing of its own, so the
-    // change is made in the settings directly.
+    // Tool Settings: a file-name column width typed on the KWIC page is in
+    // force at once, and Reset brings back the value the page showed.
     pressCtrl(Qt::Key_T);
     QPointer<ToolSettings> tools = window->toolSettings;
     ASSERT_TRUE(tools);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tools.data()));
     chooseCategory(*tools, "KWIC");
     SettingsClass &kwic = *kwic_settings::module().find("Preferences");
-    kwic.set("spinBoxFileColumnSize", 250);
+    auto *width = tools->page("KWIC")->findChild<QSpinBox *>("spinBoxFileColumnSize");
+    ASSERT_NE(width, nullptr);
+    width->selectAll();
+    QTest::keyClicks(width, "250");
+    EXPECT_EQ(kwic.toInt("spinBoxFileColumnSize"), 250);
     QTest::mouseClick(tools->page("KWIC")->pushButtonReset, Qt::LeftButton);
     EXPECT_EQ(kwic.toInt("spinBoxFileColumnSize"), 100);
+    EXPECT_EQ(width->value(), 100);
     tools->reject();
 
     // The next Global Settings dialog opens on "Fonts"; a size chosen there
