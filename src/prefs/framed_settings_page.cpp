@@ -1,6 +1,7 @@
 // Layout and binding shared by the settings pages built here.
 #include "prefs/framed_settings_page.h"
 
+#include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 
 #include <QDialogButtonBox>
@@ -13,19 +14,6 @@
 #include <QVBoxLayout>
 
 namespace lexmera {
-
-namespace {
-
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
-} // namespace
 
 QGroupBox *stackedGroup(const QString &title, const QList<QWidget *> &widgets)
 {

@@ -4,6 +4,7 @@
 #include "tools/wordcloud/engine/colormaps.h"
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
+#include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 
 #include <QButtonGroup>
@@ -39,15 +40,6 @@ QLabel *makeSwatch(const QString &objectName)
 }
 
 } // namespace
-
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 QColor colorFromSetting(const QString &text)
 {

@@ -24,9 +24,6 @@ namespace lexmera {
 
 class SettingsIO;
 
-// A label in the bold face of the Wordcloud's row titles.
-QLabel *boldLabel(const QString &text);
-
 // A colour setting as a colour: "#rrggbb", or "#rrggbbaa" with the alpha
 // last (QColor would read eight digits as alpha first). Any other text gives
 // opaque black.

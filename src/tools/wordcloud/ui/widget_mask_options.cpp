@@ -3,7 +3,7 @@
 
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
-#include "tools/wordcloud/ui/appearance_pages.h"
+#include "widgets/bold_label.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/message_box_scroll.h"
 #include "widgets/settings_io.h"

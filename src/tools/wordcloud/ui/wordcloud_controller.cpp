@@ -6,6 +6,7 @@
 #include "tools/wordcloud/ui/widget_mask_options.h"
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
 #include "widgets/arrow_tool_box.h"
+#include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "tools/wordcloud/ui/wordcloud_settings_viewer.h"
 
 #include "tools/wordcloud/engine/wordcloud_settings.h"
-#include "tools/wordcloud/ui/appearance_pages.h"
+#include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 
 #include <QCheckBox>
