@@ -47,7 +47,8 @@ int usage()
                 "       lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]"
                 " [--rebuild]\n"
                 "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n"
-                "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n");
+                "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n"
+                "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n");
     return 2;
 }
 
@@ -56,6 +57,8 @@ int usage()
 namespace lexmera::bench {
 // wordcloud_bench.cpp; makes its own QGuiApplication (SVG masks).
 int runWordcloud(int argc, char **argv);
+// fileview_bench.cpp; the File View tab offscreen, with its own QApplication.
+int runFileView(int argc, char **argv);
 } // namespace lexmera::bench
 
 int main(int argc, char **argv)
@@ -68,6 +71,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runPane(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "kwic-tab") == 0)
         return lexmera::bench::runKwicTab(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "fileview") == 0)
+        return lexmera::bench::runFileView(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
