@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace lexmera {
 
 const char *const kPlotValuesSkipped =
@@ -10,18 +12,75 @@ const char *const kPlotValuesSkipped =
 
 namespace {
 
-// A whole non-negative number that fits 63 bits, spaces around it allowed.
-bool readWhole(const QString &text, int64_t &out)
+// The reader walks the text once without copying it: a document of the
+// frequent word holds thousands of ranges, and every overlay, jump and view
+// reads them again.
+void trim(const QChar *&begin, const QChar *&end)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 18)
+    while (begin < end && begin->isSpace())
+        ++begin;
+    while (end > begin && (end - 1)->isSpace())
+        --end;
+}
+
+// A whole non-negative number that fits 63 bits, spaces around it allowed.
+bool readWhole(const QChar *begin, const QChar *end, int64_t &out)
+{
+    trim(begin, end);
+    if (begin == end || end - begin > 18)
         return false;
-    for (const QChar c : t) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    int64_t value = 0;
+    for (; begin < end; ++begin) {
+        const ushort c = begin->unicode();
+        if (c < '0' || c > '9')
             return false;
+        value = value * 10 + (c - '0');
     }
-    out = t.toLongLong();
+    out = value;
     return true;
+}
+
+// One entry piece [BEGIN, END) into PARSED.
+void readPiece(const QChar *begin, const QChar *end, int64_t maxRows, ParsedPlotValues &parsed)
+{
+    const QChar *b = begin;
+    const QChar *e = end;
+    trim(b, e);
+    if (b == e) {
+        parsed.entries << PlotEntry{};
+        return;
+    }
+    const QChar *colon = std::find(begin, end, QLatin1Char(':'));
+    const QChar *colorBegin = begin;
+    const QChar *colorEnd = colon;
+    trim(colorBegin, colorEnd);
+    const QString color =
+        colon == end ? QString() : QString(colorBegin, int(colorEnd - colorBegin));
+    if (!isPlotColor(color)) {
+        parsed.skippedPieces = true;
+        return;
+    }
+    PlotEntry entry;
+    entry.color = color;
+    const QChar *rangeBegin = colon + 1;
+    while (rangeBegin <= end) {
+        const QChar *rangeEnd = std::find(rangeBegin, end, QLatin1Char(','));
+        const QChar *rb = rangeBegin;
+        const QChar *re = rangeEnd;
+        trim(rb, re);
+        if (rb != re) {
+            const QChar *dash = std::find(rb, re, QLatin1Char('-'));
+            PlotRange r;
+            if (dash == re || std::find(dash + 1, re, QLatin1Char('-')) != re ||
+                !readWhole(rb, dash, r.start) || !readWhole(dash + 1, re, r.end) ||
+                r.start >= r.end || (maxRows >= 0 && r.end > maxRows))
+                parsed.skippedPieces = true;
+            else
+                entry.ranges << r;
+        }
+        rangeBegin = rangeEnd + 1;
+    }
+    parsed.entries << entry;
 }
 
 } // namespace
@@ -46,33 +105,14 @@ ParsedPlotValues parsePlotValues(const QString &text, int64_t maxRows)
     ParsedPlotValues parsed;
     if (text.isEmpty())
         return parsed;
-    for (const QString &piece : text.split(QLatin1Char(';'))) {
-        if (piece.trimmed().isEmpty()) {
-            parsed.entries << PlotEntry{};
-            continue;
-        }
-        const int colon = piece.indexOf(QLatin1Char(':'));
-        const QString color = colon < 0 ? QString() : piece.left(colon).trimmed();
-        if (!isPlotColor(color)) {
-            parsed.skippedPieces = true;
-            continue;
-        }
-        PlotEntry entry;
-        entry.color = color;
-        for (const QString &range : piece.mid(colon + 1).split(QLatin1Char(','))) {
-            if (range.trimmed().isEmpty())
-                continue;
-            const QStringList ends = range.split(QLatin1Char('-'));
-            PlotRange r;
-            if (ends.size() != 2 || !readWhole(ends.at(0), r.start) ||
-                !readWhole(ends.at(1), r.end) || r.start >= r.end ||
-                (maxRows >= 0 && r.end > maxRows)) {
-                parsed.skippedPieces = true;
-                continue;
-            }
-            entry.ranges << r;
-        }
-        parsed.entries << entry;
+    const QChar *begin = text.constData();
+    const QChar *end = begin + text.size();
+    while (true) {
+        const QChar *pieceEnd = std::find(begin, end, QLatin1Char(';'));
+        readPiece(begin, pieceEnd, maxRows, parsed);
+        if (pieceEnd == end)
+            break;
+        begin = pieceEnd + 1;
     }
     return parsed;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iterator>
 #include <random>
+#include <tuple>
 
 namespace lexmera {
 
@@ -40,6 +41,15 @@ struct SampledHit
     int64_t doc_id;
     int64_t start;
     int64_t size;
+
+    bool operator<(const SampledHit &o) const
+    {
+        return std::tie(doc_id, start, size) < std::tie(o.doc_id, o.start, o.size);
+    }
+    bool operator==(const SampledHit &o) const
+    {
+        return doc_id == o.doc_id && start == o.start && size == o.size;
+    }
 };
 
 struct DocInfo
@@ -47,6 +57,50 @@ struct DocInfo
     QString doc_file_name;
     int64_t token_count = 0;
 };
+
+// The documents by their closed corpus-id ranges, in id order. A row's
+// document and doc_token_id follow from its id alone (the schema's rows of a
+// document are consecutive ids from corpus_id_from, doc_token_id from 0), so
+// the hit query can read ids from an index without visiting the rows.
+struct DocSpan
+{
+    int64_t from = 0;
+    int64_t to = 0;
+    int64_t doc_id = 0;
+    QString doc_file_name;
+    int64_t token_count = 0;
+};
+
+Result<QVector<DocSpan>> readDocSpans(SqliteDb &db)
+{
+    Result<Statement> read = db.prepare(QStringLiteral(
+        "SELECT corpus_id_from, corpus_id_to, doc_id, doc_file_name, token_count FROM docs "
+        "ORDER BY corpus_id_from"));
+    if (!read)
+        return read.error();
+    QVector<DocSpan> spans;
+    Statement::Step step;
+    while ((step = read->step()) == Statement::Step::Row)
+        spans << DocSpan{read->int64(0), read->int64(1), read->int64(2), read->text(3),
+                         read->int64(4)};
+    if (step == Statement::Step::Error)
+        return makeError(QStringLiteral("The documents could not be read."), db.errorMessage());
+    return spans;
+}
+
+// The span holding corpus row ID, or -1; HINT is the last answer (hits come
+// in id order within a query, so it is usually right).
+int spanOf(const QVector<DocSpan> &spans, int64_t id, int hint)
+{
+    if (hint >= 0 && hint < spans.size() && spans[hint].from <= id && id <= spans[hint].to)
+        return hint;
+    auto it = std::upper_bound(spans.begin(), spans.end(), id,
+                               [](int64_t v, const DocSpan &d) { return v < d.from; });
+    if (it == spans.begin())
+        return -1;
+    --it;
+    return id <= it->to ? int(it - spans.begin()) : -1;
+}
 
 // Groups HITS by document in the order of first appearance; a document's
 // ranges are its distinct (start, end) pairs.
@@ -223,13 +277,15 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         context = *condition;
     }
 
+    Result<QVector<DocSpan>> spans = readDocSpans(db());
+    if (!spans)
+        return spans.error();
+
     const bool allHits = setSize < 0;
-    QHash<int64_t, DocInfo> info;
     QVector<SampledHit> sampled;
     // All hits: per document its ranges over all plans, in first-seen order.
     QVector<PlotDocHits> docs;
     QHash<int64_t, int> docIndex;
-    QSet<QPair<QPair<qint64, qint64>, qint64>> seenHits;
 
     for (const QueryPlan &plan : qAsConst(*plans)) {
         const int64_t size = plan.query_components.size();
@@ -246,7 +302,6 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         }
         from << build_lexicon_joins(
             plan_sequential_query(plan.query_components).non_wildcard_positions);
-        from << QStringLiteral("INNER JOIN docs AS D ON D.doc_id = R0.doc_id");
         from << meta.joins;
         QStringList where = plan.sql_where_elements + meta.conditions;
         QVariantList binds = toVariants(plan.sql_bind_values) + toVariants(meta.bind_values);
@@ -257,14 +312,10 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         const QString whereSql =
             where.isEmpty() ? QString()
                             : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        // Only the first row's id: the document and position follow from the
+        // spans, and a single-word query then reads a covering index.
         const QString sql =
-            allHits
-                ? QStringLiteral("SELECT R0.doc_id, D.doc_file_name, D.token_count, "
-                                 "group_concat(R0.doc_token_id) FROM ") +
-                      from.join(QLatin1Char(' ')) + whereSql + QStringLiteral(" GROUP BY R0.doc_id")
-                : QStringLiteral("SELECT R0.doc_id, D.doc_file_name, D.token_count, "
-                                 "R0.doc_token_id FROM ") +
-                      from.join(QLatin1Char(' ')) + whereSql;
+            QStringLiteral("SELECT R0.id FROM ") + from.join(QLatin1Char(' ')) + whereSql;
         Result<Statement> query = db().prepare(sql);
         if (!query) {
             if (stopRequested())
@@ -275,42 +326,34 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         }
         query->bindAll(binds);
         Statement::Step step;
+        int span = -1;
+        int docSlot = -1;
+        int64_t slotDocId = -1;
         while ((step = query->step()) == Statement::Step::Row) {
-            const int64_t docId = query->int64(0);
+            const int64_t id = query->int64(0);
+            span = spanOf(*spans, id, span);
+            if (span < 0)
+                continue;
+            const DocSpan &doc = spans->at(span);
+            const int64_t start = id - doc.from;
             if (!allHits) {
-                if (!info.contains(docId))
-                    info.insert(docId, DocInfo{query->text(1), query->int64(2)});
-                const QPair<QPair<qint64, qint64>, qint64> key(
-                    QPair<qint64, qint64>(docId, query->int64(3)), size);
-                if (!seenHits.contains(key)) {
-                    seenHits.insert(key);
-                    sampled << SampledHit{docId, query->int64(3), size};
-                }
+                sampled << SampledHit{doc.doc_id, start, size};
                 continue;
             }
-            auto it = docIndex.find(docId);
-            if (it == docIndex.end()) {
-                PlotDocHits doc;
-                doc.doc_id = docId;
-                doc.doc_file_name = query->text(1);
-                doc.token_count = query->int64(2);
-                it = docIndex.insert(docId, docs.size());
-                docs << doc;
-            }
-            QVector<PlotRange> &ranges = docs[*it].ranges;
-            const QByteArray starts = query->value(3).toByteArray();
-            int64_t start = 0;
-            bool inNumber = false;
-            for (const char c : starts + ',') {
-                if (c >= '0' && c <= '9') {
-                    start = start * 10 + (c - '0');
-                    inNumber = true;
-                } else if (inNumber) {
-                    ranges << PlotRange{start, start + size};
-                    start = 0;
-                    inNumber = false;
+            if (doc.doc_id != slotDocId) {
+                auto it = docIndex.find(doc.doc_id);
+                if (it == docIndex.end()) {
+                    PlotDocHits hits;
+                    hits.doc_id = doc.doc_id;
+                    hits.doc_file_name = doc.doc_file_name;
+                    hits.token_count = doc.token_count;
+                    it = docIndex.insert(doc.doc_id, docs.size());
+                    docs << hits;
                 }
+                docSlot = *it;
+                slotDocId = doc.doc_id;
             }
+            docs[docSlot].ranges << PlotRange{start, start + size};
         }
         if (step == Statement::Step::Error) {
             if (stopRequested())
@@ -320,6 +363,14 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         }
     }
 
+    QHash<int64_t, DocInfo> info;
+    if (!allHits) {
+        for (const DocSpan &doc : qAsConst(*spans))
+            info.insert(doc.doc_id, DocInfo{doc.doc_file_name, doc.token_count});
+        // One hit found by two plans (or twice through a join) is drawn once.
+        std::sort(sampled.begin(), sampled.end());
+        sampled.erase(std::unique(sampled.begin(), sampled.end()), sampled.end());
+    }
     if (!allHits)
         return groupByDocument(drawSample(sampled, setSize), info);
     // Plans of different sizes can give one start twice; equal ranges count once.

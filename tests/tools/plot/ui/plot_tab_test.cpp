@@ -51,7 +51,8 @@ QStringList warnings(Plot &tab)
         QMessageBox *box = tab.warningQueue()->currentBox();
         texts << box->text();
         box->close();
-        QTest::qWaitFor([&] { return tab.warningQueue()->currentBox() != box; }, 1000);
+        if (!QTest::qWaitFor([&] { return tab.warningQueue()->currentBox() != box; }, 1000))
+            break;
     }
     return texts;
 }
