@@ -14,6 +14,7 @@
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"
+#include "tools/word/ui/wordlist_controller.h"
 #include "tools/wordcloud/ui/widget_mask_options.h"
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
 #include "tools/wordcloud/ui/wordcloud_controller.h"
@@ -203,11 +204,12 @@ TEST_F(WordcloudEndToEnd, CloudsFromTheScratchPadInTheMaskAndFromSearches)
     EXPECT_EQ(tab->bar()->comboBoxLabel->currentText(), "Word");
     makeCloud();
 
-    // A Word search, then the source "Word": the cloud comes from its table,
-    // labelled by "Type" and sized by "Freq".
+    // A Word search for every word, then the source "Word": the cloud comes
+    // from its table, labelled by "Type" and sized by "Freq".
     auto *word = qobject_cast<Wordlist *>(window->tools.value("Word"));
     ASSERT_NE(word, nullptr);
     window->tabWidgetTools->setCurrentWidget(word);
+    word->wordController()->comboBoxSearchTerm->setEditText(QString());
     word->startButton()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !word->isSearchRunning() && word->startButton()->isEnabled(); }, 30000));
