@@ -2,7 +2,8 @@
 // the data-table export of the KWIC tab in its thread while this thread runs
 // an event loop, and prints the hits, the export's seconds, the rows written,
 // the archive's bytes, the longest stall of this (interface) thread during
-// the export and peak memory. The archive goes to a temporary folder.
+// the export and peak memory (after the search and at the end). The archive
+// goes to a temporary folder.
 //
 //   lexmera-bench export DB TERM [--context N] [--sort KEYS]
 // KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3"; TERM as for "kwic".
@@ -80,6 +81,9 @@ int runExport(const QStringList &argsIn)
         return 1;
     }
 
+    // What the search took, apart from the export.
+    const double searchPeakMiB = peakMemoryMiB();
+
     QTemporaryDir dir;
     DataTableExportJob job;
     std::optional<DataTableExportOutcome> outcome;
@@ -120,6 +124,7 @@ int runExport(const QStringList &argsIn)
     // The ticker's own interval is not a stall.
     std::printf("longest interface stall seconds: %.3f\n",
                 std::max<qint64>(0, longestStall - 5'000'000) / 1e9);
+    std::printf("peak memory after the search MiB: %.1f\n", searchPeakMiB);
     std::printf("peak memory MiB: %.1f\n", peakMemoryMiB());
     if (!outcome->warning.isEmpty())
         std::printf("warning: %s\n", outcome->warning.toUtf8().constData());

@@ -1,6 +1,8 @@
 // Defaults of the tool widget contract.
 #include "widgets/tool_widget.h"
 
+#include "corpus/data_table_export_job.h"
+
 #include <QVBoxLayout>
 
 namespace lexmera {
@@ -49,6 +51,30 @@ std::optional<SavedContents> ToolWidget::save_contents()
 Status ToolWidget::save_datatables(const QString &)
 {
     return makeError(QStringLiteral("The %1 tool cannot save its data tables yet.").arg(label()));
+}
+
+bool ToolWidget::isSavingDataTables() const
+{
+    return m_tableExport && m_tableExport->isRunning();
+}
+
+Status ToolWidget::startDataTableExport(const DataTableExportRequest &request)
+{
+    if (isSearchRunning() || isSavingDataTables())
+        return makeError(QStringLiteral("Wait for the previous action to finish."));
+    if (request.databasePath.isEmpty())
+        return makeError(QStringLiteral("No corpus has been loaded."));
+    if (!m_tableExport) {
+        m_tableExport = new DataTableExportJob(this);
+        connect(m_tableExport, &DataTableExportJob::progress, this, &ToolWidget::signalProgress);
+        connect(m_tableExport, &DataTableExportJob::finished, this,
+                [this](const DataTableExportOutcome &outcome) {
+                    emit signalProgress(100);
+                    emit dataTablesSaved(outcome.ok ? QString() : outcome.error, outcome.warning);
+                });
+    }
+    emit signalProgress(0);
+    return m_tableExport->start(request);
 }
 
 } // namespace lexmera

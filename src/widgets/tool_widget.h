@@ -20,6 +20,8 @@
 
 namespace lexmera {
 
+class DataTableExportJob;
+struct DataTableExportRequest;
 class SettingsIO;
 class ToolRegistry;
 
@@ -139,7 +141,7 @@ public:
     // writes in the background returns once the export has started, is
     // isSavingDataTables until it ends and then emits dataTablesSaved.
     virtual Status save_datatables(const QString &zipPath);
-    virtual bool isSavingDataTables() const { return false; }
+    virtual bool isSavingDataTables() const;
     // Header texts of the result table, hidden columns included.
     virtual QStringList get_headers() const { return {}; }
     // The tab's process-wide settings module (Preferences, Controllers).
@@ -194,9 +196,18 @@ signals:
     // Plot: a clicked hit line (also after the tab rebuilt its view).
     void clickAction(const lexmera::JumpValues &values);
 
+protected:
+    // The background form of save_datatables for the table tabs: REQUEST
+    // runs in a thread of its own with its progress on signalProgress, ends
+    // with dataTablesSaved, and is stopped and waited for when the tab goes.
+    // Refused while a search or an export of this tab runs (the search
+    // rewrites the tables) and without a corpus.
+    Status startDataTableExport(const DataTableExportRequest &request);
+
 private:
     QPointer<QWidget> m_mainWindow;
     const ToolRegistry *m_registry = nullptr;
+    DataTableExportJob *m_tableExport = nullptr; // made by the first export
 };
 
 } // namespace lexmera

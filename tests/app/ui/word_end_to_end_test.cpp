@@ -132,6 +132,8 @@ TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
     // The data tables.
     const QString zip = dir.filePath("word.zip");
     saveThrough(*window, "actionSave_DataTables", zip, &proposed);
+    // Written in the background: the information box comes at its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !word->isSavingDataTables(); }, 30000));
     EXPECT_EQ(zipNames(zip), (QStringList{"corpus_info.csv", "wordlist_info.csv", "wordlist.csv"}));
 
     // A double-click on a type searches it in KWIC.

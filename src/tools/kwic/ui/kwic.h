@@ -21,7 +21,6 @@
 namespace lexmera {
 
 class KwicMedia;
-class DataTableExportJob;
 class KwicRunner;
 class SearcherKwic;
 
@@ -70,7 +69,6 @@ public:
     // through dataTablesSaved. Refused while a search runs.
     bool hasResultTables() const override;
     Status save_datatables(const QString &zipPath) override;
-    bool isSavingDataTables() const override;
 
     void findHits() override;
     void findAIHits() { findHitsAI(); }
@@ -104,7 +102,6 @@ private:
     kwic::Controller *m_controller;
     kwic::Viewer *m_viewer;
     KwicRunner *m_runner;
-    DataTableExportJob *m_tableExport = nullptr; // made by the first export
     KwicMedia *m_media;
     std::optional<KwicParams> m_pagingRecord;
     quint64 m_generation = 0;

@@ -143,10 +143,11 @@ bool Wordlist::hasResultTables() const
 
 Status Wordlist::save_datatables(const QString &zipPath)
 {
-    return lexmera::save_datatables(corpus_path,
-                                    {QStringLiteral("corpus_info"), QStringLiteral("wordlist_info"),
-                                     QStringLiteral("wordlist")},
-                                    zipPath);
+    return startDataTableExport({corpus_path,
+                                 {QStringLiteral("corpus_info"), QStringLiteral("wordlist_info"),
+                                  QStringLiteral("wordlist")},
+                                 zipPath,
+                                 {}});
 }
 
 QStringList Wordlist::get_headers() const
