@@ -4,7 +4,7 @@
 #include "prefs/placeholder_settings_page.h"
 #include "tools/chatai/engine/chatai_settings.h"
 #include "tools/chatai/ui/chatai_settings_viewer.h"
-#include "tools/cluster/engine/cluster_settings.h"
+#include "tools/cluster/ui/cluster_settings_viewer.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/file/ui/file_settings_viewer.h"
 #include "tools/keyword/engine/keyword_settings.h"
@@ -40,7 +40,8 @@ SettingsDialog::PageList ToolSettings::defaultPages()
          [](QWidget *dialog) -> SettingsPage * { return new PlotSettingsViewer(dialog); }},
         {QStringLiteral("File View"),
          [](QWidget *dialog) -> SettingsPage * { return new FileSettingsViewer(dialog); }},
-        {QStringLiteral("Cluster"), placeholder("Cluster", "cluster", &cluster_settings::module)},
+        {QStringLiteral("Cluster"),
+         [](QWidget *dialog) -> SettingsPage * { return new ClusterSettingsViewer(dialog); }},
         {QStringLiteral("N-Gram"), placeholder("N-Gram", "ngram", &ngram_settings::module)},
         {QStringLiteral("Collocate"),
          placeholder("Collocate", "collocate", &collocate_settings::module)},

@@ -1,18 +1,229 @@
 // The "Cluster" tab widget.
 #include "tools/cluster/ui/cluster.h"
 
+#include "app/global.h"
+#include "corpus/corpus_info.h"
+#include "corpus/data_table_export.h"
+#include "corpus/list_types.h"
+#include "search/query_processor.h"
+#include "search/ui/advanced_search_settings.h"
+#include "search/ui/search_records.h"
+#include "search/worker_kit.h"
 #include "tools/cluster/engine/cluster_settings.h"
+#include "tools/cluster/engine/searcher_cluster.h"
+#include "tools/cluster/ui/cluster_controller.h"
+#include "tools/cluster/ui/cluster_viewer.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lexmera {
 
+namespace {
+
+const QString kTimeLabel = QStringLiteral("Time taken (creating cluster results): ");
+
+} // namespace
+
 Cluster::Cluster(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("Cluster"), mainWindow, corpusPath)
+    : SearchToolWidget(QStringLiteral("Cluster"), mainWindow, corpusPath),
+      m_controller(new cluster::Controller(this)), m_viewer(new cluster::Viewer(this)),
+      m_runner(new SearchWorkerRunner(this))
 {
+    qRegisterMetaType<ClusterResult>();
+    controller = m_controller;
+    viewer = m_viewer;
+    setAutoFillBackground(true);
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    box->addWidget(m_viewer, 1);
+    box->addWidget(m_controller, 0);
+    connect(m_controller, &SearchBarFrame::signalStart, this, &Cluster::findHitsAI);
+    connect(m_viewer, &cluster::Viewer::doubleClickAction, this,
+            [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
+    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Cluster::threadFinished);
 }
+
+Cluster::~Cluster() = default;
 
 SettingsModule &Cluster::getSettings()
 {
     return cluster_settings::module();
+}
+
+QStringList Cluster::aiGenericFailures() const
+{
+    return SearchToolWidget::aiGenericFailures()
+           << QStringLiteral("The prompt could not be processed");
+}
+
+void Cluster::setCorpusPath(const QString &path)
+{
+    if (path != corpus_path)
+        m_hasResult = false;
+    corpus_path = path;
+}
+
+void Cluster::set_format_and_list_types()
+{
+    if (corpus_path.isEmpty()) {
+        ToolWidget::set_format_and_list_types();
+        return;
+    }
+    // A corpus that cannot be read keeps the list types it had; the search
+    // reports the failure when it opens the corpus.
+    const Result<CorpusInfoRecord> info = readCorpusInfo(corpus_path);
+    if (!info)
+        return;
+    const QStringList types = listTypesForIndexerType(
+        info->contains(QStringLiteral("indexer_type")) ? info->text(QStringLiteral("indexer_type"))
+                                                       : QStringLiteral("type"));
+    SettingsClass &prefs = cluster_settings::Preferences();
+    prefs.set(QStringLiteral("comboBoxListTypes"), types);
+    if (prefs.toString(QStringLiteral("comboBoxListType")).isEmpty())
+        prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
+}
+
+void Cluster::clear_tool()
+{
+    m_viewer->clear_view();
+    m_controller->clear_search();
+}
+
+void Cluster::copy_contents()
+{
+    m_viewer->tableWidget->copyTableItems();
+}
+
+void Cluster::select_all_contents()
+{
+    m_viewer->tableWidget->selectAll();
+}
+
+std::optional<SavedContents> Cluster::save_contents()
+{
+    return SavedContents{QStringLiteral(".txt"), m_viewer->tableWidget->contentsText(), QImage()};
+}
+
+bool Cluster::hasResultTables() const
+{
+    return !corpus_path.isEmpty() && m_hasResult;
+}
+
+Status Cluster::save_datatables(const QString &zipPath)
+{
+    return lexmera::save_datatables(corpus_path,
+                                    {QStringLiteral("corpus_info"), QStringLiteral("clusters_info"),
+                                     QStringLiteral("clusters")},
+                                    zipPath);
+}
+
+QStringList Cluster::get_headers() const
+{
+    return m_viewer->tableWidget->getHeaders();
+}
+
+void Cluster::setupInterface()
+{
+    m_viewer->setupInterface();
+    m_controller->setupInterface();
+    setFocus();
+}
+
+void Cluster::setFocus()
+{
+    m_controller->comboBoxSearchTerm->setFocus();
+}
+
+Cluster::Records Cluster::buildRecords() const
+{
+    Records r;
+    const SettingsClass &controllers = cluster_settings::Controllers();
+    const SettingsClass &prefs = cluster_settings::Preferences();
+    fillSearchRecords(SearchRecordSources{controllers, dialog_adv_search_settings::Controllers(),
+                                          corpus_path, true},
+                      r.params, r.context, r.sql);
+    r.params.size = controllers.toInt(QStringLiteral("spinBoxClusterMinSize"));
+    r.params.min_freq = controllers.toInt(QStringLiteral("spinBoxClusterMinFreq"));
+    r.params.min_range = controllers.toInt(QStringLiteral("spinBoxClusterMinRange"));
+    r.params.position = cluster_settings::positionOf(
+        controllers, Global::Direction().toBool(QStringLiteral("radioButtonRTL")));
+    r.params.only_true_clusters = prefs.toBool(QStringLiteral("checkBoxOnlyTrueClusters"));
+    r.params.sort_by = cluster_settings::sortKeyOfLabel(
+        controllers.toString(QStringLiteral("comboBoxClusterSortBy")));
+    r.params.invert_order = controllers.toBool(QStringLiteral("checkBoxClusterInvert"));
+    r.params.list_type = prefs.toString(QStringLiteral("comboBoxListType")).toLower();
+    takeClusterRunCopies(r.params);
+    return r;
+}
+
+QString Cluster::refusalOf(const Records &records) const
+{
+    const QString refusal = startRefusal(records.params.search_query);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QVector<int> lengths =
+        QueryProcessor(QueryRecord(static_cast<const Params &>(records.params)))
+            .get_query_lengths();
+    const int longest = lengths.isEmpty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
+    if (longest > records.params.size)
+        return QStringLiteral("The number of search terms exceeds the cluster size setting.");
+    return QString();
+}
+
+void Cluster::findHits()
+{
+    Records records = buildRecords();
+    const QString refusal = refusalOf(records);
+    if (!refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
+    markRunStart();
+    m_viewer->clear_view();
+    if (QPushButton *start = startButton())
+        start->setEnabled(false);
+
+    auto worker = std::make_unique<SearcherCluster>(records.params, records.context, records.sql);
+    // The tab reports the time of the whole search at the thread's end; the
+    // worker's own time is not passed on.
+    connect(worker.get(), &SearcherCluster::signalProgress, this, &Cluster::signalProgress);
+    connect(worker.get(), &SearcherCluster::signalStatus, this, &Cluster::signalStatus);
+    connect(worker.get(), &SearcherCluster::signalWarning, this, &Cluster::showWarning);
+    connect(worker.get(), &SearcherCluster::signalResult, this, &Cluster::showResults);
+    // The corpus manager's delete check reads the run's corpus here.
+    worker->setProperty("corpus_path", corpus_path);
+    m_runner->start(std::move(worker));
+    objThread = m_runner->thread();
+    obj = m_runner->worker();
+}
+
+void Cluster::showResults(const ClusterResult &result)
+{
+    ClusterResult shown = result;
+    shown.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
+    m_hasResult = true;
+    m_viewer->show_results(shown);
+}
+
+void Cluster::threadFinished()
+{
+    if (QPushButton *start = startButton(); start && !isAiRunning())
+        start->setEnabled(true);
+    TableWidgetCopyContents *table = m_viewer->tableWidget;
+    table->selectRow(0);
+    table->clearSelection();
+    finishRun(kTimeLabel);
+}
+
+void Cluster::closeEvent(QCloseEvent *event)
+{
+    m_runner->stopAndWait(-1);
+    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

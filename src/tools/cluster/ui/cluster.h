@@ -1,24 +1,77 @@
-// The "Cluster" tab: word sequences that contain the search term.
-// Its search bar, worker and result view are added by the tab's own
-// subsystem; until then the operations of the contract that need them do
-// nothing and report nothing.
+// The "Cluster" tab: the word sequences of a given size that begin or end
+// with the search term. It holds the result view (Viewer) above the search
+// bar (Controller), builds the records of a run from the Cluster settings,
+// the advanced-search record and the document filters, guards the start
+// (busy, no corpus, no term, more query words than the cluster size) and
+// runs one SearcherCluster at a time in a thread of its own
+// (SearchWorkerRunner). A double-click on a cluster asks for a KWIC search of
+// its words. Closing the tab (or the program) interrupts a running statement
+// and waits for the thread. Interface thread only.
 #pragma once
 
-#include "widgets/tool_widget.h"
-
-#include <optional>
+#include "tools/cluster/engine/cluster_params.h"
+#include "widgets/search_tool_widget.h"
 
 namespace lexmera {
 
-class Cluster : public ToolWidget
+class SearchWorkerRunner;
+
+namespace cluster {
+class Controller;
+class Viewer;
+} // namespace cluster
+
+class Cluster : public SearchToolWidget
 {
     Q_OBJECT
 public:
     // mainWindow becomes the parent; corpusPath is the initial target corpus.
     explicit Cluster(QWidget *mainWindow, const QString &corpusPath = QString());
+    ~Cluster() override;
+
+    cluster::Controller *clusterController() const { return m_controller; }
+    cluster::Viewer *clusterViewer() const { return m_viewer; }
 
     bool hasListType() const override { return true; }
     SettingsModule &getSettings() override;
+    void setCorpusPath(const QString &path) override;
+    void set_format_and_list_types() override;
+    void clear_tool() override;
+    void copy_contents() override;
+    void select_all_contents() override;
+    std::optional<SavedContents> save_contents() override;
+    bool hasResultTables() const override;
+    Status save_datatables(const QString &zipPath) override;
+    QStringList get_headers() const override;
+    void setupInterface() override;
+    using ToolWidget::setFocus;
+    void setFocus() override;
+
+    void findHits() override;
+    void showResults(const ClusterResult &result);
+    void threadFinished();
+    QStringList aiGenericFailures() const override;
+
+    // The records findHits builds now.
+    struct Records
+    {
+        ClusterParams params;
+        ContextParams context;
+        SQLParams sql;
+    };
+    Records buildRecords() const;
+    // The first refusal of a start for RECORDS in the tab's order, or empty
+    // text.
+    QString refusalOf(const Records &records) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    cluster::Controller *m_controller;
+    cluster::Viewer *m_viewer;
+    SearchWorkerRunner *m_runner;
+    bool m_hasResult = false;
 };
 
 } // namespace lexmera

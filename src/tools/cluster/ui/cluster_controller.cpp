@@ -1,0 +1,125 @@
+// The Cluster tab's search bar: three rows in a frameless scroll area.
+#include "tools/cluster/ui/cluster_controller.h"
+
+#include "tools/cluster/engine/cluster_settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace lexmera {
+namespace cluster {
+
+namespace {
+
+template <class Control> Control *named(Control *control, const QString &name)
+{
+    control->setObjectName(name);
+    return control;
+}
+
+QLabel *label(const QString &text, bool isBold = true)
+{
+    auto *result = new QLabel(text);
+    QFont font = result->font();
+    font.setBold(isBold);
+    result->setFont(font);
+    return result;
+}
+
+QSpinBox *spinBox(const QString &name, int maximum)
+{
+    auto *box = named(new QSpinBox, name);
+    box->setRange(1, maximum);
+    return box;
+}
+
+} // namespace
+
+Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *contents = new QWidget;
+    area->setWidget(contents);
+    outer->addWidget(area);
+
+    auto *rows = new QVBoxLayout(contents);
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(label(QStringLiteral("Search Query")));
+    row1->addWidget(named(new QCheckBox(QStringLiteral("Words")), "checkBoxWords"));
+    row1->addWidget(named(new QCheckBox(QStringLiteral("Case")), "checkBoxCase"));
+    row1->addWidget(named(new QCheckBox(QStringLiteral("Regex")), "checkBoxRegex"));
+    spinBoxClusterMinSize = spinBox(QStringLiteral("spinBoxClusterMinSize"), 25);
+    spinBoxClusterMinFreq = spinBox(QStringLiteral("spinBoxClusterMinFreq"), 9999);
+    spinBoxClusterMinRange = spinBox(QStringLiteral("spinBoxClusterMinRange"), 99999);
+    row1->addWidget(label(QStringLiteral("Cluster Size")));
+    row1->addWidget(spinBoxClusterMinSize);
+    row1->addWidget(label(QStringLiteral("Min. Freq")));
+    row1->addWidget(spinBoxClusterMinFreq);
+    row1->addWidget(label(QStringLiteral("Min. Range")));
+    row1->addWidget(spinBoxClusterMinRange);
+    row1->addStretch();
+    rows->addLayout(row1);
+
+    auto *row2 = new QHBoxLayout;
+    auto *search = named(new QComboBox, QStringLiteral("comboBoxSearchTerm"));
+    search->setEditable(true);
+    search->setMinimumWidth(300);
+    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row2->addWidget(search, 1);
+    row2->addWidget(named(new QPushButton(QStringLiteral("Start")), "pushButtonStart"));
+    row2->addWidget(named(new QCheckBox(QStringLiteral("Adv Search")), "checkBoxAdvSearch"));
+    row2->addWidget(named(new QCheckBox(QStringLiteral("AI Search")), "checkBoxAISearch"));
+    rows->addLayout(row2);
+
+    auto *row3 = new QHBoxLayout;
+    row3->addWidget(label(QStringLiteral("Sort by"), false));
+    comboBoxClusterSortBy = named(new QComboBox, QStringLiteral("comboBoxClusterSortBy"));
+    comboBoxClusterSortBy->addItems({QStringLiteral("Type"), QStringLiteral("TypeEnd"),
+                                     QStringLiteral("Frequency"), QStringLiteral("Range")});
+    row3->addWidget(comboBoxClusterSortBy);
+    checkBoxClusterInvert =
+        named(new QCheckBox(QStringLiteral("Invert Order")), "checkBoxClusterInvert");
+    row3->addWidget(checkBoxClusterInvert);
+    row3->addWidget(label(QStringLiteral("Search Term Position")));
+    // Siblings of one parent: Qt keeps the three exclusive.
+    radioButtonClusterOnLeft =
+        named(new QRadioButton(QStringLiteral("On Left")), "radioButtonClusterOnLeft");
+    radioButtonClusterOnRight =
+        named(new QRadioButton(QStringLiteral("On Right")), "radioButtonClusterOnRight");
+    radioButtonClusterOnLeftRight =
+        named(new QRadioButton(QStringLiteral("On Left/Right")), "radioButtonClusterOnLeftRight");
+    row3->addWidget(radioButtonClusterOnLeft);
+    row3->addWidget(radioButtonClusterOnRight);
+    row3->addWidget(radioButtonClusterOnLeftRight);
+    row3->addStretch();
+    rows->addLayout(row3);
+
+    createAdvancedSearchDialog();
+    bindControls(&cluster_settings::Controllers());
+    updateSizing();
+    setupInterface();
+    setupConnections();
+    // After the binding's own connection, so the new item is stored first.
+    connect(comboBoxClusterSortBy, &QComboBox::currentTextChanged, this, &Controller::signalStart);
+}
+
+void Controller::setupInterface()
+{
+    SearchBarFrame::setupInterface();
+    set_search_query_hint();
+}
+
+} // namespace cluster
+} // namespace lexmera

@@ -1,0 +1,229 @@
+// The Cluster tab's result view.
+#include "tools/cluster/ui/cluster_viewer.h"
+
+#include "search/display_filters.h"
+#include "tools/cluster/engine/cluster_settings.h"
+#include "widgets/pagination_controller.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lexmera {
+namespace cluster {
+
+namespace {
+
+const QStringList kHeaders = {QStringLiteral("Cluster"),  QStringLiteral("Rank"),
+                              QStringLiteral("Freq"),     QStringLiteral("Range"),
+                              QStringLiteral("NormFreq"), QStringLiteral("NormRange")};
+
+QLabel *bold(const QString &text)
+{
+    auto *label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// VALUE / BASE with PRECISION decimals; 0 when the base is 0.
+QString normalised(int64_t value, int64_t base, int precision)
+{
+    return QString::number(base > 0 ? double(value) / double(base) : 0.0, 'f',
+                           std::max(0, precision));
+}
+
+QTableWidgetItem *numberItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+bool clusterPasses(const DisplayFilters &filters, const QStringList &words)
+{
+    if (std::any_of(words.begin(), words.end(), [](const QString &w) { return w.isNull(); }))
+        return true;
+    if (filters.hidePunctuation &&
+        std::any_of(words.begin(), words.end(), isPunctuationOrSymbolOnly))
+        return false;
+    if (filters.applyAllowList && std::none_of(words.begin(), words.end(), [&](const QString &w) {
+            return filters.allowList.contains(w);
+        }))
+        return false;
+    if (filters.applyStopList && std::any_of(words.begin(), words.end(), [&](const QString &w) {
+            return filters.stopList.contains(w);
+        }))
+        return false;
+    return true;
+}
+
+QString clusterText(const QStringList &words)
+{
+    QStringList present;
+    for (const QString &w : words) {
+        if (!w.isNull())
+            present << w;
+    }
+    return present.join(QLatin1Char(' '));
+}
+
+Viewer::Viewer(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    top->addWidget(bold(QStringLiteral("Cluster Types")));
+    labelTypes = new QLabel(QStringLiteral("0"));
+    top->addWidget(labelTypes);
+    top->addSpacing(12);
+    top->addWidget(bold(QStringLiteral("Cluster Tokens")));
+    labelTokens = new QLabel(QStringLiteral("0"));
+    top->addWidget(labelTokens);
+    top->addSpacing(12);
+    paginationController = new PaginationController(&cluster_settings::Preferences(), this);
+    top->addWidget(paginationController);
+    top->addStretch();
+    layout->addLayout(top);
+
+    tableWidget = new TableWidgetCopyContents(this);
+    tableWidget->setSortingEnabled(false);
+    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tableWidget->setColumnCount(kHeaders.size());
+    tableWidget->setHorizontalHeaderLabels(kHeaders);
+    tableWidget->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableWidget->verticalHeader()->setVisible(false);
+    tableWidget->verticalHeader()->setDefaultSectionSize(25);
+    layout->addWidget(tableWidget, 1);
+
+    connect(paginationController, &PaginationController::signalPageChanged, this,
+            &Viewer::add_rows);
+    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
+            &Viewer::updateResultsWindow);
+    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    setupInterface();
+}
+
+void Viewer::setupInterface()
+{
+    set_column_view();
+    clear_view();
+}
+
+void Viewer::clear_view()
+{
+    tableWidget->setRowCount(0);
+    labelTypes->setText(QStringLiteral("0"));
+    labelTokens->setText(QStringLiteral("0"));
+    paginationController->setupInterface();
+}
+
+void Viewer::set_column_view()
+{
+    const SettingsClass &prefs = cluster_settings::Preferences();
+    const bool raw = prefs.toBool(QStringLiteral("checkBoxShowRawValues"));
+    const bool norm = prefs.toBool(QStringLiteral("checkBoxShowNormValues"));
+    tableWidget->setColumnHidden(2, !raw);
+    tableWidget->setColumnHidden(3, !raw);
+    tableWidget->setColumnHidden(4, !norm);
+    tableWidget->setColumnHidden(5, !norm);
+}
+
+void Viewer::show_results(const ClusterResult &result)
+{
+    m_result = result;
+    if (result.token_count == 0) {
+        m_shown.clear();
+        showWarning(QStringLiteral("No hits found!"));
+        return;
+    }
+    updateResultsWindow();
+}
+
+void Viewer::updateResultsWindow()
+{
+    if (!m_result)
+        return;
+    const DisplayFilters filters = DisplayFilters::fromSettings();
+    m_shown.clear();
+    m_shownFreq = 0;
+    for (int i = 0; i < m_result->rows.size(); ++i) {
+        const ClusterRow &row = m_result->rows.at(i);
+        if (!clusterPasses(filters, row.words))
+            continue;
+        m_shown << i;
+        m_shownFreq += row.freq;
+    }
+    labelTokens->setText(QStringLiteral("%1/%2").arg(m_shownFreq).arg(m_result->token_count));
+    labelTypes->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(m_result->type_count));
+    paginationController->set_pagination(1, m_shown.size());
+    add_rows();
+}
+
+void Viewer::add_rows()
+{
+    set_column_view();
+    tableWidget->setRowCount(0);
+    if (!m_result)
+        return;
+    const QPair<int, int> range = paginationController->get_pagination_range();
+    const int from = std::max(0, range.first);
+    const int to = std::min(m_shown.size(), range.second);
+    if (to <= from)
+        return;
+    const ClusterResult &r = *m_result;
+    // Filter settings changed since the counts were made leave a page short.
+    const DisplayFilters filters = DisplayFilters::fromSettings();
+    tableWidget->setUpdatesEnabled(false);
+    for (int i = from; i < to; ++i) {
+        const ClusterRow &row = r.rows.at(m_shown.at(i));
+        if (!clusterPasses(filters, row.words))
+            continue;
+        const int t = tableWidget->rowCount();
+        tableWidget->insertRow(t);
+        auto *cluster = new QTableWidgetItem(clusterText(row.words));
+        cluster->setData(Qt::UserRole, row.words);
+        tableWidget->setItem(t, 0, cluster);
+        tableWidget->setItem(t, 1, numberItem(QString::number(row.rank)));
+        tableWidget->setItem(t, 2, numberItem(QString::number(row.freq)));
+        tableWidget->setItem(t, 3, numberItem(QString::number(row.range)));
+        tableWidget->setItem(t, 4,
+                             numberItem(normalised(row.freq, r.token_count, r.float_precision)));
+        tableWidget->setItem(t, 5,
+                             numberItem(normalised(row.range, r.file_count, r.float_precision)));
+    }
+    tableWidget->setUpdatesEnabled(true);
+}
+
+void Viewer::showWarning(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
+                                QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void Viewer::getRowData(int row, int column, const QString &)
+{
+    if (column != 0)
+        return;
+    if (QTableWidgetItem *item = tableWidget->item(row, 0))
+        emit doubleClickAction(clusterText(item->data(Qt::UserRole).toStringList()));
+}
+
+} // namespace cluster
+} // namespace lexmera
