@@ -116,10 +116,11 @@ bool Cluster::hasResultTables() const
 
 Status Cluster::save_datatables(const QString &zipPath)
 {
-    return lexmera::save_datatables(corpus_path,
-                                    {QStringLiteral("corpus_info"), QStringLiteral("clusters_info"),
-                                     QStringLiteral("clusters")},
-                                    zipPath);
+    return startDataTableExport({corpus_path,
+                                 {QStringLiteral("corpus_info"), QStringLiteral("clusters_info"),
+                                  QStringLiteral("clusters")},
+                                 zipPath,
+                                 {}});
 }
 
 QStringList Cluster::get_headers() const
