@@ -4,8 +4,7 @@
 // exports.
 #pragma once
 
-#include "../../../fake_http_server.h"
-#include "app/api_key_store.h"
+#include "../../../ai/fake_lm_studio.h"
 #include "app/get_base_names.h"
 #include "app/global.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
@@ -116,21 +115,6 @@ inline void answerMessageBox(QString *text, const QString &button = QStringLiter
         ADD_FAILURE() << "no button " << button.toStdString();
         box->reject();
     });
-}
-
-// Makes SERVER (started here) the current AI service, a local LM Studio whose
-// chat answer is ANSWER; the keys go to an in-memory store.
-inline bool serveLmStudio(FakeHttpServer &server, const std::string &answer)
-{
-    setCredentialStore(std::make_shared<InMemoryCredentialStore>());
-    if (!server.start())
-        return false;
-    Global::AI().set("current_service", "LM Studio (Bridge)");
-    Global::AI().set("lmstudio_endpoint", QString::fromStdString(server.url("/v1")));
-    server.reply("GET", "/v1/models", 200, R"({"data":[{"id":"local"}]})");
-    server.reply("POST", "/v1/chat/completions", 200,
-                 R"({"choices":[{"message":{"role":"assistant","content":")" + answer + R"("}}]})");
-    return true;
 }
 
 // A source tab with a canned export and column titles.
