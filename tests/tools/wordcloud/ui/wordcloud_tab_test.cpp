@@ -275,6 +275,35 @@ TEST_F(WordcloudTabTest, ClosingTheProgramStopsARunningLayoutAndWaits)
     EXPECT_TRUE(thread->isFinished());
 }
 
+TEST_F(WordcloudTabTest, ClosingTheProgramAbortsARunningAiFillAndWaits)
+{
+    FakeHttpServer server;
+    ASSERT_TRUE(serveLmStudio(server, "unused"));
+    // The chat request is answered never: the connection stays open.
+    server.on("POST", "/v1/chat/completions",
+              [](const FakeHttpServer::Request &, FakeHttpServer::Responder &out) { out.hold(); });
+    WidgetScratchPad *pad = tab->view_controller->scratchpad;
+    pad->checkBoxAISearch->setChecked(true);
+    pad->lineEditAIPrompt->setText("a long story");
+    QTest::keyClick(pad->lineEditAIPrompt, Qt::Key_Return);
+    QPointer<QThread> thread = tab->aiThread;
+    ASSERT_TRUE(thread && thread->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto &request : server.requests())
+                if (request.method == "POST")
+                    return true;
+            return false;
+        },
+        20000));
+    registry.insert("Wordcloud", nullptr);
+    delete tab; // as the main window's end deletes it
+    tab = new Wordcloud(window.get(), QString(), *paths);
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->isFinished()) << "the request was ended, not waited out";
+    server.stop();
+}
+
 TEST_F(WordcloudTabTest, PromptRefusalsAndMergedAiWarnings)
 {
     WidgetScratchPad *pad = tab->view_controller->scratchpad;
