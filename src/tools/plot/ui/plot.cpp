@@ -177,10 +177,11 @@ bool Plot::hasResultTables() const
 
 Status Plot::save_datatables(const QString &zipPath)
 {
-    return lexmera::save_datatables(
-        corpus_path,
-        {QStringLiteral("corpus_info"), QStringLiteral("plots_info"), QStringLiteral("plots")},
-        zipPath);
+    return startDataTableExport(
+        {corpus_path,
+         {QStringLiteral("corpus_info"), QStringLiteral("plots_info"), QStringLiteral("plots")},
+         zipPath,
+         {}});
 }
 
 QStringList Plot::get_headers() const
