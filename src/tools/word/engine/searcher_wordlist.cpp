@@ -50,12 +50,11 @@ QString andJoined(const QStringList &conditions)
     return parts.join(QStringLiteral(" AND "));
 }
 
-// The SELECT of the lexicon rows that PLAN's conditions accept, every
-// component testing the same row; empty text for a plan without conditions.
-QString candidateSql(const QueryPlan &plan)
+// The SELECT of the lexicon rows (LEXICON's row columns) that PLAN's
+// conditions accept, every component testing the same row. PLAN has
+// conditions.
+QString candidateSql(const QueryPlan &plan, const wordlist::Lexicon &lexicon)
 {
-    if (plan.sql_where_elements.isEmpty())
-        return QString();
     QVector<int> positions;
     for (int i = 0; i < plan.query_components.size(); ++i) {
         if (plan.query_components.at(i) != QLatin1String("+"))
@@ -64,7 +63,8 @@ QString candidateSql(const QueryPlan &plan)
     if (positions.isEmpty())
         positions << 0;
     const QString base = QStringLiteral("LEX%1").arg(positions.first());
-    QString sql = QStringLiteral("SELECT %1.type_id FROM lexicon AS %1").arg(base);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM lexicon AS %2").arg(lexicon.rowColumns(base), base);
     for (int i = 1; i < positions.size(); ++i)
         sql += QStringLiteral(" INNER JOIN lexicon AS LEX%1 ON LEX%1.type_id = %2.type_id")
                    .arg(positions.at(i))
@@ -179,13 +179,13 @@ Result<WordListResult> SearcherWordList::build()
     }
 
     // 3 and 4. Lexicon and documents for the totals and the counting pass.
-    Result<wordlist::Lexicon> lexicon = wordlist::loadLexicon(db());
-    if (!lexicon)
-        return lexicon.error();
+    Result<bool> lexiconRanges = wordlist::Lexicon::hasRangeColumns(db());
+    if (!lexiconRanges)
+        return lexiconRanges.error();
+    wordlist::Lexicon lexicon(*lexiconRanges);
     Result<wordlist::DocMap> docMap = wordlist::loadDocMap(db());
     if (!docMap)
         return docMap.error();
-    wordlist::CountingPass pass(db(), *lexicon, *docMap, *spec, p.search_with_case);
     const DocsWhereClause filterClause =
         p.doc_filters.get_docs_where_clause_and_params(p.corpus_path, role, fallback);
     std::vector<char> filterDocs;
@@ -222,8 +222,8 @@ Result<WordListResult> SearcherWordList::build()
     }
 
     // 7. The entries of each alternative.
-    bool countingPass =
-        p.counting == WordListParams::Counting::Auto && !p.use_context && lexicon->hasRanges;
+    bool countingPass = p.counting != WordListParams::Counting::GroupedStatement &&
+                        !p.use_context && lexicon.hasRanges();
     for (const SqlSearchTerm &term : onCorpus.terms) {
         if (term.join_column.compare(QLatin1String("doc_id"), Qt::CaseInsensitive) != 0)
             countingPass = false;
@@ -239,18 +239,46 @@ Result<WordListResult> SearcherWordList::build()
     if (!planFailure.isEmpty())
         warnPlan(planFailure);
 
+    // The lexicon rows: every row for an alternative without conditions
+    // and for the totals under a document filter, else only the rows the
+    // alternatives accept (none for the grouped statement).
+    bool everyRow = !filterDocs.empty();
+    for (const QueryPlan &plan : plans)
+        everyRow = everyRow || (countingPass && plan.sql_where_elements.isEmpty());
+    if (everyRow) {
+        s = lexicon.loadAll(db());
+        if (!s)
+            return s.error();
+    }
+    QVector<std::optional<std::vector<int64_t>>> candidates;
     if (countingPass) {
-        QVector<QVector<wordlist::Entry>> alternatives;
         for (const QueryPlan &plan : plans) {
-            Result<QVector<wordlist::Entry>> entries =
-                pass.entriesOf(candidateSql(plan), plan.sql_bind_values);
-            if (!entries) {
+            if (plan.sql_where_elements.isEmpty()) {
+                candidates << std::nullopt;
+                continue;
+            }
+            Result<std::vector<int64_t>> ids =
+                lexicon.readCandidates(db(), candidateSql(plan, lexicon), plan.sql_bind_values);
+            if (!ids) {
                 if (stopRequested())
-                    return entries.error();
-                warnPlan(entries.error().text());
+                    return ids.error();
+                warnPlan(ids.error().text());
                 break;
             }
-            alternatives << *entries;
+            candidates << std::move(*ids);
+        }
+    }
+    lexicon.seal();
+    wordlist::CountingPass pass(db(), lexicon, *docMap, *spec, p.search_with_case,
+                                p.counting == WordListParams::Counting::EveryToken);
+
+    if (countingPass) {
+        QVector<QVector<wordlist::Entry>> alternatives;
+        for (const std::optional<std::vector<int64_t>> &ids : candidates) {
+            Result<QVector<wordlist::Entry>> entries = pass.entriesOf(ids ? &*ids : nullptr);
+            if (!entries)
+                return entries.error();
+            alternatives << std::move(*entries);
         }
         std::vector<char> searched;
         if (docsRestricted) {
@@ -270,18 +298,21 @@ Result<WordListResult> SearcherWordList::build()
                                         "range) VALUES (?, ?, ?, ?, ?)"));
         if (!insert)
             return insert.error();
+        const bool hasType = spec->columns.contains(QStringLiteral("type"));
+        const bool hasPos = spec->columns.contains(QStringLiteral("pos"));
+        const bool hasHeadword = spec->columns.contains(QStringLiteral("headword"));
         for (const QVector<wordlist::Entry> &entries : alternatives) {
             for (const wordlist::CountedRow &row : pass.rowsOf(entries, p.min_freq, p.min_range)) {
                 insert->reset();
-                const auto text = [&](int i, const QString &column, const QString &value) {
-                    if (spec->columns.contains(column))
+                const auto text = [&](int i, bool listed, const QByteArray &value) {
+                    if (listed)
                         insert->bind(i, value);
                     else
                         insert->bindNull(i);
                 };
-                text(1, QStringLiteral("type"), row.type);
-                text(2, QStringLiteral("pos"), row.pos);
-                text(3, QStringLiteral("headword"), row.headword);
+                text(1, hasType, row.type);
+                text(2, hasPos, row.pos);
+                text(3, hasHeadword, row.headword);
                 insert->bind(4, row.freq).bind(5, row.range);
                 if (!insert->run())
                     return dbError(db());
@@ -372,12 +403,14 @@ Result<WordListResult> SearcherWordList::build()
         return s.error();
 
     // Totals.
-    const auto totals = pass.totals();
-    result.total_type_count = totals.first;
-    result.total_token_count = totals.second;
+    const Result<std::pair<int64_t, int64_t>> totals = pass.totals();
+    if (!totals)
+        return totals.error();
+    result.total_type_count = totals->first;
+    result.total_token_count = totals->second;
     if (filterDocs.empty()) {
-        result.corpus_type_count = totals.first;
-        result.corpus_token_count = totals.second;
+        result.corpus_type_count = totals->first;
+        result.corpus_token_count = totals->second;
     } else {
         const auto filtered = pass.filteredTotals();
         result.corpus_type_count = filtered.first;

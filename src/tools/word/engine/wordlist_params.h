@@ -36,11 +36,13 @@ struct WordListParams : Params
     bool use_query_ast = true;
     DocFilterStore doc_filters;
 
-    // How entries are counted: Auto takes the lexicon and one pass over the
+    // How entries are counted: Auto takes the lexicon's counts and reads the
     // matching tokens where the query allows it and the grouped statement
-    // otherwise; GroupedStatement always runs the grouped statement. Both
-    // write the same tables and give the same record.
-    enum class Counting { Auto, GroupedStatement };
+    // otherwise; GroupedStatement always runs the grouped statement;
+    // EveryToken counts every entry in one pass over all tokens where Auto
+    // would take the lexicon. All write the same tables; Auto and
+    // EveryToken give the same record.
+    enum class Counting { Auto, GroupedStatement, EveryToken };
     Counting counting = Counting::Auto;
 };
 
@@ -66,6 +68,12 @@ struct WordListRow
     int64_t freq = 0;
     int64_t range = 0;
 };
+
+} // namespace lexmera
+
+Q_DECLARE_TYPEINFO(lexmera::WordListRow, Q_MOVABLE_TYPE);
+
+namespace lexmera {
 
 // The result record: the rows in rank order (implicitly shared, so the
 // record crosses threads and tabs without copying them) and the totals.

@@ -27,6 +27,22 @@ Error lastError(SqliteDb &db)
     return makeError(db.errorMessage());
 }
 
+// Two sort-key values (Statement::value) that RANK() counts as peers: both
+// NULL, equal numbers, or equal texts or blobs.
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    const auto numeric = [](const QVariant &v) {
+        return v.userType() == QMetaType::LongLong || v.userType() == QMetaType::Double;
+    };
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (numeric(a) && numeric(b))
+        return a.userType() == QMetaType::LongLong && b.userType() == QMetaType::LongLong
+                   ? a.toLongLong() == b.toLongLong()
+                   : a.toDouble() == b.toDouble();
+    return a.userType() == b.userType() && a == b;
+}
+
 } // namespace
 
 Status recreateWordListTable(SqliteDb &db)
@@ -88,15 +104,23 @@ Result<QVector<WordListRow>> readRankedRows(SqliteDb &db, const ListTypeSpec &li
     QStringList columns;
     for (const QString &c : listType.columns)
         columns << quoteIdentifier(c);
-    const QString sql =
-        QStringLiteral("SELECT %1, RANK() OVER (ORDER BY %2) AS rank, \"freq\", \"range\" "
-                       "FROM wordlist ORDER BY rank, rowid")
-            .arg(columns.join(QStringLiteral(", ")), *order);
+    // Rows in the order of RANK() OVER (ORDER BY key), ties in rowid order;
+    // the rank is counted here: a row whose key equals the row before it
+    // shares its rank, else its rank is its position. The key is the last
+    // column (type_end compares the type, equal exactly when reversed
+    // types are).
+    const QString keyColumn = sortKey == QLatin1String("type_end") ? QStringLiteral("\"type\"")
+                                                                   : quoteIdentifier(sortKey);
+    const QString sql = QStringLiteral("SELECT %1, \"freq\", \"range\", %2 FROM wordlist "
+                                       "ORDER BY %3, rowid")
+                            .arg(columns.join(QStringLiteral(", ")), keyColumn, *order);
     Result<Statement> read = db.prepare(sql);
     if (!read)
         return read.error();
     QVector<WordListRow> rows;
     const int n = listType.columns.size();
+    const int key = n + 2;
+    QVariant lastKey;
     for (;;) {
         const Statement::Step step = read->step();
         if (step == Statement::Step::Done)
@@ -114,9 +138,12 @@ Result<QVector<WordListRow>> readRankedRows(SqliteDb &db, const ListTypeSpec &li
             else
                 row.headword = std::move(value);
         }
-        row.rank = read->int64(n);
-        row.freq = read->int64(n + 1);
-        row.range = read->int64(n + 2);
+        row.freq = read->int64(n);
+        row.range = read->int64(n + 1);
+        QVariant keyValue = read->value(key);
+        row.rank =
+            !rows.isEmpty() && sameKey(keyValue, lastKey) ? rows.last().rank : rows.size() + 1;
+        lastKey = std::move(keyValue);
         rows.push_back(std::move(row));
     }
     return rows;

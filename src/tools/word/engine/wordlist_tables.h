@@ -11,8 +11,9 @@
 // `wordlist_info` holds one row that records the run (columns in
 // kWordListInfoColumns order).
 //
-// Reading ranks the rows over one sort key with SQL RANK (1, 1, 3) and breaks
-// ties by storage order. The thread that owns the connection.
+// Reading ranks the rows over one sort key as SQL RANK does (1, 1, 3: peers
+// share a rank, the next skips) and breaks ties by storage order. The thread
+// that owns the connection.
 #pragma once
 
 #include "app/result.h"

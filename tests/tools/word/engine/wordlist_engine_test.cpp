@@ -4,6 +4,7 @@
 // keys with their ranks, document filters, SQL and context terms, the
 // record of the run, failures and refusals.
 #include "../word_test_corpora.h"
+#include "corpus/corpus_index_state.h"
 #include "corpus/sqlite_db.h"
 #include "search/worker_kit.h"
 #include "tools/word/engine/searcher_wordlist.h"
@@ -252,6 +253,72 @@ TEST_F(WordListEngineTest, CountingPassEqualsTheGroupedStatement)
     }
 }
 
+// A term reads only its lexicon rows and takes their counts from the lexicon
+// or their tokens through the type_id index; EveryToken counts everything in
+// one pass over all tokens. Both give the same table, row order included, and
+// the same record, on an indexed corpus whose type_lc groups a term may take
+// in part ("run" under "*_NN") or whole ("the").
+TEST_F(WordListEngineTest, MatchingTypesAndEveryTokenGiveTheSameList)
+{
+    QByteArray filler[3];
+    for (int doc = 0; doc < 3; ++doc) {
+        for (int i = 0; i < 30; ++i)
+            filler[doc] +=
+                QByteArray(" f%1_FW_f%1").replace("%1", QByteArray::number(doc * 30 + i));
+        filler[doc] += '\n';
+    }
+    TextCorpus texts;
+    texts.tagged = true;
+    texts.texts = {
+        {"a.txt", "The_DT_the run_VB_run Run_NN_run the_DT_the run_NN_run ,_PUN_, "
+                  "walked_VBD_walk" +
+                      filler[0]},
+        {"b.txt", "run_VB_run THE_DT_the wanted_VBD_want walks_VBZ_walk" + filler[1]},
+        {"c.txt", "dog_NN_dog Dog_NN_dog \xf0\x9d\x90\x80x_NN_\xf0\x9d\x90\x80x" + filler[2]}};
+    const QString path = buildTextCorpus(s_dir->path(), "indexed", texts);
+    const Result<bool> indexed = build_corpus_indexes(path);
+    ASSERT_TRUE(indexed.ok() && *indexed);
+
+    SQLParams sql;
+    sql.search_query = QStringLiteral("[\"docs\", \"doc_id IN (0, 2)\", \"doc_id\"]");
+    const std::pair<QString, bool> terms[] = {
+        {QString(), false}, {"the", false}, {"r*|T*", false}, {"*_NN", false}, {"r*|T*", true}};
+    for (const QString &listType : wordlist::allListTypes()) {
+        for (bool caseOn : {false, true}) {
+            for (const auto &[query, useSql] : terms) {
+                const std::string what = QStringLiteral("%1 case %2 \"%3\" sql %4")
+                                             .arg(listType)
+                                             .arg(caseOn)
+                                             .arg(query)
+                                             .arg(useSql)
+                                             .toStdString();
+                QStringList tables[2], records[2];
+                std::vector<int64_t> totals[2];
+                int i = 0;
+                for (auto counting :
+                     {WordListParams::Counting::Auto, WordListParams::Counting::EveryToken}) {
+                    WordListParams p = paramsFor(path, listType, caseOn, query);
+                    p.use_sql = useSql;
+                    p.counting = counting;
+                    const RunLog run = runList(p, {}, sql);
+                    ASSERT_TRUE(run.result) << what << run.warnings.join('\n').toStdString();
+                    tables[i] = tableRows(path, "SELECT * FROM wordlist ORDER BY rowid");
+                    records[i] = run.rows();
+                    const WordListResult &r = *run.result;
+                    totals[i] = {r.total_type_count,   r.total_token_count, r.corpus_type_count,
+                                 r.corpus_token_count, r.type_count,        r.token_count,
+                                 r.file_count};
+                    ++i;
+                }
+                EXPECT_FALSE(records[0].isEmpty()) << what;
+                EXPECT_EQ(tables[0], tables[1]) << what;
+                EXPECT_EQ(records[0], records[1]) << what;
+                EXPECT_EQ(totals[0], totals[1]) << what;
+            }
+        }
+    }
+}
+
 TEST_F(WordListEngineTest, MinimumsAndAlternativesListedApart)
 {
     WordListParams p = paramsFor(s_tagged, "type");
@@ -310,6 +377,37 @@ TEST_F(WordListEngineTest, SortKeysRankWithGapsAndInvert)
     for (const WordListRow &row : ends.result->rows)
         endings << row.type;
     EXPECT_EQ(endings, (QStringList{"walked", "wanted", "walks"}));
+
+    // Text keys shared by several rows share their rank; the next rank
+    // skips (type+pos: run/NN and run/VB, four NN rows, walk twice).
+    struct TieCase
+    {
+        const char *listType;
+        const char *sortBy;
+        bool invert;
+        QStringList rows; // key|rank, in rank order
+    };
+    const TieCase ties[] = {
+        {"type+pos", "type", false, {",|1", "dog|2", "run|3", "run|3", "the|5"}},
+        {"type+pos", "type_end", true, {kAstral + "|1", "walks|2", "run|3", "run|3", "dog|5"}},
+        {"type+pos", "pos", false, {"DT|1", "NN|2", "NN|2", "NN|2", "PUN|5"}},
+        {"headword+pos", "headword", true, {kAstral + "|1", "want|2", "walk|3", "walk|3", "the|5"}},
+    };
+    for (const TieCase &c : ties) {
+        p = paramsFor(s_tagged, c.listType);
+        p.sort_by = c.sortBy;
+        p.invert_order = c.invert;
+        const RunLog run = runList(p);
+        ASSERT_TRUE(run.result) << run.warnings.join('\n').toStdString();
+        const QString key = QLatin1String(c.sortBy) == QLatin1String("type_end")
+                                ? QStringLiteral("type")
+                                : QString::fromLatin1(c.sortBy);
+        QStringList got;
+        for (int i = 0; i < run.result->rows.size() && got.size() < c.rows.size(); ++i)
+            got << run.result->value(i, key).toString() + '|' +
+                       QString::number(run.result->rows[i].rank);
+        EXPECT_EQ(got, c.rows) << c.listType << " " << c.sortBy << " " << c.invert;
+    }
 
     // A stale TypeEnd on "pos" falls back to the list type's first key.
     p = paramsFor(s_tagged, "pos");

@@ -351,6 +351,16 @@ TEST(WordlistViewer, PagesColumnsNormalisedValuesAndJump)
     viewer.paginationController->comboBoxPageSize->setCurrentText("All hits");
     EXPECT_EQ(t->rowCount(), 250);
 
+    // The stop list hides types from the table and the counts.
+    Global::Filters().set("groupBoxApplyStopListWords", true);
+    Global::Filters().set("stopListWords", QStringList{"w0", "w1"});
+    viewer.updateResultsWindow();
+    EXPECT_EQ(t->item(0, 0)->text(), "w2");
+    EXPECT_EQ(viewer.labelEntries->text(), "248/250");
+    EXPECT_EQ(viewer.labelTotalFreq->text(), "1240/2000000");
+    Global::Filters().resetToDefaults();
+    viewer.updateResultsWindow();
+
     // A base of 0 shows 0, never inf or NaN.
     EXPECT_EQ(wordlist::normalisedText(5, 0, 3), "0.000");
 
