@@ -5,6 +5,7 @@
 #include "app/api_key_store.h"
 #include "app/get_base_names.h"
 #include "app/global.h"
+#include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 
 #include <QApplication>
@@ -29,15 +30,6 @@ namespace {
 
 const QString kModelListMode = QStringLiteral("model_list_mode");
 const QString kCurrentService = QStringLiteral("current_service");
-
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 QString withoutTrailingSlashes(QString text)
 {

@@ -2,6 +2,7 @@
 #include "tools/chatai/ui/chatai_controller.h"
 
 #include "tools/chatai/engine/chatai_settings.h"
+#include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 
 #include <QAction>
@@ -29,15 +30,6 @@ namespace {
 SettingsClass &controllers()
 {
     return *chatai_settings::module().find(QStringLiteral("Controllers"));
-}
-
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
 }
 
 template <typename T> T *named(T *widget, const char *name)

@@ -2,6 +2,7 @@
 #include "tools/file/ui/file_controller.h"
 
 #include "tools/file/engine/file_settings.h"
+#include "widgets/bold_label.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -15,15 +16,6 @@ namespace lexmera {
 namespace file_view {
 
 namespace {
-
-QLabel *boldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 template <typename Widget> Widget *named(Widget *widget, const QString &name)
 {
