@@ -244,5 +244,28 @@ TEST_F(PlotViewerTest, ZoomScalesPlotsOnXOnly)
     EXPECT_EQ(view.tableWidget->columnWidth(7), plain);
 }
 
+TEST_F(PlotViewerTest, PlotsAreDrawnWhenTheirRowsComeIntoSight)
+{
+    plot_viewer::Viewer view;
+    view.resize(700, 300);
+    view.show();
+    for (int r = 0; r < 200; ++r)
+        view.add_plot(r, row(r, 300, 1, QStringLiteral("#3773ff:%1-%2").arg(r).arg(r + 1)));
+    view.zoomPlots(2);
+    TableWidgetCopyContents *t = view.tableWidget;
+    EXPECT_NE(t->cellWidget(0, 7), nullptr);
+    EXPECT_EQ(t->cellWidget(199, 7), nullptr);
+    EXPECT_EQ(t->rowHeight(199), 40);
+    t->scrollToBottom();
+    QWidget *last = t->cellWidget(199, 7);
+    ASSERT_NE(last, nullptr);
+    auto *shown = static_cast<QGraphicsView *>(last);
+    EXPECT_DOUBLE_EQ(shown->transform().m11(), 2.0);
+    const auto lines = hitLines(shown->scene());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->doc_id(), 199);
+    EXPECT_EQ(lines[0]->doc_hits(), QVector<qint64>{199});
+}
+
 } // namespace
 } // namespace lexmera
