@@ -10,6 +10,7 @@
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/kwic/ui/kwic_settings_viewer.h"
 #include "tools/ngram/engine/ngram_settings.h"
+#include "tools/ngram/ui/ngram_settings_viewer.h"
 #include "tools/plot/ui/plot_settings_viewer.h"
 #include "tools/word/ui/wordlist_settings_viewer.h"
 #include "tools/wordcloud/ui/wordcloud_settings_viewer.h"
@@ -42,7 +43,8 @@ SettingsDialog::PageList ToolSettings::defaultPages()
          [](QWidget *dialog) -> SettingsPage * { return new FileSettingsViewer(dialog); }},
         {QStringLiteral("Cluster"),
          [](QWidget *dialog) -> SettingsPage * { return new ClusterSettingsViewer(dialog); }},
-        {QStringLiteral("N-Gram"), placeholder("N-Gram", "ngram", &ngram_settings::module)},
+        {QStringLiteral("N-Gram"),
+         [](QWidget *dialog) -> SettingsPage * { return new NgramSettingsViewer(dialog); }},
         {QStringLiteral("Collocate"),
          placeholder("Collocate", "collocate", &collocate_settings::module)},
         {QStringLiteral("Word"),

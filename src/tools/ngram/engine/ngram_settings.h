@@ -15,5 +15,9 @@ SettingsModule &module();
 // A fresh module with the built-in defaults.
 SettingsModule makeDefaults();
 
+// The two classes of module().
+SettingsClass &Preferences();
+SettingsClass &Controllers();
+
 } // namespace ngram_settings
 } // namespace lexmera

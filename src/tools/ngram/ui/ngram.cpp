@@ -1,18 +1,240 @@
 // The "N-Gram" tab widget.
 #include "tools/ngram/ui/ngram.h"
 
+#include "app/global.h"
+#include "corpus/corpus_info.h"
+#include "corpus/data_table_export.h"
+#include "corpus/list_types.h"
+#include "search/query_processor.h"
+#include "search/ui/advanced_search_settings.h"
+#include "search/ui/search_records.h"
+#include "search/worker_kit.h"
 #include "tools/ngram/engine/ngram_settings.h"
+#include "tools/ngram/engine/searcher_ngram.h"
+#include "tools/ngram/ui/ngram_controller.h"
+#include "tools/ngram/ui/ngram_viewer.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lexmera {
 
+namespace {
+
+const QString kTimeLabel = QStringLiteral("Time taken (creating ngram results): ");
+
+} // namespace
+
 Ngram::Ngram(QWidget *mainWindow, const QString &corpusPath)
-    : ToolWidget(QStringLiteral("N-Gram"), mainWindow, corpusPath)
+    : SearchToolWidget(QStringLiteral("N-Gram"), mainWindow, corpusPath),
+      m_controller(new ngram::Controller(this)), m_viewer(new ngram::Viewer(this)),
+      m_runner(new SearchWorkerRunner(this))
 {
+    qRegisterMetaType<NgramResult>();
+    controller = m_controller;
+    viewer = m_viewer;
+    setAutoFillBackground(true);
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    box->addWidget(m_viewer, 1);
+    box->addWidget(m_controller, 0);
+    connect(m_controller, &SearchBarFrame::signalStart, this, &Ngram::findHitsAI);
+    connect(m_viewer, &ngram::Viewer::doubleClickAction, this,
+            [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
+    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Ngram::threadFinished);
 }
+
+Ngram::~Ngram() = default;
 
 SettingsModule &Ngram::getSettings()
 {
     return ngram_settings::module();
+}
+
+QStringList Ngram::aiGenericFailures() const
+{
+    return SearchToolWidget::aiGenericFailures()
+           << QStringLiteral("The prompt could not be processed");
+}
+
+void Ngram::setCorpusPath(const QString &path)
+{
+    if (path != corpus_path)
+        m_hasResult = false;
+    corpus_path = path;
+}
+
+void Ngram::set_format_and_list_types()
+{
+    SettingsClass &prefs = ngram_settings::Preferences();
+    if (corpus_path.isEmpty()) {
+        prefs.set(QStringLiteral("comboBoxListTypes"), QStringList());
+        prefs.set(QStringLiteral("comboBoxListType"), QString());
+        return;
+    }
+    // A corpus that cannot be read keeps the list types it had; the search
+    // reports the failure when it opens the corpus.
+    const Result<CorpusInfoRecord> info = readCorpusInfo(corpus_path);
+    if (!info)
+        return;
+    const QStringList types = listTypesForIndexerType(
+        info->contains(QStringLiteral("indexer_type")) ? info->text(QStringLiteral("indexer_type"))
+                                                       : QStringLiteral("type"));
+    prefs.set(QStringLiteral("comboBoxListTypes"), types);
+    if (prefs.toString(QStringLiteral("comboBoxListType")).isEmpty())
+        prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
+}
+
+void Ngram::clear_tool()
+{
+    m_viewer->clear_view();
+    m_controller->clear_search();
+}
+
+void Ngram::copy_contents()
+{
+    m_viewer->tableWidget->copyTableItems();
+}
+
+void Ngram::select_all_contents()
+{
+    m_viewer->tableWidget->selectAll();
+}
+
+std::optional<SavedContents> Ngram::save_contents()
+{
+    return SavedContents{QStringLiteral(".txt"), m_viewer->tableWidget->contentsText(), QImage()};
+}
+
+bool Ngram::hasResultTables() const
+{
+    return !corpus_path.isEmpty() && m_hasResult;
+}
+
+Status Ngram::save_datatables(const QString &zipPath)
+{
+    const int size = current_ngram_size.value_or(2);
+    return startDataTableExport(
+        {corpus_path,
+         {QStringLiteral("corpus_info"), QStringLiteral("ngram_%1_stats_info").arg(size),
+          QStringLiteral("ngram_%1_stats").arg(size)},
+         zipPath,
+         {}});
+}
+
+QStringList Ngram::get_headers() const
+{
+    return m_viewer->tableWidget->getHeaders();
+}
+
+void Ngram::setupInterface()
+{
+    m_viewer->setupInterface();
+    m_controller->setupInterface();
+    setFocus();
+}
+
+void Ngram::setFocus()
+{
+    m_controller->comboBoxSearchTerm->setFocus();
+}
+
+Ngram::Records Ngram::buildRecords() const
+{
+    Records r;
+    const SettingsClass &controllers = ngram_settings::Controllers();
+    const SettingsClass &prefs = ngram_settings::Preferences();
+    // The n-gram search takes the term list of the advanced search and the
+    // target's document filter; context and SQL terms do not apply.
+    ContextParams context;
+    SQLParams sql;
+    fillSearchRecords(SearchRecordSources{controllers, dialog_adv_search_settings::Controllers(),
+                                          corpus_path, true},
+                      r.search, context, sql);
+    r.ngram.corpus_path = corpus_path;
+    r.ngram.only_true_ngrams = prefs.toBool(QStringLiteral("checkBoxOnlyTrueNgrams"));
+    r.ngram.ngram_size = controllers.toInt(QStringLiteral("spinBoxNgramSize"));
+    r.ngram.list_type = prefs.toString(QStringLiteral("comboBoxListType")).toLower();
+    r.ngram.doc_filter_role = QStringLiteral("target");
+    r.search.use_case = controllers.toBool(QStringLiteral("checkBoxCase"));
+    r.search.open_slots = controllers.toInt(QStringLiteral("spinBoxOpenSlotSize"));
+    r.search.float_precision =
+        Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
+    r.search.min_freq = controllers.toInt(QStringLiteral("spinBoxNgramMinFreq"));
+    r.search.min_range = controllers.toInt(QStringLiteral("spinBoxNgramMinRange"));
+    r.search.invert_order = controllers.toBool(QStringLiteral("checkBoxNgramInvert"));
+    r.search.sort_by =
+        ngram::sortKeyOfItem(controllers.toString(QStringLiteral("comboBoxNgramSortBy")));
+    takeNgramRunCopies(r.ngram, r.search);
+    return r;
+}
+
+QString Ngram::refusalOf(const Records &records) const
+{
+    const QString refusal = startRefusal(records.search.search_query, false);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QVector<int> lengths =
+        QueryProcessor(QueryRecord(static_cast<const Params &>(records.search)))
+            .get_query_lengths();
+    const int longest = lengths.isEmpty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
+    if (longest > records.ngram.ngram_size)
+        return QStringLiteral("The number of search terms exceeds the ngram size setting.");
+    return QString();
+}
+
+void Ngram::findHits()
+{
+    Records records = buildRecords();
+    const QString refusal = refusalOf(records);
+    if (!refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
+    markRunStart();
+    current_ngram_size = records.ngram.ngram_size;
+    m_viewer->setupTable();
+    if (QPushButton *start = startButton())
+        start->setEnabled(false);
+
+    auto worker = std::make_unique<SearcherNgram>(records.ngram, records.search);
+    // The tab reports the time of the whole search at the thread's end; the
+    // worker's own time is not passed on.
+    connect(worker.get(), &SearcherNgram::signalProgress, this, &Ngram::signalProgress);
+    connect(worker.get(), &SearcherNgram::signalStatus, this, &Ngram::signalStatus);
+    connect(worker.get(), &SearcherNgram::signalWarning, this, &Ngram::showWarning);
+    connect(worker.get(), &SearcherNgram::signalResult, this, &Ngram::showResults);
+    // The corpus manager's delete check reads the run's corpus here.
+    worker->setProperty("corpus_path", corpus_path);
+    m_runner->start(std::move(worker));
+    objThread = m_runner->thread();
+    obj = m_runner->worker();
+}
+
+void Ngram::showResults(const NgramResult &result)
+{
+    m_hasResult = true;
+    m_viewer->show_results(result,
+                           Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3),
+                           Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"), 1000000));
+}
+
+void Ngram::threadFinished()
+{
+    TableWidgetCopyContents *table = m_viewer->tableWidget;
+    table->selectRow(0);
+    table->clearSelection();
+    finishRun(kTimeLabel);
+}
+
+void Ngram::closeEvent(QCloseEvent *event)
+{
+    m_runner->stopAndWait(-1);
+    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

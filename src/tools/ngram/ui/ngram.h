@@ -1,27 +1,83 @@
-// The "N-Gram" tab: all word sequences of a given length, with open slots.
-// Its search bar, worker and result view are added by the tab's own
-// subsystem; until then the operations of the contract that need them do
-// nothing and report nothing.
+// The "N-Gram" tab: all word sequences of a given size, with open slots. It
+// holds the result view (Viewer) above the search bar (Controller), builds
+// the two records of a run from the N-Gram settings, the advanced-search term
+// list and the target's document filter, guards the start (busy, no corpus,
+// a query alternative longer than the n-gram size; an empty query lists every
+// n-gram) and runs one SearcherNgram at a time in a thread of its own. The
+// size and start time of a run are noted only once the guards pass, so a
+// refused start never changes which tables the data-table export writes. A
+// double-click on an n-gram asks for a KWIC search of its text. Closing the
+// tab (or the program) interrupts a running statement and waits for the
+// thread. Interface thread only.
 #pragma once
 
-#include "widgets/tool_widget.h"
+#include "tools/ngram/engine/ngram_params.h"
+#include "widgets/search_tool_widget.h"
 
 #include <optional>
 
 namespace lexmera {
 
-class Ngram : public ToolWidget
+class SearchWorkerRunner;
+
+namespace ngram {
+class Controller;
+class Viewer;
+} // namespace ngram
+
+class Ngram : public SearchToolWidget
 {
     Q_OBJECT
 public:
     // mainWindow becomes the parent; corpusPath is the initial target corpus.
     explicit Ngram(QWidget *mainWindow, const QString &corpusPath = QString());
+    ~Ngram() override;
+
+    ngram::Controller *ngramController() const { return m_controller; }
+    ngram::Viewer *ngramViewer() const { return m_viewer; }
 
     bool hasListType() const override { return true; }
     SettingsModule &getSettings() override;
+    void setCorpusPath(const QString &path) override;
+    void set_format_and_list_types() override;
+    void clear_tool() override;
+    void copy_contents() override;
+    void select_all_contents() override;
+    std::optional<SavedContents> save_contents() override;
+    bool hasResultTables() const override;
+    Status save_datatables(const QString &zipPath) override;
+    QStringList get_headers() const override;
+    void setupInterface() override;
+    using ToolWidget::setFocus;
+    void setFocus() override;
+
+    void findHits() override;
+    void showResults(const NgramResult &result);
+    void threadFinished();
+    QStringList aiGenericFailures() const override;
+
+    // The records findHits builds now.
+    struct Records
+    {
+        NgramParams ngram;
+        NgramSearchParams search;
+    };
+    Records buildRecords() const;
+    // The first refusal of a start for RECORDS in the tab's order, or empty
+    // text.
+    QString refusalOf(const Records &records) const;
 
     // N-gram size of the last started search; unset before the first.
     std::optional<int> current_ngram_size;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ngram::Controller *m_controller;
+    ngram::Viewer *m_viewer;
+    SearchWorkerRunner *m_runner;
+    bool m_hasResult = false;
 };
 
 } // namespace lexmera

@@ -1,0 +1,89 @@
+// The N-Gram tab's result view (Viewer): the n-grams of a result record as a
+// paged table (n-gram with "+" for an open slot, rank, raw and normalised
+// frequency and range, and with open values the type-token ratio and entropy
+// of every inner slot). A row is hidden when one of its slot values fails
+// the display filters (open values take no part). A double-click on an n-gram
+// is sent on as a KWIC search for its text; Shift and double-click is not.
+// Rows are always read with the size of the search that produced them; the
+// bar's current size and open values decide only the columns. Interface
+// thread only.
+#pragma once
+
+#include "tools/ngram/engine/ngram_params.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace lexmera {
+
+class PaginationController;
+class TableWidgetCopyContents;
+
+namespace ngram {
+
+// The headers for SIZE and OPENSLOTS: the six fixed columns, then with open
+// values "S{x}_TT" and "S{x}_Ent" for every inner slot x.
+QStringList columnHeaders(int size, int openSlots);
+
+// A measure as the shortest decimal that reads back as the same number, with
+// ".0" after a whole number; empty for a null.
+QString measureText(const QVariant &value);
+
+// The slot values of row ROW of RESULT, a null text for an open slot.
+QStringList slotValues(const NgramResult &result, int row);
+
+// The n-gram as shown: the slot values joined by single spaces, an open slot
+// written "+".
+QString ngramText(const QStringList &values);
+
+class Viewer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Viewer(QWidget *parent = nullptr);
+
+    QLabel *labelTypes = nullptr;  // shown / corpus n-gram types
+    QLabel *labelTokens = nullptr; // shown freq sum / corpus n-gram tokens
+    PaginationController *paginationController = nullptr;
+    TableWidgetCopyContents *tableWidget = nullptr;
+
+    void setupInterface();
+    // Columns from the bar's current N-Gram Size and Open Slots; no rows.
+    void setupTable();
+    // setupTable, labels "0", page bar reset; the held rows are forgotten.
+    void clear_view();
+    // Keeps RESULT with PRECISION decimals and the normalisation base
+    // SCALER; "No hits found!" (and nothing held) without rows, else the
+    // filtered first page.
+    void show_results(const NgramResult &result, int precision, int scaler);
+    // Filters every held row anew, sets the counts and shows the first page.
+    void updateResultsWindow();
+    // The current page of the kept rows.
+    void add_rows();
+    // "Freq"/"Range" by "Show raw values", the normalised pair by "Show
+    // normalized values".
+    void set_column_view();
+
+    // The kept rows (indexes into the held record).
+    const QVector<int> &shownRows() const { return m_shown; }
+
+signals:
+    void doubleClickAction(const QString &text);
+
+private:
+    void onDoubleClick(int row, int column, const QString &text);
+    void showWarning(const QString &message);
+
+    std::optional<NgramResult> m_result;
+    int m_precision = 3;
+    int m_scaler = 1000000;
+    QVector<int> m_shown;
+    int64_t m_shownFreq = 0;
+};
+
+} // namespace ngram
+} // namespace lexmera

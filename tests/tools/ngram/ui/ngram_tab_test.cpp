@@ -1,0 +1,301 @@
+// The N-Gram tab offscreen: the bar's sort items, open-slot limit and sort
+// choice, the stale sort choice, the settings page, the start guards, a real
+// run with open slots and its jump, the measure and n-gram texts, and a
+// search without hits forgetting the old rows.
+#include "../../word/word_test_corpora.h"
+#include "app/global.h"
+#include "search/ui/advanced_search_settings.h"
+#include "tools/ngram/engine/ngram_settings.h"
+#include "tools/ngram/ui/ngram.h"
+#include "tools/ngram/ui/ngram_controller.h"
+#include "tools/ngram/ui/ngram_settings_viewer.h"
+#include "tools/ngram/ui/ngram_viewer.h"
+#include "widgets/pagination_controller.h"
+#include "widgets/table_widget_copy_contents.h"
+#include "widgets/warning_queue.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+using word_test::buildTextCorpus;
+using word_test::TextCorpus;
+
+// The texts of the tab's warnings shown from now on; each box is closed.
+class Warnings
+{
+public:
+    explicit Warnings(Ngram &tab)
+        : m_queue(tab.warningQueue()), m_spy(m_queue, &WarningQueue::warningShown)
+    {
+    }
+    QStringList take(int ms = 200)
+    {
+        QTest::qWait(ms);
+        QStringList texts;
+        for (const QList<QVariant> &args : m_spy)
+            texts << args.value(0).toString();
+        m_spy.clear();
+        if (QMessageBox *box = m_queue->currentBox())
+            box->close();
+        return texts;
+    }
+
+private:
+    WarningQueue *m_queue;
+    QSignalSpy m_spy;
+};
+
+// The text of the visible message boxes not owned by a queue, each closed.
+QStringList closeViewerBoxes()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+            texts << box->text();
+            box->close();
+        }
+    }
+    return texts;
+}
+
+bool waitForIdle(Ngram &tab)
+{
+    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
+                           20000);
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class NgramTabTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        TextCorpus plain;
+        plain.texts = {{"a.txt", "the cat sat on the mat . the cat ran\n"},
+                       {"b.txt", "the dog sat on the rug\n"}};
+        s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+
+    void SetUp() override
+    {
+        ngram_settings::module().resetToDefaults();
+        Global::Filters().resetToDefaults();
+        Global::Statistics().resetToDefaults();
+        dialog_adv_search_settings::Controllers().resetToDefaults();
+        closeViewerBoxes();
+    }
+    void TearDown() override { SetUp(); }
+
+    std::unique_ptr<Ngram> tabOn(const QString &corpus)
+    {
+        auto tab = std::make_unique<Ngram>(nullptr);
+        tab->setCorpusPath(corpus);
+        tab->set_format_and_list_types();
+        return tab;
+    }
+
+    static QTemporaryDir *s_dir;
+    static QString s_corpus;
+};
+
+QTemporaryDir *NgramTabTest::s_dir = nullptr;
+QString NgramTabTest::s_corpus;
+
+TEST_F(NgramTabTest, SortItemsAndTheOpenSlotLimit)
+{
+    Ngram tab(nullptr);
+    ngram::Controller *bar = tab.ngramController();
+    const QStringList base = {"Type", "TypeEnd", "Frequency", "Range"};
+    EXPECT_EQ(items(bar->comboBoxNgramSortBy), base);
+    EXPECT_EQ(bar->comboBoxNgramSortBy->currentText(), "Frequency");
+    EXPECT_EQ(bar->spinBoxNgramSize->value(), 2);
+    EXPECT_EQ(bar->spinBoxOpenSlotSize->value(), 0);
+
+    // Edits of either box keep Open Slots within N - 2.
+    struct Step
+    {
+        int size;
+        int open; // -1: left alone
+        int expectedOpen;
+    };
+    const Step steps[] = {{6, 4, 4}, {4, -1, 2}, {2, -1, 0}, {4, 3, 2}, {1, 3, 0}, {25, 10, 10}};
+    for (const Step &s : steps) {
+        bar->spinBoxNgramSize->setValue(s.size);
+        if (s.open >= 0)
+            bar->spinBoxOpenSlotSize->setValue(s.open);
+        EXPECT_EQ(bar->spinBoxOpenSlotSize->value(), s.expectedOpen) << s.size << " " << s.open;
+        EXPECT_EQ(ngram_settings::Controllers().toInt("spinBoxOpenSlotSize"), s.expectedOpen);
+    }
+    // N = 25 with 10 open slots: 46 measure items, S1_ttratio to S23_entropy.
+    const QStringList many = items(bar->comboBoxNgramSortBy);
+    ASSERT_EQ(many.size(), 50);
+    EXPECT_EQ(many.mid(0, 4), base);
+    EXPECT_EQ(many.value(4), "S1_ttratio");
+    EXPECT_EQ(many.value(5), "S1_entropy");
+    EXPECT_EQ(many.last(), "S23_entropy");
+
+    // A rebuild starts no search; a user's choice starts one, stored first.
+    QSignalSpy starts(bar, &SearchBarFrame::signalStart);
+    QString storedAtStart;
+    QObject::connect(bar, &SearchBarFrame::signalStart, [&] {
+        storedAtStart = ngram_settings::Controllers().toString("comboBoxNgramSortBy");
+    });
+    bar->spinBoxNgramSize->setValue(4);
+    bar->spinBoxOpenSlotSize->setValue(1);
+    const QStringList four =
+        base + QStringList{"S1_ttratio", "S1_entropy", "S2_ttratio", "S2_entropy"};
+    EXPECT_EQ(items(bar->comboBoxNgramSortBy), four);
+    EXPECT_EQ(starts.count(), 0);
+    bar->comboBoxNgramSortBy->setCurrentText("S2_entropy");
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(storedAtStart, "S2_entropy");
+    EXPECT_EQ(tab.buildRecords().search.sort_by, "S2_entropy");
+    bar->checkBoxNgramInvert->click();
+    EXPECT_EQ(starts.count(), 1);
+
+    // A measure the rebuilt list lacks falls back to "Frequency", stored.
+    bar->spinBoxNgramSize->setValue(3);
+    EXPECT_EQ(bar->comboBoxNgramSortBy->currentText(), "Frequency");
+    EXPECT_EQ(ngram_settings::Controllers().toString("comboBoxNgramSortBy"), "Frequency");
+    EXPECT_EQ(tab.buildRecords().search.sort_by, "freq");
+    EXPECT_EQ(starts.count(), 1);
+}
+
+TEST_F(NgramTabTest, SettingsPageBindsPreferences)
+{
+    auto tab = tabOn(s_corpus);
+    NgramSettingsViewer page;
+    page.setupInterface();
+    EXPECT_EQ(page.comboBoxListType->currentText(), "Type");
+    EXPECT_TRUE(page.checkBoxShowRawValues->isChecked());
+    EXPECT_FALSE(page.checkBoxShowNormValues->isChecked());
+    page.checkBoxOnlyTrueNgrams->click();
+    EXPECT_TRUE(tab->buildRecords().ngram.only_true_ngrams);
+    QSignalSpy applied(&page, &SettingsPage::updateSettings);
+    page.buttonBox->button(QDialogButtonBox::Apply)->click();
+    ASSERT_EQ(applied.count(), 1);
+    EXPECT_EQ(applied.at(0).value(0).toString(), "ngram");
+}
+
+TEST_F(NgramTabTest, GuardsRefuseWithoutChangingTheRunSize)
+{
+    {
+        Ngram none(nullptr);
+        Warnings warnings(none);
+        none.findHits();
+        EXPECT_EQ(warnings.take(), QStringList{"No corpus has been loaded."});
+        EXPECT_FALSE(none.current_ngram_size.has_value());
+    }
+    auto tab = tabOn(s_corpus);
+    Warnings warnings(*tab);
+    ngram_settings::Controllers().set("comboBoxSearchTerm", "the cat sat");
+    tab->findHits();
+    EXPECT_EQ(warnings.take(),
+              QStringList{"The number of search terms exceeds the ngram size setting."});
+    EXPECT_FALSE(tab->current_ngram_size.has_value());
+    // Size 1: the longest alternative decides.
+    ngram_settings::Controllers().set("spinBoxNgramSize", 1);
+    ngram_settings::Controllers().set("comboBoxSearchTerm", "cat|the cat");
+    tab->findHits();
+    EXPECT_EQ(warnings.take(),
+              QStringList{"The number of search terms exceeds the ngram size setting."});
+    // The term list of the advanced search replaces the box.
+    ngram_settings::Controllers().set("checkBoxAdvSearch", true);
+    dialog_adv_search_settings::Controllers().set("groupBoxListSearch", true);
+    dialog_adv_search_settings::Controllers().set("listWidgetSearchTerms",
+                                                  QStringList{" cat ", "dog"});
+    EXPECT_EQ(tab->buildRecords().search.search_query, "cat|dog");
+}
+
+TEST_F(NgramTabTest, OpenSlotRunShowsPlusMeasuresAndJumps)
+{
+    auto tab = tabOn(s_corpus);
+    ngram::Controller *bar = tab->ngramController();
+    ngram::Viewer *viewer = tab->ngramViewer();
+    TableWidgetCopyContents *table = viewer->tableWidget;
+    bar->spinBoxNgramSize->setValue(3);
+    bar->spinBoxOpenSlotSize->setValue(1);
+    bar->comboBoxSearchTerm->setEditText("the");
+    Global::Statistics().set("spinBoxFloatPrecision", 3);
+    ngram_settings::Preferences().set("checkBoxShowNormValues", true);
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_EQ(tab->current_ngram_size, 3);
+    EXPECT_EQ(tab->get_headers(), (QStringList{"Type", "Rank", "Freq", "Range", "NormFreq",
+                                               "NormRange", "S1_TT", "S1_Ent"}));
+    ASSERT_GT(table->rowCount(), 0);
+    // "the + sat" twice (cat, dog) in two documents: the most frequent.
+    EXPECT_EQ(table->item(0, 0)->text(), "the + sat");
+    EXPECT_EQ(table->item(0, 2)->text(), "2");
+    EXPECT_EQ(table->item(0, 3)->text(), "2");
+    EXPECT_EQ(table->item(0, 5)->text(), "1.000");
+    EXPECT_EQ(table->item(0, 6)->text(), "1.0") << "two types of two tokens";
+    EXPECT_EQ(table->item(0, 7)->text(), "1.0");
+    for (int r = 0; r < table->rowCount(); ++r)
+        EXPECT_TRUE(table->item(r, 0)->text().contains(" + ")) << r;
+
+    // A double-click on the n-gram asks for KWIC; on "Rank" nothing.
+    QSignalSpy jumps(tab.get(), qOverload<const QVariant &>(&ToolWidget::doubleClickAction));
+    emit table->doubleClickAction(0, 1, table->item(0, 1)->text());
+    EXPECT_EQ(jumps.count(), 0);
+    emit table->doubleClickAction(0, 0, table->item(0, 0)->text());
+    ASSERT_EQ(jumps.count(), 1);
+    EXPECT_EQ(jumps.at(0).value(0).toString(), "the + sat");
+
+    // Save Results: header and the page's rows.
+    const QString text = tab->save_contents()->text;
+    EXPECT_TRUE(text.startsWith("Type\tRank\tFreq\tRange\tNormFreq\tNormRange\tS1_TT\tS1_Ent\n"));
+
+    // A search without hits forgets the rows: a page-size change brings
+    // nothing back.
+    bar->comboBoxSearchTerm->setEditText("zebra");
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(closeViewerBoxes(), QStringList{"No hits found!"});
+    EXPECT_EQ(table->rowCount(), 0);
+    viewer->paginationController->comboBoxPageSize->setCurrentText("All hits");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(tab->save_contents()->text, QString());
+}
+
+TEST(NgramViewerTexts, MeasuresNgramsAndColumns)
+{
+    const std::pair<QVariant, QString> measures[] = {
+        {QVariant(1.0), "1.0"},          {QVariant(0.5), "0.5"},
+        {QVariant(0.667), "0.667"},      {QVariant(2), "2.0"},
+        {QVariant(0.1), "0.1"},          {QVariant(), ""},
+        {QVariant(QVariant::Double), ""}};
+    for (const auto &m : measures)
+        EXPECT_EQ(ngram::measureText(m.first), m.second) << m.first.toString().toStdString();
+    EXPECT_EQ(ngram::ngramText({"the", QString(), QString(), "of"}), "the + + of");
+    EXPECT_EQ(ngram::ngramText({"a", "b"}), "a b");
+    EXPECT_EQ(ngram::columnHeaders(2, 0).size(), 6);
+    EXPECT_EQ(ngram::columnHeaders(4, 1).mid(6),
+              (QStringList{"S1_TT", "S1_Ent", "S2_TT", "S2_Ent"}));
+}
+
+} // namespace
+} // namespace lexmera
