@@ -5,6 +5,8 @@
 // line lands in File View on that hit, and the picture and the data tables
 // are saved.
 #include "../../tools/plot/plot_test_corpus.h"
+#include "../../tools/plot/ui/plot_view_items.h"
+#include "saved_results.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
 
@@ -40,8 +42,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zip.h>
-
 #include <algorithm>
 
 using namespace lexmera;
@@ -52,38 +52,6 @@ bool waitForIdle(Plot &tab)
 {
     return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
                            30000);
-}
-
-void saveThrough(MainWindow &window, const char *actionName, const QString &target)
-{
-    answerWindow("Save Results", [=](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    window.findChild<QAction *>(actionName)->trigger();
-}
-
-QStringList zipNames(const QString &path)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    QStringList names;
-    if (!archive)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
-        names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
-    zip_discard(archive);
-    return names;
-}
-
-QVector<plot::QGraphicsLineItemWithID *> hitLines(QGraphicsScene *scene)
-{
-    QVector<plot::QGraphicsLineItemWithID *> lines;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == plot::QGraphicsLineItemWithID::Type)
-            lines << static_cast<plot::QGraphicsLineItemWithID *>(item);
-    return lines;
 }
 
 } // namespace
@@ -141,7 +109,7 @@ TEST(PlotEndToEnd, PlotOverlayGraphicViewJumpAndSaves)
     EXPECT_EQ(table->labelTotalHits->text(), "11"); // the rows keep the first search's numbers
     QSet<QRgb> colours;
     for (int r = 0; r < table->tableWidget->rowCount(); ++r)
-        for (auto *line : hitLines(table->plotView(r)->scene()))
+        for (auto *line : plot_test::hitLines(table->plotView(r)->scene()))
             colours << line->pen().color().rgb();
     EXPECT_EQ(colours, (QSet<QRgb>{QColor("#3773ff").rgb(), QColor("#ff0000").rgb()}));
 
@@ -182,7 +150,7 @@ TEST(PlotEndToEnd, PlotOverlayGraphicViewJumpAndSaves)
     ASSERT_NE(graphic, nullptr);
     EXPECT_EQ(graphic->labelTotalHits->text(), "11");
     QMap<qint64, QVector<plot::QGraphicsLineItemWithID *>> byDoc;
-    for (auto *line : hitLines(graphic->graphicsScene))
+    for (auto *line : plot_test::hitLines(graphic->graphicsScene))
         byDoc[line->doc_id()] << line;
     ASSERT_EQ(byDoc.size(), 2);
 

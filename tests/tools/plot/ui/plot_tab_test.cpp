@@ -6,6 +6,7 @@
 // overlay, the same from either view, and from a corpus without plots.
 #include "../plot_test_corpus.h"
 #include "app/global.h"
+#include "plot_view_items.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot.h"
@@ -65,29 +66,17 @@ void run(Plot &tab, const QString &term)
     ASSERT_TRUE(waitForIdle(tab));
 }
 
-QVector<QGraphicsLineItemWithID *> linesOf(QGraphicsScene *scene)
-{
-    QVector<QGraphicsLineItemWithID *> lines;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == QGraphicsLineItemWithID::Type)
-            lines << static_cast<QGraphicsLineItemWithID *>(item);
-    return lines;
-}
-
 // Presses the first line of DOCID that carries HITS in SCENE, 2 units right of it.
 void clickLine(QGraphicsScene *scene, qint64 docId, const QVector<qint64> &hits)
 {
-    for (QGraphicsLineItemWithID *line : linesOf(scene)) {
+    for (QGraphicsLineItemWithID *line : plot_test::hitLines(scene)) {
         if (line->doc_id() == docId && line->doc_hits() == hits) {
-            QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-            press.setButton(Qt::LeftButton);
-            press.setScenePos(QPointF(line->line().x1() + 2, line->line().center().y()));
-            QApplication::sendEvent(scene, &press);
+            plot_test::pressAt(scene, QPointF(line->line().x1() + 2, line->line().center().y()));
             return;
         }
     }
     QStringList seen;
-    for (QGraphicsLineItemWithID *line : linesOf(scene)) {
+    for (QGraphicsLineItemWithID *line : plot_test::hitLines(scene)) {
         QStringList h;
         for (qint64 v : line->doc_hits())
             h << QString::number(v);

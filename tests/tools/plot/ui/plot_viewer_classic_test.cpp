@@ -3,6 +3,8 @@
 // file without hits, right-to-left lines, a click through the shared scene,
 // zoom, and the image of the whole scene (size, format, white, whatever the
 // zoom; none for an empty scene or one too large for an image).
+#include "plot_view_items.h"
+
 #include "app/global.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot_viewer_classic.h"
@@ -26,21 +28,9 @@ namespace lexmera {
 namespace {
 
 using plot::QGraphicsLineItemWithID;
+using plot_test::hitLines;
+using plot_test::row;
 using plot_viewer_classic::Viewer;
-
-PlotRow row(int64_t docId, int64_t tokens, int64_t freq, const QString &values, double norm = 0,
-            double disp = 0)
-{
-    PlotRow r;
-    r.doc_id = docId;
-    r.path = QStringLiteral("doc%1.txt").arg(docId);
-    r.token_count = tokens;
-    r.freq = freq;
-    r.norm_freq = norm;
-    r.dispersion = disp;
-    r.plot_values = values;
-    return r;
-}
 
 template <class Item> QVector<Item *> itemsOf(QGraphicsScene *scene)
 {
@@ -54,15 +44,6 @@ template <class Item> QVector<Item *> itemsOf(QGraphicsScene *scene)
                 a->sceneBoundingRect().left() < b->sceneBoundingRect().left());
     });
     return out;
-}
-
-QVector<QGraphicsLineItemWithID *> hitLines(QGraphicsScene *scene)
-{
-    QVector<QGraphicsLineItemWithID *> lines;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == QGraphicsLineItemWithID::Type)
-            lines << static_cast<QGraphicsLineItemWithID *>(item);
-    return lines;
 }
 
 class PlotViewerClassicTest : public ::testing::Test
@@ -153,10 +134,7 @@ TEST_F(PlotViewerClassicTest, RightToLeftRelativeLinesAndClick)
     EXPECT_DOUBLE_EQ(lines[1]->line().x1(), 5 + 300.0); // token 0 at the right edge
 
     QSignalSpy spy(&view, &plot::PlotView::clickAction);
-    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-    press.setButton(Qt::LeftButton);
-    press.setScenePos(QPointF(5 + 300 - 75 + 2, 70));
-    QApplication::sendEvent(view.graphicsScene, &press);
+    plot_test::pressAt(view.graphicsScene, QPointF(5 + 300 - 75 + 2, 70));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toLongLong(), 2);
     EXPECT_EQ(spy.at(0).at(1).value<QVector<qint64>>(), (QVector<qint64>{150, 151}));

@@ -2,6 +2,8 @@
 // "Plot" column, no plot for a row without hits, line positions (normalized,
 // relative, right-to-left), opacity per overlay entry with hit numbers
 // restarting, the click probe of the clickable scene, and zoom on x only.
+#include "plot_view_items.h"
+
 #include "app/global.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot_viewer.h"
@@ -24,42 +26,13 @@ namespace {
 
 using plot::GraphicsSceneClickable;
 using plot::QGraphicsLineItemWithID;
+using plot_test::hitLines;
+using plot_test::row;
 
-PlotRow row(int64_t docId, int64_t tokens, int64_t freq, const QString &values, double norm = 0,
-            double disp = 0)
-{
-    PlotRow r;
-    r.doc_id = docId;
-    r.path = QStringLiteral("doc%1.txt").arg(docId);
-    r.token_count = tokens;
-    r.freq = freq;
-    r.norm_freq = norm;
-    r.dispersion = disp;
-    r.plot_values = values;
-    return r;
-}
-
-QVector<QGraphicsLineItemWithID *> hitLines(QGraphicsScene *scene)
-{
-    QVector<QGraphicsLineItemWithID *> lines;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == QGraphicsLineItemWithID::Type)
-            lines << static_cast<QGraphicsLineItemWithID *>(item);
-    std::sort(lines.begin(), lines.end(), [](auto *a, auto *b) {
-        return a->line().x1() < b->line().x1() ||
-               (a->line().x1() == b->line().x1() && a->doc_hits() < b->doc_hits());
-    });
-    return lines;
-}
-
-// Sends a left-button press at scene point (X, Y) to SCENE.
+// A press at scene point (X, Y).
 void pressAt(QGraphicsScene *scene, double x, double y)
 {
-    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-    press.setButton(Qt::LeftButton);
-    press.setButtons(Qt::LeftButton);
-    press.setScenePos(QPointF(x, y));
-    QApplication::sendEvent(scene, &press);
+    plot_test::pressAt(scene, QPointF(x, y));
 }
 
 class PlotViewerTest : public ::testing::Test
