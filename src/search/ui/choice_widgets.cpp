@@ -115,7 +115,8 @@ ChoiceWidget::ChoiceWidget(const QString &title, const QStringList &options, QWi
     optionScroll->setWidget(m_optionContent);
     layout->addWidget(optionScroll, 1);
 
-    chipFooter = new QWidget;
+    // Owned by the list even when the chips are not shown.
+    chipFooter = new QWidget(this);
     m_chipLayout = new FlowLayout(chipFooter, 0, 6, 6);
     chipFooter->setMinimumHeight(kChipFooterMinHeight);
     if (m_showChips)

@@ -237,6 +237,8 @@ TEST_F(DownloadControlTest, UpdateLibraryKeepsTheCatalogueOnFailureAndListsTheNe
         EXPECT_TRUE(warnings[0][0].toString().startsWith("URL download failed (" +
                                                          prefs.manifestPath() + "): "));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !updater->isRunning(); }, 5000));
+        // The thread has ended: deliver the signals it posted after the warning.
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(status.last().value(0).toString(), "Download failed: " + prefs.manifestPath());
         EXPECT_EQ(readFile(prefs.manifestPath()), before);
         EXPECT_EQ(populated.size(), 0);
