@@ -1,0 +1,157 @@
+// The N-Gram tab as a user meets it in the real main window: a target
+// corpus, size 3 with one open slot, Start, rows with "+" and the slot
+// measures, the results saved as text and the data tables as a ZIP, and a
+// double-click on an n-gram that lands in KWIC.
+#include "../../tools/word/word_test_corpora.h"
+#include "search_bar_fakes.h"
+#include "test_base_names.h"
+
+#include "app/global.h"
+#include "app/ui/main_window.h"
+#include "search/ui/advanced_search_settings.h"
+#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/ui/kwic.h"
+#include "tools/kwic/ui/kwic_controller.h"
+#include "tools/ngram/engine/ngram_settings.h"
+#include "tools/ngram/ui/ngram.h"
+#include "tools/ngram/ui/ngram_controller.h"
+#include "tools/ngram/ui/ngram_viewer.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace lexmera;
+
+namespace {
+
+bool waitForIdle(Ngram &tab, int ms = 30000)
+{
+    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
+                           ms);
+}
+
+void saveThrough(MainWindow &window, const char *actionName, const QString &target)
+{
+    answerWindow("Save Results", [=](QWidget *w) {
+        auto *dialog = static_cast<QFileDialog *>(w);
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window.findChild<QAction *>(actionName)->trigger();
+}
+
+QStringList zipNames(const QString &path)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    QStringList names;
+    if (!archive)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
+    zip_discard(archive);
+    return names;
+}
+
+} // namespace
+
+TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
+{
+    Global::resetToDefaults();
+    Global::General().set("confirmClose", false);
+    ngram_settings::module().resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+    dialog_adv_search_settings::Controllers().resetToDefaults();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("resources");
+    word_test::TextCorpus spec;
+    spec.texts = {{"one.txt", "the cat sat on the mat and the dog sat on the rug\n"},
+                  {"two.txt", "a cat sat on a chair\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
+
+    auto *window =
+        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(window->showPostViewActions());
+    window->update_corpus_roles("tar", corpus, QString());
+    auto *tab = qobject_cast<Ngram *>(window->tools.value("N-Gram"));
+    ASSERT_NE(tab, nullptr);
+    window->tabWidgetTools->setCurrentWidget(tab);
+    ngram::Controller *bar = tab->ngramController();
+    ngram::Viewer *viewer = tab->ngramViewer();
+    TableWidgetCopyContents *table = viewer->tableWidget;
+
+    bar->spinBoxNgramSize->setValue(3);
+    bar->spinBoxOpenSlotSize->setValue(1);
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_TRUE(
+        window->statusTimeWidget->text().startsWith("Time taken (creating ngram results): "));
+    ASSERT_GT(table->rowCount(), 0);
+    EXPECT_EQ(table->horizontalHeaderItem(6)->text(), "S1_TT");
+    EXPECT_EQ(table->horizontalHeaderItem(7)->text(), "S1_Ent");
+    // "sat + the" / "sat + a" and "+ sat on"-like rows: every row has "+".
+    for (int r = 0; r < table->rowCount(); ++r)
+        EXPECT_TRUE(table->item(r, 0)->text().contains(" + ")) << r;
+    // "cat + on": two fillers of one type ("sat") in two documents.
+    int catOn = -1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->item(r, 0)->text() == "cat + on")
+            catOn = r;
+    }
+    ASSERT_GE(catOn, 0);
+    EXPECT_EQ(table->item(catOn, 2)->text(), "2");
+    EXPECT_EQ(table->item(catOn, 3)->text(), "2");
+    EXPECT_EQ(table->item(catOn, 6)->text(), "0.5");
+    EXPECT_EQ(table->item(catOn, 7)->text(), "0.0");
+
+    // Saved results: the page as text with a header line.
+    const QString txt = dir.filePath("ngrams.txt");
+    saveThrough(*window, "actionSave_Results", txt);
+    QFile saved(txt);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    EXPECT_EQ(lines.value(0), "Type\tRank\tFreq\tRange\tNormFreq\tNormRange\tS1_TT\tS1_Ent");
+    EXPECT_EQ(lines.size(), table->rowCount() + 2);
+
+    // The data tables of the size-3 run.
+    const QString zip = dir.filePath("ngrams.zip");
+    saveThrough(*window, "actionSave_DataTables", zip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isSavingDataTables(); }, 30000));
+    EXPECT_EQ(zipNames(zip),
+              (QStringList{"corpus_info.csv", "ngram_3_stats_info.csv", "ngram_3_stats.csv"}));
+
+    // A double-click on an n-gram without an open slot searches it in KWIC.
+    bar->spinBoxOpenSlotSize->setValue(0);
+    bar->comboBoxSearchTerm->setEditText("cat");
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_GT(table->rowCount(), 0);
+    EXPECT_EQ(table->item(0, 0)->text(), "cat sat on");
+    auto *kwic = qobject_cast<Kwic *>(window->tools.value("KWIC"));
+    ASSERT_NE(kwic, nullptr);
+    emit table->doubleClickAction(0, 0, table->item(0, 0)->text());
+    EXPECT_EQ(window->tabWidgetTools->currentWidget(), kwic);
+    EXPECT_EQ(kwic->kwicController()->comboBoxSearchTerm->currentText(), "cat sat on");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwic->results.has_value(); }, 30000));
+    EXPECT_EQ(kwic->results->hit_count, 2);
+
+    delete window;
+    ngram_settings::module().resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+    Global::resetToDefaults();
+}
