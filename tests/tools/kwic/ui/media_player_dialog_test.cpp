@@ -184,6 +184,15 @@ TEST_F(PlayerDialogTest, BoundsThatPlayTheWholeFileOrToItsEnd)
     player->calls.clear();
     player->loaded(6000);
     EXPECT_EQ(player->calls.value(0), "seek 6000");
+    // An end close to the file's end: the player may stop at the end of the
+    // file before its last report comes; the window still rests paused at
+    // the segment's end.
+    loadAndPlay(1.0, 5.95);
+    player->stop();
+    player->report(QMediaPlayer::EndOfMedia);
+    player->reach(6000);
+    EXPECT_EQ(player->st, QMediaPlayer::PausedState);
+    EXPECT_EQ(player->pos, 5950);
     // Stop on a whole file returns to its beginning.
     loadAndPlay(std::nullopt, std::nullopt);
     player->reach(3000);
@@ -294,22 +303,24 @@ TEST(PlayerDialog, TheRealPlayerPlaysTheSegmentOfAWav)
     int highest = 0;
     QObject::connect(dialog.sliderPosition, &QSlider::valueChanged,
                      [&](int v) { highest = std::max(highest, v); });
-    // The fake sink plays faster than real time, so where playing starts
-    // shows in the lowest position reported while playing: never before the
-    // segment's start.
+    // The fake sink plays faster than real time, and the window may have
+    // paused at the end before a report reaches this test, so where playing
+    // started shows in the lowest position reported once playing began:
+    // never before the segment's start.
     bool played = false;
     qint64 lowestPlayingPosition = -1;
+    QObject::connect(dialog.player, &MediaPlayerBackend::stateChanged, [&](QMediaPlayer::State s) {
+        played = played || s == QMediaPlayer::PlayingState;
+    });
     QObject::connect(dialog.player, &MediaPlayerBackend::positionChanged, [&](qint64 ms) {
-        if (dialog.player->state() != QMediaPlayer::PlayingState)
-            return;
-        played = true;
-        if (lowestPlayingPosition < 0 || ms < lowestPlayingPosition)
+        if (played && (lowestPlayingPosition < 0 || ms < lowestPlayingPosition))
             lowestPlayingPosition = ms;
     });
     ASSERT_TRUE(dialog.load_audio(wav, QString(), 2.5, 4.25).ok());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return played && dialog.player->state() == QMediaPlayer::PausedState; }, 20000))
-        << "media status " << int(dialog.player->mediaStatus());
+        << "media status " << int(dialog.player->mediaStatus()) << " state "
+        << int(dialog.player->state()) << " position " << dialog.player->position();
     EXPECT_GE(lowestPlayingPosition, 2400);
     QTest::qWait(200);
     EXPECT_NEAR(double(dialog.player->position()), 4250.0, 60.0);

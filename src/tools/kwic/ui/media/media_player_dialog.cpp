@@ -178,7 +178,10 @@ void MediaPlayerDialog::_update_position(qint64 ms)
 {
     _last_reported_position = ms;
     if (_end_ms && ms >= *_end_ms) {
-        if (player->state() == QMediaPlayer::PlayingState)
+        // Also when the player has already stopped at the end of the file
+        // (the last report can come after it): the window rests paused at
+        // the segment's end, not stopped past it.
+        if (player->state() != QMediaPlayer::PausedState)
             player->pause();
         if (ms != *_end_ms)
             player->setPosition(*_end_ms);
