@@ -4,6 +4,7 @@
 // applied empties the tab; a new search draws the scene, a click on a hit
 // line lands in File View on that hit, and the picture and the data tables
 // are saved.
+#include "../../corpus/zip_entries.h"
 #include "../../tools/plot/plot_test_corpus.h"
 #include "../../tools/plot/ui/plot_view_items.h"
 #include "saved_results.h"
@@ -188,7 +189,7 @@ TEST(PlotEndToEnd, PlotOverlayGraphicViewJumpAndSaves)
     saveThrough(window, "actionSave_DataTables", zip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(zip); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !plotTab->isSavingDataTables(); }, 30000));
-    EXPECT_EQ(zipNames(zip), (QStringList{"corpus_info.csv", "plots_info.csv", "plots.csv"}));
+    EXPECT_EQ(zipEntryNames(zip), (QStringList{"corpus_info.csv", "plots_info.csv", "plots.csv"}));
 
     window.clean_close = true;
     plot_settings::module().resetToDefaults();

@@ -1,17 +1,34 @@
-// What the Plot view tests share: a result row, the hit lines of a scene in
-// drawing order (left to right), and a mouse press at a scene point.
+// What the Plot view tests share: settings back to their defaults around each
+// test, a result row, the hit lines of a scene in drawing order (left to
+// right), and a mouse press at a scene point.
 #pragma once
 
+#include "app/global.h"
 #include "tools/plot/engine/plot_params.h"
+#include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot_graphics.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace lexmera {
 namespace plot_test {
+
+class PlotViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qRegisterMetaType<QVector<qint64>>();
+        plot_settings::module().resetToDefaults();
+        Global::resetToDefaults();
+    }
+    void TearDown() override { SetUp(); }
+};
 
 inline PlotRow row(int64_t docId, int64_t tokens, int64_t freq, const QString &values,
                    double norm = 0, double disp = 0)

@@ -46,17 +46,7 @@ template <class Item> QVector<Item *> itemsOf(QGraphicsScene *scene)
     return out;
 }
 
-class PlotViewerClassicTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        qRegisterMetaType<QVector<qint64>>();
-        plot_settings::module().resetToDefaults();
-        Global::resetToDefaults();
-    }
-    void TearDown() override { SetUp(); }
-};
+using PlotViewerClassicTest = plot_test::PlotViewTest;
 
 TEST_F(PlotViewerClassicTest, BlocksTextLinesAndTotals)
 {

@@ -35,17 +35,7 @@ void pressAt(QGraphicsScene *scene, double x, double y)
     plot_test::pressAt(scene, QPointF(x, y));
 }
 
-class PlotViewerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        qRegisterMetaType<QVector<qint64>>();
-        plot_settings::module().resetToDefaults();
-        Global::resetToDefaults();
-    }
-    void TearDown() override { SetUp(); }
-};
+using PlotViewerTest = plot_test::PlotViewTest;
 
 TEST_F(PlotViewerTest, CellsFormatsAndPlotColumn)
 {
