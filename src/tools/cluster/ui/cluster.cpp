@@ -31,17 +31,13 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating cluster results)
 } // namespace
 
 Cluster::Cluster(QWidget *mainWindow, const QString &corpusPath)
-    : SearchToolWidget(QStringLiteral("Cluster"), mainWindow, corpusPath),
+    : ListToolWidget(QStringLiteral("Cluster"), mainWindow, corpusPath),
       m_controller(new cluster::Controller(this)), m_viewer(new cluster::Viewer(this)),
       m_runner(new SearchWorkerRunner(this))
 {
     qRegisterMetaType<ClusterResult>();
-    controller = m_controller;
-    viewer = m_viewer;
-    setAutoFillBackground(true);
-    auto *box = static_cast<QVBoxLayout *>(layout());
-    box->addWidget(m_viewer, 1);
-    box->addWidget(m_controller, 0);
+    placeParts(m_controller, m_viewer, m_viewer->tableWidget,
+               {QStringLiteral("clusters_info"), QStringLiteral("clusters")});
     connect(m_controller, &SearchBarFrame::signalStart, this, &Cluster::findHitsAI);
     connect(m_viewer, &cluster::Viewer::doubleClickAction, this,
             [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
@@ -94,50 +90,11 @@ void Cluster::clear_tool()
     m_controller->clear_search();
 }
 
-void Cluster::copy_contents()
-{
-    m_viewer->tableWidget->copyTableItems();
-}
-
-void Cluster::select_all_contents()
-{
-    m_viewer->tableWidget->selectAll();
-}
-
-std::optional<SavedContents> Cluster::save_contents()
-{
-    return SavedContents{QStringLiteral(".txt"), m_viewer->tableWidget->contentsText(), QImage()};
-}
-
-bool Cluster::hasResultTables() const
-{
-    return !corpus_path.isEmpty() && m_hasResult;
-}
-
-Status Cluster::save_datatables(const QString &zipPath)
-{
-    return startDataTableExport({corpus_path,
-                                 {QStringLiteral("corpus_info"), QStringLiteral("clusters_info"),
-                                  QStringLiteral("clusters")},
-                                 zipPath,
-                                 {}});
-}
-
-QStringList Cluster::get_headers() const
-{
-    return m_viewer->tableWidget->getHeaders();
-}
-
 void Cluster::setupInterface()
 {
     m_viewer->setupInterface();
     m_controller->setupInterface();
     setFocus();
-}
-
-void Cluster::setFocus()
-{
-    m_controller->comboBoxSearchTerm->setFocus();
 }
 
 Cluster::Records Cluster::buildRecords() const

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "tools/cluster/engine/cluster_params.h"
-#include "widgets/search_tool_widget.h"
+#include "widgets/list_tool_widget.h"
 
 namespace lexmera {
 
@@ -21,7 +21,7 @@ class Controller;
 class Viewer;
 } // namespace cluster
 
-class Cluster : public SearchToolWidget
+class Cluster : public ListToolWidget
 {
     Q_OBJECT
 public:
@@ -37,15 +37,7 @@ public:
     void setCorpusPath(const QString &path) override;
     void set_format_and_list_types() override;
     void clear_tool() override;
-    void copy_contents() override;
-    void select_all_contents() override;
-    std::optional<SavedContents> save_contents() override;
-    bool hasResultTables() const override;
-    Status save_datatables(const QString &zipPath) override;
-    QStringList get_headers() const override;
     void setupInterface() override;
-    using ToolWidget::setFocus;
-    void setFocus() override;
 
     void findHits() override;
     void showResults(const ClusterResult &result);
@@ -71,7 +63,6 @@ private:
     cluster::Controller *m_controller;
     cluster::Viewer *m_viewer;
     SearchWorkerRunner *m_runner;
-    bool m_hasResult = false;
 };
 
 } // namespace lexmera

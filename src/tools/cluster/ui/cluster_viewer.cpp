@@ -4,6 +4,7 @@
 #include "search/display_filters.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "widgets/pagination_controller.h"
+#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QComboBox>
@@ -23,15 +24,6 @@ namespace {
 const QStringList kHeaders = {QStringLiteral("Cluster"),  QStringLiteral("Rank"),
                               QStringLiteral("Freq"),     QStringLiteral("Range"),
                               QStringLiteral("NormFreq"), QStringLiteral("NormRange")};
-
-QLabel *bold(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 // VALUE / BASE with PRECISION decimals; 0 when the base is 0.
 QString normalised(int64_t value, int64_t base, int precision)
@@ -79,34 +71,13 @@ QString clusterText(const QStringList &words)
 
 Viewer::Viewer(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout;
-    top->addWidget(bold(QStringLiteral("Cluster Types")));
-    labelTypes = new QLabel(QStringLiteral("0"));
-    top->addWidget(labelTypes);
-    top->addSpacing(12);
-    top->addWidget(bold(QStringLiteral("Cluster Tokens")));
-    labelTokens = new QLabel(QStringLiteral("0"));
-    top->addWidget(labelTokens);
-    top->addSpacing(12);
-    paginationController = new PaginationController(&cluster_settings::Preferences(), this);
-    top->addWidget(paginationController);
-    top->addStretch();
-    layout->addLayout(top);
-
-    tableWidget = new TableWidgetCopyContents(this);
-    tableWidget->setSortingEnabled(false);
-    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tableWidget->setColumnCount(kHeaders.size());
-    tableWidget->setHorizontalHeaderLabels(kHeaders);
-    tableWidget->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tableWidget->verticalHeader()->setVisible(false);
-    tableWidget->verticalHeader()->setDefaultSectionSize(25);
-    layout->addWidget(tableWidget, 1);
+    const ResultTableFrame frame = buildResultTableFrame(
+        this, QStringLiteral("Cluster Types"), QStringLiteral("Cluster Tokens"),
+        &cluster_settings::Preferences(), kHeaders);
+    labelTypes = frame.firstCount;
+    labelTokens = frame.secondCount;
+    paginationController = frame.pages;
+    tableWidget = frame.table;
 
     connect(paginationController, &PaginationController::signalPageChanged, this,
             &Viewer::add_rows);

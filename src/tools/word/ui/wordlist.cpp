@@ -32,17 +32,13 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating word list result
 } // namespace
 
 Wordlist::Wordlist(QWidget *mainWindow, const QString &corpusPath)
-    : SearchToolWidget(QStringLiteral("Word"), mainWindow, corpusPath),
+    : ListToolWidget(QStringLiteral("Word"), mainWindow, corpusPath),
       m_controller(new wordlist::Controller(this)), m_viewer(new wordlist::Viewer(this)),
       m_runner(new SearchWorkerRunner(this))
 {
     qRegisterMetaType<WordListResult>();
-    controller = m_controller;
-    viewer = m_viewer;
-    setAutoFillBackground(true);
-    auto *box = static_cast<QVBoxLayout *>(layout());
-    box->addWidget(m_viewer, 1);
-    box->addWidget(m_controller, 0);
+    placeParts(m_controller, m_viewer, m_viewer->tableWidget,
+               {QStringLiteral("wordlist_info"), QStringLiteral("wordlist")});
     connect(m_controller, &SearchBarFrame::signalStart, this, &Wordlist::findHitsAI);
     connect(m_viewer, &wordlist::Viewer::doubleClickAction, this,
             [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
@@ -120,39 +116,10 @@ void Wordlist::clear_tool()
     m_controller->clear_search();
 }
 
-void Wordlist::copy_contents()
-{
-    m_viewer->tableWidget->copyTableItems();
-}
-
-void Wordlist::select_all_contents()
-{
-    m_viewer->tableWidget->selectAll();
-}
-
-std::optional<SavedContents> Wordlist::save_contents()
-{
-    return SavedContents{QStringLiteral(".txt"), m_viewer->tableWidget->contentsText(), QImage()};
-}
-
 bool Wordlist::hasResultTables() const
 {
     return !corpus_path.isEmpty() &&
            (m_hasResult || corpus_format.value_or(QString()) == QLatin1String(kFormatWordList));
-}
-
-Status Wordlist::save_datatables(const QString &zipPath)
-{
-    return startDataTableExport({corpus_path,
-                                 {QStringLiteral("corpus_info"), QStringLiteral("wordlist_info"),
-                                  QStringLiteral("wordlist")},
-                                 zipPath,
-                                 {}});
-}
-
-QStringList Wordlist::get_headers() const
-{
-    return m_viewer->tableWidget->getHeaders();
 }
 
 void Wordlist::setupInterface()
@@ -160,11 +127,6 @@ void Wordlist::setupInterface()
     m_viewer->setupInterface();
     m_controller->setupInterface();
     setFocus();
-}
-
-void Wordlist::setFocus()
-{
-    m_controller->comboBoxSearchTerm->setFocus();
 }
 
 Wordlist::Records Wordlist::buildRecords() const

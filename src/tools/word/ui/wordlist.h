@@ -9,7 +9,7 @@
 #pragma once
 
 #include "tools/word/engine/wordlist_params.h"
-#include "widgets/search_tool_widget.h"
+#include "widgets/list_tool_widget.h"
 
 #include <optional>
 
@@ -22,7 +22,7 @@ class Controller;
 class Viewer;
 } // namespace wordlist
 
-class Wordlist : public SearchToolWidget
+class Wordlist : public ListToolWidget
 {
     Q_OBJECT
 public:
@@ -43,15 +43,8 @@ public:
     void set_list_type(const QString &listType) override;
     void set_sort_by_options() override;
     void clear_tool() override;
-    void copy_contents() override;
-    void select_all_contents() override;
-    std::optional<SavedContents> save_contents() override;
     bool hasResultTables() const override;
-    Status save_datatables(const QString &zipPath) override;
-    QStringList get_headers() const override;
     void setupInterface() override;
-    using ToolWidget::setFocus;
-    void setFocus() override;
 
     void findHits() override;
     void showResults(const WordListResult &result);
@@ -75,7 +68,6 @@ private:
     wordlist::Controller *m_controller;
     wordlist::Viewer *m_viewer;
     SearchWorkerRunner *m_runner;
-    bool m_hasResult = false;
 };
 
 } // namespace lexmera

@@ -4,6 +4,7 @@
 #include "search/display_filters.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "widgets/pagination_controller.h"
+#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QComboBox>
@@ -23,15 +24,6 @@ const QStringList kHeaders = {QStringLiteral("Type"),     QStringLiteral("POS"),
                               QStringLiteral("Freq"),     QStringLiteral("Range"),
                               QStringLiteral("NormFreq"), QStringLiteral("NormRange")};
 
-QLabel *bold(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 QTableWidgetItem *numberItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -49,34 +41,13 @@ QString normalisedText(double numerator, double base, int precision)
 
 Viewer::Viewer(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout;
-    top->addWidget(bold(QStringLiteral("Entries")));
-    labelEntries = new QLabel(QStringLiteral("0"));
-    top->addWidget(labelEntries);
-    top->addSpacing(12);
-    top->addWidget(bold(QStringLiteral("Total Freq")));
-    labelTotalFreq = new QLabel(QStringLiteral("0"));
-    top->addWidget(labelTotalFreq);
-    top->addSpacing(12);
-    paginationController = new PaginationController(&wordlist_settings::Preferences(), this);
-    top->addWidget(paginationController);
-    top->addStretch();
-    layout->addLayout(top);
-
-    tableWidget = new TableWidgetCopyContents(this);
-    tableWidget->setSortingEnabled(false);
-    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tableWidget->setColumnCount(kHeaders.size());
-    tableWidget->setHorizontalHeaderLabels(kHeaders);
-    tableWidget->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tableWidget->verticalHeader()->setVisible(false);
-    tableWidget->verticalHeader()->setDefaultSectionSize(25);
-    layout->addWidget(tableWidget, 1);
+    const ResultTableFrame frame =
+        buildResultTableFrame(this, QStringLiteral("Entries"), QStringLiteral("Total Freq"),
+                              &wordlist_settings::Preferences(), kHeaders);
+    labelEntries = frame.firstCount;
+    labelTotalFreq = frame.secondCount;
+    paginationController = frame.pages;
+    tableWidget = frame.table;
 
     connect(paginationController, &PaginationController::signalPageChanged, this,
             &Viewer::add_rows);

@@ -1,0 +1,62 @@
+// The shared commands of the list tabs.
+#include "widgets/list_tool_widget.h"
+
+#include "corpus/data_table_export.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QComboBox>
+#include <QVBoxLayout>
+
+namespace lexmera {
+
+void ListToolWidget::placeParts(QWidget *bar, QWidget *view, TableWidgetCopyContents *table,
+                                const QStringList &resultTables)
+{
+    controller = bar;
+    viewer = view;
+    m_table = table;
+    m_resultTables = resultTables;
+    setAutoFillBackground(true);
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    box->addWidget(view, 1);
+    box->addWidget(bar, 0);
+}
+
+void ListToolWidget::copy_contents()
+{
+    m_table->copyTableItems();
+}
+
+void ListToolWidget::select_all_contents()
+{
+    m_table->selectAll();
+}
+
+std::optional<SavedContents> ListToolWidget::save_contents()
+{
+    return SavedContents{QStringLiteral(".txt"), m_table->contentsText(), QImage()};
+}
+
+QStringList ListToolWidget::get_headers() const
+{
+    return m_table->getHeaders();
+}
+
+bool ListToolWidget::hasResultTables() const
+{
+    return !corpus_path.isEmpty() && m_hasResult;
+}
+
+Status ListToolWidget::save_datatables(const QString &zipPath)
+{
+    return startDataTableExport(
+        {corpus_path, QStringList{QStringLiteral("corpus_info")} + m_resultTables, zipPath, {}});
+}
+
+void ListToolWidget::setFocus()
+{
+    if (QComboBox *box = searchBox())
+        box->setFocus();
+}
+
+} // namespace lexmera

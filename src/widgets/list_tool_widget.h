@@ -1,0 +1,46 @@
+// ListToolWidget: a search tab whose result is one table of entries (Word,
+// Cluster, N-Gram and the like). It places the result view above the search
+// bar and answers the commands on the table once for all of them: copy,
+// select all, the results as text, the table's headers, the search box's
+// focus, and the data tables (corpus_info and the tab's own result tables)
+// written in the background. Interface thread only.
+#pragma once
+
+#include "widgets/search_tool_widget.h"
+
+namespace lexmera {
+
+class TableWidgetCopyContents;
+
+class ListToolWidget : public SearchToolWidget
+{
+    Q_OBJECT
+public:
+    using SearchToolWidget::SearchToolWidget;
+
+    void copy_contents() override;
+    void select_all_contents() override;
+    std::optional<SavedContents> save_contents() override;
+    QStringList get_headers() const override;
+    // Whether a search of this tab left its result tables in the target.
+    bool hasResultTables() const override;
+    Status save_datatables(const QString &zipPath) override;
+    using ToolWidget::setFocus;
+    void setFocus() override;
+
+protected:
+    // Places VIEW (whose result table is TABLE) above BAR and makes them the
+    // tab's viewer and controller. RESULTTABLES: what save_datatables writes
+    // after corpus_info.
+    void placeParts(QWidget *bar, QWidget *view, TableWidgetCopyContents *table,
+                    const QStringList &resultTables);
+
+    // Set when a search delivered its result tables, cleared by a new target.
+    bool m_hasResult = false;
+
+private:
+    TableWidgetCopyContents *m_table = nullptr;
+    QStringList m_resultTables;
+};
+
+} // namespace lexmera
