@@ -82,6 +82,16 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset, const Q
     return join;
 }
 
+QString and_joined_conditions(const QStringList &conditions)
+{
+    QStringList parts;
+    for (const QString &c : conditions) {
+        if (!c.trimmed().isEmpty())
+            parts << QLatin1Char('(') + c + QLatin1Char(')');
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
 QVector<int> plan_corpus_positions(const QStringList &components)
 {
     QVector<int> positions = plan_sequential_query(components).non_wildcard_positions;

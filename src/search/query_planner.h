@@ -59,6 +59,9 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset,
 // rule of every worker that joins positions. Ascending.
 QVector<int> plan_corpus_positions(const QStringList &components);
 
+// CONDITIONS joined with AND, each in parentheses; blank ones left out.
+QString and_joined_conditions(const QStringList &conditions);
+
 // The position joins (above 0) of plan_corpus_positions and the lexicon
 // joins of PLAN's non-"+" positions, in that order: what follows "FROM corpus
 // AS R0" for a plan.

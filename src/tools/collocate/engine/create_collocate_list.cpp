@@ -29,16 +29,6 @@ const QString kOtherError = QStringLiteral("Error creating collocate database en
 const QString kWindowError = QStringLiteral("Error creating the database entries. Check that "
                                             "your search query is valid. See the error below:");
 
-QString andJoined(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions) {
-        if (!c.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c + QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-
 struct BoundSql
 {
     QString sql;
@@ -96,7 +86,7 @@ BoundSql windowStatement(const QueryPlan &plan, bool right, const CollocateParam
     where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
     out.sql = QStringLiteral("SELECT %1 FROM corpus AS R0 %2 WHERE %3")
                   .arg(columns.join(QStringLiteral(", ")), joins.join(QLatin1Char(' ')),
-                       andJoined(where));
+                       and_joined_conditions(where));
     return out;
 }
 
