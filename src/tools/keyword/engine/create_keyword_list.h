@@ -48,9 +48,16 @@ struct KeywordSideParams
     QString list_type;
 };
 
-// The keyword settings a computation reads.
+// The record of a keyword run: the two corpora, the list type and source,
+// and the keyword settings that the computation reads. The worker adds the
+// two source signatures before the computation.
 struct KeywordListParams
 {
+    QString tar_corpus_path;
+    QString ref_corpus_path;
+    QString tar_corpus_format = QStringLiteral("raw_files"); // or "word_list"
+    QString ref_corpus_format = QStringLiteral("raw_files");
+    QString list_type = QStringLiteral("type");
     QString keyword_measure = QStringLiteral("Log-Likelihood (4-term)");
     QString effect_size_measure = QStringLiteral("Dice");
     QString keyness_measure_threshold = QStringLiteral("All values");

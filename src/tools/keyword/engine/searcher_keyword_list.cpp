@@ -1,0 +1,298 @@
+#include "tools/keyword/engine/searcher_keyword_list.h"
+
+#include "app/json_writer.h"
+#include "tools/word/engine/searcher_wordlist.h"
+#include "tools/word/engine/searcher_wordlist_ref.h"
+
+#include <QHash>
+#include <QVariantMap>
+
+namespace lexmera {
+
+namespace {
+
+const QString kTool = QStringLiteral("Keyword List");
+const QString kAction = QStringLiteral("build the keyword list");
+const QString kError = QStringLiteral("Error creating keyword list database entries.");
+const QString kTarget = QStringLiteral("target");
+const QString kImported = QStringLiteral("__imported_word_list__");
+
+// The text columns that make the key of each list type: a conflated list
+// type is keyed by its unbracketed part.
+QStringList keyColumns(const QString &listType)
+{
+    static const QHash<QString, QStringList> columns = {
+        {"type", {"type"}},
+        {"type+[pos]", {"type"}},
+        {"type+pos", {"type", "pos"}},
+        {"type+headword", {"type", "headword"}},
+        {"type+pos+headword", {"type", "pos", "headword"}},
+        {"pos", {"pos"}},
+        {"headword", {"headword"}},
+        {"headword+[type]", {"headword"}},
+        {"headword+[pos]", {"headword"}},
+        {"headword+[type]+[pos]", {"headword"}},
+        {"headword+pos", {"headword", "pos"}}};
+    return columns.value(listType);
+}
+
+QString columnText(const WordListRow &row, const QString &column)
+{
+    if (column == QLatin1String("type"))
+        return row.type;
+    if (column == QLatin1String("pos"))
+        return row.pos;
+    return row.headword;
+}
+
+} // namespace
+
+SearcherKeywordList::SearcherKeywordList(KeywordListParams keyword, KeywordSearchParams params,
+                                         ContextParams context, SQLParams sql, SQLParams refSql)
+    : m_keyword(std::move(keyword)), m_params(std::move(params)), m_context(std::move(context)),
+      m_sql(std::move(sql)), m_refSql(std::move(refSql))
+{
+}
+
+QString SearcherKeywordList::get_row_key(const WordListRow &row, const QString &list_type)
+{
+    const QStringList columns = keyColumns(list_type);
+    if (columns.size() == 1)
+        return columnText(row, columns.first());
+    QStringList texts;
+    for (const QString &column : columns)
+        texts << columnText(row, column);
+    return toJsonText(texts);
+}
+
+QString SearcherKeywordList::get_sort_condition(const QString &sort_by, bool invert)
+{
+    static const QStringList descending = {"freq_tar",  "range_tar",  "freq_ref",
+                                           "range_ref", "likelihood", "effect"};
+    QString expression;
+    bool ascending = true;
+    if (sort_by == QLatin1String("type")) {
+        expression = QStringLiteral("type");
+    } else if (sort_by == QLatin1String("type_end")) {
+        expression = QStringLiteral("STR_REV(type)");
+    } else if (descending.contains(sort_by)) {
+        expression = sort_by;
+        ascending = false;
+    } else {
+        return QString();
+    }
+    return expression + (ascending != invert ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+bool SearcherKeywordList::isWordListCorpus(const QString &role) const
+{
+    return (role == kTarget ? m_keyword.tar_corpus_format : m_keyword.ref_corpus_format) ==
+           QLatin1String("word_list");
+}
+
+std::optional<KeywordSourceList> SearcherKeywordList::build_source_results(const QString &role)
+{
+    if (m_keyword.source == QLatin1String("Word"))
+        return wordSource(role);
+    emit signalWarning(QStringLiteral("Unsupported keyword source: %1").arg(m_keyword.source));
+    return std::nullopt;
+}
+
+std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &role)
+{
+    const bool target = role == kTarget;
+    const QString path = target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path;
+    WordListParams word;
+    word.corpus_path = path;
+    word.list_type = m_keyword.list_type;
+    word.sort_by = QStringLiteral("freq");
+    word.invert_order = m_params.invert_order;
+    word.min_freq = m_params.min_freq;
+    word.min_range = m_params.min_range;
+    word.use_query_ast = m_params.use_query_ast;
+    word.doc_filters = m_params.doc_filters;
+    word.doc_filter_role = role;
+
+    std::optional<WordListResult> listed;
+    if (isWordListCorpus(role)) {
+        SearcherWordListRef reader(WordListRefParams{path}, word);
+        connect(&reader, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+        listed = reader.start();
+    } else if (target) {
+        word.search_query = m_params.search_query;
+        word.search_with_words = m_params.search_with_words;
+        word.search_with_case = m_params.search_with_case;
+        word.search_with_regex = m_params.search_with_regex;
+        word.search_with_full_regex = m_params.search_with_full_regex;
+        word.use_context = m_params.use_context;
+        word.use_sql = m_params.use_sql;
+        SearcherWordList searcher(word, m_context, m_sql);
+        connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+        listed = searcher.start();
+    } else {
+        // The reference is listed whole: it is the look-up for the target's
+        // items, restricted only by its own document filter and SQL terms and,
+        // when both corpora are built from texts, by the same context.
+        const bool sameContext = !isWordListCorpus(kTarget);
+        word.search_with_words = true;
+        word.search_with_case = m_params.search_with_case;
+        word.use_context = sameContext && m_params.use_context;
+        word.use_sql = !m_refSql.search_query.isEmpty();
+        ContextParams context;
+        if (sameContext) {
+            context = m_context;
+        } else {
+            context.search_with_words = true;
+            context.span_left = context.span_right = 0;
+        }
+        SearcherWordList searcher(word, context, m_refSql);
+        connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+        listed = searcher.start();
+    }
+    if (!listed)
+        return std::nullopt;
+
+    KeywordSourceList list;
+    list.type_count = listed->corpus_type_count;
+    list.token_count = listed->corpus_token_count;
+    list.file_count = listed->file_count;
+    list.rows.reserve(listed->rows.size());
+    // A stored list read at a coarser list type than it holds has several
+    // rows on one key: their frequencies are added and the largest range
+    // kept, so an item's counts are never those of one stored row.
+    QHash<QString, int> seen;
+    for (const WordListRow &row : listed->rows) {
+        const QString key = get_row_key(row, m_keyword.list_type);
+        auto it = seen.constFind(key);
+        if (it != seen.constEnd()) {
+            KeywordSourceRow &earlier = list.rows[*it];
+            earlier.freq += row.freq;
+            earlier.range = std::max(earlier.range, row.range);
+            continue;
+        }
+        seen.insert(key, list.rows.size());
+        list.rows.push_back({key, row.type, row.pos, row.headword, row.freq, row.range});
+    }
+    return list;
+}
+
+QString SearcherKeywordList::build_source_signature(const QString &role) const
+{
+    const bool target = role == kTarget;
+    QVariantMap fields = {{"source_result_version", 4},
+                          {"source", m_keyword.source},
+                          {"role", role},
+                          {"list_type", m_keyword.list_type},
+                          {"min_freq", m_params.min_freq},
+                          {"min_range", m_params.min_range}};
+    if (m_keyword.source == QLatin1String("Word")) {
+        const bool bothTexts =
+            !isWordListCorpus(kTarget) && !isWordListCorpus(QStringLiteral("reference"));
+        const bool useContext = target ? m_params.use_context : bothTexts && m_params.use_context;
+        fields.insert("search_query", target                   ? m_params.search_query
+                                      : isWordListCorpus(role) ? kImported
+                                                               : QString(""));
+        fields.insert("search_with_words", m_params.search_with_words);
+        fields.insert("search_with_case", m_params.search_with_case);
+        fields.insert("search_with_regex", m_params.search_with_regex);
+        fields.insert("use_context", useContext);
+        fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
+        fields.insert("context_search_query",
+                      target || useContext ? m_context.search_query : QString(""));
+        fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
+    }
+    return toJsonText(fields);
+}
+
+std::optional<KeywordSearchResult> SearcherKeywordList::start()
+{
+    beginRun();
+    emit signalStatus(QString());
+    Result<KeywordSearchResult> built = build();
+    std::optional<KeywordSearchResult> record;
+    if (built) {
+        record = std::move(*built);
+        emit signalResult(*record);
+    } else if (isWorkerRefusal(built.error())) {
+        if (!built.error().detail.isEmpty())
+            emit signalWarning(built.error().detail);
+    } else {
+        reportFailure(built.error(), kTool, kAction, kError);
+    }
+    endRun(QStringLiteral("Time taken (creating keyword list)"));
+    return record;
+}
+
+Result<KeywordSearchResult> SearcherKeywordList::build()
+{
+    const QString order = get_sort_condition(m_params.sort_by, m_params.invert_order);
+    if (order.isEmpty())
+        return workerRefusal(QStringLiteral("Unknown sort key: \"%1\".").arg(m_params.sort_by));
+    // A failed source run has reported its own warning.
+    std::optional<KeywordSourceList> tar = build_source_results(kTarget);
+    if (!tar || stopRequested())
+        return workerRefusal(QString());
+    std::optional<KeywordSourceList> ref = build_source_results(QStringLiteral("reference"));
+    if (!ref || stopRequested())
+        return workerRefusal(QString());
+
+    Status s = openConnection(m_keyword.tar_corpus_path, m_params.search_with_case);
+    if (!s)
+        return s.error();
+    m_keyword.tar_source_signature = build_source_signature(kTarget);
+    m_keyword.ref_source_signature = build_source_signature(QStringLiteral("reference"));
+
+    CreateKeywordList create({m_keyword.tar_corpus_path, m_keyword.list_type},
+                             {m_keyword.ref_corpus_path, m_keyword.list_type}, m_keyword,
+                             std::move(*tar), std::move(*ref));
+    connect(&create, &SearchWorker::signalProgress, this, &SearchWorker::signalProgress);
+    connect(&create, &SearchWorker::signalTime, this, &SearchWorker::signalTime);
+    connect(&create, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+    if (!create.start())
+        return workerRefusal(QString());
+
+    KeywordSearchResult result;
+    Result<Statement> read = db().prepare(
+        QStringLiteral("SELECT type, pos, headword, RANK() OVER (ORDER BY %1) AS rank, freq_tar, "
+                       "freq_ref, range_tar, range_ref, likelihood, effect FROM keywordlist "
+                       "ORDER BY %1")
+            .arg(order));
+    Statement::Step step = Statement::Step::Error;
+    if (read) {
+        while ((step = read->step()) == Statement::Step::Row) {
+            KeywordRow row{read->text(0),  read->text(1),  read->text(2),  read->int64(3),
+                           read->int64(4), read->int64(5), read->int64(6), read->int64(7),
+                           read->real(8),  read->real(9)};
+            result.hit_token_count += row.freq_tar;
+            result.rows.push_back(std::move(row));
+        }
+    }
+    if (step == Statement::Step::Error) {
+        emit signalWarning(QStringLiteral("Error creating the database entries. Check that your "
+                                          "search query is valid. The error is shown below:\n") +
+                           db().errorMessage());
+        result.rows.clear();
+        result.hit_token_count = 0;
+    }
+    result.hit_type_count = result.rows.size();
+
+    Result<Statement> info = db().prepare(
+        QStringLiteral("SELECT tar_type_count, tar_token_count, tar_file_count, ref_type_count, "
+                       "ref_token_count, ref_file_count FROM keywordlist_info LIMIT 1"));
+    if (!info)
+        return info.error();
+    const Statement::Step infoStep = info->step();
+    if (infoStep == Statement::Step::Error)
+        return makeError(kError, db().errorMessage());
+    if (infoStep != Statement::Step::Row)
+        return workerRefusal(QString());
+    result.tar_type_count = info->int64(0);
+    result.tar_token_count = info->int64(1);
+    result.tar_file_count = info->int64(2);
+    result.ref_type_count = info->int64(3);
+    result.ref_token_count = info->int64(4);
+    result.ref_file_count = info->int64(5);
+    return result;
+}
+
+} // namespace lexmera

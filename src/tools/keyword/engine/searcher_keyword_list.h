@@ -1,0 +1,100 @@
+// SearcherKeywordList: the search worker of the Keyword tab. One run builds
+// the source list of the target and of the reference corpus with the source
+// tool's own worker, called synchronously on this worker's thread (only its
+// warnings are passed on), hands both to CreateKeywordList, and reads the
+// written `keywordlist` back in the order of the sort key with SQL ranks.
+// The Word source lists the target by the search term and the reference
+// whole; a corpus imported from word lists contributes its stored list.
+#pragma once
+
+#include "search/doc_filter_manager.h"
+#include "search/params.h"
+#include "search/worker_kit.h"
+#include "tools/keyword/engine/create_keyword_list.h"
+#include "tools/word/engine/wordlist_params.h"
+
+#include <QMetaType>
+#include <QVector>
+
+#include <optional>
+
+namespace lexmera {
+
+// The search record of a keyword run, with the copies a run reads instead of
+// the live settings (taken on the interface thread when the run starts).
+struct KeywordSearchParams : Params
+{
+    int min_freq = 1;
+    int min_range = 1;
+    // type, type_end, freq_tar, range_tar, freq_ref, range_ref, likelihood, effect
+    QString sort_by = QStringLiteral("likelihood");
+    bool invert_order = false;
+
+    bool use_query_ast = true;
+    DocFilterStore doc_filters;
+};
+
+// One row of the result: the `keywordlist` values with the row's rank.
+struct KeywordRow
+{
+    QString type, pos, headword;
+    int64_t rank = 0;
+    int64_t freq_tar = 0, freq_ref = 0, range_tar = 0, range_ref = 0;
+    double likelihood = 0, effect = 0;
+};
+
+struct KeywordSearchResult
+{
+    QVector<KeywordRow> rows;
+    int64_t hit_type_count = 0;  // rows
+    int64_t hit_token_count = 0; // sum of freq_tar
+    int64_t tar_type_count = 0, tar_token_count = 0, tar_file_count = 0;
+    int64_t ref_type_count = 0, ref_token_count = 0, ref_file_count = 0;
+};
+
+class SearcherKeywordList : public SearchWorker
+{
+    Q_OBJECT
+public:
+    SearcherKeywordList(KeywordListParams keyword, KeywordSearchParams params,
+                        ContextParams context, SQLParams sql, SQLParams refSql = {});
+
+    // The whole run on the calling thread: the record, or nothing when the
+    // run ended without one (its warnings said why). Always ends with progress
+    // 100, "Time taken (creating keyword list)" and signalFinished.
+    std::optional<KeywordSearchResult> start();
+
+    // The source list of ROLE ("target" or "reference"), or nothing after a
+    // failed source run.
+    std::optional<KeywordSourceList> build_source_results(const QString &role);
+    // The JSON signature of how the source list of ROLE is built.
+    QString build_source_signature(const QString &role) const;
+    // ORDER BY text of the read-back for SORT_BY and INVERT; empty for a sort
+    // key outside the closed list.
+    static QString get_sort_condition(const QString &sort_by, bool invert);
+    // The join key of a Word row under LIST_TYPE: one text, or a JSON array of
+    // texts for a tuple.
+    static QString get_row_key(const WordListRow &row, const QString &list_type);
+
+signals:
+    void signalResult(const lexmera::KeywordSearchResult &result);
+
+protected:
+    void execute() override { start(); }
+
+private:
+    Result<KeywordSearchResult> build();
+    std::optional<KeywordSourceList> wordSource(const QString &role);
+    bool isWordListCorpus(const QString &role) const;
+
+    KeywordListParams m_keyword;
+    KeywordSearchParams m_params;
+    ContextParams m_context;
+    SQLParams m_sql;
+    SQLParams m_refSql;
+    bool m_sourceFailed = false;
+};
+
+} // namespace lexmera
+
+Q_DECLARE_METATYPE(lexmera::KeywordSearchResult)

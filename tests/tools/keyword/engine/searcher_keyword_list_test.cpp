@@ -1,0 +1,288 @@
+// Whole keyword runs with the Word source on small target and reference
+// corpora made by the corpus creator: keyness and effect against the
+// formulas, the whole reference behind a search term, ranks by sort key,
+// source signatures, a reference imported from word lists (summed keys) and
+// a failing reference run that leaves the previous keyword list in place.
+#include <gtest/gtest.h>
+
+#include "../../word/word_test_corpora.h"
+#include "corpus/sqlite_db.h"
+#include "keyword_formulas.h"
+#include "tools/keyword/engine/searcher_keyword_list.h"
+
+#include <QTemporaryDir>
+
+namespace lexmera {
+namespace {
+
+using namespace keyword_test;
+
+struct KeywordRun
+{
+    std::optional<KeywordSearchResult> result;
+    QStringList warnings, times;
+    QList<int> progress;
+    int finished = 0;
+};
+
+QStringList tableRows(const QString &path, const QString &sql)
+{
+    QStringList out;
+    Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    EXPECT_TRUE(db.ok());
+    Result<Statement> st = db->prepare(sql);
+    EXPECT_TRUE(st.ok()) << sql.toStdString();
+    while (st && st->step() == Statement::Step::Row) {
+        QStringList cells;
+        for (int i = 0; i < st->columnCount(); ++i)
+            cells << st->text(i);
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// "type freq_tar freq_ref range_tar range_ref rank".
+QStringList rowsOf(const KeywordSearchResult &result)
+{
+    QStringList out;
+    for (const KeywordRow &r : result.rows)
+        out << QString("%1 %2 %3 %4 %5 %6")
+                   .arg(r.type)
+                   .arg(r.freq_tar)
+                   .arg(r.freq_ref)
+                   .arg(r.range_tar)
+                   .arg(r.range_ref)
+                   .arg(r.rank);
+    return out;
+}
+
+class KeywordRunTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        // Target: 7 tokens in 2 documents; reference: 8 tokens in 2.
+        word_test::TextCorpus tar;
+        tar.texts = {{"t1.txt", "apple apple banana cherry"}, {"t2.txt", "apple banana date"}};
+        s_tar = word_test::buildTextCorpus(s_dir->path(), "tar", tar);
+        word_test::TextCorpus ref;
+        ref.texts = {{"r1.txt", "banana banana banana cherry"}, {"r2.txt", "cherry egg egg fig"}};
+        s_ref = word_test::buildTextCorpus(s_dir->path(), "ref", ref);
+        s_stored = word_test::buildWordListCorpus(
+            s_dir->path(), "stored", "type,pos,freq\napple,NN,1\napple,VB,2\nfig,NN,20\n");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static KeywordListParams keyword(const QString &ref = s_ref)
+    {
+        KeywordListParams k;
+        k.tar_corpus_path = s_tar;
+        k.ref_corpus_path = ref;
+        k.source = "Word";
+        return k;
+    }
+
+    static KeywordRun run(const KeywordListParams &k, const KeywordSearchParams &p = {},
+                          const ContextParams &context = {}, const SQLParams &sql = {},
+                          const SQLParams &refSql = {})
+    {
+        KeywordRun r;
+        SearcherKeywordList worker(k, p, context, sql, refSql);
+        QObject::connect(&worker, &SearchWorker::signalWarning,
+                         [&](const QString &w) { r.warnings << w; });
+        QObject::connect(&worker, &SearchWorker::signalTime,
+                         [&](const QString &label, double) { r.times << label; });
+        QObject::connect(&worker, &SearchWorker::signalProgress, [&](int v) { r.progress << v; });
+        QObject::connect(&worker, &SearchWorker::signalFinished, [&] { ++r.finished; });
+        r.result = worker.start();
+        return r;
+    }
+
+    static QTemporaryDir *s_dir;
+    static QString s_tar, s_ref, s_stored;
+};
+
+QTemporaryDir *KeywordRunTest::s_dir = nullptr;
+QString KeywordRunTest::s_tar, KeywordRunTest::s_ref, KeywordRunTest::s_stored;
+
+// The whole target against the whole reference: apple (3 of 7 against 0 of
+// 8) and date (1 against 0) are positive keywords; banana and cherry lie
+// below their expected target frequency and egg and fig occur only in the
+// reference. Keyness and effect follow the formulas, and both corpora have
+// their word lists rebuilt.
+TEST_F(KeywordRunTest, WordSourceWholeCorpora)
+{
+    const KeywordRun r = run(keyword());
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    EXPECT_EQ(rowsOf(*r.result), QStringList({"apple 3 0 2 0 1", "date 1 0 1 0 2"}));
+    const Counts apple{3, 0, 7, 8}, date{1, 0, 7, 8};
+    EXPECT_DOUBLE_EQ(r.result->rows[0].likelihood, round3(logLikelihood(apple, true)));
+    EXPECT_DOUBLE_EQ(r.result->rows[0].effect, round3(effectFormulas()["Dice"](apple)));
+    EXPECT_DOUBLE_EQ(r.result->rows[1].likelihood, round3(logLikelihood(date, true)));
+    EXPECT_DOUBLE_EQ(r.result->rows[1].effect, round3(effectFormulas()["Dice"](date)));
+    EXPECT_EQ(r.result->hit_type_count, 2);
+    EXPECT_EQ(r.result->hit_token_count, 4);
+    EXPECT_EQ(std::vector<int64_t>({r.result->tar_type_count, r.result->tar_token_count,
+                                    r.result->tar_file_count, r.result->ref_type_count,
+                                    r.result->ref_token_count, r.result->ref_file_count}),
+              std::vector<int64_t>({4, 7, 2, 4, 8, 2}));
+    EXPECT_TRUE(r.warnings.isEmpty());
+    EXPECT_EQ(r.times.last(), "Time taken (creating keyword list)");
+    EXPECT_EQ(r.progress.first(), -1);
+    EXPECT_EQ(r.progress.last(), 100);
+    EXPECT_EQ(r.finished, 1);
+    EXPECT_EQ(tableRows(s_ref, "SELECT count(*) FROM wordlist"), QStringList({"4"}));
+
+    // Negative keywords: banana (2 against 3) and cherry (1 against 2).
+    KeywordListParams k = keyword();
+    k.show_negative_keywords = true;
+    const KeywordRun negative = run(k);
+    ASSERT_TRUE(negative.result);
+    EXPECT_EQ(rowsOf(*negative.result), QStringList({"cherry 1 2 1 2 1", "banana 2 3 2 1 2"}));
+}
+
+// A search term lists only its item in the target, while both margins stay
+// the corpus totals and the reference is listed whole for the look-up.
+TEST_F(KeywordRunTest, SearchTermKeepsWholeReference)
+{
+    KeywordListParams k = keyword();
+    k.show_negative_keywords = true;
+    k.keyword_measure = "Chi-Squared";
+    KeywordSearchParams p;
+    p.search_query = "banana";
+    p.search_with_words = true;
+    const KeywordRun r = run(k, p);
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    EXPECT_EQ(rowsOf(*r.result), QStringList({"banana 2 3 2 1 1"}));
+    EXPECT_DOUBLE_EQ(r.result->rows[0].likelihood, round3(pearson({2, 3, 7, 8}, 0)));
+    EXPECT_EQ(r.result->tar_token_count, 7);
+    EXPECT_EQ(r.result->ref_token_count, 8);
+    EXPECT_EQ(tableRows(s_ref, "SELECT count(*) FROM wordlist"), QStringList({"4"}));
+}
+
+// Ranks are SQL ranks of the sort key (ties share a rank); "Invert Order"
+// reverses the direction; type_end compares reversed texts.
+TEST_F(KeywordRunTest, SortKeysAndRanks)
+{
+    struct Case
+    {
+        const char *sortBy;
+        bool invert;
+        QStringList typesAndRanks;
+    };
+    for (const Case &c : std::vector<Case>{{"likelihood", false, {"apple 1", "date 2"}},
+                                           {"likelihood", true, {"date 1", "apple 2"}},
+                                           {"freq_ref", false, {"apple 1", "date 1"}},
+                                           {"type", true, {"date 1", "apple 2"}},
+                                           {"type_end", false, {"apple 1", "date 2"}}}) {
+        KeywordSearchParams p;
+        p.sort_by = c.sortBy;
+        p.invert_order = c.invert;
+        const KeywordRun r = run(keyword(), p);
+        ASSERT_TRUE(r.result) << c.sortBy;
+        QStringList got;
+        for (const KeywordRow &row : r.result->rows)
+            got << QString("%1 %2").arg(row.type).arg(row.rank);
+        EXPECT_EQ(got, c.typesAndRanks) << c.sortBy << " " << c.invert;
+    }
+    KeywordSearchParams bad;
+    bad.sort_by = "rank; DROP TABLE keywordlist";
+    const KeywordRun refused = run(keyword(), bad);
+    EXPECT_FALSE(refused.result);
+    EXPECT_EQ(refused.warnings.size(), 1);
+    EXPECT_EQ(refused.finished, 1);
+}
+
+// The two signatures of one run differ in the role and, for the Word source,
+// the reference's query and SQL fields; an imported reference is marked and
+// runs without context.
+TEST_F(KeywordRunTest, SourceSignatures)
+{
+    KeywordSearchParams p;
+    p.search_query = "apple";
+    p.search_with_words = true;
+    p.use_sql = true;
+    ContextParams context;
+    context.search_query = "banana";
+    SQLParams sql{"category=x"};
+    SQLParams refSql{"category=y"};
+    SearcherKeywordList worker(keyword(), p, context, sql, refSql);
+    p.use_context = true;
+    SearcherKeywordList withContext(keyword(), p, context, sql, refSql);
+    EXPECT_EQ(worker.build_source_signature("target"),
+              "{\"context_search_query\": \"banana\", \"list_type\": \"type\", \"min_freq\": 1, "
+              "\"min_range\": 1, \"role\": \"target\", \"search_query\": \"apple\", "
+              "\"search_with_case\": false, \"search_with_regex\": false, \"search_with_words\": "
+              "true, \"source\": \"Word\", \"source_result_version\": 4, \"sql_search_query\": "
+              "\"category=x\", \"use_context\": false, \"use_sql\": true}");
+    EXPECT_EQ(worker.build_source_signature("reference"),
+              "{\"context_search_query\": \"\", \"list_type\": \"type\", \"min_freq\": 1, "
+              "\"min_range\": 1, \"role\": \"reference\", \"search_query\": \"\", "
+              "\"search_with_case\": false, \"search_with_regex\": false, \"search_with_words\": "
+              "true, \"source\": \"Word\", \"source_result_version\": 4, \"sql_search_query\": "
+              "\"category=y\", \"use_context\": false, \"use_sql\": true}");
+    EXPECT_TRUE(withContext.build_source_signature("reference")
+                    .contains("\"context_search_query\": \"banana\""));
+
+    KeywordListParams imported = keyword(s_stored);
+    imported.ref_corpus_format = "word_list";
+    SearcherKeywordList fromList(imported, p, context, sql);
+    const QString ref = fromList.build_source_signature("reference");
+    EXPECT_TRUE(ref.contains("\"search_query\": \"__imported_word_list__\"")) << ref.toStdString();
+    EXPECT_TRUE(ref.contains("\"use_context\": false"));
+    EXPECT_TRUE(ref.contains("\"use_sql\": false"));
+}
+
+// A reference imported from word lists, read at a list type coarser than it
+// stores: its two apple rows are one item of frequency 3. Its stored list is
+// only read.
+TEST_F(KeywordRunTest, ImportedReferenceSumsRowsOnOneKey)
+{
+    KeywordListParams k = keyword(s_stored);
+    k.ref_corpus_format = "word_list";
+    const QStringList before = tableRows(s_stored, "SELECT * FROM wordlist");
+    const KeywordRun r = run(k);
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    EXPECT_EQ(r.result->ref_token_count, 23);
+    // R1 7, R2 23: apple, 3 against 1 + 2, lies above 7 x 6 / 30.
+    const auto apple = std::find_if(r.result->rows.begin(), r.result->rows.end(),
+                                    [](const KeywordRow &row) { return row.type == "apple"; });
+    ASSERT_NE(apple, r.result->rows.end());
+    EXPECT_EQ(apple->freq_tar, 3);
+    EXPECT_EQ(apple->freq_ref, 3);
+    EXPECT_DOUBLE_EQ(apple->likelihood, round3(logLikelihood({3, 3, 7, 23}, true)));
+    EXPECT_EQ(tableRows(s_stored, "SELECT * FROM wordlist"), before);
+}
+
+// A reference run that fails after the target's: its warning is passed on,
+// no record, and the previous keyword list stays.
+TEST_F(KeywordRunTest, FailingReferenceKeepsPreviousList)
+{
+    ASSERT_TRUE(run(keyword()).result);
+    const QStringList before = tableRows(s_tar, "SELECT * FROM keywordlist");
+    const QString broken = s_dir->filePath("broken.db");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const KeywordRun r = run(keyword(broken));
+    EXPECT_FALSE(r.result);
+    EXPECT_FALSE(r.warnings.isEmpty());
+    EXPECT_EQ(r.finished, 1);
+    EXPECT_EQ(r.progress.last(), 100);
+    EXPECT_EQ(tableRows(s_tar, "SELECT * FROM keywordlist"), before);
+
+    KeywordListParams other = keyword();
+    other.source = "Sentence";
+    const KeywordRun unsupported = run(other);
+    EXPECT_FALSE(unsupported.result);
+    EXPECT_EQ(unsupported.warnings, QStringList({"Unsupported keyword source: Sentence"}));
+}
+
+} // namespace
+} // namespace lexmera
