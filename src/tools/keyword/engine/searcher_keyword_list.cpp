@@ -1,6 +1,7 @@
 #include "tools/keyword/engine/searcher_keyword_list.h"
 
 #include "app/json_writer.h"
+#include "tools/cluster/engine/searcher_cluster.h"
 #include "tools/word/engine/searcher_wordlist.h"
 #include "tools/word/engine/searcher_wordlist_ref.h"
 
@@ -94,6 +95,8 @@ std::optional<KeywordSourceList> SearcherKeywordList::build_source_results(const
 {
     if (m_keyword.source == QLatin1String("Word"))
         return wordSource(role);
+    if (m_keyword.source == QLatin1String("Cluster"))
+        return clusterSource(role);
     emit signalWarning(QStringLiteral("Unsupported keyword source: %1").arg(m_keyword.source));
     return std::nullopt;
 }
@@ -176,6 +179,57 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
     return list;
 }
 
+QString SearcherKeywordList::get_cluster_position() const
+{
+    const QString left = QStringLiteral("left"), right = QStringLiteral("right");
+    if (m_params.cluster_on_left)
+        return m_params.right_to_left ? right : left;
+    if (m_params.cluster_on_right)
+        return m_params.right_to_left ? left : right;
+    return QStringLiteral("leftright");
+}
+
+std::optional<KeywordSourceList> SearcherKeywordList::clusterSource(const QString &role)
+{
+    const bool target = role == kTarget;
+    const SQLParams &sql = target ? m_sql : m_refSql;
+    ClusterParams cluster;
+    static_cast<Params &>(cluster) = m_params;
+    cluster.corpus_path = target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path;
+    cluster.use_sql = !sql.search_query.isEmpty();
+    cluster.size = m_params.cluster_size;
+    cluster.position = get_cluster_position();
+    cluster.only_true_clusters = m_params.only_true_clusters;
+    cluster.min_freq = m_params.min_freq;
+    cluster.min_range = m_params.min_range;
+    cluster.sort_by = QStringLiteral("freq");
+    cluster.invert_order = false;
+    cluster.list_type = m_keyword.list_type;
+    cluster.doc_filter_role = role;
+    cluster.use_query_ast = m_params.use_query_ast;
+    cluster.doc_filters = m_params.doc_filters;
+    SearcherCluster searcher(cluster, m_context, sql);
+    connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+    std::optional<ClusterResult> listed = searcher.start();
+    if (!listed)
+        return std::nullopt;
+
+    KeywordSourceList list;
+    list.type_count = listed->type_count;
+    list.token_count = listed->token_count;
+    list.file_count = listed->file_count;
+    list.rows.reserve(listed->rows.size());
+    for (const ClusterRow &row : listed->rows) {
+        // A slot without a value reads "+" in the key and in the label.
+        QStringList words;
+        for (const QString &word : row.words)
+            words << (word.isNull() ? QStringLiteral("+") : word);
+        list.rows.push_back({toJsonText(words), words.join(QLatin1Char(' ')), QString(), QString(),
+                             row.freq, row.range});
+    }
+    return list;
+}
+
 QString SearcherKeywordList::build_source_signature(const QString &role) const
 {
     const bool target = role == kTarget;
@@ -199,6 +253,18 @@ QString SearcherKeywordList::build_source_signature(const QString &role) const
         fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
         fields.insert("context_search_query",
                       target || useContext ? m_context.search_query : QString(""));
+        fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
+    } else if (m_keyword.source == QLatin1String("Cluster")) {
+        fields.insert("search_query", m_params.search_query);
+        fields.insert("search_with_words", m_params.search_with_words);
+        fields.insert("search_with_case", m_params.search_with_case);
+        fields.insert("search_with_regex", m_params.search_with_regex);
+        fields.insert("use_context", m_params.use_context);
+        fields.insert("size", m_params.cluster_size);
+        fields.insert("position", get_cluster_position());
+        fields.insert("only_true_clusters", m_params.only_true_clusters);
+        fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
+        fields.insert("context_search_query", m_context.search_query);
         fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
     }
     return toJsonText(fields);

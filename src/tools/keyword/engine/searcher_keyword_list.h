@@ -32,6 +32,14 @@ struct KeywordSearchParams : Params
 
     bool use_query_ast = true;
     DocFilterStore doc_filters;
+
+    // Copies of the Cluster settings and of Global.Direction, taken once
+    // when the run starts: they serve both source runs and both signatures.
+    int cluster_size = 2;            // spinBoxClusterMinSize
+    bool cluster_on_left = true;     // radioButtonClusterOnLeft
+    bool cluster_on_right = false;   // radioButtonClusterOnRight
+    bool only_true_clusters = false; // checkBoxOnlyTrueClusters
+    bool right_to_left = false;      // Global.Direction.radioButtonRTL
 };
 
 // One row of the result: the `keywordlist` values with the row's rank.
@@ -72,6 +80,9 @@ public:
     // ORDER BY text of the read-back for SORT_BY and INVERT; empty for a sort
     // key outside the closed list.
     static QString get_sort_condition(const QString &sort_by, bool invert);
+    // "left", "right" or "leftright" from the cluster side and the text
+    // direction: the side is mirrored in right-to-left mode.
+    QString get_cluster_position() const;
     // The join key of a Word row under LIST_TYPE: one text, or a JSON array of
     // texts for a tuple.
     static QString get_row_key(const WordListRow &row, const QString &list_type);
@@ -85,6 +96,7 @@ protected:
 private:
     Result<KeywordSearchResult> build();
     std::optional<KeywordSourceList> wordSource(const QString &role);
+    std::optional<KeywordSourceList> clusterSource(const QString &role);
     bool isWordListCorpus(const QString &role) const;
 
     KeywordListParams m_keyword;

@@ -259,6 +259,55 @@ TEST_F(KeywordRunTest, ImportedReferenceSumsRowsOnOneKey)
     EXPECT_EQ(tableRows(s_stored, "SELECT * FROM wordlist"), before);
 }
 
+// The Cluster source searches both corpora with the same term; items are
+// labelled by their words and the margins are the listed clusters' totals.
+// Target: "banana cherry", "banana date"; reference: "banana banana" twice,
+// "banana cherry" once.
+TEST_F(KeywordRunTest, ClusterSourceOnBothCorpora)
+{
+    KeywordListParams k = keyword();
+    k.source = "Cluster";
+    KeywordSearchParams p;
+    p.search_query = "banana";
+    p.search_with_words = true;
+    p.cluster_size = 2;
+    const KeywordRun r = run(k, p);
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    EXPECT_EQ(r.result->tar_token_count, 2);
+    EXPECT_EQ(r.result->ref_token_count, 3);
+    QStringList got = rowsOf(*r.result);
+    got.sort();
+    EXPECT_EQ(got, QStringList({"banana cherry 1 1 1 1 2", "banana date 1 0 1 0 1"}));
+    EXPECT_DOUBLE_EQ(r.result->rows[0].likelihood, round3(logLikelihood({1, 0, 2, 3}, true)));
+    EXPECT_EQ(tableRows(s_ref, "SELECT count(*) FROM clusters"), QStringList({"2"}));
+}
+
+// The cluster side is mirrored in right-to-left mode.
+TEST_F(KeywordRunTest, ClusterPosition)
+{
+    struct Case
+    {
+        bool left, right, rtl;
+        const char *position;
+    };
+    for (const Case &c : std::vector<Case>{{true, false, false, "left"},
+                                           {true, false, true, "right"},
+                                           {false, true, false, "right"},
+                                           {false, true, true, "left"},
+                                           {false, false, true, "leftright"}}) {
+        KeywordSearchParams p;
+        p.cluster_on_left = c.left;
+        p.cluster_on_right = c.right;
+        p.right_to_left = c.rtl;
+        KeywordListParams k = keyword();
+        k.source = "Cluster";
+        SearcherKeywordList worker(k, p, {}, {});
+        EXPECT_EQ(worker.get_cluster_position(), c.position);
+        EXPECT_TRUE(worker.build_source_signature("target").contains(
+            QString("\"position\": \"%1\"").arg(c.position)));
+    }
+}
+
 // A reference run that fails after the target's: its warning is passed on,
 // no record, and the previous keyword list stays.
 TEST_F(KeywordRunTest, FailingReferenceKeepsPreviousList)
