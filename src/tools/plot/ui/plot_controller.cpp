@@ -147,8 +147,11 @@ void Controller::setupInterface()
 void Controller::paintColorButton()
 {
     const QColor color(plot_settings::Controllers().toString(QStringLiteral("colorOverlay")));
+    // With a border of its own the button is filled with the colour as it
+    // is; a background alone is shaded by the style.
     pushButtonOverlayColor->setStyleSheet(
-        QStringLiteral("background-color: %1").arg(color.isValid() ? color.name() : "#3773ff"));
+        QStringLiteral("background-color: %1; border: 1px solid #808080")
+            .arg(color.isValid() ? color.name() : QStringLiteral("#3773ff")));
 }
 
 void Controller::setColorOverlay()
