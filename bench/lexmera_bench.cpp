@@ -19,6 +19,8 @@ int runWordList(const QStringList &args);
 // cluster_bench.cpp
 int runCluster(const QStringList &args);
 int runNgram(const QStringList &args);
+// collocate_bench.cpp
+int runCollocate(const QStringList &args);
 // export_bench.cpp
 int runExport(const QStringList &args);
 // plot_bench.cpp
@@ -46,6 +48,8 @@ int usage()
                 " [--list-type T]\n"
                 "       lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]"
                 " [--rebuild]\n"
+                "       lexmera-bench collocate DB TERM [--span L,R] [--list-type T]"
+                " [--likelihood M] [--effect E]\n"
                 "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n"
                 "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n"
                 "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n");
@@ -98,6 +102,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runWordList(args);
     if (command == QLatin1String("cluster"))
         return lexmera::bench::runCluster(args);
+    if (command == QLatin1String("collocate"))
+        return lexmera::bench::runCollocate(args);
     if (command == QLatin1String("ngram"))
         return lexmera::bench::runNgram(args);
     if (command == QLatin1String("plot"))

@@ -397,6 +397,7 @@ Status CreateCollocateList::build()
         }
     }
     emit signalTime(QStringLiteral("Time taken (getting collocate spans)"), secondsSinceBegin());
+    m_windowTokens = windowTokens;
     if (countingFailed || stopRequested())
         return stopRequested() ? makeError(QStringLiteral("stopped")) : Status();
 

@@ -26,6 +26,9 @@ public:
     // committed stays.
     void start();
 
+    // The window tokens counted by the last run (both sides, every text).
+    int64_t windowTokenCount() const { return m_windowTokens; }
+
 protected:
     void execute() override { start(); }
 
@@ -35,6 +38,7 @@ private:
     CollocateParams m_params;
     ContextParams m_context;
     SQLParams m_sql;
+    int64_t m_windowTokens = 0;
 };
 
 namespace collocate {

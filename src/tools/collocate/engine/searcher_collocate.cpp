@@ -85,7 +85,10 @@ std::optional<CollocateResult> SearcherCollocate::start()
                 [this](const QString &t) { emit signalStatus(t); });
         connect(&builder, &SearchWorker::signalWarning, this,
                 [this](const QString &w) { emit signalWarning(w); });
+        connect(&builder, &SearchWorker::signalTime, this,
+                [this](const QString &label, double s) { m_builderTimes[label] = s; });
         builder.start();
+        m_windowTokens = builder.windowTokenCount();
     }
     return finishRun<CollocateResult>(
         read(), [this](const CollocateResult &r) { emit signalResult(r); }, kTool, kAction,

@@ -8,6 +8,8 @@
 #include "search/worker_kit.h"
 #include "tools/collocate/engine/collocate_params.h"
 
+#include <QMap>
+
 #include <optional>
 
 namespace lexmera {
@@ -24,6 +26,11 @@ public:
     // signalFinished.
     std::optional<CollocateResult> start();
 
+    // Figures of the last run's list builder, for measurements: its step
+    // times (label -> seconds since the builder began) and window tokens.
+    const QMap<QString, double> &builderTimes() const { return m_builderTimes; }
+    int64_t windowTokenCount() const { return m_windowTokens; }
+
 signals:
     void signalResult(const lexmera::CollocateResult &result);
 
@@ -36,6 +43,8 @@ private:
     CollocateParams m_params;
     ContextParams m_context;
     SQLParams m_sql;
+    QMap<QString, double> m_builderTimes;
+    int64_t m_windowTokens = 0;
 };
 
 // The ORDER BY of a sort key over `collocates` with INVERT applied; none for

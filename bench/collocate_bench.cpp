@@ -1,0 +1,110 @@
+// The "collocate" subcommand: run SearcherCollocate on a corpus (it writes
+// the same tables as a run from the Collocate tab) and print the hits, the
+// window tokens, the collocates, the seconds for the windows, for the corpus
+// frequencies and for the whole run, and peak memory, as "name: value"
+// lines. Terms take the "@share" markers of the kwic subcommand.
+//
+//   lexmera-bench collocate DB TERM [--span L,R] [--list-type T]
+//                 [--likelihood M] [--effect E]
+#include "bench_figures.h"
+
+#include "corpus/sqlite_db.h"
+#include "search/query_planner.h"
+#include "tools/collocate/engine/searcher_collocate.h"
+
+#include <cstdio>
+
+namespace lexmera::bench {
+
+namespace {
+
+QString takeOption(QStringList &args, const QString &name, const QString &fallback)
+{
+    const int i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const QString value = args.at(i + 1);
+    args.removeAt(i + 1);
+    args.removeAt(i);
+    return value;
+}
+
+// The hits of P's term: one count per query alternative, without windows.
+int64_t countHits(const CollocateParams &p)
+{
+    auto db = SqliteDb::open(p.corpus_path);
+    if (!db.ok())
+        return -1;
+    const auto plans = get_main_query_plans(p, p.use_query_ast);
+    if (!plans.ok())
+        return -1;
+    int64_t hits = 0;
+    for (const QueryPlan &plan : *plans) {
+        QVariantList values;
+        for (const QString &v : plan.sql_bind_values)
+            values << v;
+        QStringList where = plan.sql_where_elements;
+        where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
+        const auto n = db->scalar(QStringLiteral("SELECT COUNT(*) FROM corpus AS R0 %1 WHERE %2")
+                                      .arg(plan_position_joins(plan).join(QLatin1Char(' ')),
+                                           and_joined_conditions(where)),
+                                  values);
+        if (!n.ok())
+            return -1;
+        hits += n->toLongLong();
+    }
+    return hits;
+}
+
+} // namespace
+
+int runCollocate(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    CollocateParams p;
+    takeCollocateRunCopies(p);
+    const QStringList spans = takeOption(args, "--span", "5,5").split(',');
+    p.list_type = takeOption(args, "--list-type", p.list_type);
+    p.likelihood_measure = takeOption(args, "--likelihood", p.likelihood_measure);
+    p.effect_size_measure = takeOption(args, "--effect", p.effect_size_measure);
+    if (args.size() != 2 || spans.size() != 2) {
+        std::fprintf(stderr, "usage: lexmera-bench collocate DB TERM [--span L,R] "
+                             "[--list-type T] [--likelihood M] [--effect E]\n");
+        return 2;
+    }
+    p.span_left = spans.at(0).toInt();
+    p.span_right = spans.at(1).toInt();
+    const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(1));
+    if (!term)
+        return 1;
+    p.corpus_path = args.at(0);
+    p.search_query = *term;
+    p.search_with_words = true;
+    std::printf("term: %s\n", term->toLocal8Bit().constData());
+
+    SearcherCollocate worker(p, {}, {});
+    QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
+        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
+    });
+    const Stopwatch clock;
+    const std::optional<CollocateResult> result = worker.start();
+    const double seconds = clock.seconds();
+    if (!result)
+        return 1;
+
+    const QMap<QString, double> &times = worker.builderTimes();
+    const int64_t windowTokens = worker.windowTokenCount();
+    const double spansAt = times.value("Time taken (getting collocate spans)");
+    std::printf("hits: %lld\n", static_cast<long long>(countHits(p)));
+    std::printf("window tokens: %lld\n", static_cast<long long>(windowTokens));
+    std::printf("collocates: %lld\n", static_cast<long long>(result->type_count));
+    std::printf("window seconds: %.4g\n",
+                spansAt - times.value("Time taken (creating collocate tables)"));
+    std::printf("corpus frequency seconds: %.4g\n",
+                times.value("Time taken (getting corpus frequencies)") - spansAt);
+    std::printf("seconds: %.4g\n", seconds);
+    std::printf("peak memory MiB: %.4g\n", peakMemoryMiB());
+    return 0;
+}
+
+} // namespace lexmera::bench
