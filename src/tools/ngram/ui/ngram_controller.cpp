@@ -2,6 +2,7 @@
 #include "tools/ngram/ui/ngram_controller.h"
 
 #include "tools/ngram/engine/ngram_settings.h"
+#include "widgets/bold_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,15 +27,6 @@ template <class Control> Control *named(Control *control, const QString &name)
 {
     control->setObjectName(name);
     return control;
-}
-
-QLabel *label(const QString &text, bool isBold = true)
-{
-    auto *result = new QLabel(text);
-    QFont font = result->font();
-    font.setBold(isBold);
-    result->setFont(font);
-    return result;
 }
 
 QSpinBox *spinBox(const QString &name, int minimum, int maximum)
@@ -82,7 +74,7 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 
     auto *rows = new QVBoxLayout(contents);
     auto *row1 = new QHBoxLayout;
-    row1->addWidget(label(QStringLiteral("Search Query")));
+    row1->addWidget(boldLabel(QStringLiteral("Search Query")));
     row1->addWidget(named(new QCheckBox(QStringLiteral("Words")), "checkBoxWords"));
     row1->addWidget(named(new QCheckBox(QStringLiteral("Case")), "checkBoxCase"));
     row1->addWidget(named(new QCheckBox(QStringLiteral("Regex")), "checkBoxRegex"));
@@ -90,13 +82,13 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     spinBoxOpenSlotSize = spinBox(QStringLiteral("spinBoxOpenSlotSize"), 0, 10);
     spinBoxNgramMinFreq = spinBox(QStringLiteral("spinBoxNgramMinFreq"), 1, 9999);
     spinBoxNgramMinRange = spinBox(QStringLiteral("spinBoxNgramMinRange"), 1, 99999);
-    row1->addWidget(label(QStringLiteral("N-Gram Size")));
+    row1->addWidget(boldLabel(QStringLiteral("N-Gram Size")));
     row1->addWidget(spinBoxNgramSize);
-    row1->addWidget(label(QStringLiteral("Open Slots")));
+    row1->addWidget(boldLabel(QStringLiteral("Open Slots")));
     row1->addWidget(spinBoxOpenSlotSize);
-    row1->addWidget(label(QStringLiteral("Min. Freq")));
+    row1->addWidget(boldLabel(QStringLiteral("Min. Freq")));
     row1->addWidget(spinBoxNgramMinFreq);
-    row1->addWidget(label(QStringLiteral("Min. Range")));
+    row1->addWidget(boldLabel(QStringLiteral("Min. Range")));
     row1->addWidget(spinBoxNgramMinRange);
     row1->addStretch();
     rows->addLayout(row1);
@@ -113,7 +105,7 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     rows->addLayout(row2);
 
     auto *row3 = new QHBoxLayout;
-    row3->addWidget(label(QStringLiteral("Sort by")));
+    row3->addWidget(boldLabel(QStringLiteral("Sort by")));
     comboBoxNgramSortBy = named(new QComboBox, QStringLiteral("comboBoxNgramSortBy"));
     comboBoxNgramSortBy->addItems(sortItems(2, 0));
     row3->addWidget(comboBoxNgramSortBy);

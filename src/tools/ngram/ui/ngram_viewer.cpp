@@ -4,6 +4,8 @@
 #include "search/display_filters.h"
 #include "tools/cluster/ui/cluster_viewer.h"
 #include "tools/ngram/engine/ngram_settings.h"
+#include "tools/ngram/ui/open_slot_viewer_dialog.h"
+#include "widgets/bold_label.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/table_widget_copy_contents.h"
 
@@ -24,15 +26,6 @@ namespace ngram {
 namespace {
 
 constexpr int kFixedColumns = 6;
-
-QLabel *bold(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 // VALUE / BASE with PRECISION decimals; 0 when the base is 0.
 QString normalised(double value, double base, int precision)
@@ -111,10 +104,10 @@ Viewer::Viewer(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
-    top->addWidget(bold(QStringLiteral("N-Gram Types")));
+    top->addWidget(boldLabel(QStringLiteral("N-Gram Types")));
     labelTypes = new QLabel(QStringLiteral("0"));
     top->addWidget(labelTypes);
-    top->addWidget(bold(QStringLiteral("N-Gram Tokens")));
+    top->addWidget(boldLabel(QStringLiteral("N-Gram Tokens")));
     labelTokens = new QLabel(QStringLiteral("0"));
     top->addWidget(labelTokens);
     paginationController = new PaginationController(&ngram_settings::Preferences(), this);
@@ -277,11 +270,34 @@ void Viewer::showWarning(const QString &message)
 
 void Viewer::onDoubleClick(int row, int column, const QString &)
 {
-    // Shift alone opens the open-slot view instead of a KWIC search.
-    if (QApplication::keyboardModifiers() == Qt::ShiftModifier || column != 0)
+    QTableWidgetItem *item = column == 0 ? tableWidget->item(row, 0) : nullptr;
+    if (!item)
         return;
-    if (QTableWidgetItem *item = tableWidget->item(row, 0))
-        emit doubleClickAction(item->text());
+    // Shift alone opens the open-slot view instead of a KWIC search.
+    if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+        if (OpenSlotViewerDialog *dialog = openSlotDialog(row)) {
+            dialog->exec();
+            delete dialog;
+        }
+        return;
+    }
+    emit doubleClickAction(item->text());
+}
+
+OpenSlotViewerDialog *Viewer::openSlotDialog(int row)
+{
+    QTableWidgetItem *item = tableWidget->item(row, 0);
+    if (!m_result || !item || !m_result->columns.contains(QStringLiteral("S1_types")))
+        return nullptr;
+    const int kept = paginationController->get_pagination_range().first + row;
+    if (kept < 0 || kept >= m_shown.size())
+        return nullptr;
+    QMap<int, QVariant> slotTypes;
+    for (int x = 1; x <= m_result->ngram_size - 2; ++x)
+        slotTypes.insert(x, m_result->value(m_shown.at(kept), QStringLiteral("S%1_types").arg(x)));
+    auto *dialog = new OpenSlotViewerDialog(nullptr, item->text(), slotTypes);
+    dialog->resize(600, 500);
+    return dialog;
 }
 
 } // namespace ngram

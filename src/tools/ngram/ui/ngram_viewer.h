@@ -3,7 +3,8 @@
 // frequency and range, and with open values the type-token ratio and entropy
 // of every inner slot). A row is hidden when one of its slot values fails
 // the display filters (open values take no part). A double-click on an n-gram
-// is sent on as a KWIC search for its text; Shift and double-click is not.
+// is sent on as a KWIC search for its text; Shift and double-click opens the
+// open-slot dialog of that row instead.
 // Rows are always read with the size of the search that produced them; the
 // bar's current size and open values decide only the columns. Interface
 // thread only.
@@ -20,6 +21,7 @@ class QLabel;
 
 namespace lexmera {
 
+class OpenSlotViewerDialog;
 class PaginationController;
 class TableWidgetCopyContents;
 
@@ -67,6 +69,10 @@ public:
     // "Freq"/"Range" by "Show raw values", the normalised pair by "Show
     // normalized values".
     void set_column_view();
+
+    // The open-slot dialog of table row ROW of the page (not shown, owned by
+    // the caller), or null when the row or the search has no open slots.
+    OpenSlotViewerDialog *openSlotDialog(int row);
 
     // The kept rows (indexes into the held record).
     const QVector<int> &shownRows() const { return m_shown; }

@@ -10,6 +10,7 @@
 #include "tools/ngram/ui/ngram_controller.h"
 #include "tools/ngram/ui/ngram_settings_viewer.h"
 #include "tools/ngram/ui/ngram_viewer.h"
+#include "tools/ngram/ui/open_slot_viewer_dialog.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/table_widget_copy_contents.h"
 #include "widgets/warning_queue.h"
@@ -265,6 +266,20 @@ TEST_F(NgramTabTest, OpenSlotRunShowsPlusMeasuresAndJumps)
     ASSERT_EQ(jumps.count(), 1);
     EXPECT_EQ(jumps.at(0).value(0).toString(), "the + sat");
 
+    // The open-slot dialog of the row: its fillers and their counts; none
+    // for a search without open slots.
+    {
+        std::unique_ptr<OpenSlotViewerDialog> dialog(viewer->openSlotDialog(0));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Open Slot Viewer");
+        TableWidgetCopyContents *slotsTable = dialog->tableWidget;
+        EXPECT_EQ(slotsTable->getHeaders(), (QStringList{"S1", "S1 freq"}));
+        ASSERT_EQ(slotsTable->rowCount(), 2);
+        EXPECT_EQ(QStringList({slotsTable->item(0, 0)->text(), slotsTable->item(1, 0)->text()}),
+                  (QStringList{"cat", "dog"}));
+        EXPECT_EQ(slotsTable->item(0, 1)->text(), "1");
+    }
+
     // Save Results: header and the page's rows.
     const QString text = tab->save_contents()->text;
     EXPECT_TRUE(text.startsWith("Type\tRank\tFreq\tRange\tNormFreq\tNormRange\tS1_TT\tS1_Ent\n"));
@@ -279,6 +294,23 @@ TEST_F(NgramTabTest, OpenSlotRunShowsPlusMeasuresAndJumps)
     viewer->paginationController->comboBoxPageSize->setCurrentText("All hits");
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_EQ(tab->save_contents()->text, QString());
+}
+
+TEST(NgramViewerTexts, OpenSlotFillersByCount)
+{
+    const auto fillers =
+        ngram::openSlotFillers("washed(1); treated(21); stained(1); found(1); incubated(7); "
+                               "fixed(1); screened(1); loaded(2); immunostained(1)");
+    QStringList order;
+    for (const auto &f : fillers)
+        order << QStringLiteral("%1 %2").arg(f.first).arg(f.second);
+    EXPECT_EQ(order, (QStringList{"treated 21", "incubated 7", "loaded 2", "washed 1", "stained 1",
+                                  "found 1", "fixed 1", "screened 1", "immunostained 1"}));
+    const auto digits = ngram::openSlotFillers("model(3)(12); x");
+    ASSERT_EQ(digits.size(), 2);
+    EXPECT_EQ(digits.at(0).first, "model(3)");
+    EXPECT_EQ(digits.at(0).second, 12);
+    EXPECT_EQ(digits.at(1).first, "x");
 }
 
 TEST(NgramViewerTexts, MeasuresNgramsAndColumns)
