@@ -5,13 +5,17 @@
 #include "search/full_regex_processor.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/dialog_adv_search.h"
+#include "widgets/bold_label.h"
+#include "widgets/named_widget.h"
 #include "widgets/settings_io.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace lexmera {
@@ -243,6 +247,47 @@ void SearchBarFrame::addSearchItem()
 void SearchBarFrame::clear_search()
 {
     comboBoxSearchTerm->clearEditText();
+}
+
+QVBoxLayout *SearchBarFrame::scrollingRows()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *contents = new QWidget;
+    area->setWidget(contents);
+    outer->addWidget(area);
+    return new QVBoxLayout(contents);
+}
+
+QHBoxLayout *SearchBarFrame::searchQueryRow()
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(boldLabel(QStringLiteral("Search Query")));
+    row->addWidget(named(new QCheckBox(QStringLiteral("Words")), QStringLiteral("checkBoxWords")));
+    row->addWidget(named(new QCheckBox(QStringLiteral("Case")), QStringLiteral("checkBoxCase")));
+    row->addWidget(named(new QCheckBox(QStringLiteral("Regex")), QStringLiteral("checkBoxRegex")));
+    return row;
+}
+
+QHBoxLayout *SearchBarFrame::searchTermRow()
+{
+    auto *row = new QHBoxLayout;
+    auto *search = named(new QComboBox, QStringLiteral("comboBoxSearchTerm"));
+    search->setEditable(true);
+    search->setMinimumWidth(300);
+    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(search, 1);
+    row->addWidget(
+        named(new QPushButton(QStringLiteral("Start")), QStringLiteral("pushButtonStart")));
+    row->addWidget(
+        named(new QCheckBox(QStringLiteral("Adv Search")), QStringLiteral("checkBoxAdvSearch")));
+    row->addWidget(
+        named(new QCheckBox(QStringLiteral("AI Search")), QStringLiteral("checkBoxAISearch")));
+    return row;
 }
 
 } // namespace lexmera

@@ -14,7 +14,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace lexmera {
 
@@ -86,6 +88,17 @@ signals:
 
 protected:
     explicit SearchBarFrame(QWidget *parent);
+
+    // The form of a bar built in code: a frameless scroll area filling the
+    // bar, scrolling sideways when the tab is narrow; returns the layout its
+    // rows go into.
+    QVBoxLayout *scrollingRows();
+    // A new row: the bold "Search Query" and the "Words", "Case" and "Regex"
+    // boxes; the caller adds its own controls and the row.
+    static QHBoxLayout *searchQueryRow();
+    // A new row: the editable search box (at least 300 pixels, taking the
+    // width), "Start", "Adv Search" and "AI Search".
+    static QHBoxLayout *searchTermRow();
 
     // Inserts a "Full Regex" box directly after "Regex" in its row.
     void addFullRegexCheckBox();

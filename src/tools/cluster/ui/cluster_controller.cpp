@@ -2,6 +2,7 @@
 #include "tools/cluster/ui/cluster_controller.h"
 
 #include "tools/cluster/engine/cluster_settings.h"
+#include "widgets/named_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,12 +18,6 @@ namespace lexmera {
 namespace cluster {
 
 namespace {
-
-template <class Control> Control *named(Control *control, const QString &name)
-{
-    control->setObjectName(name);
-    return control;
-}
 
 QLabel *label(const QString &text, bool isBold = true)
 {
@@ -44,22 +39,8 @@ QSpinBox *spinBox(const QString &name, int maximum)
 
 Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *contents = new QWidget;
-    area->setWidget(contents);
-    outer->addWidget(area);
-
-    auto *rows = new QVBoxLayout(contents);
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(label(QStringLiteral("Search Query")));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Words")), "checkBoxWords"));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Case")), "checkBoxCase"));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Regex")), "checkBoxRegex"));
+    QVBoxLayout *rows = scrollingRows();
+    QHBoxLayout *row1 = searchQueryRow();
     spinBoxClusterMinSize = spinBox(QStringLiteral("spinBoxClusterMinSize"), 25);
     spinBoxClusterMinFreq = spinBox(QStringLiteral("spinBoxClusterMinFreq"), 9999);
     spinBoxClusterMinRange = spinBox(QStringLiteral("spinBoxClusterMinRange"), 99999);
@@ -72,16 +53,7 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     row1->addStretch();
     rows->addLayout(row1);
 
-    auto *row2 = new QHBoxLayout;
-    auto *search = named(new QComboBox, QStringLiteral("comboBoxSearchTerm"));
-    search->setEditable(true);
-    search->setMinimumWidth(300);
-    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row2->addWidget(search, 1);
-    row2->addWidget(named(new QPushButton(QStringLiteral("Start")), "pushButtonStart"));
-    row2->addWidget(named(new QCheckBox(QStringLiteral("Adv Search")), "checkBoxAdvSearch"));
-    row2->addWidget(named(new QCheckBox(QStringLiteral("AI Search")), "checkBoxAISearch"));
-    rows->addLayout(row2);
+    rows->addLayout(searchTermRow());
 
     auto *row3 = new QHBoxLayout;
     row3->addWidget(label(QStringLiteral("Sort by"), false));

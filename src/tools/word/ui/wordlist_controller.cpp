@@ -2,6 +2,8 @@
 #include "tools/word/ui/wordlist_controller.h"
 
 #include "tools/word/engine/wordlist_settings.h"
+#include "widgets/bold_label.h"
+#include "widgets/named_widget.h"
 #include "widgets/settings_io.h"
 
 #include <QCheckBox>
@@ -17,25 +19,6 @@
 
 namespace lexmera {
 namespace wordlist {
-
-namespace {
-
-template <class Control> Control *named(Control *control, const QString &name)
-{
-    control->setObjectName(name);
-    return control;
-}
-
-QLabel *bold(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
 
 QStringList sortLabelsForListType(const QString &listType)
 {
@@ -59,47 +42,23 @@ QStringList sortLabelsForListType(const QString &listType)
 
 Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *contents = new QWidget;
-    area->setWidget(contents);
-    outer->addWidget(area);
-
-    auto *rows = new QVBoxLayout(contents);
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(bold(QStringLiteral("Search Query")));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Words")), "checkBoxWords"));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Case")), "checkBoxCase"));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Regex")), "checkBoxRegex"));
-    row1->addWidget(bold(QStringLiteral("Min. Freq")));
+    QVBoxLayout *rows = scrollingRows();
+    QHBoxLayout *row1 = searchQueryRow();
+    row1->addWidget(boldLabel(QStringLiteral("Min. Freq")));
     spinBoxWordMinFreq = named(new QSpinBox, QStringLiteral("spinBoxWordMinFreq"));
     spinBoxWordMinFreq->setRange(1, 9999);
     row1->addWidget(spinBoxWordMinFreq);
-    row1->addWidget(bold(QStringLiteral("Min. Range")));
+    row1->addWidget(boldLabel(QStringLiteral("Min. Range")));
     spinBoxWordMinRange = named(new QSpinBox, QStringLiteral("spinBoxWordMinRange"));
     spinBoxWordMinRange->setRange(1, 99999);
     row1->addWidget(spinBoxWordMinRange);
     row1->addStretch();
     rows->addLayout(row1);
 
-    auto *row2 = new QHBoxLayout;
-    auto *search = named(new QComboBox, QStringLiteral("comboBoxSearchTerm"));
-    search->setEditable(true);
-    search->setMinimumWidth(300);
-    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row2->addWidget(search, 1);
-    row2->addWidget(named(new QPushButton(QStringLiteral("Start")), "pushButtonStart"));
-    row2->addWidget(named(new QCheckBox(QStringLiteral("Adv Search")), "checkBoxAdvSearch"));
-    row2->addWidget(named(new QCheckBox(QStringLiteral("AI Search")), "checkBoxAISearch"));
-    rows->addLayout(row2);
+    rows->addLayout(searchTermRow());
 
     auto *row3 = new QHBoxLayout;
-    row3->addWidget(bold(QStringLiteral("Sort by")));
+    row3->addWidget(boldLabel(QStringLiteral("Sort by")));
     comboBoxWordSortBy = named(new QComboBox, QStringLiteral("comboBoxWordSortBy"));
     comboBoxWordSortBy->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row3->addWidget(comboBoxWordSortBy);
