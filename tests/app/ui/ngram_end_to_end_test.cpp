@@ -118,6 +118,7 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     EXPECT_EQ(table->item(catOn, 3)->text(), "2");
     EXPECT_EQ(table->item(catOn, 6)->text(), "0.5");
     EXPECT_EQ(table->item(catOn, 7)->text(), "0.0");
+    saveTestShot(*window, "ngram_open_slots");
 
     // Saved results: the page as text with a header line.
     const QString txt = dir.filePath("ngrams.txt");
