@@ -7,6 +7,17 @@
 
 namespace lexmera::bench {
 
+QString takeBenchOption(QStringList &args, const QString &name, const QString &fallback)
+{
+    const int i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const QString value = args.at(i + 1);
+    args.removeAt(i + 1);
+    args.removeAt(i);
+    return value;
+}
+
 double peakMemoryMiB()
 {
     struct rusage usage = {};

@@ -54,4 +54,8 @@ int runKwicTab(int argc, char **argv);
 // replaced by words of the corpus; nothing when one cannot be resolved.
 std::optional<QString> resolveBenchTerm(const QString &corpusPath, const QString &term);
 
+// The value after the option NAME in ARGS, both taken out of ARGS, or
+// FALLBACK when NAME is absent or last.
+QString takeBenchOption(QStringList &args, const QString &name, const QString &fallback);
+
 } // namespace lexmera::bench

@@ -18,17 +18,6 @@ namespace lexmera::bench {
 
 namespace {
 
-QString takeOption(QStringList &args, const QString &name, const QString &fallback)
-{
-    const int i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    const QString value = args.at(i + 1);
-    args.removeAt(i + 1);
-    args.removeAt(i);
-    return value;
-}
-
 // The hits of P's term: one count per query alternative, without windows.
 int64_t countHits(const CollocateParams &p)
 {
@@ -63,10 +52,10 @@ int runCollocate(const QStringList &arguments)
     QStringList args = arguments;
     CollocateParams p;
     takeCollocateRunCopies(p);
-    const QStringList spans = takeOption(args, "--span", "5,5").split(',');
-    p.list_type = takeOption(args, "--list-type", p.list_type);
-    p.likelihood_measure = takeOption(args, "--likelihood", p.likelihood_measure);
-    p.effect_size_measure = takeOption(args, "--effect", p.effect_size_measure);
+    const QStringList spans = takeBenchOption(args, "--span", "5,5").split(',');
+    p.list_type = takeBenchOption(args, "--list-type", p.list_type);
+    p.likelihood_measure = takeBenchOption(args, "--likelihood", p.likelihood_measure);
+    p.effect_size_measure = takeBenchOption(args, "--effect", p.effect_size_measure);
     if (args.size() != 2 || spans.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench collocate DB TERM [--span L,R] "
                              "[--list-type T] [--likelihood M] [--effect E]\n");
