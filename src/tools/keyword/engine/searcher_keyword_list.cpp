@@ -2,6 +2,7 @@
 
 #include "app/json_writer.h"
 #include "tools/cluster/engine/searcher_cluster.h"
+#include "tools/ngram/engine/searcher_ngram.h"
 #include "tools/word/engine/searcher_wordlist.h"
 #include "tools/word/engine/searcher_wordlist_ref.h"
 
@@ -97,6 +98,8 @@ std::optional<KeywordSourceList> SearcherKeywordList::build_source_results(const
         return wordSource(role);
     if (m_keyword.source == QLatin1String("Cluster"))
         return clusterSource(role);
+    if (m_keyword.source == QLatin1String("N-Gram"))
+        return ngramSource(role);
     emit signalWarning(QStringLiteral("Unsupported keyword source: %1").arg(m_keyword.source));
     return std::nullopt;
 }
@@ -230,6 +233,59 @@ std::optional<KeywordSourceList> SearcherKeywordList::clusterSource(const QStrin
     return list;
 }
 
+NgramParams SearcherKeywordList::ngramParams(const QString &role) const
+{
+    NgramParams ngram;
+    ngram.corpus_path = role == kTarget ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path;
+    ngram.only_true_ngrams = m_params.only_true_ngrams;
+    ngram.ngram_size = m_params.ngram_size;
+    ngram.list_type = m_keyword.list_type;
+    ngram.doc_filter_role = role;
+    ngram.doc_filters = m_params.doc_filters;
+    return ngram;
+}
+
+std::optional<KeywordSourceList> SearcherKeywordList::ngramSource(const QString &role)
+{
+    const NgramParams ngram = ngramParams(role);
+    NgramSearchParams search;
+    search.search_query = m_params.search_query;
+    search.search_with_words = m_params.search_with_words;
+    search.search_with_case = m_params.search_with_case;
+    search.search_with_regex = m_params.search_with_regex;
+    search.use_case = m_params.search_with_case;
+    search.open_slots = m_params.open_slots;
+    search.float_precision = m_keyword.float_precision;
+    search.min_freq = m_params.min_freq;
+    search.min_range = m_params.min_range;
+    search.invert_order = false;
+    search.sort_by = QStringLiteral("freq");
+    search.use_query_ast = m_params.use_query_ast;
+    SearcherNgram searcher(ngram, search);
+    connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+    std::optional<NgramResult> listed = searcher.start();
+    if (!listed)
+        return std::nullopt;
+
+    KeywordSourceList list;
+    list.type_count = listed->corpus_type_count;
+    list.token_count = listed->corpus_token_count;
+    list.file_count = listed->corpus_file_count;
+    list.rows.reserve(listed->rows.size());
+    for (int i = 0; i < listed->rows.size(); ++i) {
+        // An open slot has no value and reads "+".
+        QStringList words;
+        for (int slot = 0; slot < listed->ngram_size; ++slot) {
+            const QVariant value = listed->value(i, QStringLiteral("S%1_type").arg(slot));
+            words << (value.isNull() ? QStringLiteral("+") : value.toString());
+        }
+        list.rows.push_back({toJsonText(words), words.join(QLatin1Char(' ')), QString(), QString(),
+                             listed->value(i, QStringLiteral("freq")).toLongLong(),
+                             listed->value(i, QStringLiteral("range")).toLongLong()});
+    }
+    return list;
+}
+
 QString SearcherKeywordList::build_source_signature(const QString &role) const
 {
     const bool target = role == kTarget;
@@ -266,6 +322,15 @@ QString SearcherKeywordList::build_source_signature(const QString &role) const
         fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
         fields.insert("context_search_query", m_context.search_query);
         fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
+    } else if (m_keyword.source == QLatin1String("N-Gram")) {
+        fields.insert("search_query", m_params.search_query);
+        fields.insert("search_with_words", m_params.search_with_words);
+        fields.insert("search_with_case", m_params.search_with_case);
+        fields.insert("search_with_regex", m_params.search_with_regex);
+        fields.insert("ngram_size", m_params.ngram_size);
+        fields.insert("open_slots", m_params.open_slots);
+        fields.insert("only_true_ngrams", m_params.only_true_ngrams);
+        fields.insert("doc_filter_condition", docFilterCondition(ngramParams(role)));
     }
     return toJsonText(fields);
 }

@@ -11,6 +11,7 @@
 #include "search/params.h"
 #include "search/worker_kit.h"
 #include "tools/keyword/engine/create_keyword_list.h"
+#include "tools/ngram/engine/ngram_params.h"
 #include "tools/word/engine/wordlist_params.h"
 
 #include <QMetaType>
@@ -40,6 +41,10 @@ struct KeywordSearchParams : Params
     bool cluster_on_right = false;   // radioButtonClusterOnRight
     bool only_true_clusters = false; // checkBoxOnlyTrueClusters
     bool right_to_left = false;      // Global.Direction.radioButtonRTL
+    // Copies of the N-Gram settings.
+    int ngram_size = 2;            // spinBoxNgramSize
+    int open_slots = 0;            // spinBoxOpenSlotSize
+    bool only_true_ngrams = false; // checkBoxOnlyTrueNgrams
 };
 
 // One row of the result: the `keywordlist` values with the row's rank.
@@ -97,6 +102,8 @@ private:
     Result<KeywordSearchResult> build();
     std::optional<KeywordSourceList> wordSource(const QString &role);
     std::optional<KeywordSourceList> clusterSource(const QString &role);
+    std::optional<KeywordSourceList> ngramSource(const QString &role);
+    NgramParams ngramParams(const QString &role) const;
     bool isWordListCorpus(const QString &role) const;
 
     KeywordListParams m_keyword;

@@ -282,6 +282,42 @@ TEST_F(KeywordRunTest, ClusterSourceOnBothCorpora)
     EXPECT_EQ(tableRows(s_ref, "SELECT count(*) FROM clusters"), QStringList({"2"}));
 }
 
+// The N-Gram source: n-grams of both corpora under the same term, the corpus
+// totals as margins; an open slot reads "+" in label and key.
+TEST_F(KeywordRunTest, NgramSourceOnBothCorpora)
+{
+    KeywordListParams k = keyword();
+    k.source = "N-Gram";
+    KeywordSearchParams p;
+    p.search_query = "banana";
+    p.search_with_words = true;
+    p.ngram_size = 2;
+    const KeywordRun r = run(k, p);
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    // Bigrams: 3 + 2 in the target, 3 + 3 in the reference.
+    EXPECT_EQ(r.result->tar_token_count, 5);
+    EXPECT_EQ(r.result->ref_token_count, 6);
+    QStringList got = rowsOf(*r.result);
+    got.sort();
+    // Only n-grams led by the term: "banana cherry" (1 against 1) and
+    // "banana date" (1 against 0).
+    EXPECT_EQ(got, QStringList({"banana cherry 1 1 1 1 2", "banana date 1 0 1 0 1"}));
+    EXPECT_DOUBLE_EQ(r.result->rows[0].likelihood, round3(logLikelihood({1, 0, 5, 6}, true)));
+
+    // Trigrams led by "apple" with the middle slot open; no reference trigram
+    // has apple.
+    p.search_query = "apple";
+    p.ngram_size = 3;
+    p.open_slots = 1;
+    const KeywordRun open = run(k, p);
+    ASSERT_TRUE(open.result) << open.warnings.join('\n').toStdString();
+    got = rowsOf(*open.result);
+    got.sort();
+    EXPECT_EQ(got, QStringList({"apple + banana 1 0 1 0 1", "apple + cherry 1 0 1 0 1",
+                                "apple + date 1 0 1 0 1"}));
+    EXPECT_EQ(open.result->ref_token_count, 4);
+}
+
 // The cluster side is mirrored in right-to-left mode.
 TEST_F(KeywordRunTest, ClusterPosition)
 {
