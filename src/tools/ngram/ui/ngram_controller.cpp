@@ -1,15 +1,15 @@
 // The N-Gram tab's search bar: three rows in a frameless scroll area.
 #include "tools/ngram/ui/ngram_controller.h"
 
+#include "tools/cluster/engine/cluster_settings.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "widgets/bold_label.h"
+#include "widgets/named_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -22,12 +22,6 @@ namespace ngram {
 namespace {
 
 const QString kFrequency = QStringLiteral("Frequency");
-
-template <class Control> Control *named(Control *control, const QString &name)
-{
-    control->setObjectName(name);
-    return control;
-}
 
 QSpinBox *spinBox(const QString &name, int minimum, int maximum)
 {
@@ -51,33 +45,16 @@ QStringList sortItems(int size, int openSlots)
 
 QString sortKeyOfItem(const QString &item)
 {
-    static const std::pair<const char *, const char *> kKeys[] = {
-        {"Type", "type"}, {"TypeEnd", "type_end"}, {"Frequency", "freq"}, {"Range", "range"}};
-    for (const auto &entry : kKeys) {
-        if (item == QLatin1String(entry.first))
-            return QLatin1String(entry.second);
-    }
-    return item;
+    // The four base items order as the Cluster tab's do; the measures are
+    // their own keys.
+    const QString key = cluster_settings::sortKeyOfLabel(item);
+    return key.isEmpty() ? item : key;
 }
 
 Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *contents = new QWidget;
-    area->setWidget(contents);
-    outer->addWidget(area);
-
-    auto *rows = new QVBoxLayout(contents);
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(boldLabel(QStringLiteral("Search Query")));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Words")), "checkBoxWords"));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Case")), "checkBoxCase"));
-    row1->addWidget(named(new QCheckBox(QStringLiteral("Regex")), "checkBoxRegex"));
+    QVBoxLayout *rows = scrollingRows();
+    QHBoxLayout *row1 = searchQueryRow();
     spinBoxNgramSize = spinBox(QStringLiteral("spinBoxNgramSize"), 1, 25);
     spinBoxOpenSlotSize = spinBox(QStringLiteral("spinBoxOpenSlotSize"), 0, 10);
     spinBoxNgramMinFreq = spinBox(QStringLiteral("spinBoxNgramMinFreq"), 1, 9999);
@@ -93,16 +70,7 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     row1->addStretch();
     rows->addLayout(row1);
 
-    auto *row2 = new QHBoxLayout;
-    auto *search = named(new QComboBox, QStringLiteral("comboBoxSearchTerm"));
-    search->setEditable(true);
-    search->setMinimumWidth(300);
-    search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row2->addWidget(search, 1);
-    row2->addWidget(named(new QPushButton(QStringLiteral("Start")), "pushButtonStart"));
-    row2->addWidget(named(new QCheckBox(QStringLiteral("Adv Search")), "checkBoxAdvSearch"));
-    row2->addWidget(named(new QCheckBox(QStringLiteral("AI Search")), "checkBoxAISearch"));
-    rows->addLayout(row2);
+    rows->addLayout(searchTermRow());
 
     auto *row3 = new QHBoxLayout;
     row3->addWidget(boldLabel(QStringLiteral("Sort by")));
