@@ -12,11 +12,14 @@
 namespace lexmera {
 
 // Triggers ACTIONNAME of WINDOW and answers its "Save Results" dialog with
-// TARGET.
-inline void saveThrough(MainWindow &window, const char *actionName, const QString &target)
+// TARGET; PROPOSED, when given, receives the path the dialog proposed.
+inline void saveThrough(MainWindow &window, const char *actionName, const QString &target,
+                        QString *proposed = nullptr)
 {
     answerWindow("Save Results", [=](QWidget *w) {
         auto *dialog = static_cast<QFileDialog *>(w);
+        if (proposed)
+            *proposed = dialog->selectedFiles().value(0);
         dialog->selectFile(target);
         static_cast<QDialog *>(dialog)->accept();
     });

@@ -2,7 +2,9 @@
 // Start with an empty term and with a term, pages, the results saved as text
 // and the data tables as a ZIP, a double-click on a type that lands in KWIC
 // searching it, and the window closed while a search runs.
+#include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
+#include "saved_results.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
 
@@ -43,31 +45,6 @@ bool waitForIdle(Wordlist &tab, int ms = 30000)
             return !tab.isSearchRunning() && !tab.isAiRunning() && tab.startButton()->isEnabled();
         },
         ms);
-}
-
-void saveThrough(MainWindow &window, const char *actionName, const QString &target,
-                 QString *proposed)
-{
-    answerWindow("Save Results", [=](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        *proposed = dialog->selectedFiles().value(0);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    window.findChild<QAction *>(actionName)->trigger();
-}
-
-QStringList zipNames(const QString &path)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    QStringList names;
-    if (!archive)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
-        names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
-    zip_discard(archive);
-    return names;
 }
 
 } // namespace
@@ -134,7 +111,8 @@ TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
     saveThrough(*window, "actionSave_DataTables", zip, &proposed);
     // Written in the background: the information box comes at its end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !word->isSavingDataTables(); }, 30000));
-    EXPECT_EQ(zipNames(zip), (QStringList{"corpus_info.csv", "wordlist_info.csv", "wordlist.csv"}));
+    EXPECT_EQ(zipEntryNames(zip),
+              (QStringList{"corpus_info.csv", "wordlist_info.csv", "wordlist.csv"}));
 
     // A double-click on a type searches it in KWIC.
     auto *kwic = qobject_cast<Kwic *>(window->tools.value("KWIC"));
