@@ -16,9 +16,7 @@
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -31,17 +29,12 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating ngram results): 
 } // namespace
 
 Ngram::Ngram(QWidget *mainWindow, const QString &corpusPath)
-    : SearchToolWidget(QStringLiteral("N-Gram"), mainWindow, corpusPath),
+    : ListToolWidget(QStringLiteral("N-Gram"), mainWindow, corpusPath),
       m_controller(new ngram::Controller(this)), m_viewer(new ngram::Viewer(this)),
       m_runner(new SearchWorkerRunner(this))
 {
     qRegisterMetaType<NgramResult>();
-    controller = m_controller;
-    viewer = m_viewer;
-    setAutoFillBackground(true);
-    auto *box = static_cast<QVBoxLayout *>(layout());
-    box->addWidget(m_viewer, 1);
-    box->addWidget(m_controller, 0);
+    placeParts(m_controller, m_viewer, m_viewer->tableWidget, {});
     connect(m_controller, &SearchBarFrame::signalStart, this, &Ngram::findHitsAI);
     connect(m_viewer, &ngram::Viewer::doubleClickAction, this,
             [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
@@ -95,26 +88,6 @@ void Ngram::clear_tool()
     m_controller->clear_search();
 }
 
-void Ngram::copy_contents()
-{
-    m_viewer->tableWidget->copyTableItems();
-}
-
-void Ngram::select_all_contents()
-{
-    m_viewer->tableWidget->selectAll();
-}
-
-std::optional<SavedContents> Ngram::save_contents()
-{
-    return SavedContents{QStringLiteral(".txt"), m_viewer->tableWidget->contentsText(), QImage()};
-}
-
-bool Ngram::hasResultTables() const
-{
-    return !corpus_path.isEmpty() && m_hasResult;
-}
-
 Status Ngram::save_datatables(const QString &zipPath)
 {
     const int size = current_ngram_size.value_or(2);
@@ -126,21 +99,11 @@ Status Ngram::save_datatables(const QString &zipPath)
          {}});
 }
 
-QStringList Ngram::get_headers() const
-{
-    return m_viewer->tableWidget->getHeaders();
-}
-
 void Ngram::setupInterface()
 {
     m_viewer->setupInterface();
     m_controller->setupInterface();
     setFocus();
-}
-
-void Ngram::setFocus()
-{
-    m_controller->comboBoxSearchTerm->setFocus();
 }
 
 Ngram::Records Ngram::buildRecords() const

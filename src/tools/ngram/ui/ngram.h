@@ -12,7 +12,7 @@
 #pragma once
 
 #include "tools/ngram/engine/ngram_params.h"
-#include "widgets/search_tool_widget.h"
+#include "widgets/list_tool_widget.h"
 
 #include <optional>
 
@@ -25,7 +25,7 @@ class Controller;
 class Viewer;
 } // namespace ngram
 
-class Ngram : public SearchToolWidget
+class Ngram : public ListToolWidget
 {
     Q_OBJECT
 public:
@@ -41,15 +41,9 @@ public:
     void setCorpusPath(const QString &path) override;
     void set_format_and_list_types() override;
     void clear_tool() override;
-    void copy_contents() override;
-    void select_all_contents() override;
-    std::optional<SavedContents> save_contents() override;
-    bool hasResultTables() const override;
+    // corpus_info and the statistics tables of the last started size.
     Status save_datatables(const QString &zipPath) override;
-    QStringList get_headers() const override;
     void setupInterface() override;
-    using ToolWidget::setFocus;
-    void setFocus() override;
 
     void findHits() override;
     void showResults(const NgramResult &result);
@@ -77,7 +71,6 @@ private:
     ngram::Controller *m_controller;
     ngram::Viewer *m_viewer;
     SearchWorkerRunner *m_runner;
-    bool m_hasResult = false;
 };
 
 } // namespace lexmera
