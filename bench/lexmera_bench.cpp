@@ -21,6 +21,8 @@ int runCluster(const QStringList &args);
 int runNgram(const QStringList &args);
 // collocate_bench.cpp
 int runCollocate(const QStringList &args);
+// keyword_bench.cpp
+int runKeyword(const QStringList &args);
 // export_bench.cpp
 int runExport(const QStringList &args);
 // plot_bench.cpp
@@ -50,6 +52,8 @@ int usage()
                 " [--rebuild]\n"
                 "       lexmera-bench collocate DB TERM [--span L,R] [--list-type T]"
                 " [--likelihood M] [--effect E]\n"
+                "       lexmera-bench keyword TARGET REF [TERM]"
+                " [--source word|cluster|ngram|collocate] [--list-type T]\n"
                 "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n"
                 "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n"
                 "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n");
@@ -104,6 +108,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runCluster(args);
     if (command == QLatin1String("collocate"))
         return lexmera::bench::runCollocate(args);
+    if (command == QLatin1String("keyword"))
+        return lexmera::bench::runKeyword(args);
     if (command == QLatin1String("ngram"))
         return lexmera::bench::runNgram(args);
     if (command == QLatin1String("plot"))

@@ -1,0 +1,98 @@
+// The "keyword" subcommand: one keyword run of TARGET against REF with the
+// tool's default settings, printing the rows, the seconds of each source
+// list, of the keyness step and of the whole run, and peak memory as "name:
+// value" lines. The source lists are first timed alone through the worker's
+// own step, then the whole run (which writes the tables a run from the tab
+// writes) is timed. TERM takes the "@share" markers of the kwic subcommand.
+//
+//   lexmera-bench keyword TARGET REF [TERM] [--source word|cluster|ngram|collocate]
+//                 [--list-type T]
+#include "bench_figures.h"
+
+#include "tools/keyword/engine/searcher_keyword_list.h"
+
+#include <QHash>
+
+#include <cstdio>
+
+namespace lexmera::bench {
+
+namespace {
+
+QString takeOption(QStringList &args, const QString &name, const QString &fallback)
+{
+    const int i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const QString value = args.at(i + 1);
+    args.removeAt(i + 1);
+    args.removeAt(i);
+    return value;
+}
+
+} // namespace
+
+int runKeyword(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    const QString source = takeOption(args, "--source", "word");
+    const QString listType = takeOption(args, "--list-type", "type");
+    const QHash<QString, QString> sources = {
+        {"word", "Word"}, {"cluster", "Cluster"}, {"ngram", "N-Gram"}, {"collocate", "Collocate"}};
+    if (args.size() < 2 || args.size() > 3 || !sources.contains(source)) {
+        std::fprintf(stderr, "usage: lexmera-bench keyword TARGET REF [TERM] "
+                             "[--source word|cluster|ngram|collocate] [--list-type T]\n");
+        return 2;
+    }
+    KeywordListParams keyword;
+    keyword.tar_corpus_path = args.at(0);
+    keyword.ref_corpus_path = args.at(1);
+    keyword.source = sources.value(source);
+    keyword.list_type = listType;
+    KeywordSearchParams params;
+    params.search_with_words = true;
+    if (args.size() == 3) {
+        const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(2));
+        if (!term)
+            return 1;
+        params.search_query = *term;
+        std::printf("term: %s\n", term->toLocal8Bit().constData());
+    }
+
+    auto warnings = [](SearchWorker &worker) {
+        QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
+            std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
+        });
+    };
+    double sourceSeconds[2] = {0, 0};
+    const char *roles[2] = {"target", "reference"};
+    for (int i = 0; i < 2; ++i) {
+        SearcherKeywordList step(keyword, params, {}, {});
+        warnings(step);
+        const Stopwatch clock;
+        if (!step.build_source_results(roles[i]))
+            return 1;
+        sourceSeconds[i] = clock.seconds();
+    }
+
+    SearcherKeywordList worker(keyword, params, {}, {});
+    warnings(worker);
+    // The keyness step reports its time first; the run's own time comes last.
+    QList<double> times;
+    QObject::connect(&worker, &SearchWorker::signalTime,
+                     [&](const QString &, double seconds) { times << seconds; });
+    const Stopwatch clock;
+    const std::optional<KeywordSearchResult> result = worker.start();
+    const double seconds = clock.seconds();
+    if (!result)
+        return 1;
+    std::printf("rows: %lld\n", static_cast<long long>(result->hit_type_count));
+    std::printf("target source seconds: %.4g\n", sourceSeconds[0]);
+    std::printf("reference source seconds: %.4g\n", sourceSeconds[1]);
+    std::printf("keyness seconds: %.4g\n", times.size() > 1 ? times.first() : 0.0);
+    std::printf("seconds: %.4g\n", seconds);
+    std::printf("peak memory MiB: %.4g\n", peakMemoryMiB());
+    return 0;
+}
+
+} // namespace lexmera::bench
