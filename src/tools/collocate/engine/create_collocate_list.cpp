@@ -13,10 +13,11 @@
 #include "tools/word/engine/searcher_wordlist.h"
 
 #include <QHash>
+
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 namespace lexmera {
@@ -95,9 +96,17 @@ struct WindowCounts
 {
     int64_t left = 0;
     int64_t right = 0;
-    std::unordered_set<int64_t> docs;
-    std::vector<int64_t> ids; // duplicates removed when the row is written
+    std::vector<int64_t> docs; // duplicates removed when the row is made
+    std::vector<int64_t> ids;  // duplicates removed when the row is written
 };
+
+// VALUES sorted, without duplicates.
+std::vector<int64_t> distinct(std::vector<int64_t> values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
 
 // The frequency-list key of ROW for LISTTYPE, built like the window text.
 QString corpusKey(const WordListRow &row, const QString &listType, bool caseSensitive)
@@ -200,8 +209,7 @@ struct Candidate
 
 QString joinedIds(std::vector<int64_t> ids)
 {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids = distinct(std::move(ids));
     QString out;
     out.reserve(int(ids.size()) * 8);
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -322,7 +330,9 @@ Status CreateCollocateList::build()
     }
 
     // Windows and counting.
-    QHash<QString, WindowCounts> counts;
+    // Keyed by the UTF-8 text as the database returns it, so a window token
+    // is counted without a text conversion.
+    QHash<QByteArray, WindowCounts> counts;
     int64_t windowTokens = 0;
     bool countingFailed = false;
     QVector<QueryPlan> plans;
@@ -374,14 +384,20 @@ Status CreateCollocateList::build()
                     const int64_t doc = statement->int64(0);
                     for (int i = 0; i < positions; ++i) {
                         const int column = 1 + 2 * i;
-                        if (statement->isNull(column))
+                        const int bytes = sqlite3_column_bytes(statement->handle(), column);
+                        if (bytes == 0) // NULL or the empty text
                             continue;
-                        const QString text = statement->text(column);
-                        if (text.isEmpty())
-                            continue;
-                        WindowCounts &c = counts[text];
+                        const QByteArray text = QByteArray::fromRawData(
+                            reinterpret_cast<const char *>(
+                                sqlite3_column_text(statement->handle(), column)),
+                            bytes);
+                        auto found = counts.find(text);
+                        if (found == counts.end())
+                            found = counts.insert(QByteArray(text.constData(), bytes), {});
+                        WindowCounts &c = *found;
                         ++(right ? c.right : c.left);
-                        c.docs.insert(doc);
+                        if (c.docs.empty() || c.docs.back() != doc)
+                            c.docs.push_back(doc);
                         c.ids.push_back(statement->int64(column + 1));
                         ++windowTokens;
                     }
@@ -424,10 +440,10 @@ Status CreateCollocateList::build()
     emit signalTime(QStringLiteral("Time taken (getting corpus frequencies)"), secondsSinceBegin());
     if (!list)
         return Status();
-    QHash<QString, int64_t> corpusFreq;
+    QHash<QByteArray, int64_t> corpusFreq;
     corpusFreq.reserve(list->rows.size());
     for (const WordListRow &row : list->rows)
-        corpusFreq[corpusKey(row, p.list_type, p.search_with_case)] += row.freq;
+        corpusFreq[corpusKey(row, p.list_type, p.search_with_case).toUtf8()] += row.freq;
     const double corpusTokens = double(list->token_count);
 
     // Candidate table.
@@ -439,12 +455,12 @@ Status CreateCollocateList::build()
         if (freq == corpusFreq.constEnd())
             continue;
         Candidate c;
-        c.type = it.key();
+        c.type = QString::fromUtf8(it.key());
         c.c1 = *freq * spanSize;
         c.left = it->left;
         c.right = it->right;
         c.o11 = c.left + c.right;
-        c.range = int64_t(it->docs.size());
+        c.range = int64_t(distinct(std::move(it->docs)).size());
         c.ids = joinedIds(std::move(it->ids));
         rows.push_back(std::move(c));
     }
