@@ -3,12 +3,14 @@
 
 #include "widgets/settings_io.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -85,6 +87,43 @@ void SearchSettingsPage::setupInterface()
             Qt::UniqueConnection);
     settingsIO->setValues();
     SettingsPage::setupInterface();
+}
+
+QVBoxLayout *SearchSettingsPage::addGroup(const QString &title)
+{
+    auto *group = new QGroupBox(title);
+    m_scroll->addWidget(group);
+    return new QVBoxLayout(group);
+}
+
+QCheckBox *SearchSettingsPage::addCheckBox(QLayout *layout, const QString &text,
+                                           const QString &name)
+{
+    auto *box = new QCheckBox(text);
+    box->setObjectName(name);
+    layout->addWidget(box);
+    return box;
+}
+
+QVBoxLayout *SearchSettingsPage::addDisplayValuesGroup(QCheckBox **raw, QCheckBox **norm)
+{
+    QVBoxLayout *layout = addGroup(QStringLiteral("Display Options"));
+    *raw = addCheckBox(layout, QStringLiteral("Show raw values"),
+                       QStringLiteral("checkBoxShowRawValues"));
+    *norm = addCheckBox(layout, QStringLiteral("Show normalized values"),
+                        QStringLiteral("checkBoxShowNormValues"));
+    return layout;
+}
+
+QPlainTextEdit *SearchSettingsPage::addSystemPromptGroup()
+{
+    QVBoxLayout *layout = addGroup(QStringLiteral("AI Settings"));
+    layout->addWidget(new QLabel(QStringLiteral("AI System Prompt")));
+    auto *prompt = new QPlainTextEdit;
+    prompt->setObjectName(QStringLiteral("plainTextEditSystemPrompt"));
+    layout->addWidget(prompt);
+    m_scroll->addStretch();
+    return prompt;
 }
 
 } // namespace lexmera

@@ -12,7 +12,10 @@
 
 #include <QPointer>
 
+class QCheckBox;
 class QComboBox;
+class QLayout;
+class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace lexmera {
@@ -41,6 +44,17 @@ public:
 protected:
     // Where the tab puts its own groups (inside the scroll area).
     QVBoxLayout *scrollLayout() const { return m_scroll; }
+    // A new group titled TITLE at the end of the scroll area; returns its
+    // layout.
+    QVBoxLayout *addGroup(const QString &title);
+    // A check box showing TEXT, named NAME, at the end of LAYOUT.
+    static QCheckBox *addCheckBox(QLayout *layout, const QString &text, const QString &name);
+    // The "Display Options" group with "Show raw values" (*RAW) and "Show
+    // normalized values" (*NORM); returns its layout.
+    QVBoxLayout *addDisplayValuesGroup(QCheckBox **raw, QCheckBox **norm);
+    // The "AI Settings" group with the "AI System Prompt" text, which ends
+    // the page; returns the text.
+    QPlainTextEdit *addSystemPromptGroup();
     // The tab's own reaction to a changed control; nothing by default.
     virtual void updateInterface(QWidget *control) { Q_UNUSED(control) }
 
