@@ -5,18 +5,16 @@
 #include "tools/cluster/ui/cluster_viewer.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/ui/open_slot_viewer_dialog.h"
-#include "widgets/bold_label.h"
 #include "widgets/pagination_controller.h"
+#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -101,29 +99,14 @@ QString ngramText(const QStringList &values)
 
 Viewer::Viewer(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout;
-    top->addWidget(boldLabel(QStringLiteral("N-Gram Types")));
-    labelTypes = new QLabel(QStringLiteral("0"));
-    top->addWidget(labelTypes);
-    top->addWidget(boldLabel(QStringLiteral("N-Gram Tokens")));
-    labelTokens = new QLabel(QStringLiteral("0"));
-    top->addWidget(labelTokens);
-    paginationController = new PaginationController(&ngram_settings::Preferences(), this);
-    top->addWidget(paginationController);
-    top->addSpacing(1);
-    layout->addLayout(top);
-
-    tableWidget = new TableWidgetCopyContents(this);
-    tableWidget->setSortingEnabled(false);
-    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tableWidget->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    tableWidget->verticalHeader()->setVisible(false);
-    tableWidget->verticalHeader()->setDefaultSectionSize(25);
-    layout->addWidget(tableWidget, 1);
+    // The columns follow the bar's size and open slots (setupTable).
+    const ResultTableFrame frame =
+        buildResultTableFrame(this, QStringLiteral("N-Gram Types"), QStringLiteral("N-Gram Tokens"),
+                              &ngram_settings::Preferences(), {});
+    labelTypes = frame.firstCount;
+    labelTokens = frame.secondCount;
+    paginationController = frame.pages;
+    tableWidget = frame.table;
 
     connect(paginationController, &PaginationController::signalPageChanged, this,
             &Viewer::add_rows);
