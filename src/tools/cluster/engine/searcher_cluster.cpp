@@ -40,16 +40,6 @@ QString alias(int offset)
     return offset >= 0 ? QStringLiteral("R%1").arg(offset) : QStringLiteral("RB%1").arg(-offset);
 }
 
-QString andJoined(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions) {
-        if (!c.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c + QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-
 QString slotColumn(int i)
 {
     return QStringLiteral("S%1").arg(i);
@@ -155,7 +145,7 @@ BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const ClusterParam
                              "COUNT(DISTINCT R0.doc_id), %2 FROM corpus AS R0 %3 WHERE %4 "
                              "GROUP BY %2")
                   .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                       joins.join(QLatin1Char(' ')), andJoined(where));
+                       joins.join(QLatin1Char(' ')), and_joined_conditions(where));
     QStringList having;
     if (p.min_freq > 1) {
         having << QStringLiteral("COUNT(*) >= ?");

@@ -25,16 +25,6 @@ QString slotName(int slot, const char *column)
     return QStringLiteral("S%1_%2").arg(slot).arg(QString::fromLatin1(column));
 }
 
-QString andJoined(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions) {
-        if (!c.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c + QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-
 void combine(int from, int to, int left, QVector<int> &current, QVector<QVector<int>> &out)
 {
     if (left == 0) {
@@ -275,12 +265,12 @@ Result<NgramResult> SearcherNgram::build()
                 QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 %5")
                     .arg(stats, columns.join(QStringLiteral(", ")),
                          values.join(QStringLiteral(", ")), cache, joins.join(QLatin1Char(' ')));
-            const QString condition = andJoined(where);
+            const QString condition = and_joined_conditions(where);
             if (!condition.isEmpty())
                 sql += QStringLiteral(" WHERE ") + condition;
             sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
             if (!having.isEmpty())
-                sql += QStringLiteral(" HAVING ") + andJoined(having);
+                sql += QStringLiteral(" HAVING ") + and_joined_conditions(having);
             Transaction transaction(db());
             Result<Statement> statement = db().prepare(sql);
             if (!statement)

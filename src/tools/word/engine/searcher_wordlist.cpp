@@ -40,16 +40,6 @@ bool testsCorpusRows(const QStringList &conditions)
     return false;
 }
 
-QString andJoined(const QStringList &conditions)
-{
-    QStringList parts;
-    for (const QString &c : conditions) {
-        if (!c.trimmed().isEmpty())
-            parts << QLatin1Char('(') + c + QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(" AND "));
-}
-
 // The SELECT of the lexicon rows (LEXICON's row columns) that PLAN's
 // conditions accept, every component testing the same row. PLAN has
 // conditions.
@@ -69,7 +59,7 @@ QString candidateSql(const QueryPlan &plan, const wordlist::Lexicon &lexicon)
         sql += QStringLiteral(" INNER JOIN lexicon AS LEX%1 ON LEX%1.type_id = %2.type_id")
                    .arg(positions.at(i))
                    .arg(base);
-    return sql + QStringLiteral(" WHERE ") + andJoined(plan.sql_where_elements);
+    return sql + QStringLiteral(" WHERE ") + and_joined_conditions(plan.sql_where_elements);
 }
 
 QString columnExpression(const wordlist::ListTypeSpec &spec, const QString &column,
@@ -165,7 +155,8 @@ Result<WordListResult> SearcherWordList::build()
                                      QStringLiteral("docs"));
     }
     const QString searchedDocs = QStringLiteral("SELECT DISTINCT R0.doc_id FROM docs AS R0") + [&] {
-        const QString where = andJoined(onDocs.fragments.restrictions + QStringList{filterOnR0});
+        const QString where =
+            and_joined_conditions(onDocs.fragments.restrictions + QStringList{filterOnR0});
         return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
     }();
     const bool docsRestricted = p.use_sql || !filterOnR0.isEmpty();
@@ -371,7 +362,7 @@ Result<WordListResult> SearcherWordList::build()
             if (context)
                 where << context->sql;
             where << QStringLiteral("R0.type_id IS NOT NULL");
-            sql += QStringLiteral(" WHERE ") + andJoined(where);
+            sql += QStringLiteral(" WHERE ") + and_joined_conditions(where);
             sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
             if (!having.isEmpty())
                 sql += QStringLiteral(" HAVING ") + having.join(QStringLiteral(" AND "));
