@@ -359,6 +359,13 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
     const QString order = get_sort_condition(m_params.sort_by, m_params.invert_order);
     if (order.isEmpty())
         return workerRefusal(QStringLiteral("Unknown sort key: \"%1\".").arg(m_params.sort_by));
+    // The Cluster and N-Gram workers build texts for the plain list types only.
+    if (m_keyword.source != QLatin1String("Word") && m_keyword.list_type.contains(QLatin1Char('[')))
+        return workerRefusal(
+            QStringLiteral("The list type \"%1\" combines values of several entries and serves "
+                           "the Word source only. Choose a list type without brackets for the "
+                           "%2 source.")
+                .arg(m_keyword.list_type, m_keyword.source));
     // A failed source run has reported its own warning.
     std::optional<KeywordSourceList> tar = build_source_results(kTarget);
     if (!tar || stopRequested())

@@ -345,7 +345,8 @@ TEST_F(KeywordRunTest, ClusterPosition)
 }
 
 // A reference run that fails after the target's: its warning is passed on,
-// no record, and the previous keyword list stays.
+// no record, and the previous keyword list stays; so too for a conflated
+// list type with the Cluster source and for an unknown source.
 TEST_F(KeywordRunTest, FailingReferenceKeepsPreviousList)
 {
     ASSERT_TRUE(run(keyword()).result);
@@ -360,6 +361,17 @@ TEST_F(KeywordRunTest, FailingReferenceKeepsPreviousList)
     EXPECT_FALSE(r.warnings.isEmpty());
     EXPECT_EQ(r.finished, 1);
     EXPECT_EQ(r.progress.last(), 100);
+    EXPECT_EQ(tableRows(s_tar, "SELECT * FROM keywordlist"), before);
+
+    KeywordListParams conflated = keyword();
+    conflated.source = "Cluster";
+    conflated.list_type = "type+[pos]";
+    const KeywordRun refused = run(conflated);
+    EXPECT_FALSE(refused.result);
+    ASSERT_EQ(refused.warnings.size(), 1);
+    EXPECT_TRUE(refused.warnings.first().contains("\"type+[pos]\""))
+        << refused.warnings.first().toStdString();
+    EXPECT_EQ(refused.finished, 1);
     EXPECT_EQ(tableRows(s_tar, "SELECT * FROM keywordlist"), before);
 
     KeywordListParams other = keyword();
