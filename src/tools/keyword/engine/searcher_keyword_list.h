@@ -3,8 +3,10 @@
 // tool's own worker, called synchronously on this worker's thread (only its
 // warnings are passed on), hands both to CreateKeywordList, and reads the
 // written `keywordlist` back in the order of the sort key with SQL ranks.
-// The Word source lists the target by the search term and the reference
-// whole; a corpus imported from word lists contributes its stored list.
+// Sources: "Word" (the target listed by the search term, the reference
+// whole; a corpus imported from word lists contributes its stored list),
+// "Cluster" and "N-Gram" (both corpora searched with the same term). Any
+// other source ends the run with "Unsupported keyword source: ...".
 #pragma once
 
 #include "search/doc_filter_manager.h"
