@@ -1,7 +1,9 @@
 // The shared commands of the list tabs.
 #include "widgets/list_tool_widget.h"
 
+#include "corpus/corpus_info.h"
 #include "corpus/data_table_export.h"
+#include "corpus/list_types.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QComboBox>
@@ -20,6 +22,32 @@ void ListToolWidget::placeParts(QWidget *bar, QWidget *view, TableWidgetCopyCont
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->addWidget(view, 1);
     box->addWidget(bar, 0);
+}
+
+void ListToolWidget::setCorpusPath(const QString &path)
+{
+    if (path != corpus_path)
+        m_hasResult = false;
+    corpus_path = path;
+}
+
+void ListToolWidget::set_format_and_list_types()
+{
+    if (corpus_path.isEmpty()) {
+        ToolWidget::set_format_and_list_types();
+        return;
+    }
+    const Result<CorpusInfoRecord> info = readCorpusInfo(corpus_path);
+    if (!info)
+        return;
+    const QStringList types = listTypesForIndexerType(
+        info->contains(QStringLiteral("indexer_type")) ? info->text(QStringLiteral("indexer_type"))
+                                                       : QStringLiteral("type"));
+    SettingsModule &settings = getSettings();
+    const QString prefs = QStringLiteral("Preferences");
+    settings.set(prefs, QStringLiteral("comboBoxListTypes"), types);
+    if (settings.get(prefs, QStringLiteral("comboBoxListType")).toString().isEmpty())
+        settings.set(prefs, QStringLiteral("comboBoxListType"), types.value(0));
 }
 
 void ListToolWidget::copy_contents()

@@ -18,6 +18,13 @@ class ListToolWidget : public SearchToolWidget
 public:
     using SearchToolWidget::SearchToolWidget;
 
+    // A new target forgets that a search left result tables.
+    void setCorpusPath(const QString &path) override;
+    // The list types of the target's indexer type ("type" when the corpus
+    // names none) into Preferences, with the first chosen when none is; a
+    // corpus that cannot be read keeps the list types it had (its search
+    // reports the failure). Without a target: no list types.
+    void set_format_and_list_types() override;
     void copy_contents() override;
     void select_all_contents() override;
     std::optional<SavedContents> save_contents() override;

@@ -57,33 +57,6 @@ QStringList Cluster::aiGenericFailures() const
            << QStringLiteral("The prompt could not be processed");
 }
 
-void Cluster::setCorpusPath(const QString &path)
-{
-    if (path != corpus_path)
-        m_hasResult = false;
-    corpus_path = path;
-}
-
-void Cluster::set_format_and_list_types()
-{
-    if (corpus_path.isEmpty()) {
-        ToolWidget::set_format_and_list_types();
-        return;
-    }
-    // A corpus that cannot be read keeps the list types it had; the search
-    // reports the failure when it opens the corpus.
-    const Result<CorpusInfoRecord> info = readCorpusInfo(corpus_path);
-    if (!info)
-        return;
-    const QStringList types = listTypesForIndexerType(
-        info->contains(QStringLiteral("indexer_type")) ? info->text(QStringLiteral("indexer_type"))
-                                                       : QStringLiteral("type"));
-    SettingsClass &prefs = cluster_settings::Preferences();
-    prefs.set(QStringLiteral("comboBoxListTypes"), types);
-    if (prefs.toString(QStringLiteral("comboBoxListType")).isEmpty())
-        prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
-}
-
 void Cluster::clear_tool()
 {
     m_viewer->clear_view();

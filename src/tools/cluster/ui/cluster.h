@@ -34,8 +34,6 @@ public:
 
     bool hasListType() const override { return true; }
     SettingsModule &getSettings() override;
-    void setCorpusPath(const QString &path) override;
-    void set_format_and_list_types() override;
     void clear_tool() override;
     void setupInterface() override;
 

@@ -54,34 +54,6 @@ QStringList Ngram::aiGenericFailures() const
            << QStringLiteral("The prompt could not be processed");
 }
 
-void Ngram::setCorpusPath(const QString &path)
-{
-    if (path != corpus_path)
-        m_hasResult = false;
-    corpus_path = path;
-}
-
-void Ngram::set_format_and_list_types()
-{
-    SettingsClass &prefs = ngram_settings::Preferences();
-    if (corpus_path.isEmpty()) {
-        prefs.set(QStringLiteral("comboBoxListTypes"), QStringList());
-        prefs.set(QStringLiteral("comboBoxListType"), QString());
-        return;
-    }
-    // A corpus that cannot be read keeps the list types it had; the search
-    // reports the failure when it opens the corpus.
-    const Result<CorpusInfoRecord> info = readCorpusInfo(corpus_path);
-    if (!info)
-        return;
-    const QStringList types = listTypesForIndexerType(
-        info->contains(QStringLiteral("indexer_type")) ? info->text(QStringLiteral("indexer_type"))
-                                                       : QStringLiteral("type"));
-    prefs.set(QStringLiteral("comboBoxListTypes"), types);
-    if (prefs.toString(QStringLiteral("comboBoxListType")).isEmpty())
-        prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
-}
-
 void Ngram::clear_tool()
 {
     m_viewer->clear_view();

@@ -38,8 +38,6 @@ public:
 
     bool hasListType() const override { return true; }
     SettingsModule &getSettings() override;
-    void setCorpusPath(const QString &path) override;
-    void set_format_and_list_types() override;
     void clear_tool() override;
     // corpus_info and the statistics tables of the last started size.
     Status save_datatables(const QString &zipPath) override;

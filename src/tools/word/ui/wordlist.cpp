@@ -58,13 +58,6 @@ QStringList Wordlist::aiGenericFailures() const
            << QStringLiteral("The prompt could not be processed");
 }
 
-void Wordlist::setCorpusPath(const QString &path)
-{
-    if (path != corpus_path)
-        m_hasResult = false;
-    corpus_path = path;
-}
-
 void Wordlist::set_format_and_list_types()
 {
     SettingsClass &prefs = wordlist_settings::Preferences();

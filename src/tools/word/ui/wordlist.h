@@ -38,7 +38,6 @@ public:
 
     bool hasListType() const override { return true; }
     SettingsModule &getSettings() override;
-    void setCorpusPath(const QString &path) override;
     void set_format_and_list_types() override;
     void set_list_type(const QString &listType) override;
     void set_sort_by_options() override;
