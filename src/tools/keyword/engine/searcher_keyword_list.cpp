@@ -38,6 +38,16 @@ QStringList keyColumns(const QString &listType)
     return columns.value(listType);
 }
 
+// A Cluster or N-Gram item from its slot values: a slot without a value
+// reads "+" in the key (the tuple of slot texts) and in the label.
+KeywordSourceRow slotRow(const QVariantList &slotValues, int64_t freq, int64_t range)
+{
+    QStringList words;
+    for (const QVariant &value : slotValues)
+        words << (value.isNull() ? QStringLiteral("+") : value.toString());
+    return {toJsonText(words), words.join(QLatin1Char(' ')), QString(), QString(), freq, range};
+}
+
 QString columnText(const WordListRow &row, const QString &column)
 {
     if (column == QLatin1String("type"))
@@ -223,12 +233,10 @@ std::optional<KeywordSourceList> SearcherKeywordList::clusterSource(const QStrin
     list.file_count = listed->file_count;
     list.rows.reserve(listed->rows.size());
     for (const ClusterRow &row : listed->rows) {
-        // A slot without a value reads "+" in the key and in the label.
-        QStringList words;
+        QVariantList slotValues;
         for (const QString &word : row.words)
-            words << (word.isNull() ? QStringLiteral("+") : word);
-        list.rows.push_back({toJsonText(words), words.join(QLatin1Char(' ')), QString(), QString(),
-                             row.freq, row.range});
+            slotValues << QVariant(word); // a null text stays a null value
+        list.rows.push_back(slotRow(slotValues, row.freq, row.range));
     }
     return list;
 }
@@ -273,15 +281,12 @@ std::optional<KeywordSourceList> SearcherKeywordList::ngramSource(const QString 
     list.file_count = listed->corpus_file_count;
     list.rows.reserve(listed->rows.size());
     for (int i = 0; i < listed->rows.size(); ++i) {
-        // An open slot has no value and reads "+".
-        QStringList words;
-        for (int slot = 0; slot < listed->ngram_size; ++slot) {
-            const QVariant value = listed->value(i, QStringLiteral("S%1_type").arg(slot));
-            words << (value.isNull() ? QStringLiteral("+") : value.toString());
-        }
-        list.rows.push_back({toJsonText(words), words.join(QLatin1Char(' ')), QString(), QString(),
-                             listed->value(i, QStringLiteral("freq")).toLongLong(),
-                             listed->value(i, QStringLiteral("range")).toLongLong()});
+        QVariantList slotValues;
+        for (int slot = 0; slot < listed->ngram_size; ++slot)
+            slotValues << listed->value(i, QStringLiteral("S%1_type").arg(slot));
+        list.rows.push_back(slotRow(slotValues,
+                                    listed->value(i, QStringLiteral("freq")).toLongLong(),
+                                    listed->value(i, QStringLiteral("range")).toLongLong()));
     }
     return list;
 }
@@ -295,42 +300,35 @@ QString SearcherKeywordList::build_source_signature(const QString &role) const
                           {"list_type", m_keyword.list_type},
                           {"min_freq", m_params.min_freq},
                           {"min_range", m_params.min_range}};
-    if (m_keyword.source == QLatin1String("Word")) {
-        const bool bothTexts =
-            !isWordListCorpus(kTarget) && !isWordListCorpus(QStringLiteral("reference"));
-        const bool useContext = target ? m_params.use_context : bothTexts && m_params.use_context;
-        fields.insert("search_query", target                   ? m_params.search_query
-                                      : isWordListCorpus(role) ? kImported
-                                                               : QString(""));
-        fields.insert("search_with_words", m_params.search_with_words);
-        fields.insert("search_with_case", m_params.search_with_case);
-        fields.insert("search_with_regex", m_params.search_with_regex);
-        fields.insert("use_context", useContext);
-        fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
-        fields.insert("context_search_query",
-                      target || useContext ? m_context.search_query : QString(""));
-        fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
-    } else if (m_keyword.source == QLatin1String("Cluster")) {
-        fields.insert("search_query", m_params.search_query);
-        fields.insert("search_with_words", m_params.search_with_words);
-        fields.insert("search_with_case", m_params.search_with_case);
-        fields.insert("search_with_regex", m_params.search_with_regex);
-        fields.insert("use_context", m_params.use_context);
-        fields.insert("size", m_params.cluster_size);
-        fields.insert("position", get_cluster_position());
-        fields.insert("only_true_clusters", m_params.only_true_clusters);
-        fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
-        fields.insert("context_search_query", m_context.search_query);
-        fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
-    } else if (m_keyword.source == QLatin1String("N-Gram")) {
-        fields.insert("search_query", m_params.search_query);
-        fields.insert("search_with_words", m_params.search_with_words);
-        fields.insert("search_with_case", m_params.search_with_case);
-        fields.insert("search_with_regex", m_params.search_with_regex);
+    // Fields that every source reads from the search record.
+    fields.insert("search_query", m_params.search_query);
+    fields.insert("search_with_words", m_params.search_with_words);
+    fields.insert("search_with_case", m_params.search_with_case);
+    fields.insert("search_with_regex", m_params.search_with_regex);
+    if (m_keyword.source == QLatin1String("N-Gram")) {
         fields.insert("ngram_size", m_params.ngram_size);
         fields.insert("open_slots", m_params.open_slots);
         fields.insert("only_true_ngrams", m_params.only_true_ngrams);
         fields.insert("doc_filter_condition", docFilterCondition(ngramParams(role)));
+        return toJsonText(fields);
+    }
+    fields.insert("use_context", m_params.use_context);
+    fields.insert("use_sql", target ? m_params.use_sql : !m_refSql.search_query.isEmpty());
+    fields.insert("context_search_query", m_context.search_query);
+    fields.insert("sql_search_query", target ? m_sql.search_query : m_refSql.search_query);
+    if (m_keyword.source == QLatin1String("Word") && !target) {
+        // The reference is listed whole, with the context only when both
+        // corpora are built from texts.
+        const bool useContext = !isWordListCorpus(kTarget) &&
+                                !isWordListCorpus(QStringLiteral("reference")) &&
+                                m_params.use_context;
+        fields.insert("search_query", isWordListCorpus(role) ? kImported : QString(""));
+        fields.insert("use_context", useContext);
+        fields.insert("context_search_query", useContext ? m_context.search_query : QString(""));
+    } else if (m_keyword.source == QLatin1String("Cluster")) {
+        fields.insert("size", m_params.cluster_size);
+        fields.insert("position", get_cluster_position());
+        fields.insert("only_true_clusters", m_params.only_true_clusters);
     }
     return toJsonText(fields);
 }
