@@ -3,6 +3,7 @@
 #include "widgets/search_tool_widget.h"
 
 #include "ai/ai_search_worker.h"
+#include "search/worker_kit.h"
 #include "widgets/warning_queue.h"
 
 #include <QCheckBox>
@@ -199,6 +200,17 @@ void SearchToolWidget::closeEvent(QCloseEvent *event)
         aiThread->wait(2000);
     }
     ToolWidget::closeEvent(event);
+}
+
+void SearchToolWidget::startWorker(SearchWorkerRunner *runner, std::unique_ptr<SearchWorker> worker)
+{
+    connect(worker.get(), &SearchWorker::signalProgress, this, &SearchToolWidget::signalProgress);
+    connect(worker.get(), &SearchWorker::signalStatus, this, &SearchToolWidget::signalStatus);
+    connect(worker.get(), &SearchWorker::signalWarning, this, &SearchToolWidget::showWarning);
+    worker->setProperty("corpus_path", corpus_path);
+    runner->start(std::move(worker));
+    objThread = runner->thread();
+    obj = runner->worker();
 }
 
 } // namespace lexmera

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QComboBox;
@@ -22,6 +23,8 @@ class QPushButton;
 
 namespace lexmera {
 
+class SearchWorker;
+class SearchWorkerRunner;
 class WarningQueue;
 
 class SearchToolWidget : public ToolWidget
@@ -81,6 +84,11 @@ public:
     QComboBox *searchBox() const;
 
 protected:
+    // Starts WORKER (its result already connected) on RUNNER: its progress,
+    // status and warnings reach the tab, the corpus manager's delete check
+    // finds the run's corpus in its "corpus_path" property, and objThread
+    // and obj name the run.
+    void startWorker(SearchWorkerRunner *runner, std::unique_ptr<SearchWorker> worker);
     // End of a run: Start enabled again (unless an AI request still runs),
     // then signalTime with LABEL and the run's seconds.
     void finishRun(const QString &label);

@@ -122,15 +122,8 @@ void Cluster::findHits()
     auto worker = std::make_unique<SearcherCluster>(records.params, records.context, records.sql);
     // The tab reports the time of the whole search at the thread's end; the
     // worker's own time is not passed on.
-    connect(worker.get(), &SearcherCluster::signalProgress, this, &Cluster::signalProgress);
-    connect(worker.get(), &SearcherCluster::signalStatus, this, &Cluster::signalStatus);
-    connect(worker.get(), &SearcherCluster::signalWarning, this, &Cluster::showWarning);
     connect(worker.get(), &SearcherCluster::signalResult, this, &Cluster::showResults);
-    // The corpus manager's delete check reads the run's corpus here.
-    worker->setProperty("corpus_path", corpus_path);
-    m_runner->start(std::move(worker));
-    objThread = m_runner->thread();
-    obj = m_runner->worker();
+    startWorker(m_runner, std::move(worker));
 }
 
 void Cluster::showResults(const ClusterResult &result)

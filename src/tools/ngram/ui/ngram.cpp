@@ -139,15 +139,8 @@ void Ngram::findHits()
     auto worker = std::make_unique<SearcherNgram>(records.ngram, records.search);
     // The tab reports the time of the whole search at the thread's end; the
     // worker's own time is not passed on.
-    connect(worker.get(), &SearcherNgram::signalProgress, this, &Ngram::signalProgress);
-    connect(worker.get(), &SearcherNgram::signalStatus, this, &Ngram::signalStatus);
-    connect(worker.get(), &SearcherNgram::signalWarning, this, &Ngram::showWarning);
     connect(worker.get(), &SearcherNgram::signalResult, this, &Ngram::showResults);
-    // The corpus manager's delete check reads the run's corpus here.
-    worker->setProperty("corpus_path", corpus_path);
-    m_runner->start(std::move(worker));
-    objThread = m_runner->thread();
-    obj = m_runner->worker();
+    startWorker(m_runner, std::move(worker));
 }
 
 void Ngram::showResults(const NgramResult &result)

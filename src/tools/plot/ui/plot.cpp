@@ -230,15 +230,8 @@ void Plot::findHits()
     if (QPushButton *start = startButton())
         start->setEnabled(false);
     auto *worker = new SearcherPlot(records.params, records.context, records.sql, records.order);
-    connect(worker, &SearcherPlot::signalProgress, this, &Plot::signalProgress);
-    connect(worker, &SearcherPlot::signalStatus, this, &Plot::signalStatus);
-    connect(worker, &SearcherPlot::signalWarning, this, &Plot::showWarning);
     connect(worker, &SearcherPlot::signalResult, this, &Plot::show_results);
-    // The corpus manager's delete check reads the run's corpus here.
-    worker->setProperty("corpus_path", corpus_path);
-    m_runner->start(std::unique_ptr<SearchWorker>(worker));
-    objThread = m_runner->thread();
-    obj = m_runner->worker();
+    startWorker(m_runner, std::unique_ptr<SearchWorker>(worker));
 }
 
 void Plot::show_results(const PlotSearchResult &result)

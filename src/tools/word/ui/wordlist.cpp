@@ -157,10 +157,7 @@ void Wordlist::findHits()
     std::unique_ptr<SearchWorker> worker;
     auto connectCommon = [this](auto *w) {
         using W = std::remove_pointer_t<decltype(w)>;
-        connect(w, &W::signalProgress, this, &Wordlist::signalProgress);
-        connect(w, &W::signalStatus, this, &Wordlist::signalStatus);
         connect(w, &W::signalTime, this, &Wordlist::signalTime);
-        connect(w, &W::signalWarning, this, &Wordlist::showWarning);
         connect(w, &W::signalResult, this, &Wordlist::showResults);
     };
     if (records.params.corpus_format == QLatin1String(kFormatRawFiles) ||
@@ -173,11 +170,7 @@ void Wordlist::findHits()
         connectCommon(w);
         worker.reset(w);
     }
-    // The corpus manager's delete check reads the run's corpus here.
-    worker->setProperty("corpus_path", corpus_path);
-    m_runner->start(std::move(worker));
-    objThread = m_runner->thread();
-    obj = m_runner->worker();
+    startWorker(m_runner, std::move(worker));
 }
 
 void Wordlist::showResults(const WordListResult &result)
