@@ -90,6 +90,7 @@ TEST(ClusterEndToEnd, ClustersSortsPagesSavesAndJumpsToKwic)
     EXPECT_EQ(viewer->labelTypes->text(), "152/152");
     EXPECT_EQ(viewer->labelTokens->text(), "155/155");
     ASSERT_EQ(table->rowCount(), 100);
+    saveTestShot(*window, "clusters");
     EXPECT_EQ(table->item(0, 0)->text(), "the dog");
     EXPECT_EQ(table->item(1, 0)->text(), "the cat");
 

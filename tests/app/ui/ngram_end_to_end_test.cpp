@@ -2,7 +2,9 @@
 // corpus, size 3 with one open slot, Start, rows with "+" and the slot
 // measures, the results saved as text and the data tables as a ZIP, and a
 // double-click on an n-gram that lands in KWIC.
+#include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
+#include "saved_results.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
 
@@ -41,29 +43,6 @@ bool waitForIdle(Ngram &tab, int ms = 30000)
 {
     return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
                            ms);
-}
-
-void saveThrough(MainWindow &window, const char *actionName, const QString &target)
-{
-    answerWindow("Save Results", [=](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    window.findChild<QAction *>(actionName)->trigger();
-}
-
-QStringList zipNames(const QString &path)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    QStringList names;
-    if (!archive)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
-        names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
-    zip_discard(archive);
-    return names;
 }
 
 } // namespace
@@ -133,7 +112,7 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     const QString zip = dir.filePath("ngrams.zip");
     saveThrough(*window, "actionSave_DataTables", zip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isSavingDataTables(); }, 30000));
-    EXPECT_EQ(zipNames(zip),
+    EXPECT_EQ(zipEntryNames(zip),
               (QStringList{"corpus_info.csv", "ngram_3_stats_info.csv", "ngram_3_stats.csv"}));
 
     // A double-click on an n-gram without an open slot searches it in KWIC.

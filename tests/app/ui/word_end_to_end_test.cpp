@@ -85,6 +85,7 @@ TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
         window->statusTimeWidget->text().startsWith("Time taken (creating word list results): "));
     EXPECT_EQ(viewer->labelEntries->text(), "154/155");
     ASSERT_EQ(table->rowCount(), 100);
+    saveTestShot(*window, "word_list");
     EXPECT_EQ(table->item(0, 0)->text(), "the");
     viewer->paginationController->nextPageButton->click();
     EXPECT_EQ(table->rowCount(), 54);
