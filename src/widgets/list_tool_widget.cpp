@@ -4,10 +4,14 @@
 #include "corpus/corpus_info.h"
 #include "corpus/data_table_export.h"
 #include "corpus/list_types.h"
+#include "search/query_processor.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QComboBox>
+#include <QVector>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lexmera {
 
@@ -48,6 +52,13 @@ void ListToolWidget::set_format_and_list_types()
     settings.set(prefs, QStringLiteral("comboBoxListTypes"), types);
     if (settings.get(prefs, QStringLiteral("comboBoxListType")).toString().isEmpty())
         settings.set(prefs, QStringLiteral("comboBoxListType"), types.value(0));
+}
+
+QString ListToolWidget::lengthRefusal(const Params &params, int size, const QString &message)
+{
+    const QVector<int> lengths = QueryProcessor(QueryRecord(params)).get_query_lengths();
+    const int longest = lengths.isEmpty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
+    return longest > size ? message : QString();
 }
 
 void ListToolWidget::copy_contents()

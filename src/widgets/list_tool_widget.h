@@ -10,6 +10,7 @@
 
 namespace lexmera {
 
+struct Params;
 class TableWidgetCopyContents;
 
 class ListToolWidget : public SearchToolWidget
@@ -41,6 +42,10 @@ protected:
     // after corpus_info.
     void placeParts(QWidget *bar, QWidget *view, TableWidgetCopyContents *table,
                     const QStringList &resultTables);
+
+    // The guard of the tabs whose entries have a size: MESSAGE when an
+    // alternative of PARAMS's query has more positions than SIZE, else empty.
+    static QString lengthRefusal(const Params &params, int size, const QString &message);
 
     // Set when a search delivered its result tables, cleared by a new target.
     bool m_hasResult = false;

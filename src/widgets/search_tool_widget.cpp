@@ -208,6 +208,8 @@ void SearchToolWidget::startWorker(SearchWorkerRunner *runner, std::unique_ptr<S
     connect(worker.get(), &SearchWorker::signalStatus, this, &SearchToolWidget::signalStatus);
     connect(worker.get(), &SearchWorker::signalWarning, this, &SearchToolWidget::showWarning);
     worker->setProperty("corpus_path", corpus_path);
+    if (QPushButton *start = startButton())
+        start->setEnabled(false); // until finishRun
     runner->start(std::move(worker));
     objThread = runner->thread();
     obj = runner->worker();

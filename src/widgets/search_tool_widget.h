@@ -86,8 +86,8 @@ public:
 protected:
     // Starts WORKER (its result already connected) on RUNNER: its progress,
     // status and warnings reach the tab, the corpus manager's delete check
-    // finds the run's corpus in its "corpus_path" property, and objThread
-    // and obj name the run.
+    // finds the run's corpus in its "corpus_path" property, objThread and
+    // obj name the run, and Start stays disabled until finishRun.
     void startWorker(SearchWorkerRunner *runner, std::unique_ptr<SearchWorker> worker);
     // End of a run: Start enabled again (unless an AI request still runs),
     // then signalTime with LABEL and the run's seconds.

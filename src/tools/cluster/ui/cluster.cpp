@@ -97,13 +97,9 @@ QString Cluster::refusalOf(const Records &records) const
     const QString refusal = startRefusal(records.params.search_query);
     if (!refusal.isEmpty())
         return refusal;
-    const QVector<int> lengths =
-        QueryProcessor(QueryRecord(static_cast<const Params &>(records.params)))
-            .get_query_lengths();
-    const int longest = lengths.isEmpty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
-    if (longest > records.params.size)
-        return QStringLiteral("The number of search terms exceeds the cluster size setting.");
-    return QString();
+    return lengthRefusal(records.params, records.params.size,
+                         QStringLiteral("The number of search terms exceeds the cluster size "
+                                        "setting."));
 }
 
 void Cluster::findHits()
@@ -116,8 +112,6 @@ void Cluster::findHits()
     }
     markRunStart();
     m_viewer->clear_view();
-    if (QPushButton *start = startButton())
-        start->setEnabled(false);
 
     auto worker = std::make_unique<SearcherCluster>(records.params, records.context, records.sql);
     // The tab reports the time of the whole search at the thread's end; the

@@ -113,13 +113,9 @@ QString Ngram::refusalOf(const Records &records) const
     const QString refusal = startRefusal(records.search.search_query, false);
     if (!refusal.isEmpty())
         return refusal;
-    const QVector<int> lengths =
-        QueryProcessor(QueryRecord(static_cast<const Params &>(records.search)))
-            .get_query_lengths();
-    const int longest = lengths.isEmpty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
-    if (longest > records.ngram.ngram_size)
-        return QStringLiteral("The number of search terms exceeds the ngram size setting.");
-    return QString();
+    return lengthRefusal(records.search, records.ngram.ngram_size,
+                         QStringLiteral("The number of search terms exceeds the ngram size "
+                                        "setting."));
 }
 
 void Ngram::findHits()
@@ -133,8 +129,6 @@ void Ngram::findHits()
     markRunStart();
     current_ngram_size = records.ngram.ngram_size;
     m_viewer->setupTable();
-    if (QPushButton *start = startButton())
-        start->setEnabled(false);
 
     auto worker = std::make_unique<SearcherNgram>(records.ngram, records.search);
     // The tab reports the time of the whole search at the thread's end; the

@@ -227,8 +227,6 @@ void Plot::findHits()
     }
     markRunStart();
     m_view->clear_view();
-    if (QPushButton *start = startButton())
-        start->setEnabled(false);
     auto *worker = new SearcherPlot(records.params, records.context, records.sql, records.order);
     connect(worker, &SearcherPlot::signalResult, this, &Plot::show_results);
     startWorker(m_runner, std::unique_ptr<SearchWorker>(worker));

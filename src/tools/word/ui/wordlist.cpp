@@ -151,8 +151,6 @@ void Wordlist::findHits()
     }
     markRunStart();
     m_viewer->clear_view();
-    if (QPushButton *start = startButton())
-        start->setEnabled(false);
 
     std::unique_ptr<SearchWorker> worker;
     auto connectCommon = [this](auto *w) {
