@@ -38,16 +38,6 @@
 
 using namespace lexmera;
 
-namespace {
-
-bool waitForIdle(Cluster &tab, int ms = 30000)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           ms);
-}
-
-} // namespace
-
 TEST(ClusterEndToEnd, ClustersSortsPagesSavesAndJumpsToKwic)
 {
     Global::resetToDefaults();

@@ -4,6 +4,7 @@
 // a double-clicked hit starts a KWIC search for its text, and Save Results
 // writes the shown text.
 #include "../../tools/kwic/ui/kwic_ui_corpora.h"
+#include "saved_results.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
 
@@ -33,12 +34,6 @@
 using namespace lexmera;
 
 namespace {
-
-bool waitForIdle(File &tab)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           20000);
-}
 
 // A double-click as the window system delivers it: press, release, then the
 // double-click event. Item views act on a double-click only over the item

@@ -37,16 +37,6 @@
 
 using namespace lexmera;
 
-namespace {
-
-bool waitForIdle(Ngram &tab, int ms = 30000)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           ms);
-}
-
-} // namespace
-
 TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
 {
     Global::resetToDefaults();

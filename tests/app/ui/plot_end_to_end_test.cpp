@@ -47,16 +47,6 @@
 
 using namespace lexmera;
 
-namespace {
-
-bool waitForIdle(Plot &tab)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           30000);
-}
-
-} // namespace
-
 TEST(PlotEndToEnd, PlotOverlayGraphicViewJumpAndSaves)
 {
     Global::resetToDefaults();

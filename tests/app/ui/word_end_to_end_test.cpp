@@ -36,19 +36,6 @@
 
 using namespace lexmera;
 
-namespace {
-
-bool waitForIdle(Wordlist &tab, int ms = 30000)
-{
-    return QTest::qWaitFor(
-        [&] {
-            return !tab.isSearchRunning() && !tab.isAiRunning() && tab.startButton()->isEnabled();
-        },
-        ms);
-}
-
-} // namespace
-
 TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
 {
     Global::resetToDefaults();
