@@ -1,7 +1,14 @@
 #include "tools/keyword/engine/searcher_keyword_list.h"
 
+#include "app/global.h"
 #include "app/json_writer.h"
+#include "corpus/corpus_info.h"
+#include "corpus/list_types.h"
+#include "tools/cluster/engine/cluster_settings.h"
 #include "tools/cluster/engine/searcher_cluster.h"
+#include "tools/collocate/engine/collocate_settings.h"
+#include "tools/collocate/engine/searcher_collocate.h"
+#include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/engine/searcher_ngram.h"
 #include "tools/word/engine/searcher_wordlist.h"
 #include "tools/word/engine/searcher_wordlist_ref.h"
@@ -48,6 +55,18 @@ KeywordSourceRow slotRow(const QVariantList &slotValues, int64_t freq, int64_t r
     return {toJsonText(words), words.join(QLatin1Char(' ')), QString(), QString(), freq, range};
 }
 
+// Whether a source worker's WARNING says that its list is not the one asked
+// for (a failed statement, context search or list builder, a refused
+// record): every warning but those about single values or terms. An invalid
+// or timed-out regular expression only matches nothing, and a refused SQL
+// term is left out by the source tool itself.
+bool isSourceFailure(const QString &warning)
+{
+    return !warning.startsWith(QLatin1String(kInvalidRegexWarning)) &&
+           !warning.startsWith(QLatin1String(kRegexTimeOutWarning)) &&
+           !warning.startsWith(QLatin1String("The SQL search term "));
+}
+
 QString columnText(const WordListRow &row, const QString &column)
 {
     if (column == QLatin1String("type"))
@@ -58,6 +77,117 @@ QString columnText(const WordListRow &row, const QString &column)
 }
 
 } // namespace
+
+Result<KeywordCorpusShape> readKeywordCorpusShape(const QString &path)
+{
+    Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    if (!db)
+        return db.error();
+    const Result<CorpusInfoRecord> info = readCorpusInfo(*db);
+    if (!info)
+        return info.error();
+    KeywordCorpusShape shape;
+    shape.format = info->text(QString::fromLatin1(info_key::format));
+    shape.list_types =
+        listTypesForIndexerType(info->text(QString::fromLatin1(info_key::indexer_type)), true);
+    if (shape.format == QLatin1String(kFormatWordList)) {
+        Result<Statement> read =
+            db->prepare(QStringLiteral("SELECT list_type FROM wordlist_info LIMIT 1"));
+        if (!read)
+            return read.error();
+        const Statement::Step step = read->step();
+        if (step == Statement::Step::Error)
+            return makeError(db->errorMessage());
+        if (step != Statement::Step::Row)
+            return makeError(QStringLiteral("wordlist_info is empty"));
+        shape.list_types = QStringList{read->text(0)};
+    }
+    return shape;
+}
+
+QStringList commonKeywordListTypes(const KeywordCorpusShape &tar, const KeywordCorpusShape &ref)
+{
+    static const QStringList order = {"type",
+                                      "type+pos",
+                                      "type+[pos]",
+                                      "type+headword",
+                                      "type+pos+headword",
+                                      "pos",
+                                      "headword",
+                                      "headword+[type]",
+                                      "headword+pos",
+                                      "headword+[pos]",
+                                      "headword+[type]+[pos]"};
+    auto common = [](const QStringList &a, const QStringList &b) {
+        QStringList both;
+        for (const QString &t : a) {
+            if (b.contains(t) && !both.contains(t))
+                both << t;
+        }
+        return both;
+    };
+    auto reduced = [](const KeywordCorpusShape &side) {
+        if (side.format != QLatin1String(kFormatWordList))
+            return side.list_types;
+        QStringList out;
+        for (const QString &t : side.list_types)
+            out << t.section(QLatin1Char('+'), 0, 0);
+        return out;
+    };
+    QStringList types = common(tar.list_types, ref.list_types);
+    if (types.isEmpty())
+        types = common(reduced(tar), reduced(ref));
+    // A list type outside the fixed order comes first, in its own order.
+    std::stable_sort(types.begin(), types.end(), [](const QString &a, const QString &b) {
+        return order.indexOf(a) < order.indexOf(b);
+    });
+    return types;
+}
+
+void takeKeywordRunCopies(KeywordSearchParams &params)
+{
+    params.use_query_ast = Global::General().toBool(QStringLiteral("useQueryAST"), true);
+    params.doc_filters = doc_filter_manager().snapshot();
+    params.right_to_left = Global::Direction().toBool(QStringLiteral("radioButtonRTL"));
+
+    const SettingsClass &cluster = cluster_settings::Controllers();
+    params.cluster_size = cluster.toInt(QStringLiteral("spinBoxClusterMinSize"), 2);
+    params.cluster_on_left = cluster.toBool(QStringLiteral("radioButtonClusterOnLeft"));
+    params.cluster_on_right = cluster.toBool(QStringLiteral("radioButtonClusterOnRight"));
+    params.only_true_clusters =
+        cluster_settings::Preferences().toBool(QStringLiteral("checkBoxOnlyTrueClusters"));
+
+    params.ngram_size = ngram_settings::Controllers().toInt(QStringLiteral("spinBoxNgramSize"), 2);
+    params.open_slots = ngram_settings::Controllers().toInt(QStringLiteral("spinBoxOpenSlotSize"));
+    params.only_true_ngrams =
+        ngram_settings::Preferences().toBool(QStringLiteral("checkBoxOnlyTrueNgrams"));
+
+    // Read by name: fields the Collocate module lacks keep the record's
+    // defaults, which are that module's own.
+    SettingsModule &collocate = collocate_settings::module();
+    const SettingsClass *controls = collocate.find(QStringLiteral("Controllers"));
+    const SettingsClass *prefs = collocate.find(QStringLiteral("Preferences"));
+    if (controls) {
+        params.collocate_span_left =
+            controls->toInt(QStringLiteral("spinBoxCollocateSpanFrom"), params.collocate_span_left);
+        params.collocate_span_right =
+            controls->toInt(QStringLiteral("spinBoxCollocateSpanTo"), params.collocate_span_right);
+    }
+    if (prefs) {
+        params.collocate_likelihood_measure = prefs->toString(QStringLiteral("comboBoxProbStat"),
+                                                              params.collocate_likelihood_measure);
+        params.collocate_likelihood_measure_threshold =
+            prefs->toString(QStringLiteral("comboBoxProbStatThreshold"),
+                            params.collocate_likelihood_measure_threshold);
+        params.collocate_effect_size_measure = prefs->toString(
+            QStringLiteral("comboBoxEffectStat"), params.collocate_effect_size_measure);
+        params.collocate_effect_size_measure_threshold =
+            prefs->toString(QStringLiteral("comboBoxEffectStatThreshold"),
+                            params.collocate_effect_size_measure_threshold);
+        params.collocate_make_lowercase =
+            prefs->toBool(QStringLiteral("checkBoxTreatLC"), params.collocate_make_lowercase);
+    }
+}
 
 SearcherKeywordList::SearcherKeywordList(KeywordListParams keyword, KeywordSearchParams params,
                                          ContextParams context, SQLParams sql, SQLParams refSql)
@@ -110,8 +240,19 @@ std::optional<KeywordSourceList> SearcherKeywordList::build_source_results(const
         return clusterSource(role);
     if (m_keyword.source == QLatin1String("N-Gram"))
         return ngramSource(role);
+    if (m_keyword.source == QLatin1String("Collocate"))
+        return collocateSource(role);
     emit signalWarning(QStringLiteral("Unsupported keyword source: %1").arg(m_keyword.source));
     return std::nullopt;
+}
+
+void SearcherKeywordList::followSourceWarnings(SearchWorker *source)
+{
+    connect(source, &SearchWorker::signalWarning, this, [this](const QString &warning) {
+        if (isSourceFailure(warning))
+            m_sourceFailed = true;
+        emit signalWarning(warning);
+    });
 }
 
 std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &role)
@@ -132,7 +273,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
     std::optional<WordListResult> listed;
     if (isWordListCorpus(role)) {
         SearcherWordListRef reader(WordListRefParams{path}, word);
-        connect(&reader, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+        followSourceWarnings(&reader);
         listed = reader.start();
     } else if (target) {
         word.search_query = m_params.search_query;
@@ -143,7 +284,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
         word.use_context = m_params.use_context;
         word.use_sql = m_params.use_sql;
         SearcherWordList searcher(word, m_context, m_sql);
-        connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+        followSourceWarnings(&searcher);
         listed = searcher.start();
     } else {
         // The reference is listed whole: it is the look-up for the target's
@@ -162,7 +303,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
             context.span_left = context.span_right = 0;
         }
         SearcherWordList searcher(word, context, m_refSql);
-        connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+        followSourceWarnings(&searcher);
         listed = searcher.start();
     }
     if (!listed)
@@ -222,7 +363,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::clusterSource(const QStrin
     cluster.use_query_ast = m_params.use_query_ast;
     cluster.doc_filters = m_params.doc_filters;
     SearcherCluster searcher(cluster, m_context, sql);
-    connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+    followSourceWarnings(&searcher);
     std::optional<ClusterResult> listed = searcher.start();
     if (!listed)
         return std::nullopt;
@@ -270,7 +411,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::ngramSource(const QString 
     search.sort_by = QStringLiteral("freq");
     search.use_query_ast = m_params.use_query_ast;
     SearcherNgram searcher(ngram, search);
-    connect(&searcher, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
+    followSourceWarnings(&searcher);
     std::optional<NgramResult> listed = searcher.start();
     if (!listed)
         return std::nullopt;
@@ -289,6 +430,69 @@ std::optional<KeywordSourceList> SearcherKeywordList::ngramSource(const QString 
                                     listed->value(i, QStringLiteral("range")).toLongLong()));
     }
     return list;
+}
+
+std::optional<KeywordSourceList> SearcherKeywordList::collocateSource(const QString &role)
+{
+    const bool target = role == kTarget;
+    const SQLParams &sql = target ? m_sql : m_refSql;
+    CollocateParams collocate;
+    static_cast<Params &>(collocate) = m_params;
+    collocate.corpus_path = target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path;
+    collocate.use_sql = !sql.search_query.isEmpty();
+    // The runs take the spans mirrored in right-to-left mode; the signature
+    // keeps them as set.
+    collocate.span_left = m_params.collocate_span_left;
+    collocate.span_right = m_params.collocate_span_right;
+    if (m_params.right_to_left)
+        std::swap(collocate.span_left, collocate.span_right);
+    collocate.min_freq = m_params.min_freq;
+    collocate.min_range = m_params.min_range;
+    collocate.likelihood_measure = m_params.collocate_likelihood_measure;
+    collocate.likelihood_measure_threshold = m_params.collocate_likelihood_measure_threshold;
+    collocate.effect_size_measure = m_params.collocate_effect_size_measure;
+    collocate.effect_size_measure_threshold = m_params.collocate_effect_size_measure_threshold;
+    collocate.float_precision = m_keyword.float_precision;
+    collocate.sort_by = QStringLiteral("freq_lr");
+    collocate.invert_order = false;
+    collocate.list_type = m_keyword.list_type;
+    collocate.doc_filter_role = role;
+    collocate.use_query_ast = m_params.use_query_ast;
+    collocate.doc_filters = m_params.doc_filters;
+    SearcherCollocate searcher(collocate, m_context, sql);
+    followSourceWarnings(&searcher);
+    std::optional<CollocateResult> listed = searcher.start();
+    if (!listed)
+        return std::nullopt;
+
+    KeywordSourceList list;
+    list.type_count = listed->type_count;
+    list.token_count = listed->token_count;
+    // The documents of the corpus, 0 when its corpus_info has no row.
+    const Result<CorpusInfoRecord> info = readCorpusInfo(collocate.corpus_path);
+    list.file_count = info ? info->integer(QString::fromLatin1(info_key::file_count)) : 0;
+    list.rows.reserve(listed->rows.size());
+    for (const CollocateRow &row : listed->rows) {
+        list.rows.push_back({row.type, row.type, QString(), QString(), row.freq_lr, row.range});
+        if (target && !row.ids.isEmpty())
+            m_tarJumpIds.insert(row.type, row.ids);
+    }
+    return list;
+}
+
+QVector<KeywordRow>
+SearcherKeywordList::add_keyword_jump_payloads(QVector<KeywordRow> rows,
+                                               const QHash<QString, QString> &jump_ids)
+{
+    for (KeywordRow &row : rows) {
+        const auto it = jump_ids.constFind(row.type);
+        if (it == jump_ids.constEnd() || it->isEmpty())
+            continue;
+        row.jump_payload = {{QStringLiteral("mode"), QStringLiteral("collocate")},
+                            {QStringLiteral("term"), row.type},
+                            {QStringLiteral("ids"), *it}};
+    }
+    return rows;
 }
 
 QString SearcherKeywordList::build_source_signature(const QString &role) const
@@ -329,6 +533,16 @@ QString SearcherKeywordList::build_source_signature(const QString &role) const
         fields.insert("size", m_params.cluster_size);
         fields.insert("position", get_cluster_position());
         fields.insert("only_true_clusters", m_params.only_true_clusters);
+    } else if (m_keyword.source == QLatin1String("Collocate")) {
+        fields.insert("span_left", m_params.collocate_span_left);
+        fields.insert("span_right", m_params.collocate_span_right);
+        fields.insert("likelihood_measure", m_params.collocate_likelihood_measure);
+        fields.insert("likelihood_measure_threshold",
+                      m_params.collocate_likelihood_measure_threshold);
+        fields.insert("effect_size_measure", m_params.collocate_effect_size_measure);
+        fields.insert("effect_size_measure_threshold",
+                      m_params.collocate_effect_size_measure_threshold);
+        fields.insert("make_lowercase", m_params.collocate_make_lowercase);
     }
     return toJsonText(fields);
 }
@@ -357,7 +571,8 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
     const QString order = get_sort_condition(m_params.sort_by, m_params.invert_order);
     if (order.isEmpty())
         return workerRefusal(QStringLiteral("Unknown sort key: \"%1\".").arg(m_params.sort_by));
-    // The Cluster and N-Gram workers build texts for the plain list types only.
+    // The Cluster, N-Gram and Collocate workers build texts for the plain
+    // list types only.
     if (m_keyword.source != QLatin1String("Word") && m_keyword.list_type.contains(QLatin1Char('[')))
         return workerRefusal(
             QStringLiteral("The list type \"%1\" combines values of several entries and serves "
@@ -365,11 +580,13 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
                            "%2 source.")
                 .arg(m_keyword.list_type, m_keyword.source));
     // A failed source run has reported its own warning.
+    m_sourceFailed = false;
+    m_tarJumpIds.clear();
     std::optional<KeywordSourceList> tar = build_source_results(kTarget);
-    if (!tar || stopRequested())
+    if (!tar || m_sourceFailed || stopRequested())
         return workerRefusal(QString());
     std::optional<KeywordSourceList> ref = build_source_results(QStringLiteral("reference"));
-    if (!ref || stopRequested())
+    if (!ref || m_sourceFailed || stopRequested())
         return workerRefusal(QString());
 
     Status s = openConnection(m_keyword.tar_corpus_path, m_params.search_with_case);
@@ -410,6 +627,8 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
         result.rows.clear();
         result.hit_token_count = 0;
     }
+    if (m_keyword.source == QLatin1String("Collocate"))
+        result.rows = add_keyword_jump_payloads(std::move(result.rows), m_tarJumpIds);
     result.hit_type_count = result.rows.size();
 
     Result<Statement> info = db().prepare(

@@ -5,8 +5,10 @@
 // written `keywordlist` back in the order of the sort key with SQL ranks.
 // Sources: "Word" (the target listed by the search term, the reference
 // whole; a corpus imported from word lists contributes its stored list),
-// "Cluster" and "N-Gram" (both corpora searched with the same term). Any
-// other source ends the run with "Unsupported keyword source: ...".
+// "Cluster", "N-Gram" and "Collocate" (both corpora searched with the same
+// term). Any other source ends the run with "Unsupported keyword source: ...".
+// A source run that returns nothing, or that reported a statement, context
+// or builder failure on the way, fails the run before keyness is computed.
 #pragma once
 
 #include "search/doc_filter_manager.h"
@@ -16,7 +18,9 @@
 #include "tools/ngram/engine/ngram_params.h"
 #include "tools/word/engine/wordlist_params.h"
 
+#include <QHash>
 #include <QMetaType>
+#include <QVariantMap>
 #include <QVector>
 
 #include <optional>
@@ -47,7 +51,21 @@ struct KeywordSearchParams : Params
     int ngram_size = 2;            // spinBoxNgramSize
     int open_slots = 0;            // spinBoxOpenSlotSize
     bool only_true_ngrams = false; // checkBoxOnlyTrueNgrams
+    // Copies of the Collocate settings (spans as set, not mirrored).
+    int collocate_span_left = 5;  // spinBoxCollocateSpanFrom
+    int collocate_span_right = 5; // spinBoxCollocateSpanTo
+    QString collocate_likelihood_measure = QStringLiteral("Log-Likelihood (4-term)");
+    QString collocate_likelihood_measure_threshold =
+        QStringLiteral("p<0.05 (3.84 with Bonferroni)");
+    QString collocate_effect_size_measure = QStringLiteral("MI");
+    QString collocate_effect_size_measure_threshold = QStringLiteral("All values");
+    bool collocate_make_lowercase = true; // checkBoxTreatLC
 };
+
+// Fills the copies of PARAMS (query switch, document filters, the Cluster,
+// N-Gram and Collocate settings and the text direction) from the live
+// settings. The interface thread, when a run is set up.
+void takeKeywordRunCopies(KeywordSearchParams &params);
 
 // One row of the result: the `keywordlist` values with the row's rank.
 struct KeywordRow
@@ -56,6 +74,9 @@ struct KeywordRow
     int64_t rank = 0;
     int64_t freq_tar = 0, freq_ref = 0, range_tar = 0, range_ref = 0;
     double likelihood = 0, effect = 0;
+    // Collocate source only: {"mode": "collocate", "term", "ids"}; empty for
+    // a collocate without ids and for every row of the other sources.
+    QVariantMap jump_payload;
 };
 
 struct KeywordSearchResult
@@ -66,6 +87,25 @@ struct KeywordSearchResult
     int64_t tar_type_count = 0, tar_token_count = 0, tar_file_count = 0;
     int64_t ref_type_count = 0, ref_token_count = 0, ref_file_count = 0;
 };
+
+// What the Keyword tab reads of one corpus to offer its list types: the
+// `format` of its corpus_info and its list types (those of its indexer type
+// with the combined and conflated ones; for a corpus imported from word
+// lists the one list type its wordlist_info stores).
+struct KeywordCorpusShape
+{
+    QString format;
+    QStringList list_types;
+};
+
+// Reads PATH read-only; fails with the reader's message when corpus_info or,
+// for a word-list corpus, wordlist_info cannot be read. Any thread.
+Result<KeywordCorpusShape> readKeywordCorpusShape(const QString &path);
+
+// The list types of both corpora in the fixed order; when none is common,
+// each word-list side is first reduced to the part of its list type before
+// the first "+".
+QStringList commonKeywordListTypes(const KeywordCorpusShape &tar, const KeywordCorpusShape &ref);
 
 class SearcherKeywordList : public SearchWorker
 {
@@ -93,6 +133,11 @@ public:
     // The join key of a Word row under LIST_TYPE: one text, or a JSON array of
     // texts for a tuple.
     static QString get_row_key(const WordListRow &row, const QString &list_type);
+    // ROWS with the jump payload of each row's collocate among JUMP_IDS (the
+    // target list's collocate text -> its ids); collocates with empty ids
+    // give none.
+    static QVector<KeywordRow> add_keyword_jump_payloads(QVector<KeywordRow> rows,
+                                                         const QHash<QString, QString> &jump_ids);
 
 signals:
     void signalResult(const lexmera::KeywordSearchResult &result);
@@ -105,6 +150,9 @@ private:
     std::optional<KeywordSourceList> wordSource(const QString &role);
     std::optional<KeywordSourceList> clusterSource(const QString &role);
     std::optional<KeywordSourceList> ngramSource(const QString &role);
+    std::optional<KeywordSourceList> collocateSource(const QString &role);
+    // Passes a source worker's warnings on and notes the failures among them.
+    void followSourceWarnings(SearchWorker *source);
     NgramParams ngramParams(const QString &role) const;
     bool isWordListCorpus(const QString &role) const;
 
@@ -114,6 +162,7 @@ private:
     SQLParams m_sql;
     SQLParams m_refSql;
     bool m_sourceFailed = false;
+    QHash<QString, QString> m_tarJumpIds; // Collocate source: target collocate -> ids
 };
 
 } // namespace lexmera

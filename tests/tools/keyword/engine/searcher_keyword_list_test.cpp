@@ -318,6 +318,127 @@ TEST_F(KeywordRunTest, NgramSourceOnBothCorpora)
     EXPECT_EQ(open.result->ref_token_count, 4);
 }
 
+// "type freq_tar freq_ref" of every row, sorted.
+QStringList collocateRows(const KeywordSearchResult &result)
+{
+    QStringList got;
+    for (const KeywordRow &r : result.rows)
+        got << QString("%1 %2 %3").arg(r.type).arg(r.freq_tar).arg(r.freq_ref);
+    got.sort();
+    return got;
+}
+
+// The Collocate source searches both corpora with the same term and spans;
+// each row of the target's collocates carries a jump to their own tokens.
+// Spans 1 and 1 around "banana": target apple 2, cherry 1, date 1;
+// reference (banana banana banana cherry) banana 4, cherry 1.
+TEST_F(KeywordRunTest, CollocateSourceOnBothCorpora)
+{
+    KeywordListParams k = keyword();
+    k.source = "Collocate";
+    KeywordSearchParams p;
+    p.search_query = "banana";
+    p.search_with_words = true;
+    p.collocate_span_left = 1;
+    p.collocate_span_right = 1;
+    p.collocate_likelihood_measure_threshold = "All values";
+    const KeywordRun r = run(k, p);
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    EXPECT_EQ(collocateRows(*r.result), QStringList({"apple 2 0", "cherry 1 1", "date 1 0"}));
+    EXPECT_EQ(r.result->tar_token_count, 4);
+    EXPECT_EQ(r.result->ref_token_count, 5);
+    // The documents of each corpus_info.
+    EXPECT_EQ(r.result->tar_file_count, 2);
+    EXPECT_EQ(r.result->ref_file_count, 2);
+    for (const KeywordRow &row : r.result->rows) {
+        EXPECT_EQ(row.jump_payload.value("mode").toString(), "collocate") << row.type.toStdString();
+        EXPECT_EQ(row.jump_payload.value("term").toString(), row.type);
+        const QStringList ids = row.jump_payload.value("ids").toString().split(',');
+        EXPECT_EQ(ids.size(), row.freq_tar) << row.type.toStdString();
+    }
+    EXPECT_EQ(tableRows(s_ref, "SELECT count(*) FROM collocates"), QStringList({"2"}));
+
+    // Word rows carry no payload.
+    const KeywordRun word = run(keyword());
+    ASSERT_TRUE(word.result);
+    for (const KeywordRow &row : word.result->rows)
+        EXPECT_TRUE(row.jump_payload.isEmpty());
+}
+
+// Right-to-left mode exchanges the spans of the runs while the signature
+// keeps them as set: From 0 and To 1 then look one token to the left.
+TEST_F(KeywordRunTest, CollocateSpansRightToLeft)
+{
+    KeywordListParams k = keyword();
+    k.source = "Collocate";
+    KeywordSearchParams p;
+    p.search_query = "banana";
+    p.search_with_words = true;
+    p.collocate_span_left = 0;
+    p.collocate_span_right = 1;
+    p.collocate_likelihood_measure_threshold = "All values";
+    p.right_to_left = true;
+    const KeywordRun r = run(k, p);
+    ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
+    EXPECT_EQ(collocateRows(*r.result), QStringList({"apple 2 0"}));
+    SearcherKeywordList worker(k, p, {}, {});
+    const QString signature = worker.build_source_signature("reference");
+    EXPECT_TRUE(signature.contains("\"span_left\": 0, \"span_right\": 1"))
+        << signature.toStdString();
+    EXPECT_TRUE(signature.contains("\"make_lowercase\": true"));
+    EXPECT_TRUE(signature.contains("\"likelihood_measure_threshold\": \"All values\""));
+}
+
+// A collocate list builder that refuses its record leaves the previous
+// collocates in place, which its worker would still return: the keyword run
+// counts the source as failed, computes nothing and keeps its last list. An
+// invalid regular expression alone does not fail a source.
+TEST_F(KeywordRunTest, BuilderFailureFailsTheSource)
+{
+    KeywordListParams k = keyword();
+    k.source = "Collocate";
+    KeywordSearchParams p;
+    p.search_query = "banana";
+    p.search_with_words = true;
+    p.collocate_likelihood_measure_threshold = "All values";
+    ASSERT_TRUE(run(k, p).result);
+    const QStringList before = tableRows(s_tar, "SELECT * FROM keywordlist");
+    const QStringList info = tableRows(s_tar, "SELECT * FROM keywordlist_info");
+
+    KeywordSearchParams bad = p;
+    bad.collocate_likelihood_measure = "Bogus";
+    bad.collocate_span_left = 2; // a different run, so a new list would differ
+    const KeywordRun r = run(k, bad);
+    EXPECT_FALSE(r.result);
+    ASSERT_FALSE(r.warnings.isEmpty());
+    EXPECT_TRUE(r.warnings.first().contains("Bogus")) << r.warnings.first().toStdString();
+    EXPECT_EQ(r.finished, 1);
+    EXPECT_EQ(tableRows(s_tar, "SELECT * FROM keywordlist"), before);
+    EXPECT_EQ(tableRows(s_tar, "SELECT * FROM keywordlist_info"), info);
+
+    KeywordSearchParams regex;
+    regex.search_query = "(";
+    regex.search_with_regex = true;
+    const KeywordRun invalid = run(keyword(), regex);
+    EXPECT_TRUE(invalid.result);
+    ASSERT_EQ(invalid.warnings.size(), 1);
+    EXPECT_TRUE(invalid.warnings.first().startsWith("Invalid regex pattern."));
+}
+
+TEST(KeywordJumpPayloads, ByCollocateText)
+{
+    QVector<KeywordRow> rows(3);
+    rows[0].type = "apple";
+    rows[1].type = "pear";
+    rows[2].type = "fig";
+    const QVector<KeywordRow> out =
+        SearcherKeywordList::add_keyword_jump_payloads(rows, {{"apple", "3,7"}, {"fig", ""}});
+    EXPECT_EQ(out[0].jump_payload,
+              QVariantMap({{"mode", "collocate"}, {"term", "apple"}, {"ids", "3,7"}}));
+    EXPECT_TRUE(out[1].jump_payload.isEmpty());
+    EXPECT_TRUE(out[2].jump_payload.isEmpty());
+}
+
 // The cluster side is mirrored in right-to-left mode.
 TEST_F(KeywordRunTest, ClusterPosition)
 {
