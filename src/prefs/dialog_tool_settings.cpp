@@ -5,9 +5,9 @@
 #include "tools/chatai/engine/chatai_settings.h"
 #include "tools/chatai/ui/chatai_settings_viewer.h"
 #include "tools/cluster/ui/cluster_settings_viewer.h"
-#include "tools/collocate/engine/collocate_settings.h"
+#include "tools/collocate/ui/collocate_settings_viewer.h"
 #include "tools/file/ui/file_settings_viewer.h"
-#include "tools/keyword/engine/keyword_settings.h"
+#include "tools/keyword/ui/keyword_settings_viewer.h"
 #include "tools/kwic/ui/kwic_settings_viewer.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/ui/ngram_settings_viewer.h"
@@ -46,10 +46,11 @@ SettingsDialog::PageList ToolSettings::defaultPages()
         {QStringLiteral("N-Gram"),
          [](QWidget *dialog) -> SettingsPage * { return new NgramSettingsViewer(dialog); }},
         {QStringLiteral("Collocate"),
-         placeholder("Collocate", "collocate", &collocate_settings::module)},
+         [](QWidget *dialog) -> SettingsPage * { return new CollocateSettingsViewer(dialog); }},
         {QStringLiteral("Word"),
          [](QWidget *dialog) -> SettingsPage * { return new WordlistSettingsViewer(dialog); }},
-        {QStringLiteral("Keyword"), placeholder("Keyword", "keyword", &keyword_settings::module)},
+        {QStringLiteral("Keyword"),
+         [](QWidget *dialog) -> SettingsPage * { return new KeywordlistSettingsViewer(dialog); }},
         {QStringLiteral("Wordcloud"),
          [](QWidget *dialog) -> SettingsPage * { return new WordcloudSettingsViewer(dialog); }},
         {QStringLiteral("ChatAI"),

@@ -1,0 +1,163 @@
+// The Collocate tab's result view.
+#include "tools/collocate/ui/collocate_viewer.h"
+
+#include "app/global.h"
+#include "search/display_filters.h"
+#include "tools/collocate/engine/collocate_settings.h"
+#include "widgets/pagination_controller.h"
+#include "widgets/result_table_frame.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace lexmera {
+namespace collocate {
+
+namespace {
+
+constexpr int kScaledColumn = 2;
+
+QTableWidgetItem *numberItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+bool rightToLeft()
+{
+    return Global::Direction().toBool(QStringLiteral("radioButtonRTL"));
+}
+
+} // namespace
+
+QStringList collocateHeaders(bool rightToLeft)
+{
+    QStringList headers = {
+        QStringLiteral("Collocate"), QStringLiteral("Rank"),       QStringLiteral("Freq(Scaled)"),
+        QStringLiteral("FreqLR"),    QStringLiteral("FreqL"),      QStringLiteral("FreqR"),
+        QStringLiteral("Range"),     QStringLiteral("Likelihood"), QStringLiteral("Effect")};
+    if (rightToLeft)
+        headers.swapItemsAt(4, 5);
+    return headers;
+}
+
+Viewer::Viewer(QWidget *parent) : QWidget(parent)
+{
+    const ResultTableFrame frame = buildResultTableFrame(
+        this, QStringLiteral("Collocate Types"), QStringLiteral("Collocate Tokens"),
+        &collocate_settings::Preferences(), collocateHeaders(false));
+    labelTypes = frame.firstCount;
+    labelTokens = frame.secondCount;
+    paginationController = frame.pages;
+    tableWidget = frame.table;
+
+    connect(paginationController, &PaginationController::signalPageChanged, this,
+            &Viewer::add_rows);
+    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
+            &Viewer::updateResultsWindow);
+    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    setupInterface();
+}
+
+void Viewer::setupInterface()
+{
+    tableWidget->setColumnHidden(kScaledColumn, true);
+    clear_view();
+}
+
+void Viewer::clear_view()
+{
+    tableWidget->setRowCount(0);
+    labelTypes->setText(QStringLiteral("0"));
+    labelTokens->setText(QStringLiteral("0"));
+    paginationController->setupInterface();
+}
+
+void Viewer::show_results(const CollocateResult &result)
+{
+    tableWidget->setHorizontalHeaderLabels(collocateHeaders(rightToLeft()));
+    m_result = result;
+    if (result.token_count == 0) {
+        m_shown.clear();
+        clear_view();
+        showWarning(QStringLiteral("No hits found!"));
+        return;
+    }
+    updateResultsWindow();
+}
+
+void Viewer::updateResultsWindow()
+{
+    if (!m_result)
+        return;
+    const DisplayFilters filters = DisplayFilters::fromSettings();
+    m_shown.clear();
+    int64_t shownTokens = 0;
+    for (int i = 0; i < m_result->rows.size(); ++i) {
+        const CollocateRow &row = m_result->rows.at(i);
+        if (!filters.passes(row.type))
+            continue;
+        m_shown << i;
+        shownTokens += row.freq_lr;
+    }
+    labelTokens->setText(QStringLiteral("%1/%2").arg(shownTokens).arg(m_result->token_count));
+    labelTypes->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(m_result->type_count));
+    paginationController->set_pagination(1, m_shown.size());
+    add_rows();
+}
+
+void Viewer::add_rows()
+{
+    tableWidget->setColumnHidden(kScaledColumn, true);
+    tableWidget->setRowCount(0);
+    if (!m_result)
+        return;
+    const QPair<int, int> range = paginationController->get_pagination_range();
+    const int from = std::max(0, range.first);
+    const int to = std::min(m_shown.size(), range.second);
+    if (to <= from)
+        return;
+    const int precision =
+        std::max(0, Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3));
+    tableWidget->setUpdatesEnabled(false);
+    tableWidget->setRowCount(to - from);
+    for (int t = 0; t < to - from; ++t) {
+        const CollocateRow &row = m_result->rows.at(m_shown.at(from + t));
+        auto *collocate = new QTableWidgetItem(row.type);
+        collocate->setData(Qt::UserRole, row.ids);
+        tableWidget->setItem(t, 0, collocate);
+        const int64_t counts[] = {row.rank,   row.freq_s, row.freq_lr,
+                                  row.freq_l, row.freq_r, row.range};
+        for (int c = 0; c < 6; ++c)
+            tableWidget->setItem(t, c + 1, numberItem(QString::number(counts[c])));
+        tableWidget->setItem(t, 7, numberItem(QString::number(row.likelihood, 'f', precision)));
+        tableWidget->setItem(t, 8, numberItem(QString::number(row.effect, 'f', precision)));
+    }
+    tableWidget->setUpdatesEnabled(true);
+}
+
+void Viewer::showWarning(const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
+                                QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void Viewer::getRowData(int row, int column, const QString &)
+{
+    if (column != 0)
+        return;
+    if (QTableWidgetItem *item = tableWidget->item(row, 0))
+        emit doubleClickAction(item->text(), item->data(Qt::UserRole).toString());
+}
+
+} // namespace collocate
+} // namespace lexmera
