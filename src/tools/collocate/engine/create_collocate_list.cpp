@@ -2,6 +2,7 @@
 // frequencies, measures, thresholds and the written rows.
 #include "tools/collocate/engine/create_collocate_list.h"
 
+#include "corpus/corpus_info.h"
 #include "corpus/tokens/text_case.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
@@ -11,6 +12,7 @@
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/plot/engine/plot_stats.h"
 #include "tools/word/engine/searcher_wordlist.h"
+#include "tools/word/engine/wordlist_tables.h"
 
 #include <QHash>
 
@@ -18,6 +20,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace lexmera {
@@ -36,44 +42,22 @@ struct BoundSql
     QVariantList values;
 };
 
-// The window offsets of a side relative to the hit's first token, for a plan
-// of Q components: -1 .. -SPANLEFT on the left, Q .. Q + SPANRIGHT - 1 on the
-// right. The aliases Ln (left, n the distance) and Rn (right, n the offset)
-// never clash with the plan's own R0 .. R(Q-1).
-QVector<int> windowOffsets(bool right, int q, const CollocateParams &p)
+// One hit of a plan: its first token's row (rowid, document, lexical
+// position) and the number of components Q of its plan.
+struct Hit
 {
-    QVector<int> out;
-    if (right) {
-        for (int k = 0; k < p.span_right; ++k)
-            out << q + k;
-    } else {
-        for (int k = 1; k <= p.span_left; ++k)
-            out << -k;
-    }
-    return out;
-}
+    int64_t rowid = 0;
+    int64_t doc = 0;
+    int64_t position = 0;
+    int q = 1;
+};
 
-QString windowAlias(int offset)
+// SELECT the first token's rowid, doc_id and doc_lex_token_id of every hit of
+// PLAN, with the plan's position and lexicon joins and its conditions, the
+// SQL search terms and the context condition.
+BoundSql hitStatement(const QueryPlan &plan, const QStringList &sqlRestrictions,
+                      const std::optional<ContextCondition> &context)
 {
-    return offset < 0 ? QStringLiteral("L%1").arg(-offset) : QStringLiteral("R%1").arg(offset);
-}
-
-// SELECT R0.doc_id, then text and id of every window position of the side.
-BoundSql windowStatement(const QueryPlan &plan, bool right, const CollocateParams &p,
-                         const QStringList &sqlRestrictions,
-                         const std::optional<ContextCondition> &context)
-{
-    const QVector<int> offsets = windowOffsets(right, plan.query_components.size(), p);
-    QStringList columns{QStringLiteral("R0.doc_id")};
-    QStringList joins = plan_position_joins(plan);
-    for (int offset : offsets) {
-        const QString a = windowAlias(offset);
-        columns << *lexslots::slotValueSql(
-                       p.list_type, p.search_with_case,
-                       [&](const QString &column) { return a + QLatin1Char('.') + column; })
-                << a + QStringLiteral(".id");
-        joins << build_relative_lex_corpus_join(a, offset);
-    }
     BoundSql out;
     QStringList where = plan.sql_where_elements;
     for (const QString &v : plan.sql_bind_values)
@@ -85,9 +69,10 @@ BoundSql windowStatement(const QueryPlan &plan, bool right, const CollocateParam
             out.values << v;
     }
     where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
-    out.sql = QStringLiteral("SELECT %1 FROM corpus AS R0 %2 WHERE %3")
-                  .arg(columns.join(QStringLiteral(", ")), joins.join(QLatin1Char(' ')),
-                       and_joined_conditions(where));
+    out.sql =
+        QStringLiteral("SELECT R0.rowid, R0.doc_id, R0.doc_lex_token_id FROM corpus AS R0 "
+                       "%1 WHERE %2")
+            .arg(plan_position_joins(plan).join(QLatin1Char(' ')), and_joined_conditions(where));
     return out;
 }
 
@@ -98,6 +83,241 @@ struct WindowCounts
     int64_t right = 0;
     std::vector<int64_t> docs; // duplicates removed when the row is made
     std::vector<int64_t> ids;  // duplicates removed when the row is written
+};
+
+// Counts the windows of hits. A window position is the non-blank token of
+// the hit's document whose doc_lex_token_id differs from the hit's first
+// token's by the position; a side counts only when every one of its
+// positions exists, so no window crosses a document. The rows around the
+// hits are read by rowid ranges (one range for hits close together), where
+// a document's lexical positions follow each other; a side whose rows are
+// not laid out so is read position by position through the (doc_id,
+// doc_lex_token_id) index, so the counts never depend on the layout.
+// Window texts are numbered as they are first met; a token's number is
+// found through its type_id.
+class WindowCounter
+{
+public:
+    WindowCounter(SqliteDb &db, const CollocateParams &p) : m_db(db), m_p(p) {}
+
+    Status prepare()
+    {
+        const QString columns =
+            QStringLiteral("SELECT rowid, doc_id, doc_lex_token_id, id, type_id, %1 FROM corpus ")
+                .arg(*lexslots::slotValueSql(m_p.list_type, m_p.search_with_case,
+                                             [](const QString &column) { return column; }));
+        Result<Statement> range =
+            m_db.prepare(columns + QStringLiteral("WHERE rowid BETWEEN ? AND ? ORDER BY rowid"));
+        if (!range)
+            return range.error();
+        Result<Statement> point =
+            m_db.prepare(columns + QStringLiteral("WHERE doc_id = ? AND doc_lex_token_id = ?"));
+        if (!point)
+            return point.error();
+        m_range = std::move(*range);
+        m_point = std::move(*point);
+        return Status();
+    }
+
+    // Counts the windows of HITS on both sides. STOP ends it early.
+    Status count(std::vector<Hit> hits, const std::function<bool()> &stop)
+    {
+        std::sort(hits.begin(), hits.end(),
+                  [](const Hit &a, const Hit &b) { return a.rowid < b.rowid; });
+        const int64_t before = m_p.span_left > 0 ? m_p.span_left + kSlack : 0;
+        const int64_t after = m_p.span_right > 0 ? m_p.span_right + kSlack : 0;
+        size_t first = 0;
+        while (first < hits.size()) {
+            if (stop())
+                return makeError(QStringLiteral("stopped"));
+            const int64_t from = hits[first].rowid - before;
+            int64_t to = hits[first].rowid + hits[first].q - 1 + after;
+            size_t last = first + 1;
+            while (last < hits.size() && hits[last].rowid - before <= to + 1 &&
+                   to - from < kMaxRangeRows) {
+                to = std::max(to, hits[last].rowid + hits[last].q - 1 + after);
+                ++last;
+            }
+            Status s = readRange(from, to);
+            for (size_t h = first; s && h < last; ++h)
+                s = countHit(hits[h]);
+            if (!s)
+                return s;
+            first = last;
+        }
+        return Status();
+    }
+
+    std::vector<QByteArray> texts;    // by key
+    std::vector<WindowCounts> counts; // by key
+    int64_t windowTokens = 0;         // counted positions, both sides
+
+private:
+    static constexpr int64_t kNoPosition = std::numeric_limits<int64_t>::min();
+    // Rows read beyond a window on each side, for blank rows in between.
+    static constexpr int64_t kSlack = 2;
+    static constexpr int64_t kMaxRangeRows = 1 << 16;
+    static constexpr int64_t kDenseTypeIds = int64_t(1) << 24;
+    static constexpr int kUnknown = -2;
+
+    struct Row
+    {
+        int64_t rowid;
+        int64_t doc;
+        int64_t position; // kNoPosition for a blank row
+        int64_t id;
+        int key; // -1: no text
+    };
+
+    Row rowOf(const Statement &st)
+    {
+        sqlite3_stmt *h = st.handle();
+        Row r;
+        r.rowid = sqlite3_column_int64(h, 0);
+        r.doc = sqlite3_column_int64(h, 1);
+        r.position =
+            sqlite3_column_type(h, 2) == SQLITE_NULL ? kNoPosition : sqlite3_column_int64(h, 2);
+        r.id = sqlite3_column_int64(h, 3);
+        r.key = keyOf(h);
+        return r;
+    }
+
+    // The key of the row's window text, -1 for NULL or the empty text. A
+    // token's text is that of its lexicon entry (type_id), so the text is
+    // read once per type_id; a row without one is keyed by its own text.
+    int keyOf(sqlite3_stmt *h)
+    {
+        if (sqlite3_column_type(h, 4) == SQLITE_INTEGER) {
+            const int64_t typeId = sqlite3_column_int64(h, 4);
+            if (typeId >= 0 && typeId < kDenseTypeIds) {
+                if (size_t(typeId) >= m_byTypeId.size())
+                    m_byTypeId.resize(size_t(typeId) + 1, kUnknown);
+                int &known = m_byTypeId[size_t(typeId)];
+                if (known == kUnknown)
+                    known = keyOfText(h);
+                return known;
+            }
+        }
+        return keyOfText(h);
+    }
+
+    int keyOfText(sqlite3_stmt *h)
+    {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 5));
+        const int bytes = sqlite3_column_bytes(h, 5);
+        if (!text || bytes == 0)
+            return -1;
+        const QByteArray probe = QByteArray::fromRawData(text, bytes);
+        const auto found = m_byText.constFind(probe);
+        if (found != m_byText.constEnd())
+            return *found;
+        const int key = int(texts.size());
+        texts.emplace_back(text, bytes);
+        counts.emplace_back();
+        m_byText.insert(texts.back(), key);
+        return key;
+    }
+
+    Status readRange(int64_t from, int64_t to)
+    {
+        m_rows.clear();
+        m_range.reset();
+        m_range.bind(1, from).bind(2, to);
+        for (;;) {
+            const Statement::Step step = m_range.step();
+            if (step == Statement::Step::Done)
+                return Status();
+            if (step == Statement::Step::Error)
+                return makeError(m_db.errorMessage());
+            m_rows.push_back(rowOf(m_range));
+        }
+    }
+
+    Status countHit(const Hit &hit)
+    {
+        const auto at =
+            std::lower_bound(m_rows.begin(), m_rows.end(), hit.rowid,
+                             [](const Row &r, int64_t rowid) { return r.rowid < rowid; });
+        const bool inRange = at != m_rows.end() && at->rowid == hit.rowid && at->doc == hit.doc &&
+                             at->position == hit.position;
+        const ptrdiff_t index = at - m_rows.begin();
+        for (int side = 0; side < 2; ++side) {
+            const bool right = side == 1;
+            const int span = right ? m_p.span_right : m_p.span_left;
+            if (span == 0)
+                continue;
+            m_window.clear();
+            if (!(inRange && walk(hit, index, right, span))) {
+                m_window.clear();
+                Result<bool> found = lookUp(hit, right, span);
+                if (!found)
+                    return found.error();
+                if (!*found)
+                    continue;
+            }
+            for (const Row &r : m_window) {
+                if (r.key < 0)
+                    continue;
+                WindowCounts &c = counts[size_t(r.key)];
+                ++(right ? c.right : c.left);
+                if (c.docs.empty() || c.docs.back() != hit.doc)
+                    c.docs.push_back(hit.doc);
+                c.ids.push_back(r.id);
+                ++windowTokens;
+            }
+        }
+        return Status();
+    }
+
+    // The side's window from the rows read, walking away from the hit over
+    // the document's tokens; false when the rows do not show it whole.
+    bool walk(const Hit &hit, ptrdiff_t index, bool right, int span)
+    {
+        const ptrdiff_t step = right ? 1 : -1;
+        int64_t want = hit.position + step;
+        const int64_t firstCounted = right ? hit.position + hit.q : hit.position - 1;
+        for (ptrdiff_t j = index + step; j >= 0 && j < ptrdiff_t(m_rows.size()); j += step) {
+            const Row &r = m_rows[size_t(j)];
+            if (r.doc != hit.doc)
+                return false;
+            if (r.position == kNoPosition)
+                continue;
+            if (r.position != want)
+                return false;
+            if (!right || want >= firstCounted)
+                m_window.push_back(r);
+            if (int(m_window.size()) == span)
+                return true;
+            want += step;
+        }
+        return false;
+    }
+
+    // The side's window position by position; false when one is missing.
+    Result<bool> lookUp(const Hit &hit, bool right, int span)
+    {
+        for (int k = 0; k < span; ++k) {
+            const int64_t position = right ? hit.position + hit.q + k : hit.position - 1 - k;
+            m_point.reset();
+            m_point.bind(1, hit.doc).bind(2, position);
+            const Statement::Step step = m_point.step();
+            if (step == Statement::Step::Error)
+                return makeError(m_db.errorMessage());
+            if (step == Statement::Step::Done)
+                return false;
+            m_window.push_back(rowOf(m_point));
+        }
+        return true;
+    }
+
+    SqliteDb &m_db;
+    const CollocateParams &m_p;
+    Statement m_range;
+    Statement m_point;
+    std::vector<Row> m_rows;
+    std::vector<Row> m_window;
+    std::vector<int> m_byTypeId;
+    QHash<QByteArray, int> m_byText;
 };
 
 // VALUES sorted, without duplicates.
@@ -196,7 +416,7 @@ Status writeInfo(SqliteDb &db, const CollocateParams &p, const ContextParams &c,
 // One collocate on its way to the table.
 struct Candidate
 {
-    QString type;
+    QByteArray type; // UTF-8
     int64_t c1 = 0;
     int64_t o11 = 0;
     int64_t left = 0;
@@ -204,20 +424,116 @@ struct Candidate
     int64_t range = 0;
     double likelihood = 0;
     double effect = 0;
-    QString ids;
+    std::vector<int64_t> ids; // as counted: unsorted, repeated where windows overlap
 };
 
-QString joinedIds(std::vector<int64_t> ids)
+// IDS ascending and distinct, in decimal, joined with ",". IDS is sorted in
+// place.
+QByteArray joinedIds(std::vector<int64_t> &ids)
 {
-    ids = distinct(std::move(ids));
-    QString out;
-    out.reserve(int(ids.size()) * 8);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QByteArray out(int(ids.size()) * 21, Qt::Uninitialized);
+    char *at = out.data();
+    char *const end = at + out.size();
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i)
-            out += QLatin1Char(',');
-        out += QString::number(ids[i]);
+            *at++ = ',';
+        at = std::to_chars(at, end, ids[i]).ptr;
     }
+    out.truncate(int(at - out.data()));
     return out;
+}
+
+// A frequency list as the collocate run uses it: the rows and their tokens.
+struct FrequencyList
+{
+    QVector<WordListRow> rows;
+    int64_t tokens = 0;
+};
+
+// The stored `wordlist` in place of the run of WP, when `wordlist_info`
+// records exactly that run (its row equal to the one the frequency-list
+// engine would write for WP, CONTEXT and SQL) and its rows account for every
+// token and type of the corpus, so no document filter narrowed them. WP
+// must ask for no SQL term and no document filter. None when any of this
+// does not hold, or cannot be read.
+std::optional<FrequencyList> storedFrequencyList(SqliteDb &db, const WordListParams &wp,
+                                                 const ContextParams &context, const SQLParams &sql)
+{
+    const QString role = wp.doc_filter_role.trimmed().isEmpty()
+                             ? QString::fromLatin1(kDocFilterRoleTarget)
+                             : wp.doc_filter_role.trimmed().toLower();
+    if (wp.use_sql || wp.doc_filters.has_filter(wp.corpus_path, role,
+                                                role == QLatin1String(kDocFilterRoleTarget)))
+        return std::nullopt;
+    if (!db.tableExists(QStringLiteral("wordlist")) ||
+        !db.tableExists(QStringLiteral("wordlist_info")))
+        return std::nullopt;
+    const Result<CorpusInfoRecord> corpus = readCorpusInfo(db);
+    if (!corpus ||
+        corpus->text(QString::fromLatin1(info_key::format)) == QLatin1String(kFormatWordList))
+        return std::nullopt;
+
+    // The one stored record, and the engine's record of the run written
+    // into a scratch database with the stored totals.
+    const auto readRecord = [](SqliteDb &from) -> std::optional<QVariantList> {
+        Result<Statement> read = from.prepare(QStringLiteral("SELECT * FROM wordlist_info"));
+        if (!read || read->step() != Statement::Step::Row)
+            return std::nullopt;
+        QVariantList values;
+        for (int i = 0; i < read->columnCount(); ++i)
+            values << read->value(i);
+        if (read->step() != Statement::Step::Done)
+            return std::nullopt;
+        return values;
+    };
+    const std::optional<QVariantList> stored = readRecord(db);
+    Result<Statement> totalsRead =
+        db.prepare(QStringLiteral("SELECT type_count, token_count, file_count FROM wordlist_info"));
+    if (!stored || !totalsRead || totalsRead->step() != Statement::Step::Row)
+        return std::nullopt;
+    WordListResult totals;
+    totals.total_type_count = totalsRead->int64(0);
+    totals.total_token_count = totalsRead->int64(1);
+    totals.total_file_count = totalsRead->int64(2);
+    Result<SqliteDb> scratch =
+        SqliteDb::open(QStringLiteral(":memory:"), SqliteDb::Mode::ReadWriteCreate);
+    if (!scratch || !wordlist::writeWordListInfo(*scratch, wp, context, sql, totals))
+        return std::nullopt;
+    const std::optional<QVariantList> expected = readRecord(*scratch);
+    if (!expected || expected->size() != stored->size())
+        return std::nullopt;
+    for (int i = 0; i < stored->size(); ++i) {
+        if (stored->at(i).userType() != expected->at(i).userType() ||
+            stored->at(i) != expected->at(i))
+            return std::nullopt;
+    }
+    if (totals.total_file_count != corpus->integer(QString::fromLatin1(info_key::file_count)))
+        return std::nullopt;
+
+    FrequencyList list;
+    Result<Statement> rows =
+        db.prepare(QStringLiteral("SELECT type, pos, headword, freq FROM wordlist"));
+    if (!rows)
+        return std::nullopt;
+    for (;;) {
+        const Statement::Step step = rows->step();
+        if (step == Statement::Step::Done)
+            break;
+        if (step == Statement::Step::Error)
+            return std::nullopt;
+        WordListRow row;
+        row.type = rows->text(0);
+        row.pos = rows->text(1);
+        row.headword = rows->text(2);
+        row.freq = rows->int64(3);
+        list.tokens += row.freq;
+        list.rows.push_back(std::move(row));
+    }
+    if (list.rows.size() != totals.total_type_count || list.tokens != totals.total_token_count)
+        return std::nullopt;
+    return list;
 }
 
 } // namespace
@@ -329,11 +645,8 @@ Status CreateCollocateList::build()
         sqlRestrictions = guarded.fragments.restrictions;
     }
 
-    // Windows and counting.
-    // Keyed by the UTF-8 text as the database returns it, so a window token
-    // is counted without a text conversion.
-    QHash<QByteArray, WindowCounts> counts;
-    int64_t windowTokens = 0;
+    // Hits, then their windows.
+    WindowCounter windows(db(), p);
     bool countingFailed = false;
     QVector<QueryPlan> plans;
     if (!p.search_query.trimmed().isEmpty()) {
@@ -360,58 +673,52 @@ Status CreateCollocateList::build()
             context = *built;
         }
     }
-    for (int side = 0; side < 2 && !countingFailed; ++side) {
-        const bool right = side == 1;
-        if ((right ? p.span_right : p.span_left) == 0)
+    // One read transaction for the hits and the windows: the corpus is
+    // locked and its cache checked once, not once per statement. It ends
+    // before the frequency-list run writes through its own connection.
+    std::optional<Transaction> reading;
+    reading.emplace(db());
+    std::vector<Hit> hits;
+    for (const QueryPlan &plan : plans) {
+        if (countingFailed || plan.query_components.isEmpty())
             continue;
-        for (const QueryPlan &plan : plans) {
-            if (plan.query_components.isEmpty())
-                continue;
-            const BoundSql bound = windowStatement(plan, right, p, sqlRestrictions, context);
-            Result<Statement> statement = db().prepare(bound.sql);
-            bool ok = bool(statement);
-            if (ok) {
-                statement->bindAll(bound.values);
-                const int positions = (statement->columnCount() - 1) / 2;
-                for (;;) {
-                    const Statement::Step step = statement->step();
-                    if (step == Statement::Step::Done)
-                        break;
-                    if (step == Statement::Step::Error) {
-                        ok = false;
-                        break;
-                    }
-                    const int64_t doc = statement->int64(0);
-                    for (int i = 0; i < positions; ++i) {
-                        const int column = 1 + 2 * i;
-                        const int bytes = sqlite3_column_bytes(statement->handle(), column);
-                        if (bytes == 0) // NULL or the empty text
-                            continue;
-                        const QByteArray text = QByteArray::fromRawData(
-                            reinterpret_cast<const char *>(
-                                sqlite3_column_text(statement->handle(), column)),
-                            bytes);
-                        auto found = counts.find(text);
-                        if (found == counts.end())
-                            found = counts.insert(QByteArray(text.constData(), bytes), {});
-                        WindowCounts &c = *found;
-                        ++(right ? c.right : c.left);
-                        if (c.docs.empty() || c.docs.back() != doc)
-                            c.docs.push_back(doc);
-                        c.ids.push_back(statement->int64(column + 1));
-                        ++windowTokens;
-                    }
+        const BoundSql bound = hitStatement(plan, sqlRestrictions, context);
+        Result<Statement> statement = db().prepare(bound.sql);
+        bool ok = bool(statement);
+        if (ok) {
+            statement->bindAll(bound.values);
+            for (;;) {
+                const Statement::Step step = statement->step();
+                if (step == Statement::Step::Done)
+                    break;
+                if (step == Statement::Step::Error) {
+                    ok = false;
+                    break;
                 }
+                hits.push_back({statement->int64(0), statement->int64(1), statement->int64(2),
+                                int(plan.query_components.size())});
             }
-            if (ok)
-                continue;
+        }
+        if (ok)
+            continue;
+        if (stopRequested())
+            return makeError(db().errorMessage());
+        emit signalWarning(kWindowError + QStringLiteral("\n\n") + db().errorMessage());
+        countingFailed = true;
+    }
+    if (!countingFailed && !hits.empty()) {
+        s = windows.prepare();
+        if (s)
+            s = windows.count(std::move(hits), [this] { return stopRequested(); });
+        if (!s) {
             if (stopRequested())
-                return makeError(db().errorMessage());
-            emit signalWarning(kWindowError + QStringLiteral("\n\n") + db().errorMessage());
+                return s;
+            emit signalWarning(kWindowError + QStringLiteral("\n\n") + s.error().text());
             countingFailed = true;
-            break;
         }
     }
+    reading.reset();
+    const int64_t windowTokens = windows.windowTokens;
     emit signalTime(QStringLiteral("Time taken (getting collocate spans)"), secondsSinceBegin());
     m_windowTokens = windowTokens;
     if (countingFailed || stopRequested())
@@ -430,41 +737,47 @@ Status CreateCollocateList::build()
     wp.doc_filter_role = p.doc_filter_role;
     wp.use_query_ast = p.use_query_ast;
     wp.doc_filters = p.doc_filters;
-    std::optional<WordListResult> list;
-    {
+    std::optional<FrequencyList> frequencies = storedFrequencyList(db(), wp, m_context, m_sql);
+    if (!frequencies) {
         SearcherWordList wordList(wp, m_context, m_sql);
         connect(&wordList, &SearchWorker::signalWarning, this,
                 [this](const QString &w) { emit signalWarning(w); });
-        list = wordList.start();
+        std::optional<WordListResult> list = wordList.start();
+        if (list)
+            frequencies = FrequencyList{std::move(list->rows), list->token_count};
     }
     emit signalTime(QStringLiteral("Time taken (getting corpus frequencies)"), secondsSinceBegin());
-    if (!list)
+    if (!frequencies)
         return Status();
     QHash<QByteArray, int64_t> corpusFreq;
-    corpusFreq.reserve(list->rows.size());
-    for (const WordListRow &row : list->rows)
+    corpusFreq.reserve(frequencies->rows.size());
+    for (const WordListRow &row : frequencies->rows)
         corpusFreq[corpusKey(row, p.list_type, p.search_with_case).toUtf8()] += row.freq;
-    const double corpusTokens = double(list->token_count);
+    const double corpusTokens = double(frequencies->tokens);
+    frequencies.reset();
 
     // Candidate table.
     const int64_t spanSize = p.span_left + p.span_right;
     std::vector<Candidate> rows;
-    rows.reserve(size_t(counts.size()));
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-        const auto freq = corpusFreq.constFind(it.key());
+    rows.reserve(windows.counts.size());
+    for (size_t key = 0; key < windows.counts.size(); ++key) {
+        WindowCounts &counted = windows.counts[key];
+        if (counted.left + counted.right == 0) // read around a window, never in one
+            continue;
+        const auto freq = corpusFreq.constFind(windows.texts[key]);
         if (freq == corpusFreq.constEnd())
             continue;
         Candidate c;
-        c.type = QString::fromUtf8(it.key());
+        c.type = windows.texts[key];
         c.c1 = *freq * spanSize;
-        c.left = it->left;
-        c.right = it->right;
+        c.left = counted.left;
+        c.right = counted.right;
         c.o11 = c.left + c.right;
-        c.range = int64_t(distinct(std::move(it->docs)).size());
-        c.ids = joinedIds(std::move(it->ids));
+        c.range = int64_t(distinct(std::move(counted.docs)).size());
+        c.ids = std::move(counted.ids);
         rows.push_back(std::move(c));
     }
-    counts.clear();
+    windows.counts.clear();
     emit signalTime(QStringLiteral("Time taken (creating collocate stats table)"),
                     secondsSinceBegin());
 
@@ -528,7 +841,7 @@ Status CreateCollocateList::build()
             db().prepare(QStringLiteral("INSERT INTO collocates VALUES (?,?,?,?,?,?,?,?,?)"));
         if (!insert)
             return insert.error();
-        for (const Candidate &c : rows) {
+        for (Candidate &c : rows) {
             insert->reset();
             insert->bind(1, c.type)
                 .bind(2, c.c1)
@@ -538,7 +851,7 @@ Status CreateCollocateList::build()
                 .bind(6, c.range)
                 .bind(7, c.likelihood)
                 .bind(8, c.effect)
-                .bind(9, c.ids);
+                .bind(9, joinedIds(c.ids));
             if (!insert->run())
                 return makeError(db().errorMessage());
         }
