@@ -1,7 +1,6 @@
 // Construction of the tool settings dialog and its standard pages.
 #include "prefs/dialog_tool_settings.h"
 
-#include "prefs/placeholder_settings_page.h"
 #include "tools/chatai/engine/chatai_settings.h"
 #include "tools/chatai/ui/chatai_settings_viewer.h"
 #include "tools/cluster/ui/cluster_settings_viewer.h"
@@ -18,19 +17,6 @@
 #include <QListWidget>
 
 namespace lexmera {
-
-namespace {
-
-SettingsDialog::PageFactory placeholder(const QString &label, const QString &key,
-                                        SettingsModule &(*module)())
-{
-    return [=](QWidget *dialog) -> SettingsPage * {
-        return new PlaceholderSettingsPage(label + QStringLiteral(" Settings"), key,
-                                           module().find(QStringLiteral("Preferences")), dialog);
-    };
-}
-
-} // namespace
 
 SettingsDialog::PageList ToolSettings::defaultPages()
 {

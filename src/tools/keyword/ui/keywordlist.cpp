@@ -1,22 +1,56 @@
 // The "Keyword" tab widget.
 #include "tools/keyword/ui/keywordlist.h"
 
+#include "app/global.h"
+#include "corpus/corpus_info.h"
+#include "search/doc_filter_manager.h"
+#include "search/ui/advanced_search_settings.h"
+#include "search/ui/search_records.h"
+#include "search/worker_kit.h"
 #include "tools/keyword/engine/keyword_settings.h"
+#include "tools/keyword/ui/keyword_controller.h"
+#include "tools/keyword/ui/keyword_viewer.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QPushButton>
 
 namespace lexmera {
 
+namespace {
+
+const QString kTimeLabel = QStringLiteral("Time taken (creating keyword results): ");
+const QString kWord = QStringLiteral("Word");
+
+} // namespace
+
+const QStringList Keywordlist::AVAILABLE_SOURCES = {
+    QStringLiteral("Cluster"), QStringLiteral("N-Gram"), QStringLiteral("Collocate"), kWord};
+
 Keywordlist::Keywordlist(QWidget *mainWindow, const QString &tarCorpusPath,
                          const QString &refCorpusPath)
-    : ToolWidget(QStringLiteral("Keyword"), mainWindow)
+    : ListToolWidget(QStringLiteral("Keyword"), mainWindow),
+      m_controller(new keyword::Controller(this)), m_viewer(new keyword::Viewer(this)),
+      m_runner(new SearchWorkerRunner(this))
 {
+    qRegisterMetaType<KeywordSearchResult>();
     setTarCorpusPath(tarCorpusPath);
     setRefCorpusPath(refCorpusPath);
+    placeParts(m_controller, m_viewer, m_viewer->tableWidget,
+               {QStringLiteral("keywordlist_info"), QStringLiteral("keywordlist")});
+    connect(m_controller, &SearchBarFrame::signalStart, this, &Keywordlist::findHitsAI);
+    connect(m_viewer, &keyword::Viewer::doubleClickAction, this,
+            [this](const QVariant &value) { emit doubleClickAction(value); });
+    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Keywordlist::threadFinished);
 }
+
+Keywordlist::~Keywordlist() = default;
 
 void Keywordlist::setTarCorpusPath(const QString &path)
 {
     tarcorpus_path = path;
-    corpus_path = path;
+    ListToolWidget::setCorpusPath(path);
 }
 
 void Keywordlist::setRefCorpusPath(const QString &path)
@@ -39,18 +73,230 @@ QStringList Keywordlist::corpusPaths() const
     return paths;
 }
 
-void Keywordlist::set_format_and_list_types()
-{
-    if (!tarcorpus_path.isEmpty() && !refcorpus_path.isEmpty())
-        return;
-    SettingsModule &settings = getSettings();
-    settings.set(QStringLiteral("Preferences"), QStringLiteral("comboBoxListTypes"), QStringList());
-    settings.set(QStringLiteral("Preferences"), QStringLiteral("comboBoxListType"), QString());
-}
-
 SettingsModule &Keywordlist::getSettings()
 {
     return keyword_settings::module();
+}
+
+QStringList Keywordlist::aiGenericFailures() const
+{
+    return SearchToolWidget::aiGenericFailures()
+           << QStringLiteral("The prompt could not be processed");
+}
+
+void Keywordlist::set_format_and_list_types()
+{
+    SettingsClass &prefs = keyword_settings::Preferences();
+    auto setListTypes = [&prefs](const QStringList &types) {
+        prefs.set(QStringLiteral("comboBoxListTypes"), types);
+        const QString chosen = prefs.toString(QStringLiteral("comboBoxListType"));
+        if (!types.contains(chosen))
+            prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
+    };
+    if (tarcorpus_path.isEmpty() || refcorpus_path.isEmpty()) {
+        prefs.set(QStringLiteral("comboBoxListTypes"), QStringList());
+        prefs.set(QStringLiteral("comboBoxListType"), QString());
+        updateAvailableSources();
+        return;
+    }
+    // A corpus that cannot be read leaves no list type to compare: the
+    // guard then refuses the search, and the reason is shown once here.
+    auto read = [this](const QString &path, const QString &role) {
+        Result<KeywordCorpusShape> shape = readKeywordCorpusShape(path);
+        if (!shape)
+            showWarning(QStringLiteral("The selected %1 corpus \"%2\" could not be loaded.\n"
+                                       "Reason: %3")
+                            .arg(role, QFileInfo(path).fileName(), shape.error().message));
+        return shape;
+    };
+    const Result<KeywordCorpusShape> tar = read(tarcorpus_path, QStringLiteral("target"));
+    if (!tar) {
+        tar_corpus_format.clear();
+        enable_wordlist_controls();
+        setListTypes({});
+        updateAvailableSources();
+        return;
+    }
+    tar_corpus_format = tar->format;
+    if (tar_corpus_format == QLatin1String(kFormatRawFiles))
+        enable_wordlist_controls();
+    else
+        disable_wordlist_controls();
+    const Result<KeywordCorpusShape> ref = read(refcorpus_path, QStringLiteral("reference"));
+    if (!ref) {
+        ref_corpus_format.clear();
+        setListTypes({});
+        updateAvailableSources();
+        return;
+    }
+    ref_corpus_format = ref->format;
+    setListTypes(commonKeywordListTypes(*tar, *ref));
+    updateAvailableSources();
+}
+
+QStringList Keywordlist::allowedSources(bool *enabled) const
+{
+    bool choice = true;
+    QStringList sources = AVAILABLE_SOURCES;
+    if (tarcorpus_path.isEmpty() || refcorpus_path.isEmpty()) {
+        choice = false;
+    } else if (tar_corpus_format == QLatin1String(kFormatWordList) ||
+               ref_corpus_format == QLatin1String(kFormatWordList)) {
+        sources = QStringList{kWord};
+        choice = false;
+    }
+    if (enabled)
+        *enabled = choice;
+    return sources;
+}
+
+void Keywordlist::updateAvailableSources()
+{
+    bool enabled = false;
+    const QStringList sources = allowedSources(&enabled);
+    SettingsClass &controllers = keyword_settings::Controllers();
+    QString source = controllers.toString(QStringLiteral("comboBoxSource"), kWord);
+    if (!sources.contains(source))
+        source = kWord;
+    controllers.set(QStringLiteral("comboBoxSource"), source);
+    m_controller->set_sources(sources, source);
+    m_controller->set_source_enabled(enabled);
+}
+
+void Keywordlist::set_list_type(const QString &listType)
+{
+    keyword_settings::Preferences().set(QStringLiteral("comboBoxListType"), listType);
+}
+
+void Keywordlist::disable_wordlist_controls()
+{
+    m_controller->disable_wordlist_controls();
+}
+
+void Keywordlist::enable_wordlist_controls()
+{
+    m_controller->enable_wordlist_controls();
+}
+
+void Keywordlist::clear_tool()
+{
+    m_viewer->clear_view();
+    m_controller->clear_search();
+}
+
+void Keywordlist::setupInterface()
+{
+    m_viewer->setupInterface();
+    m_controller->setupInterface();
+    setFocus();
+}
+
+Keywordlist::Records Keywordlist::buildRecords() const
+{
+    Records r;
+    const SettingsClass &controllers = keyword_settings::Controllers();
+    const SettingsClass &prefs = keyword_settings::Preferences();
+    fillSearchRecords(SearchRecordSources{controllers, dialog_adv_search_settings::Controllers(),
+                                          tarcorpus_path, true},
+                      r.params, r.context, r.sql);
+    r.params.min_freq = std::max(1, controllers.toInt(QStringLiteral("spinBoxKeywordMinFreq"), 1));
+    r.params.min_range =
+        std::max(1, controllers.toInt(QStringLiteral("spinBoxKeywordMinRange"), 1));
+    r.params.sort_by = keyword_settings::sortKeyOfLabel(
+        controllers.toString(QStringLiteral("comboBoxKeywordSortBy")));
+    r.params.invert_order = controllers.toBool(QStringLiteral("checkBoxKeywordInvert"));
+    takeKeywordRunCopies(r.params);
+
+    // The reference's own document filter, without the fallback to a filter
+    // stored for the corpus without a role; never the advanced-search terms.
+    const QString ref = refcorpus_path;
+    r.refSql.search_query = doc_filter_manager()
+                                .read([&](const DocFilterStore &store) {
+                                    return store.build_sql_terms(
+                                        ref, QString::fromLatin1(kDocFilterRoleReference), false);
+                                })
+                                .join(QLatin1Char('|'));
+
+    KeywordListParams &k = r.keyword;
+    k.tar_corpus_path = tarcorpus_path;
+    k.tar_corpus_format = tar_corpus_format;
+    k.ref_corpus_path = refcorpus_path;
+    k.ref_corpus_format = ref_corpus_format;
+    k.list_type = prefs.toString(QStringLiteral("comboBoxListType")).toLower();
+    k.source = controllers.toString(QStringLiteral("comboBoxSource"), kWord);
+    k.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
+    k.keyword_measure = prefs.toString(QStringLiteral("comboBoxProbStat"));
+    k.effect_size_measure = prefs.toString(QStringLiteral("comboBoxEffectStat"));
+    k.keyness_measure_threshold = prefs.toString(QStringLiteral("comboBoxProbStatThreshold"));
+    k.effect_size_measure_threshold = prefs.toString(QStringLiteral("comboBoxEffectStatThreshold"));
+    k.show_negative_keywords = prefs.toBool(QStringLiteral("checkBoxShowNegKeywords"));
+    return r;
+}
+
+QString Keywordlist::guardRefusal() const
+{
+    if (tarcorpus_path.isEmpty() && refcorpus_path.isEmpty())
+        return QStringLiteral("No target or reference corpora have been loaded. Choose them using "
+                              "the File Menu->Corpus Manager.");
+    if (tarcorpus_path.isEmpty())
+        return QStringLiteral("No target corpus has been loaded. Choose one using the File "
+                              "Menu->Corpus Manager.");
+    if (refcorpus_path.isEmpty())
+        return QStringLiteral("No reference corpus has been loaded. Choose one using the File "
+                              "Menu->Corpus Manager.");
+    if (keyword_settings::Preferences().toString(QStringLiteral("comboBoxListType")).isEmpty())
+        return QStringLiteral("The target and reference corpora wordlist cannot be compared.");
+    return QString();
+}
+
+void Keywordlist::findHits()
+{
+    // The busy guard first (no term needed), then the tab's four.
+    QString refusal =
+        isSearchRunning() || isSavingDataTables() ? startRefusal(QString(), false) : QString();
+    if (refusal.isEmpty())
+        refusal = guardRefusal();
+    if (!refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
+    Records records = buildRecords();
+    markRunStart();
+    m_viewer->clear_view();
+
+    auto worker = std::make_unique<SearcherKeywordList>(
+        records.keyword, records.params, records.context, records.sql, records.refSql);
+    connect(worker.get(), &SearcherKeywordList::signalTime, this, &Keywordlist::signalTime);
+    connect(worker.get(), &SearcherKeywordList::signalResult, this, &Keywordlist::showResults);
+    startWorker(m_runner, std::move(worker));
+}
+
+void Keywordlist::showResults(const KeywordSearchResult &result)
+{
+    keyword::ShownKeywords shown;
+    shown.result = result;
+    shown.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
+    shown.norm_freq_scaler = Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"), 1000000);
+    m_hasResult = true;
+    m_viewer->show_results(
+        shown,
+        keyword_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());
+}
+
+void Keywordlist::threadFinished()
+{
+    if (QPushButton *start = startButton(); start && !isAiRunning())
+        start->setEnabled(true);
+    TableWidgetCopyContents *table = m_viewer->tableWidget;
+    table->selectRow(0);
+    table->clearSelection();
+    finishRun(kTimeLabel);
+}
+
+void Keywordlist::closeEvent(QCloseEvent *event)
+{
+    m_runner->stopAndWait(-1);
+    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

@@ -1,0 +1,207 @@
+// The Keyword tab's result view.
+#include "tools/keyword/ui/keyword_viewer.h"
+
+#include "search/display_filters.h"
+#include "tools/keyword/engine/keyword_settings.h"
+#include "tools/word/ui/wordlist_viewer.h"
+#include "widgets/pagination_controller.h"
+#include "widgets/result_table_frame.h"
+#include "widgets/table_widget_copy_contents.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace lexmera {
+namespace keyword {
+
+namespace {
+
+const QStringList kHeaders = {QStringLiteral("Type"),
+                              QStringLiteral("POS"),
+                              QStringLiteral("Headword"),
+                              QStringLiteral("Rank"),
+                              QStringLiteral("Freq_Tar"),
+                              QStringLiteral("Freq_Ref"),
+                              QStringLiteral("Range_Tar"),
+                              QStringLiteral("Range_Ref"),
+                              QStringLiteral("NormFreq_Tar"),
+                              QStringLiteral("NormFreq_Ref"),
+                              QStringLiteral("NormRange_Tar"),
+                              QStringLiteral("NormRange_Ref"),
+                              QStringLiteral("Keyness (Likelihood)"),
+                              QStringLiteral("Keyness (Effect)")};
+
+QTableWidgetItem *numberItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+Viewer::Viewer(QWidget *parent) : QWidget(parent)
+{
+    const ResultTableFrame frame = buildResultTableFrame(
+        this, QStringLiteral("Keyword Types"), QStringLiteral("Keyword Tokens"),
+        &keyword_settings::Preferences(), kHeaders);
+    labelKeywordTypes = frame.firstCount;
+    labelKeywordTokens = frame.secondCount;
+    paginationController = frame.pages;
+    tableWidget = frame.table;
+
+    connect(paginationController, &PaginationController::signalPageChanged, this,
+            &Viewer::add_rows);
+    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
+            &Viewer::updateResultsWindow);
+    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    setupInterface();
+}
+
+void Viewer::setupInterface()
+{
+    labelKeywordTypes->setText(QStringLiteral("0"));
+    labelKeywordTokens->setText(QStringLiteral("0"));
+    paginationController->setupInterface();
+    paginationController->set_pagination(0, 0);
+    set_column_view(QStringLiteral("type"));
+    clear_view();
+}
+
+void Viewer::clear_view()
+{
+    tableWidget->setRowCount(0);
+    labelKeywordTypes->setText(QStringLiteral("0"));
+    labelKeywordTokens->setText(QStringLiteral("0"));
+    paginationController->setupInterface();
+}
+
+void Viewer::set_column_view(const QString &listType)
+{
+    const SettingsClass &prefs = keyword_settings::Preferences();
+    const bool raw = prefs.toBool(QStringLiteral("checkBoxShowRawValues"));
+    const bool norm = prefs.toBool(QStringLiteral("checkBoxShowNormValues"));
+    const bool shown[] = {listType.contains(QLatin1String("type")),
+                          listType.contains(QLatin1String("pos")),
+                          listType.contains(QLatin1String("headword")),
+                          true,
+                          raw,
+                          raw,
+                          raw,
+                          raw,
+                          norm,
+                          norm,
+                          norm,
+                          norm,
+                          raw,
+                          raw};
+    for (int c = 0; c < kHeaders.size(); ++c)
+        tableWidget->setColumnHidden(c, !shown[c]);
+}
+
+void Viewer::show_results(const ShownKeywords &shown, const QString &listType)
+{
+    set_column_view(listType);
+    m_shownRecord = shown;
+    if (shown.result.rows.isEmpty()) {
+        showWarning(QStringLiteral("No hits found!"));
+        return;
+    }
+    updateResultsWindow();
+}
+
+void Viewer::updateResultsWindow()
+{
+    if (!m_shownRecord)
+        return;
+    const DisplayFilters filters = DisplayFilters::fromSettings();
+    const KeywordSearchResult &r = m_shownRecord->result;
+    m_shown.clear();
+    m_shownFreq = 0;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        const KeywordRow &row = r.rows.at(i);
+        // A row without a type (list types without a type part) is always
+        // shown; the filters judge the type of the others.
+        if (!row.type.isEmpty() && !filters.passes(row.type))
+            continue;
+        m_shown << i;
+        m_shownFreq += row.freq_tar;
+    }
+    labelKeywordTypes->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(r.tar_type_count));
+    labelKeywordTokens->setText(QStringLiteral("%1/%2").arg(m_shownFreq).arg(r.tar_token_count));
+    paginationController->set_pagination(1, m_shown.size());
+    add_rows();
+}
+
+void Viewer::add_rows()
+{
+    tableWidget->setRowCount(0);
+    if (!m_shownRecord)
+        return;
+    const QPair<int, int> range = paginationController->get_pagination_range();
+    const int from = std::max(0, range.first);
+    const int to = std::min(m_shown.size(), range.second);
+    if (to <= from)
+        return;
+    const KeywordSearchResult &r = m_shownRecord->result;
+    const int precision = std::max(0, m_shownRecord->float_precision);
+    const double scaler = m_shownRecord->norm_freq_scaler;
+    auto fixed = [precision](double value) { return QString::number(value, 'f', precision); };
+    auto norm = [precision](double numerator, double base) {
+        return wordlist::normalisedText(numerator, base, precision);
+    };
+    tableWidget->setUpdatesEnabled(false);
+    tableWidget->setRowCount(to - from);
+    for (int i = from; i < to; ++i) {
+        const KeywordRow &row = r.rows.at(m_shown.at(i));
+        const int t = i - from;
+        auto *typeItem = new QTableWidgetItem(row.type);
+        if (!row.jump_payload.isEmpty())
+            typeItem->setData(kJumpRole, row.jump_payload);
+        tableWidget->setItem(t, 0, typeItem);
+        tableWidget->setItem(t, 1, new QTableWidgetItem(row.pos));
+        tableWidget->setItem(t, 2, new QTableWidgetItem(row.headword));
+        tableWidget->setItem(t, 3, numberItem(QString::number(row.rank)));
+        tableWidget->setItem(t, 4, numberItem(QString::number(row.freq_tar)));
+        tableWidget->setItem(t, 5, numberItem(QString::number(row.freq_ref)));
+        tableWidget->setItem(t, 6, numberItem(QString::number(row.range_tar)));
+        tableWidget->setItem(t, 7, numberItem(QString::number(row.range_ref)));
+        tableWidget->setItem(
+            t, 8, numberItem(norm(double(row.freq_tar) * scaler, double(r.tar_token_count))));
+        tableWidget->setItem(
+            t, 9, numberItem(norm(double(row.freq_ref) * scaler, double(r.ref_token_count))));
+        tableWidget->setItem(t, 10,
+                             numberItem(norm(double(row.range_tar), double(r.tar_file_count))));
+        tableWidget->setItem(t, 11,
+                             numberItem(norm(double(row.range_ref), double(r.ref_file_count))));
+        tableWidget->setItem(t, 12, numberItem(fixed(row.likelihood)));
+        tableWidget->setItem(t, 13, numberItem(fixed(row.effect)));
+        tableWidget->setRowHeight(t, 25);
+    }
+    tableWidget->setUpdatesEnabled(true);
+}
+
+void Viewer::showWarning(const QString &message)
+{
+    // Modal without a nested event loop, as the tabs' warning queue shows
+    // its boxes; the text is shown as plain text.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
+                                QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void Viewer::getRowData(int row, int column, const QString &text)
+{
+    if (column != 0)
+        return;
+    const QTableWidgetItem *item = tableWidget->item(row, column);
+    const QVariant jump = item ? item->data(kJumpRole) : QVariant();
+    emit doubleClickAction(jump.isValid() ? jump : QVariant(text));
+}
+
+} // namespace keyword
+} // namespace lexmera
