@@ -4,6 +4,7 @@
 // "Invert Order" does not, the ranks of every sort key with ties from a real
 // run, the worker's time passed on, the jump payload, and the viewer's
 // headers, filters and pages.
+#include "../../../app/ui/saved_results.h"
 #include "../../word/word_test_corpora.h"
 #include "app/global.h"
 #include "search/ui/advanced_search_settings.h"
@@ -74,12 +75,6 @@ QStringList closeViewerBoxes()
         }
     }
     return texts;
-}
-
-bool waitForIdle(Collocate &tab)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           20000);
 }
 
 QStringList column(TableWidgetCopyContents *table, int c)
@@ -315,8 +310,10 @@ TEST_F(CollocateTabTest, GuardsInTheirOrderAndNoLengthGuard)
     bar->spinBoxCollocateSpanTo->setValue(1);
     bar->comboBoxSearchTerm->setEditText("ring x sing bat");
     bar->pushButtonStart->click();
+    // Enter while the run goes (Start itself is disabled by then).
+    QTest::keyClick(bar->comboBoxSearchTerm, Qt::Key_Return);
     ASSERT_TRUE(waitForIdle(*tab));
-    EXPECT_TRUE(warnings.take(0).isEmpty());
+    EXPECT_EQ(warnings.take(0), QStringList{"Wait for the previous action to finish."});
     EXPECT_EQ(closeViewerBoxes(), QStringList{"No hits found!"});
 }
 
