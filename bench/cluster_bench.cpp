@@ -1,19 +1,22 @@
 // The "cluster" and "ngram" subcommands: run SearcherCluster or SearcherNgram
 // on a corpus and print rows, tokens, seconds and peak memory as "name:
-// value" lines (for n-grams the cache build apart from the search). Terms
-// take the "@share" markers of the kwic subcommand.
+// value" lines (for n-grams the cache build apart from the search, and with
+// --view the result view's display filter, its first page and a page turn).
+// Terms take the "@share" markers of the kwic subcommand.
 //
 //   lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]
 //                 [--list-type T]
 //   lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]
-//                 [--rebuild]
+//                 [--rebuild] [--true-ngrams] [--view]
 #include "bench_figures.h"
 
 #include "corpus/connection.h"
 #include "tools/cluster/engine/searcher_cluster.h"
 #include "tools/ngram/engine/create_ngram_list.h"
+#include "tools/ngram/engine/ngram_view.h"
 #include "tools/ngram/engine/searcher_ngram.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lexmera::bench {
@@ -100,9 +103,11 @@ int runNgram(const QStringList &arguments)
     NgramSearchParams p;
     p.open_slots = option(args, "--open-slots", "0").toInt();
     const bool rebuild = flag(args, "--rebuild");
+    np.only_true_ngrams = flag(args, "--true-ngrams");
+    const bool view = flag(args, "--view");
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr, "usage: lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] "
-                             "[--list-type T] [--rebuild]\n");
+                             "[--list-type T] [--rebuild] [--true-ngrams] [--view]\n");
         return 2;
     }
     np.corpus_path = p.corpus_path = args.at(0);
@@ -142,7 +147,26 @@ int runNgram(const QStringList &arguments)
     printInt("rows", result->search_type_count);
     printInt("tokens", result->search_token_count);
     printInt("corpus n-grams", result->corpus_token_count);
+    printInt("corpus n-gram types", result->corpus_type_count);
     print("search seconds", seconds);
+    if (view) {
+        // The view's defaults: punctuation hidden, pages of 100 rows, the
+        // measure columns of the run's open slots.
+        constexpr int kPage = 100;
+        const int pairs = p.open_slots > 0 ? std::max(0, np.ngram_size - 2) : 0;
+        const Stopwatch filterClock;
+        const ngram::KeptRows kept = ngram::filterRows(result->rows, DisplayFilters());
+        const std::vector<ngram::PageRow> first =
+            ngram::pageRows(*result, kept.rows, 0, kPage, pairs, 3, 1000000);
+        print("view filter and first page seconds", filterClock.seconds());
+        const int middle = int(kept.rows.size()) / 2 / kPage * kPage;
+        const Stopwatch turnClock;
+        const std::vector<ngram::PageRow> turned =
+            ngram::pageRows(*result, kept.rows, middle, middle + kPage, pairs, 3, 1000000);
+        print("view page turn seconds", turnClock.seconds());
+        printInt("view kept rows", int64_t(kept.rows.size()));
+        printInt("view page rows", int64_t(first.size() + turned.size()));
+    }
     print("peak memory MiB", peakMemoryMiB());
     return 0;
 }

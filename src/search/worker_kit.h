@@ -54,8 +54,9 @@ public:
     SearchWorker() = default;
 
     // Any thread: the run ends at its next step, its running statement is
-    // interrupted, and it reports no result and no warning for the stop.
-    void requestStop();
+    // interrupted, and it reports no result and no warning for the stop. A
+    // worker that runs another inside its run passes the stop on.
+    virtual void requestStop();
     bool stopRequested() const { return m_stop.load(); }
 
     // Closes the connection if open, ignoring errors. The run's thread.

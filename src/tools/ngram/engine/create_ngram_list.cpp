@@ -72,6 +72,8 @@ Status CreateNGramList::build()
     if (textColumns.isEmpty() || n < 1 || n > 25)
         return makeError(kError, QStringLiteral("Unknown list type or n-gram size."));
 
+    if (stopRequested())
+        return makeError(QStringLiteral("Stopped."));
     QStringList definitions, selected;
     for (int x = 0; x < n; ++x) {
         const QString alias = QStringLiteral("S%1").arg(x);
@@ -85,17 +87,22 @@ Status CreateNGramList::build()
     }
     {
         Transaction transaction(db());
+        // The counts held for the old cache go with it.
         Status s = db().exec(QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; "
+                                            "DROP TABLE IF EXISTS %4; "
                                             "CREATE TABLE %1 (%3); CREATE TABLE %2 "
                                             "(only_true_ngrams INTEGER NOT NULL, ngram_size "
                                             "INTEGER NOT NULL, list_type TEXT NOT NULL);")
-                                 .arg(table, info, definitions.join(QStringLiteral(", "))));
+                                 .arg(table, info, definitions.join(QStringLiteral(", ")),
+                                      ngramTable(n, "_totals")));
         if (s)
             s = transaction.commit();
         if (!s)
             return s;
     }
 
+    if (stopRequested())
+        return makeError(QStringLiteral("Stopped."));
     QStringList joins;
     for (int x = 1; x < n; ++x)
         joins << build_relative_lex_corpus_join(QStringLiteral("S%1").arg(x), x,
@@ -118,6 +125,8 @@ Status CreateNGramList::build()
         if (!s)
             return s;
     }
+    if (stopRequested())
+        return makeError(QStringLiteral("Stopped."));
     {
         Transaction transaction(db());
         Status s;
@@ -132,6 +141,8 @@ Status CreateNGramList::build()
         if (!s)
             return s;
     }
+    if (stopRequested())
+        return makeError(QStringLiteral("Stopped."));
     Transaction transaction(db());
     Result<Statement> insert =
         db().prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(info));

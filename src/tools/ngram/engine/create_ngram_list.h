@@ -26,7 +26,10 @@ public:
     bool check_for_matching_ngram_list();
 
     // Builds the cache; reports through its signals only and closes the
-    // connection at the end. True when the cache was built whole.
+    // connection at the end. True when the cache was built whole. A stop
+    // (requestStop from any thread) ends it between statements or inside
+    // one, without a warning; the info row is written last, so a cache that
+    // failed or stopped half way never matches and is rebuilt.
     bool start();
 
 protected:
@@ -39,7 +42,9 @@ private:
     Status m_opened;
 };
 
-// "ngram_N", "ngram_N_info", "ngram_N_stats", "ngram_N_stats_info".
+// "ngram_N", "ngram_N_info", "ngram_N_stats", "ngram_N_stats_info", and
+// "ngram_N_totals", the corpus counts SearcherNgram keeps for the cache of
+// size N (dropped whenever that cache is rebuilt).
 QString ngramTable(int size, const char *suffix = "");
 
 // The text columns of one slot under LISTTYPE, in table order ("type",

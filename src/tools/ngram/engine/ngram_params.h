@@ -6,12 +6,12 @@
 
 #include "search/doc_filter_manager.h"
 #include "search/params.h"
+#include "tools/ngram/engine/ngram_rows.h"
 
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVector>
 
 #include <cstdint>
 
@@ -54,14 +54,13 @@ struct NgramSearchParams : Params
 // that owns the settings (the interface thread), or a bench.
 void takeNgramRunCopies(NgramParams &ngram, NgramSearchParams &search);
 
-// The result record. Rows answer by position and by column name: "rowid",
-// "rank", then every column of ngram_N_stats in table order (freq, range,
-// per slot Sx_type, Sx_type_id and, where the run has open slots, Sx_types,
-// Sx_entropy, Sx_ttratio). A NULL slot type is an open slot.
+// The result record. The rows (ngram_rows.h) hold, per row, "rowid", "rank"
+// and every column of ngram_N_stats (freq, range, per slot Sx_type,
+// Sx_type_id and, where the run has open slots, Sx_types, Sx_entropy,
+// Sx_ttratio). A NULL slot type is an open slot. Copies share the rows.
 struct NgramResult
 {
-    QStringList columns;
-    QVector<QVector<QVariant>> rows;
+    NgramRows rows;
     int64_t corpus_type_count = 0;
     int64_t corpus_token_count = 0;
     int64_t corpus_file_count = 0;
@@ -69,7 +68,8 @@ struct NgramResult
     int64_t search_token_count = 0;
     int ngram_size = 0;
 
-    // Row ROW's value of column NAME; an invalid QVariant for an unknown name.
+    // Row ROW's value of column NAME as the table holds it; an invalid
+    // QVariant for a name the rows do not have.
     QVariant value(int row, const QString &name) const;
 };
 

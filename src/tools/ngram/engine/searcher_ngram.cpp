@@ -1,15 +1,25 @@
 // The n-gram run: cache check, statistics per plan and open-slot
-// combination, corpus counts, file count and the ranked read.
+// combination, corpus counts (held per cache, Case option and document set),
+// file count and the ranked read into column-wise rows.
 #include "tools/ngram/engine/searcher_ngram.h"
 
 #include "app/global.h"
+#include "search/bar_split.h"
+#include "search/query_parser_ast.h"
 #include "search/query_planner.h"
 #include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/ngram_functions.h"
 #include "tools/word/engine/wordlist_functions.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace lexmera {
 
@@ -68,8 +78,32 @@ void takeNgramRunCopies(NgramParams &ngram, NgramSearchParams &search)
 
 QVariant NgramResult::value(int row, const QString &name) const
 {
-    const int column = columns.indexOf(name);
-    return column < 0 ? QVariant() : rows.at(row).at(column);
+    if (name == QLatin1String("rowid"))
+        return QVariant(qlonglong(rows.rowid(row)));
+    if (name == QLatin1String("rank"))
+        return QVariant(qlonglong(rows.rank(row)));
+    if (name == QLatin1String("freq"))
+        return QVariant(qlonglong(rows.freq(row)));
+    if (name == QLatin1String("range"))
+        return QVariant(qlonglong(rows.range(row)));
+    static const QRegularExpression slotColumn(
+        QStringLiteral("^S(0|[1-9]\\d*)_(type|type_id|types|entropy|ttratio)$"));
+    const QRegularExpressionMatch m = slotColumn.match(name);
+    const int x = m.hasMatch() ? m.captured(1).toInt() : -1;
+    if (x < 0 || x >= rows.ngramSize())
+        return QVariant();
+    const QString column = m.captured(2);
+    if (column == QLatin1String("type")) {
+        const QString type = rows.slotType(row, x);
+        return type.isNull() ? QVariant(QVariant::String) : QVariant(type);
+    }
+    if (column == QLatin1String("type_id"))
+        return rows.slotTypeId(row, x);
+    if (!rows.hasMeasures() || x < 1 || x > rows.ngramSize() - 2)
+        return QVariant();
+    if (column == QLatin1String("types"))
+        return rows.slotTypes(row, x);
+    return column == QLatin1String("entropy") ? rows.slotEntropy(row, x) : rows.slotTtratio(row, x);
 }
 
 SearcherNgram::SearcherNgram(NgramParams ngram, NgramSearchParams params)
@@ -81,18 +115,23 @@ SearcherNgram::SearcherNgram(NgramParams ngram, NgramSearchParams params)
 std::optional<NgramResult> SearcherNgram::start()
 {
     beginRun();
-    std::optional<NgramResult> result;
     Result<NgramResult> built = build();
-    if (built) {
-        result = std::move(*built);
-        emit signalResult(*result);
-    } else if (built.error().message == QLatin1String(kRefused)) {
-        emit signalWarning(built.error().detail);
-    } else {
-        reportFailure(built.error(), kTool, kAction, kError);
-    }
-    endRun(QStringLiteral("Time taken (creating ngram list)"));
-    return result;
+    // A stopped run reports nothing, whatever it had reached.
+    if (stopRequested())
+        built = makeError(QStringLiteral("Stopped."));
+    else if (!built && built.error().message == QLatin1String(kRefused))
+        built = workerRefusal(built.error().detail);
+    return finishRun<NgramResult>(
+        std::move(built), [this](const NgramResult &r) { emit signalResult(r); }, kTool, kAction,
+        kError, QStringLiteral("Time taken (creating ngram list)"));
+}
+
+void SearcherNgram::requestStop()
+{
+    SearchWorker::requestStop();
+    std::lock_guard<std::mutex> lock(m_builderMutex);
+    if (m_builder)
+        m_builder->requestStop();
 }
 
 Result<NgramResult> SearcherNgram::build()
@@ -129,13 +168,29 @@ Result<NgramResult> SearcherNgram::build()
         sortBy = QStringLiteral("freq");
     }
 
+    // The builder's connection is stopped with the worker's: it is known to
+    // requestStop from the moment it exists until it is closed.
     CreateNGramList builder(np);
+    {
+        std::lock_guard<std::mutex> lock(m_builderMutex);
+        m_builder = &builder;
+    }
+    if (stopRequested())
+        builder.requestStop();
     struct CloseBuilder
     {
+        SearcherNgram &w;
         CreateNGramList &b;
-        ~CloseBuilder() { b.close_connection(); }
-    } closeBuilder{builder};
+        ~CloseBuilder()
+        {
+            std::lock_guard<std::mutex> lock(w.m_builderMutex);
+            w.m_builder = nullptr;
+            b.close_connection();
+        }
+    } closeBuilder{*this, builder};
 
+    // The worker's connection runs no statement until the cache is ready, so
+    // it holds no read while the builder writes.
     Status s = openConnection(np.corpus_path, p.search_with_case);
     if (s)
         s = ngram::registerNgramFunctions(db());
@@ -197,10 +252,33 @@ Result<NgramResult> SearcherNgram::build()
         FallbackReporter reporter;
         reporter.status = [this](const QString &t) { emit signalStatus(t); };
         reporter.warning = [this](const QString &t) { emit signalWarning(t); };
-        Result<QVector<QueryPlan>> made = get_main_query_plans(p, p.use_query_ast, reporter);
-        if (!made)
-            return made.error();
-        plans = std::move(*made);
+        // The planner drops the alternatives without terms; here such a
+        // piece (a trailing "|", or nothing between two) matches every
+        // n-gram, so it comes back as a plan without conditions, in its place.
+        const QueryParserAST parser;
+        QVector<bool> termless; // per alternative, in the planner's order
+        for (const QString &piece : splitAtUnescapedBars(p.search_query)) {
+            const QStringList expanded = parser.get_expanded_query_strings(piece);
+            if (expanded.isEmpty())
+                termless << true;
+            for (const QString &alternative : expanded)
+                termless << parser.split_components(alternative).isEmpty();
+        }
+        const int withTerms = int(std::count(termless.begin(), termless.end(), false));
+        QVector<QueryPlan> made;
+        if (withTerms > 0) {
+            Result<QVector<QueryPlan>> planned = get_main_query_plans(p, p.use_query_ast, reporter);
+            if (!planned)
+                return planned.error();
+            made = std::move(*planned);
+        }
+        if (made.size() == withTerms) {
+            int next = 0;
+            for (const bool none : termless)
+                plans << (none ? QueryPlan{} : made.at(next++));
+        } else {
+            plans = std::move(made);
+        }
     }
 
     const QString filter = docFilterCondition(np);
@@ -304,29 +382,14 @@ Result<NgramResult> SearcherNgram::build()
 
     NgramResult result;
     result.ngram_size = n;
-    Result<QVariant> files =
-        filter.isEmpty()
-            ? db().scalar(QStringLiteral("SELECT file_count FROM corpus_info LIMIT 1"))
-            : db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT doc_id AS S0_doc_id FROM "
-                                         "docs) WHERE ") +
-                          filter);
-    if (!files)
-        return files.error();
-    result.corpus_file_count = files->isNull() ? 0 : files->toLongLong();
-
-    QStringList texts;
-    for (int x = 0; x < n; ++x)
-        texts << valueOf(x);
-    Result<Statement> totals =
-        db().prepare(QStringLiteral("SELECT COUNT(DISTINCT %1), COUNT(*) FROM %2%3")
-                         .arg(texts.join(QStringLiteral(" || ' ' || ")), cache,
-                              filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter));
-    if (!totals)
-        return totals.error();
-    if (totals->step() != Statement::Step::Row)
-        return makeError(db().errorMessage());
-    result.corpus_type_count = totals->int64(0);
-    result.corpus_token_count = totals->int64(1);
+    Result<CorpusCounts> counts = corpusCounts(filter);
+    if (!counts)
+        return counts.error();
+    result.corpus_file_count = counts->files;
+    result.corpus_type_count = counts->types;
+    result.corpus_token_count = counts->tokens;
+    if (stopRequested())
+        return makeError(QStringLiteral("Stopped."));
 
     // The ranked read.
     bool ascending = sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end");
@@ -346,27 +409,54 @@ Result<NgramResult> SearcherNgram::build()
     } else {
         keys << QLatin1Char('"') + sortBy + QLatin1Char('"') + direction; // checked above
     }
-    Result<Statement> read = db().prepare(
-        QStringLiteral("SELECT rowid, RANK() OVER (ORDER BY %1) AS rank, * FROM %2 ORDER BY "
-                       "rank, rowid")
-            .arg(keys.join(QStringLiteral(", ")), stats));
-    bool readFailed = !read;
-    if (read) {
-        const int count = read->columnCount();
-        for (int i = 0; i < count; ++i)
-            result.columns << read->columnName(i);
+    QStringList read = {
+        QStringLiteral("rowid"),
+        QStringLiteral("RANK() OVER (ORDER BY %1)").arg(keys.join(QStringLiteral(", "))),
+        QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
+    for (int x = 0; x < n; ++x) {
+        read << slotName(x, "type") << slotName(x, "type_id");
+        if (measures && x >= 1 && x <= n - 2)
+            read << slotName(x, "types") << slotName(x, "entropy") << slotName(x, "ttratio");
+    }
+    result.rows.reset(n, measures);
+    Result<Statement> select = db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY 2, rowid")
+                                                .arg(read.join(QStringLiteral(", ")), stats));
+    bool readFailed = !select;
+    if (select) {
+        sqlite3_stmt *st = select->handle();
+        const auto text = [st](int i) {
+            return reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        };
+        const auto real = [st](int i) {
+            return sqlite3_column_type(st, i) == SQLITE_NULL ? std::nan("")
+                                                             : sqlite3_column_double(st, i);
+        };
         for (;;) {
-            const Statement::Step step = read->step();
+            const Statement::Step step = select->step();
             if (step == Statement::Step::Done)
                 break;
             if (step == Statement::Step::Error) {
                 readFailed = true;
                 break;
             }
-            QVector<QVariant> row(count);
-            for (int i = 0; i < count; ++i)
-                row[i] = read->value(i);
-            result.rows.push_back(std::move(row));
+            result.rows.beginRow(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
+                                 sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3));
+            int c = 4;
+            for (int x = 0; x < n; ++x) {
+                const char *type = text(c);
+                const int bytes = sqlite3_column_bytes(st, c);
+                const int64_t id = sqlite3_column_type(st, c + 1) == SQLITE_NULL
+                                       ? -1
+                                       : sqlite3_column_int64(st, c + 1);
+                result.rows.setSlot(type, bytes, id);
+                c += 2;
+                if (measures && x >= 1 && x <= n - 2) {
+                    const char *types = text(c);
+                    result.rows.setMeasures(types, sqlite3_column_bytes(st, c), real(c + 1),
+                                            real(c + 2));
+                    c += 3;
+                }
+            }
         }
     }
     if (readFailed) {
@@ -377,11 +467,110 @@ Result<NgramResult> SearcherNgram::build()
                            db().errorMessage());
         result.rows.clear();
     }
+    result.rows.finish();
     result.search_type_count = result.rows.size();
-    const int freq = result.columns.indexOf(QStringLiteral("freq"));
-    for (const QVector<QVariant> &row : result.rows)
-        result.search_token_count += row.at(freq).toLongLong();
+    for (int r = 0; r < result.rows.size(); ++r)
+        result.search_token_count += result.rows.freq(r);
     return result;
+}
+
+Result<SearcherNgram::CorpusCounts> SearcherNgram::corpusCounts(const QString &filter)
+{
+    const NgramParams &np = m_ngram;
+    const int n = np.ngram_size;
+    CorpusCounts counts;
+
+    // The document set that the filter admits: its size is the file count,
+    // and its fingerprint keys the held n-gram counts (so a changed document
+    // or metadata row never meets counts of another set).
+    QString documents = QStringLiteral("all");
+    if (filter.isEmpty()) {
+        Result<QVariant> files =
+            db().scalar(QStringLiteral("SELECT file_count FROM corpus_info LIMIT 1"));
+        if (!files)
+            return files.error();
+        counts.files = files->isNull() ? 0 : files->toLongLong();
+    } else {
+        Result<Statement> ids = db().prepare(
+            QStringLiteral("SELECT S0_doc_id FROM (SELECT doc_id AS S0_doc_id FROM docs) WHERE ") +
+            filter + QStringLiteral(" ORDER BY S0_doc_id"));
+        if (!ids)
+            return ids.error();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (;;) {
+            const Statement::Step step = ids->step();
+            if (step == Statement::Step::Error)
+                return makeError(db().errorMessage());
+            if (step == Statement::Step::Done)
+                break;
+            hash.addData(QByteArray::number(qlonglong(ids->int64(0))) + ',');
+            ++counts.files;
+        }
+        documents = QString::fromLatin1(hash.result().toHex());
+    }
+
+    // The counts depend on the cache (dropped with it), the slot values (the
+    // Case option where the list type has a type part) and the documents.
+    const bool caseKey = lexslots::listTypeParts(np.list_type).contains(QStringLiteral("type")) &&
+                         m_params.search_with_case;
+    const QString held = ngramTable(n, "_totals");
+    Status s = db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (use_case INTEGER NOT NULL, "
+                                        "documents TEXT NOT NULL, corpus_type_count INTEGER NOT "
+                                        "NULL, corpus_token_count INTEGER NOT NULL, PRIMARY KEY "
+                                        "(use_case, documents))")
+                             .arg(held));
+    if (!s)
+        return s.error();
+    {
+        Result<Statement> look = db().prepare(
+            QStringLiteral("SELECT corpus_type_count, corpus_token_count FROM %1 WHERE use_case "
+                           "= ? AND documents = ?")
+                .arg(held));
+        if (!look)
+            return look.error();
+        look->bindAll({caseKey ? 1 : 0, documents});
+        const Statement::Step found = look->step();
+        if (found == Statement::Step::Error)
+            return makeError(db().errorMessage());
+        if (found == Statement::Step::Row) {
+            counts.types = look->int64(0);
+            counts.tokens = look->int64(1);
+            return counts;
+        }
+    }
+
+    const QString cache = ngramTable(n);
+    QStringList texts;
+    for (int x = 0; x < n; ++x)
+        texts << *lexslots::slotValueSql(
+            np.list_type, m_params.search_with_case,
+            [&](const QString &column) { return QStringLiteral("S%1_%2").arg(x).arg(column); });
+    {
+        Result<Statement> totals = db().prepare(
+            QStringLiteral("SELECT COUNT(DISTINCT %1), COUNT(*) FROM %2%3")
+                .arg(texts.join(QStringLiteral(" || ' ' || ")), cache,
+                     filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter));
+        if (!totals)
+            return totals.error();
+        if (totals->step() != Statement::Step::Row)
+            return makeError(db().errorMessage());
+        counts.types = totals->int64(0);
+        counts.tokens = totals->int64(1);
+    }
+
+    Transaction transaction(db());
+    Result<Statement> keep =
+        db().prepare(QStringLiteral("INSERT OR REPLACE INTO %1 VALUES (?, ?, ?, ?)").arg(held));
+    if (!keep)
+        return keep.error();
+    if (!keep->bindAll(
+                 {caseKey ? 1 : 0, documents, qlonglong(counts.types), qlonglong(counts.tokens)})
+             .run())
+        return makeError(db().errorMessage());
+    s = transaction.commit();
+    if (!s)
+        return s.error();
+    return counts;
 }
 
 } // namespace lexmera

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "search/worker_kit.h"
+#include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/ngram_params.h"
 
 #include <QVector>
 
+#include <mutex>
 #include <optional>
 
 namespace lexmera {
@@ -23,13 +25,17 @@ public:
     SearcherNgram(NgramParams ngram, NgramSearchParams params);
 
     // The whole run on the calling thread: the result record, or none after
-    // a database error (reported by signalWarning) or a stop. A list type
+    // a database error (reported by signalWarning) or a stop (reported by
+    // nothing; a cache whose build was stopped is rebuilt next time). A list type
     // outside the seven or a size outside 1 to 25 ends the run before any
     // statement; a sort key that is not one of this run's is replaced by
     // "freq" with a warning. Every path ends with both connections closed,
     // progress 100, the time "Time taken (creating ngram list)" and
     // signalFinished.
     std::optional<NgramResult> start();
+
+    // Also interrupts the cache builder's connection while it is open.
+    void requestStop() override;
 
 signals:
     void signalResult(const lexmera::NgramResult &result);
@@ -38,10 +44,21 @@ protected:
     void execute() override { start(); }
 
 private:
+    struct CorpusCounts
+    {
+        int64_t files = 0, types = 0, tokens = 0;
+    };
+
     Result<NgramResult> build();
+    // The file count under FILTER, and the cache's distinct n-grams and
+    // occurrences under it: read from ngram_N_totals when held there for this
+    // Case option and document set, else counted and kept.
+    Result<CorpusCounts> corpusCounts(const QString &filter);
 
     NgramParams m_ngram;
     NgramSearchParams m_params;
+    std::mutex m_builderMutex; // guards m_builder against a stop from another thread
+    CreateNGramList *m_builder = nullptr;
 };
 
 // The open-slot combinations of a run: every choice of OPENSLOTS distinct

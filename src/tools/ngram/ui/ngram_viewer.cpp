@@ -2,7 +2,6 @@
 #include "tools/ngram/ui/ngram_viewer.h"
 
 #include "search/display_filters.h"
-#include "tools/cluster/ui/cluster_viewer.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/ui/open_slot_viewer_dialog.h"
 #include "widgets/pagination_controller.h"
@@ -13,7 +12,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -25,29 +23,11 @@ namespace {
 
 constexpr int kFixedColumns = 6;
 
-// VALUE / BASE with PRECISION decimals; 0 when the base is 0.
-QString normalised(double value, double base, int precision)
-{
-    return QString::number(base > 0 ? value / base : 0.0, 'f', std::max(0, precision));
-}
-
 QTableWidgetItem *numberItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
-}
-
-// Whether a row with slot VALUES stays shown: the non-null values pass the
-// display filters.
-bool rowPasses(const DisplayFilters &filters, const QStringList &values)
-{
-    QStringList closed;
-    for (const QString &v : values) {
-        if (!v.isNull())
-            closed << v;
-    }
-    return cluster::clusterPasses(filters, closed);
 }
 
 } // namespace
@@ -62,39 +42,6 @@ QStringList columnHeaders(int size, int openSlots)
             headers << QStringLiteral("S%1_TT").arg(x) << QStringLiteral("S%1_Ent").arg(x);
     }
     return headers;
-}
-
-QString measureText(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return QString();
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return QString();
-    QString text = QString::number(number, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
-        !text.contains(QLatin1String("inf")) && !text.contains(QLatin1String("nan")))
-        text += QLatin1String(".0");
-    return text;
-}
-
-QStringList slotValues(const NgramResult &result, int row)
-{
-    QStringList values;
-    for (int x = 0; x < result.ngram_size; ++x) {
-        const QVariant value = result.value(row, QStringLiteral("S%1_type").arg(x));
-        values << (value.isNull() ? QString() : value.toString());
-    }
-    return values;
-}
-
-QString ngramText(const QStringList &values)
-{
-    QStringList shown;
-    for (const QString &v : values)
-        shown << (v.isNull() ? QStringLiteral("+") : v);
-    return shown.join(QLatin1Char(' '));
 }
 
 Viewer::Viewer(QWidget *parent) : QWidget(parent)
@@ -140,8 +87,7 @@ void Viewer::setupTable()
 void Viewer::clear_view()
 {
     m_result.reset();
-    m_shown.clear();
-    m_shownFreq = 0;
+    m_shown = {};
     setupTable();
     labelTypes->setText(QStringLiteral("0"));
     labelTokens->setText(QStringLiteral("0"));
@@ -177,21 +123,12 @@ void Viewer::updateResultsWindow()
 {
     if (!m_result)
         return;
-    const DisplayFilters filters = DisplayFilters::fromSettings();
-    const int freqColumn = m_result->columns.indexOf(QStringLiteral("freq"));
-    m_shown.clear();
-    m_shownFreq = 0;
-    for (int i = 0; i < m_result->rows.size(); ++i) {
-        if (!rowPasses(filters, slotValues(*m_result, i)))
-            continue;
-        m_shown << i;
-        m_shownFreq += m_result->rows.at(i).value(freqColumn).toLongLong();
-    }
+    m_shown = filterRows(m_result->rows, DisplayFilters::fromSettings());
     labelTypes->setText(
-        QStringLiteral("%1/%2").arg(m_shown.size()).arg(m_result->corpus_type_count));
+        QStringLiteral("%1/%2").arg(m_shown.rows.size()).arg(m_result->corpus_type_count));
     labelTokens->setText(
-        QStringLiteral("%1/%2").arg(m_shownFreq).arg(m_result->corpus_token_count));
-    paginationController->set_pagination(1, m_shown.size());
+        QStringLiteral("%1/%2").arg(m_shown.freq).arg(m_result->corpus_token_count));
+    paginationController->set_pagination(1, int(m_shown.rows.size()));
     add_rows();
 }
 
@@ -201,42 +138,23 @@ void Viewer::add_rows()
     tableWidget->setRowCount(0);
     if (!m_result)
         return;
-    const QPair<int, int> page = paginationController->get_pagination_range();
-    const int from = std::max(0, page.first);
-    const int to = std::min(m_shown.size(), page.second);
-    if (to <= from)
+    const QPair<int, int> range = paginationController->get_pagination_range();
+    // Measure columns of the current layout; a row of a smaller search
+    // leaves the cells it lacks empty.
+    const int pairs = std::max(0, (tableWidget->columnCount() - kFixedColumns) / 2);
+    const std::vector<PageRow> page =
+        pageRows(*m_result, m_shown.rows, range.first, range.second, pairs, m_precision, m_scaler);
+    if (page.empty())
         return;
-    const NgramResult &r = *m_result;
-    const int columns = tableWidget->columnCount();
     tableWidget->setUpdatesEnabled(false);
-    for (int i = from; i < to; ++i) {
-        const int source = m_shown.at(i);
-        const int t = tableWidget->rowCount();
-        tableWidget->insertRow(t);
-        tableWidget->setItem(t, 0, new QTableWidgetItem(ngramText(slotValues(r, source))));
-        const qlonglong freq = r.value(source, QStringLiteral("freq")).toLongLong();
-        const qlonglong range = r.value(source, QStringLiteral("range")).toLongLong();
-        tableWidget->setItem(
-            t, 1,
-            numberItem(QString::number(r.value(source, QStringLiteral("rank")).toLongLong())));
-        tableWidget->setItem(t, 2, numberItem(QString::number(freq)));
-        tableWidget->setItem(t, 3, numberItem(QString::number(range)));
-        tableWidget->setItem(t, 4,
-                             numberItem(normalised(double(freq) * m_scaler,
-                                                   double(r.corpus_token_count), m_precision)));
-        tableWidget->setItem(
-            t, 5, numberItem(normalised(double(range), double(r.corpus_file_count), m_precision)));
-        // Measure columns of the current layout; a row of a smaller search
-        // leaves the cells it lacks empty.
-        for (int c = kFixedColumns; c + 1 < columns; c += 2) {
-            const int x = (c - kFixedColumns) / 2 + 1;
-            tableWidget->setItem(t, c,
-                                 new QTableWidgetItem(measureText(
-                                     r.value(source, QStringLiteral("S%1_ttratio").arg(x)))));
-            tableWidget->setItem(t, c + 1,
-                                 new QTableWidgetItem(measureText(
-                                     r.value(source, QStringLiteral("S%1_entropy").arg(x)))));
-        }
+    tableWidget->setRowCount(int(page.size()));
+    for (int t = 0; t < int(page.size()); ++t) {
+        const PageRow &row = page[size_t(t)];
+        tableWidget->setItem(t, 0, new QTableWidgetItem(row.ngram));
+        for (int c = 0; c < 5; ++c)
+            tableWidget->setItem(t, c + 1, numberItem(row.cells[c]));
+        for (int m = 0; m < row.measures.size(); ++m)
+            tableWidget->setItem(t, kFixedColumns + m, new QTableWidgetItem(row.measures.at(m)));
     }
     tableWidget->setUpdatesEnabled(true);
 }
@@ -270,14 +188,14 @@ void Viewer::onDoubleClick(int row, int column, const QString &)
 OpenSlotViewerDialog *Viewer::openSlotDialog(int row)
 {
     QTableWidgetItem *item = tableWidget->item(row, 0);
-    if (!m_result || !item || !m_result->columns.contains(QStringLiteral("S1_types")))
+    if (!m_result || !item || !m_result->rows.hasMeasures())
         return nullptr;
     const int kept = paginationController->get_pagination_range().first + row;
-    if (kept < 0 || kept >= m_shown.size())
+    if (kept < 0 || kept >= int(m_shown.rows.size()))
         return nullptr;
     QMap<int, QVariant> slotTypes;
-    for (int x = 1; x <= m_result->ngram_size - 2; ++x)
-        slotTypes.insert(x, m_result->value(m_shown.at(kept), QStringLiteral("S%1_types").arg(x)));
+    for (int x = 1; x <= m_result->rows.ngramSize() - 2; ++x)
+        slotTypes.insert(x, m_result->rows.slotTypes(m_shown.rows[size_t(kept)], x));
     auto *dialog = new OpenSlotViewerDialog(nullptr, item->text(), slotTypes);
     dialog->resize(600, 500);
     return dialog;

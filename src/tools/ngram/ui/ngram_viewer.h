@@ -2,7 +2,8 @@
 // paged table (n-gram with "+" for an open slot, rank, raw and normalised
 // frequency and range, and with open values the type-token ratio and entropy
 // of every inner slot). A row is hidden when one of its slot values fails
-// the display filters (open values take no part). A double-click on an n-gram
+// the display filters (open values take no part); the filter and the cells
+// of a page come from the engine (ngram_view.h). A double-click on an n-gram
 // is sent on as a KWIC search for its text; Shift and double-click opens the
 // open-slot dialog of that row instead.
 // Rows are always read with the size of the search that produced them; the
@@ -10,7 +11,7 @@
 // thread only.
 #pragma once
 
-#include "tools/ngram/engine/ngram_params.h"
+#include "tools/ngram/engine/ngram_view.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -30,17 +31,6 @@ namespace ngram {
 // The headers for SIZE and OPENSLOTS: the six fixed columns, then with open
 // values "S{x}_TT" and "S{x}_Ent" for every inner slot x.
 QStringList columnHeaders(int size, int openSlots);
-
-// A measure as the shortest decimal that reads back as the same number, with
-// ".0" after a whole number; empty for a null.
-QString measureText(const QVariant &value);
-
-// The slot values of row ROW of RESULT, a null text for an open slot.
-QStringList slotValues(const NgramResult &result, int row);
-
-// The n-gram as shown: the slot values joined by single spaces, an open slot
-// written "+".
-QString ngramText(const QStringList &values);
 
 class Viewer : public QWidget
 {
@@ -75,7 +65,7 @@ public:
     OpenSlotViewerDialog *openSlotDialog(int row);
 
     // The kept rows (indexes into the held record).
-    const QVector<int> &shownRows() const { return m_shown; }
+    const std::vector<int> &shownRows() const { return m_shown.rows; }
 
 signals:
     void doubleClickAction(const QString &text);
@@ -87,8 +77,7 @@ private:
     std::optional<NgramResult> m_result;
     int m_precision = 3;
     int m_scaler = 1000000;
-    QVector<int> m_shown;
-    int64_t m_shownFreq = 0;
+    KeptRows m_shown;
 };
 
 } // namespace ngram

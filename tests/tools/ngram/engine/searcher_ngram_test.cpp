@@ -1,7 +1,10 @@
 // SearcherNgram and its cache on small corpora made by the corpus creator:
-// cache reuse and rebuild, n-gram boundaries, queries, open slots with their
-// measures, Case, document filters, sorting with open slots and refused
-// record values; the open-slot functions against hand-computed values.
+// cache reuse and rebuild (also after a build that failed half way), n-gram
+// boundaries and the whitespace option, queries and their alternatives, the
+// query-path fallback, open slots with their measures, Case, document
+// filters and the held corpus counts, sorting with open slots, stopped runs
+// and refused record values; the open-slot functions against hand-computed
+// values.
 #include <gtest/gtest.h>
 
 #include "../../../search/ui/pane_test_corpora.h"
@@ -295,6 +298,257 @@ TEST_F(NgramTest, RefusedValuesNeverReachAStatement)
     const NgramRun run = runNgram(ngram(3), measured);
     EXPECT_TRUE(run.warnings.isEmpty());
     EXPECT_FALSE(run.result->rows.isEmpty());
+}
+
+TEST_F(NgramTest, WhitespaceOptionBySeparator)
+{
+    // One document per separator, each with its own words.
+    const QString spaced = buildTextCorpus(dir.path(), "spaced",
+                                           {{"1.txt", "aa, ab"},
+                                            {"2.txt", "ba  bb"},
+                                            {"3.txt", "ca\ncb"},
+                                            {"4.txt", "da   \ndb"},
+                                            {"5.txt", "ea eb."}});
+    struct Case
+    {
+        const char *name;
+        QString query;
+        QStringList off, on;
+    };
+    const QVector<Case> cases = {
+        {"comma and space", "aa", {"aa ab:1"}, {}},
+        {"two spaces", "ba", {"ba bb:1"}, {"ba bb:1"}},
+        {"line break alone", "ca", {"ca cb:1"}, {}},
+        {"spaces before a final line break", "da", {"da db:1"}, {"da db:1"}},
+        {"text after the last token", "ea", {"ea eb:1"}, {"ea eb:1"}},
+    };
+    for (const bool option : {false, true}) {
+        NgramParams p = ngram(2);
+        p.corpus_path = spaced;
+        p.only_true_ngrams = option;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (option ? " (on)" : " (off)"));
+            NgramSearchParams s = search(c.query);
+            s.corpus_path = spaced;
+            const NgramRun run = runNgram(p, s);
+            ASSERT_TRUE(run.result.has_value()) << run.warnings.join('\n').toStdString();
+            EXPECT_EQ(rowsOf(*run.result), option ? c.on : c.off);
+        }
+    }
+}
+
+TEST_F(NgramTest, BuildThatFailsHalfWayIsRebuilt)
+{
+    // A table holding the name of the second slot's index makes the build
+    // fail after the fill, before the info row.
+    {
+        auto db = SqliteDb::open(corpus);
+        ASSERT_TRUE(db->exec("CREATE TABLE ngram_2_S1_type_id_index (x)").ok());
+    }
+    const NgramRun failed = runNgram(ngram(2), search("the"));
+    {
+        auto db = SqliteDb::open(corpus);
+        EXPECT_FALSE(db->scalar("SELECT COUNT(*) FROM ngram_2_info")->toBool());
+        ASSERT_TRUE(db->exec("DROP TABLE ngram_2_S1_type_id_index").ok());
+    }
+    const NgramRun rebuilt = runNgram(ngram(2), search("the"));
+    EXPECT_FALSE(rebuilt.statuses.contains("Using N-Gram list cache"));
+    ASSERT_TRUE(rebuilt.result.has_value());
+    EXPECT_EQ(rowsOf(*rebuilt.result), (QStringList{"the cat:2", "the dog:1", "the mat:1"}));
+    EXPECT_EQ(rebuilt.result->corpus_token_count, 10);
+    EXPECT_TRUE(runNgram(ngram(2), search()).statuses.contains("Using N-Gram list cache"));
+}
+
+TEST_F(NgramTest, AlternativesAndSlotsOfTheQuery)
+{
+    struct Case
+    {
+        const char *name;
+        int size;
+        QString query;
+        QStringList rows;
+    };
+    const QVector<Case> cases = {
+        {"plus then a word", 3, "+ on", {"sat on the:1"}},
+        {"plus in the middle", 3, "cat + on", {"cat sat on:1"}},
+        {"repeated alternative",
+         2,
+         "mat|cat|cat",
+         {"cat ran:1", "cat ran:1", "cat sat:1", "cat sat:1"}},
+        {"trailing alternative",
+         2,
+         "dog|",
+         {"cat ran:1", "cat sat:1", "dog sat:1", "dog sat:1", "on the:1", "sat on:1", "sat the:1",
+          "the cat:2", "the dog:1", "the mat:1"}},
+        {"only bars",
+         1,
+         "|",
+         {"a:1", "a:1", "cat:2", "cat:2", "dog:1", "dog:1", "mat:1", "mat:1", "on:1", "on:1",
+          "ran:1", "ran:1", "sat:2", "sat:2", "the:4", "the:4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NgramRun run = runNgram(ngram(c.size), search(c.query));
+        ASSERT_TRUE(run.result.has_value()) << run.warnings.join('\n').toStdString();
+        EXPECT_EQ(rowsOf(*run.result), c.rows);
+        EXPECT_TRUE(run.warnings.isEmpty());
+    }
+}
+
+TEST_F(NgramTest, QueryPathFallbackIsReported)
+{
+    // The tree parser refuses a leading "_"; so does the older path, which
+    // then ends the run with its message.
+    const NgramRun run = runNgram(ngram(2), search("_NN"));
+    EXPECT_FALSE(run.result.has_value());
+    EXPECT_TRUE(run.statuses.contains("AST parse/compile failed. Falling back to legacy."));
+    ASSERT_EQ(run.warnings.size(), 2) << run.warnings.join('\n').toStdString();
+    EXPECT_TRUE(run.warnings.at(0).startsWith(
+        "AST parse/compile fallback activated. Using legacy QueryProcessor.\n"));
+    EXPECT_TRUE(run.warnings.at(1).startsWith("Error creating N-Gram database entries.\n\n"));
+    EXPECT_EQ(run.finished, 1);
+}
+
+TEST_F(NgramTest, OpenSlotRowsOfSizeFourAndCase)
+{
+    const QString slotCorpus = buildTextCorpus(
+        dir.path(), "four", {{"s.txt", "The big dog ran the big cat ran the red dog sat"}});
+    NgramParams p = ngram(4);
+    p.corpus_path = slotCorpus;
+    struct Case
+    {
+        const char *name;
+        bool caseOn;
+        QString query;
+        QStringList rows;
+        QStringList s1Types, s2Types; // per row, "-" for a closed slot
+    };
+    const QVector<Case> cases = {
+        // "The big dog ran" joins "the big cat ran" only with Case off.
+        {"case off",
+         false,
+         "the big",
+         {"the big _ ran:2", "the _ cat ran:1", "the _ dog ran:1"},
+         {"-", "big(1)", "big(1)"},
+         {"dog(1); cat(1)", "-", "-"}},
+        {"case on",
+         true,
+         "the big",
+         {"the _ cat ran:1", "the big _ ran:1"},
+         {"big(1)", "-"},
+         {"-", "cat(1)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NgramSearchParams s = search(c.query, "freq");
+        s.corpus_path = slotCorpus;
+        s.open_slots = 1;
+        s.search_with_case = c.caseOn;
+        const NgramRun run = runNgram(p, s);
+        ASSERT_TRUE(run.result.has_value()) << run.warnings.join('\n').toStdString();
+        EXPECT_EQ(rowsOf(*run.result), c.rows);
+        for (int r = 0; r < run.result->rows.size() && r < c.rows.size(); ++r) {
+            for (int x : {1, 2}) {
+                const QVariant types = run.result->value(r, QStringLiteral("S%1_types").arg(x));
+                EXPECT_EQ(types.isNull() ? QStringLiteral("-") : types.toString(),
+                          (x == 1 ? c.s1Types : c.s2Types).at(r));
+                EXPECT_EQ(run.result->value(r, QStringLiteral("S%1_ttratio").arg(x)).isNull(),
+                          types.isNull());
+                EXPECT_EQ(run.result->value(r, QStringLiteral("S%1_type_id").arg(x)).isNull(),
+                          !types.isNull());
+            }
+        }
+    }
+    // By word ends, with open slots: NULL open slots sort first.
+    NgramSearchParams ends = search(QString(), "type_end");
+    ends.corpus_path = slotCorpus;
+    ends.open_slots = 1;
+    const NgramRun run = runNgram(p, ends);
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_TRUE(run.warnings.isEmpty());
+    EXPECT_EQ(rowsOf(*run.result).value(0).section(' ', 1, 1), "_");
+}
+
+TEST_F(NgramTest, CorpusCountsAreHeldPerCaseAndDocuments)
+{
+    const auto held = [&] {
+        auto db = SqliteDb::open(corpus);
+        return db->scalar("SELECT COUNT(*) FROM ngram_2_totals")->toInt();
+    };
+    NgramSearchParams caseOn = search("the");
+    caseOn.search_with_case = true;
+    NgramParams filtered = ngram(2);
+    filtered.doc_filters.set_filter(corpus, {{"genre", {"news"}}}, "target");
+    struct Case
+    {
+        const char *name;
+        NgramParams ngram;
+        NgramSearchParams search;
+        int64_t types, tokens, files;
+        int held;
+    };
+    const QVector<Case> cases = {
+        {"first run counts", ngram(2), search(), 9, 10, 3, 1},
+        {"same inputs reuse", ngram(2), search("cat"), 9, 10, 3, 1},
+        {"case on", ngram(2), caseOn, 9, 10, 3, 2},
+        {"document filter", filtered, search(), 5, 5, 2, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NgramRun run = runNgram(c.ngram, c.search);
+        ASSERT_TRUE(run.result.has_value());
+        EXPECT_EQ(run.result->corpus_type_count, c.types);
+        EXPECT_EQ(run.result->corpus_token_count, c.tokens);
+        EXPECT_EQ(run.result->corpus_file_count, c.files);
+        EXPECT_EQ(held(), c.held);
+    }
+    // Held counts are read back, and go with the cache they were counted on.
+    {
+        auto db = SqliteDb::open(corpus);
+        ASSERT_TRUE(db->exec("UPDATE ngram_2_totals SET corpus_type_count = 77").ok());
+    }
+    EXPECT_EQ(runNgram(ngram(2), search()).result->corpus_type_count, 77);
+    NgramParams other = ngram(2);
+    other.only_true_ngrams = true;
+    runNgram(other, search());
+    EXPECT_EQ(held(), 1);
+    EXPECT_EQ(runNgram(other, search()).result->corpus_type_count, 8);
+}
+
+TEST_F(NgramTest, StoppedRunReportsNothingAndLeavesNoValidCache)
+{
+    // The stop arrives at the given status: before the cache is built (the
+    // builder's statements stop too) or after it, during the statistics.
+    struct Case
+    {
+        const char *name;
+        bool cached;
+    };
+    for (const Case &c : {Case{"while building the cache", false}, Case{"after the cache", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.cached)
+            ASSERT_TRUE(runNgram(ngram(3), search()).result.has_value());
+        NgramRun run;
+        SearcherNgram worker(ngram(3), search());
+        QObject::connect(&worker, &SearchWorker::signalWarning,
+                         [&](const QString &w) { run.warnings << w; });
+        QObject::connect(&worker, &SearchWorker::signalStatus, [&](const QString &s) {
+            if (run.statuses.isEmpty())
+                worker.requestStop();
+            run.statuses << s;
+        });
+        bool resulted = false;
+        QObject::connect(&worker, &SearcherNgram::signalResult, [&] { resulted = true; });
+        QObject::connect(&worker, &SearchWorker::signalFinished, [&] { ++run.finished; });
+        EXPECT_FALSE(worker.start().has_value());
+        EXPECT_FALSE(resulted);
+        EXPECT_TRUE(run.warnings.isEmpty()) << run.warnings.join('\n').toStdString();
+        EXPECT_EQ(run.finished, 1);
+        const NgramRun next = runNgram(ngram(3), search());
+        EXPECT_EQ(next.statuses.contains("Using N-Gram list cache"), c.cached);
+        ASSERT_TRUE(next.result.has_value());
+        EXPECT_EQ(next.result->corpus_token_count, 8);
+    }
 }
 
 } // namespace
