@@ -42,19 +42,20 @@ struct BoundSql
     QVariantList values;
 };
 
-// One hit of a plan: its first token's row (rowid, document, lexical
-// position) and the number of components Q of its plan.
+// One hit of a plan: the rowid of its first token's row and the number of
+// components Q of its plan. The row's document and lexical position are
+// read with the rows around it.
 struct Hit
 {
     int64_t rowid = 0;
-    int64_t doc = 0;
-    int64_t position = 0;
     int q = 1;
 };
 
-// SELECT the first token's rowid, doc_id and doc_lex_token_id of every hit of
-// PLAN, with the plan's position and lexicon joins and its conditions, the
-// SQL search terms and the context condition.
+// SELECT the first token's rowid of every hit of PLAN, with the plan's
+// position and lexicon joins and its conditions, the SQL search terms and
+// the context condition. A blank first token is dropped when its row is read
+// (it has no lexical position), so a one-word term is answered from the
+// type_id index alone.
 BoundSql hitStatement(const QueryPlan &plan, const QStringList &sqlRestrictions,
                       const std::optional<ContextCondition> &context)
 {
@@ -68,11 +69,11 @@ BoundSql hitStatement(const QueryPlan &plan, const QStringList &sqlRestrictions,
         for (const QString &v : context->bind_values)
             out.values << v;
     }
-    where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
-    out.sql =
-        QStringLiteral("SELECT R0.rowid, R0.doc_id, R0.doc_lex_token_id FROM corpus AS R0 "
-                       "%1 WHERE %2")
-            .arg(plan_position_joins(plan).join(QLatin1Char(' ')), and_joined_conditions(where));
+    const QString conditions = and_joined_conditions(where);
+    out.sql = QStringLiteral("SELECT R0.rowid FROM corpus AS R0 %1")
+                  .arg(plan_position_joins(plan).join(QLatin1Char(' ')));
+    if (!conditions.isEmpty())
+        out.sql += QStringLiteral(" WHERE ") + conditions;
     return out;
 }
 
@@ -81,8 +82,8 @@ struct WindowCounts
 {
     int64_t left = 0;
     int64_t right = 0;
+    int64_t lastDoc = -1;
     std::vector<int64_t> docs; // duplicates removed when the row is made
-    std::vector<int64_t> ids;  // duplicates removed when the row is written
 };
 
 // Counts the windows of hits. A window position is the non-blank token of
@@ -133,7 +134,7 @@ public:
             const int64_t from = hits[first].rowid - before;
             int64_t to = hits[first].rowid + hits[first].q - 1 + after;
             size_t last = first + 1;
-            while (last < hits.size() && hits[last].rowid - before <= to + 1 &&
+            while (last < hits.size() && hits[last].rowid - before <= to + kGap &&
                    to - from < kMaxRangeRows) {
                 to = std::max(to, hits[last].rowid + hits[last].q - 1 + after);
                 ++last;
@@ -150,15 +151,31 @@ public:
 
     std::vector<QByteArray> texts;    // by key
     std::vector<WindowCounts> counts; // by key
-    int64_t windowTokens = 0;         // counted positions, both sides
+    // Every counted token in the order counted: its key and corpus id. The
+    // ids are gathered per collocate only for the rows that are written.
+    std::vector<int> tokenKeys;
+    std::vector<int64_t> tokenIds;
+    int64_t windowTokens = 0; // counted positions, both sides
 
 private:
     static constexpr int64_t kNoPosition = std::numeric_limits<int64_t>::min();
     // Rows read beyond a window on each side, for blank rows in between.
     static constexpr int64_t kSlack = 2;
     static constexpr int64_t kMaxRangeRows = 1 << 16;
+    // Hits whose ranges are at most this many rows apart share one read:
+    // reading the rows between costs less than a new search of the table.
+    static constexpr int64_t kGap = 1;
     static constexpr int64_t kDenseTypeIds = int64_t(1) << 24;
     static constexpr int kUnknown = -2;
+
+    // A hit's first token: its document, lexical position and the plan's
+    // number of components.
+    struct Token
+    {
+        int64_t doc;
+        int64_t position;
+        int q;
+    };
 
     struct Row
     {
@@ -235,11 +252,13 @@ private:
 
     Status countHit(const Hit &hit)
     {
+        // The hit's own row lies inside the range read around it.
         const auto at =
             std::lower_bound(m_rows.begin(), m_rows.end(), hit.rowid,
                              [](const Row &r, int64_t rowid) { return r.rowid < rowid; });
-        const bool inRange = at != m_rows.end() && at->rowid == hit.rowid && at->doc == hit.doc &&
-                             at->position == hit.position;
+        if (at == m_rows.end() || at->rowid != hit.rowid || at->position == kNoPosition)
+            return Status();
+        const Token token{at->doc, at->position, hit.q};
         const ptrdiff_t index = at - m_rows.begin();
         for (int side = 0; side < 2; ++side) {
             const bool right = side == 1;
@@ -247,9 +266,9 @@ private:
             if (span == 0)
                 continue;
             m_window.clear();
-            if (!(inRange && walk(hit, index, right, span))) {
+            if (!walk(token, index, right, span)) {
                 m_window.clear();
-                Result<bool> found = lookUp(hit, right, span);
+                Result<bool> found = lookUp(token, right, span);
                 if (!found)
                     return found.error();
                 if (!*found)
@@ -260,9 +279,12 @@ private:
                     continue;
                 WindowCounts &c = counts[size_t(r.key)];
                 ++(right ? c.right : c.left);
-                if (c.docs.empty() || c.docs.back() != hit.doc)
-                    c.docs.push_back(hit.doc);
-                c.ids.push_back(r.id);
+                if (c.lastDoc != token.doc) {
+                    c.docs.push_back(token.doc);
+                    c.lastDoc = token.doc;
+                }
+                tokenKeys.push_back(r.key);
+                tokenIds.push_back(r.id);
                 ++windowTokens;
             }
         }
@@ -271,7 +293,7 @@ private:
 
     // The side's window from the rows read, walking away from the hit over
     // the document's tokens; false when the rows do not show it whole.
-    bool walk(const Hit &hit, ptrdiff_t index, bool right, int span)
+    bool walk(const Token &hit, ptrdiff_t index, bool right, int span)
     {
         const ptrdiff_t step = right ? 1 : -1;
         int64_t want = hit.position + step;
@@ -294,7 +316,7 @@ private:
     }
 
     // The side's window position by position; false when one is missing.
-    Result<bool> lookUp(const Hit &hit, bool right, int span)
+    Result<bool> lookUp(const Token &hit, bool right, int span)
     {
         for (int k = 0; k < span; ++k) {
             const int64_t position = right ? hit.position + hit.q + k : hit.position - 1 - k;
@@ -424,6 +446,7 @@ struct Candidate
     int64_t range = 0;
     double likelihood = 0;
     double effect = 0;
+    int key = 0;              // the window text's key
     std::vector<int64_t> ids; // as counted: unsorted, repeated where windows overlap
 };
 
@@ -695,8 +718,7 @@ Status CreateCollocateList::build()
                     ok = false;
                     break;
                 }
-                hits.push_back({statement->int64(0), statement->int64(1), statement->int64(2),
-                                int(plan.query_components.size())});
+                hits.push_back({statement->int64(0), int(plan.query_components.size())});
             }
         }
         if (ok)
@@ -774,7 +796,7 @@ Status CreateCollocateList::build()
         c.right = counted.right;
         c.o11 = c.left + c.right;
         c.range = int64_t(distinct(std::move(counted.docs)).size());
-        c.ids = std::move(counted.ids);
+        c.key = int(key);
         rows.push_back(std::move(c));
     }
     windows.counts.clear();
@@ -832,6 +854,20 @@ Status CreateCollocateList::build()
     for (Candidate &c : rows) {
         c.likelihood = roundHalfEven(c.likelihood, p.float_precision);
         c.effect = roundHalfEven(c.effect, p.float_precision);
+    }
+
+    // The ids of the rows to write.
+    {
+        std::vector<int> rowOfKey(windows.texts.size(), -1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rowOfKey[size_t(rows[i].key)] = int(i);
+        for (size_t t = 0; t < windows.tokenKeys.size(); ++t) {
+            const int row = rowOfKey[size_t(windows.tokenKeys[t])];
+            if (row >= 0)
+                rows[size_t(row)].ids.push_back(windows.tokenIds[t]);
+        }
+        windows.tokenKeys = {};
+        windows.tokenIds = {};
     }
 
     // The rows, the indexes and the info row.
