@@ -87,20 +87,14 @@ QStringList Keywordlist::aiGenericFailures() const
 void Keywordlist::set_format_and_list_types()
 {
     SettingsClass &prefs = keyword_settings::Preferences();
-    auto setListTypes = [&prefs](const QStringList &types) {
-        prefs.set(QStringLiteral("comboBoxListTypes"), types);
-        const QString chosen = prefs.toString(QStringLiteral("comboBoxListType"));
-        if (!types.contains(chosen))
-            prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
-    };
     if (tarcorpus_path.isEmpty() || refcorpus_path.isEmpty()) {
         prefs.set(QStringLiteral("comboBoxListTypes"), QStringList());
         prefs.set(QStringLiteral("comboBoxListType"), QString());
         updateAvailableSources();
         return;
     }
-    // A corpus that cannot be read leaves no list type to compare: the
-    // guard then refuses the search, and the reason is shown once here.
+    // A corpus that cannot be read keeps the list types it had (a search
+    // then reports the failure); the reason is shown once here.
     auto read = [this](const QString &path, const QString &role) {
         Result<KeywordCorpusShape> shape = readKeywordCorpusShape(path);
         if (!shape)
@@ -113,7 +107,6 @@ void Keywordlist::set_format_and_list_types()
     if (!tar) {
         tar_corpus_format.clear();
         enable_wordlist_controls();
-        setListTypes({});
         updateAvailableSources();
         return;
     }
@@ -125,12 +118,15 @@ void Keywordlist::set_format_and_list_types()
     const Result<KeywordCorpusShape> ref = read(refcorpus_path, QStringLiteral("reference"));
     if (!ref) {
         ref_corpus_format.clear();
-        setListTypes({});
         updateAvailableSources();
         return;
     }
     ref_corpus_format = ref->format;
-    setListTypes(commonKeywordListTypes(*tar, *ref));
+    // The chosen list type stays when offered exactly (lower case).
+    const QStringList types = commonKeywordListTypes(*tar, *ref);
+    prefs.set(QStringLiteral("comboBoxListTypes"), types);
+    if (!types.contains(prefs.toString(QStringLiteral("comboBoxListType"))))
+        prefs.set(QStringLiteral("comboBoxListType"), types.value(0));
     updateAvailableSources();
 }
 
@@ -188,6 +184,9 @@ void Keywordlist::setupInterface()
 {
     m_viewer->setupInterface();
     m_controller->setupInterface();
+    // The bar's set-up disables the source choice; the corpora loaded now
+    // decide it again, so loading settings does not lock it.
+    updateAvailableSources();
     setFocus();
 }
 

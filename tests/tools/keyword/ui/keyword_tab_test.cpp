@@ -257,6 +257,12 @@ TEST_F(KeywordTabTest, CommonListTypesSourcesAndLocking)
                           bar->checkBoxRegex, bar->checkBoxAdvSearch})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_EQ(tab.buildRecords().keyword.tar_corpus_format, "raw_files");
+
+    // Settings loaded again set the bar up; the corpora still decide the
+    // source choice.
+    tab.setupInterface();
+    EXPECT_TRUE(bar->comboBoxSource->isEnabled());
+    EXPECT_EQ(itemsOf(bar->comboBoxSource), all);
 }
 
 // An unreadable reference gives the unreadable-corpus warning, leaves no
