@@ -9,6 +9,9 @@
 #include "corpus/sqlite_db.h"
 #include "tools/collocate/engine/create_collocate_list.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -143,19 +146,21 @@ QTemporaryDir *CollocateBuilderTest::s_dir = nullptr;
 QString CollocateBuilderTest::s_plain;
 QString CollocateBuilderTest::s_tagged;
 
-TEST_F(CollocateBuilderTest, WindowsCountPerSideWithinDocumentsAndAfterTheWholeTerm)
+struct WindowCase
 {
-    struct Case
-    {
-        const char *name;
-        QString query;
-        int left, right;
-        QStringList rows;
-    };
+    const char *name;
+    QString query;
+    int left, right;
+    QStringList rows;
+};
+
+// The window cases on the plain corpus.
+QList<WindowCase> windowCases()
+{
     // Corpus frequencies: p q r s t w new york 1, u v 2, x 3. A window that
     // runs past a document's edge gives nothing on its side (x at d1 5 has
     // no 2-token right window, x at d2 0 no left one).
-    const QList<Case> cases{
+    return {
         // r and s lie in the right window of the first x and the left window
         // of the second: counted twice, listed once.
         {"both sides",
@@ -188,12 +193,114 @@ TEST_F(CollocateBuilderTest, WindowsCountPerSideWithinDocumentsAndAfterTheWholeT
          0,
          {"p:6:1:0:1:1", "q:6:1:0:1:1", "r:6:1:0:1:1", "s:6:1:0:1:1", "x:18:2:0:1:2"}},
     };
-    for (const Case &c : cases) {
+}
+
+TEST_F(CollocateBuilderTest, WindowsCountPerSideWithinDocumentsAndAfterTheWholeTerm)
+{
+    for (const WindowCase &c : windowCases()) {
         const BuildLog log = runBuilder(params(s_plain, c.query, c.left, c.right));
         EXPECT_TRUE(log.warnings.isEmpty()) << c.name << log.warnings.join('\n').toStdString();
         EXPECT_EQ(countsOf(storedRows(s_plain)), c.rows) << c.name;
         EXPECT_EQ(log.finished, 1) << c.name;
         EXPECT_EQ(log.progress.last(), 100) << c.name;
+    }
+}
+
+// A copy of the plain corpus whose `corpus` rows are stored in another
+// layout: REBUILD fills `relaid` from `corpus`.
+QString relaidCopy(const QString &from, const QString &name, const QString &rebuild)
+{
+    const QString path = QFileInfo(from).dir().filePath(name + ".db");
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(from, path));
+    auto db = SqliteDb::open(path);
+    EXPECT_TRUE(db.ok());
+    for (const QString &sql :
+         {QStringLiteral("CREATE TABLE relaid AS SELECT * FROM corpus WHERE 0"), rebuild,
+          QStringLiteral("DROP TABLE corpus"),
+          QStringLiteral("ALTER TABLE relaid RENAME TO corpus"),
+          QStringLiteral("CREATE INDEX relaid_type_id ON corpus (type_id)"),
+          QStringLiteral("CREATE INDEX relaid_position ON corpus (doc_id, doc_lex_token_id)")})
+        EXPECT_TRUE(db->exec(sql).ok()) << sql.toStdString() << db->errorMessage().toStdString();
+    return path;
+}
+
+TEST_F(CollocateBuilderTest, WindowsDoNotDependOnHowTheRowsAreStored)
+{
+    const QString columns = "id, doc_id, doc_token_id, doc_lex_token_id, type_id, type, type_lc, "
+                            "type_ws, pos, headword";
+    const QList<std::pair<const char *, QString>> layouts{
+        // Positions run against the row order.
+        {"reversed", QStringLiteral("INSERT INTO relaid SELECT %1 FROM corpus ORDER BY rowid DESC")
+                         .arg(columns)},
+        // Three blank rows after every row: more than the rows read around a
+        // window.
+        {"blank rows between",
+         "INSERT INTO relaid SELECT CASE WHEN k.n = 0 THEN c.id ELSE 100000 + 4 * c.id + k.n END, "
+         "c.doc_id, c.doc_token_id, CASE WHEN k.n = 0 THEN c.doc_lex_token_id END, "
+         "CASE WHEN k.n = 0 THEN c.type_id END, CASE WHEN k.n = 0 THEN c.type ELSE '' END, "
+         "CASE WHEN k.n = 0 THEN c.type_lc ELSE '' END, c.type_ws, "
+         "CASE WHEN k.n = 0 THEN c.pos END, CASE WHEN k.n = 0 THEN c.headword END "
+         "FROM corpus AS c, (SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2 "
+         "UNION ALL SELECT 3) AS k ORDER BY c.rowid, k.n"},
+    };
+    for (const auto &[layout, rebuild] : layouts) {
+        const QString path = relaidCopy(s_plain, layout, rebuild);
+        for (const WindowCase &c : windowCases()) {
+            const BuildLog log = runBuilder(params(path, c.query, c.left, c.right));
+            EXPECT_TRUE(log.warnings.isEmpty()) << layout << c.name;
+            EXPECT_EQ(countsOf(storedRows(path)), c.rows) << layout << " " << c.name;
+        }
+    }
+}
+
+TEST_F(CollocateBuilderTest, StoredFrequencyListStandsInOnlyForTheSameRun)
+{
+    // Tampered so that its totals still hold: p counts 2 and u 1 in the
+    // stored list, where the corpus has p once and u twice.
+    const auto tamper = [](const QString &path) {
+        auto db = SqliteDb::open(path);
+        ASSERT_TRUE(db->exec("UPDATE wordlist SET freq = 2 WHERE type = 'p'").ok());
+        ASSERT_TRUE(db->exec("UPDATE wordlist SET freq = 1 WHERE type = 'u'").ok());
+    };
+    const QStringList fresh = windowCases().first().rows;
+    const CollocateParams p = params(s_plain, "x", 2, 2);
+
+    // The same run again takes the stored list: its frequencies show.
+    runBuilder(p);
+    EXPECT_EQ(countsOf(storedRows(s_plain)), fresh);
+    tamper(s_plain);
+    runBuilder(p);
+    const auto reused = storedRows(s_plain);
+    EXPECT_EQ(reused.at("p").freq_s, 8);
+    EXPECT_EQ(reused.at("u").freq_s, 4);
+
+    // A record of another run, or rows that do not account for the whole
+    // corpus: the list is counted again and rewritten.
+    struct Case
+    {
+        const char *name;
+        QString change;
+    };
+    const QList<Case> stale{
+        {"another list type", "UPDATE wordlist_info SET list_type = 'pos'"},
+        {"Case on", "UPDATE wordlist_info SET search_with_case = 1"},
+        {"a search term", "UPDATE wordlist_info SET search_query = 'x'"},
+        {"a minimum frequency", "UPDATE wordlist_info SET min_freq = 2"},
+        {"the SQL terms on", "UPDATE wordlist_info SET use_sql = 1"},
+        {"another token total", "UPDATE wordlist_info SET token_count = token_count + 1"},
+        {"a list narrowed by a document filter", "DELETE FROM wordlist WHERE type = 'w'"},
+        {"no record", "DROP TABLE wordlist_info"},
+    };
+    for (const Case &c : stale) {
+        runBuilder(p);
+        tamper(s_plain);
+        auto db = SqliteDb::open(s_plain);
+        ASSERT_TRUE(db->exec(c.change).ok()) << c.name;
+        runBuilder(p);
+        EXPECT_EQ(countsOf(storedRows(s_plain)), fresh) << c.name;
+        EXPECT_EQ(scalar(s_plain, "SELECT freq FROM wordlist WHERE type = 'p'"), 1) << c.name;
+        EXPECT_EQ(scalar(s_plain, "SELECT COUNT(*) FROM wordlist_info"), 1) << c.name;
     }
 }
 
