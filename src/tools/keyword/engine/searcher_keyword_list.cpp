@@ -67,6 +67,25 @@ bool isSourceFailure(const QString &warning)
            !warning.startsWith(QLatin1String("The SQL search term "));
 }
 
+// The fields that the Cluster and Collocate runs take alike: the search
+// record, the corpus of ROLE with its document-filter role and SQL record
+// SQL, the limits and list type, an unreversed order, and the run copies.
+template <class Record>
+void fillSharedSourceFields(Record &record, const KeywordSearchParams &params, const QString &path,
+                            const QString &role, const QString &listType, const SQLParams &sql)
+{
+    static_cast<Params &>(record) = params;
+    record.corpus_path = path;
+    record.use_sql = !sql.search_query.isEmpty();
+    record.min_freq = params.min_freq;
+    record.min_range = params.min_range;
+    record.invert_order = false;
+    record.list_type = listType;
+    record.doc_filter_role = role;
+    record.use_query_ast = params.use_query_ast;
+    record.doc_filters = params.doc_filters;
+}
+
 QString columnText(const WordListRow &row, const QString &column)
 {
     if (column == QLatin1String("type"))
@@ -348,20 +367,13 @@ std::optional<KeywordSourceList> SearcherKeywordList::clusterSource(const QStrin
     const bool target = role == kTarget;
     const SQLParams &sql = target ? m_sql : m_refSql;
     ClusterParams cluster;
-    static_cast<Params &>(cluster) = m_params;
-    cluster.corpus_path = target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path;
-    cluster.use_sql = !sql.search_query.isEmpty();
+    fillSharedSourceFields(cluster, m_params,
+                           target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path, role,
+                           m_keyword.list_type, sql);
     cluster.size = m_params.cluster_size;
     cluster.position = get_cluster_position();
     cluster.only_true_clusters = m_params.only_true_clusters;
-    cluster.min_freq = m_params.min_freq;
-    cluster.min_range = m_params.min_range;
     cluster.sort_by = QStringLiteral("freq");
-    cluster.invert_order = false;
-    cluster.list_type = m_keyword.list_type;
-    cluster.doc_filter_role = role;
-    cluster.use_query_ast = m_params.use_query_ast;
-    cluster.doc_filters = m_params.doc_filters;
     SearcherCluster searcher(cluster, m_context, sql);
     followSourceWarnings(&searcher);
     std::optional<ClusterResult> listed = searcher.start();
@@ -437,28 +449,21 @@ std::optional<KeywordSourceList> SearcherKeywordList::collocateSource(const QStr
     const bool target = role == kTarget;
     const SQLParams &sql = target ? m_sql : m_refSql;
     CollocateParams collocate;
-    static_cast<Params &>(collocate) = m_params;
-    collocate.corpus_path = target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path;
-    collocate.use_sql = !sql.search_query.isEmpty();
+    fillSharedSourceFields(collocate, m_params,
+                           target ? m_keyword.tar_corpus_path : m_keyword.ref_corpus_path, role,
+                           m_keyword.list_type, sql);
     // The runs take the spans mirrored in right-to-left mode; the signature
     // keeps them as set.
     collocate.span_left = m_params.collocate_span_left;
     collocate.span_right = m_params.collocate_span_right;
     if (m_params.right_to_left)
         std::swap(collocate.span_left, collocate.span_right);
-    collocate.min_freq = m_params.min_freq;
-    collocate.min_range = m_params.min_range;
     collocate.likelihood_measure = m_params.collocate_likelihood_measure;
     collocate.likelihood_measure_threshold = m_params.collocate_likelihood_measure_threshold;
     collocate.effect_size_measure = m_params.collocate_effect_size_measure;
     collocate.effect_size_measure_threshold = m_params.collocate_effect_size_measure_threshold;
     collocate.float_precision = m_keyword.float_precision;
     collocate.sort_by = QStringLiteral("freq_lr");
-    collocate.invert_order = false;
-    collocate.list_type = m_keyword.list_type;
-    collocate.doc_filter_role = role;
-    collocate.use_query_ast = m_params.use_query_ast;
-    collocate.doc_filters = m_params.doc_filters;
     SearcherCollocate searcher(collocate, m_context, sql);
     followSourceWarnings(&searcher);
     std::optional<CollocateResult> listed = searcher.start();

@@ -6,7 +6,10 @@
 // normalised values, pages and jumps.
 #include "../../word/word_test_corpora.h"
 #include "app/global.h"
+#include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
+#include "tools/cluster/engine/cluster_settings.h"
+#include "tools/collocate/engine/collocate_settings.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/keyword/ui/keyword_controller.h"
 #include "tools/keyword/ui/keyword_settings_viewer.h"
@@ -110,6 +113,7 @@ protected:
         keyword_settings::module().resetToDefaults();
         Global::Filters().resetToDefaults();
         Global::Statistics().resetToDefaults();
+        Global::Direction().resetToDefaults();
         dialog_adv_search_settings::Controllers().resetToDefaults();
         closeViewerBoxes();
     }
@@ -333,6 +337,47 @@ TEST_F(KeywordTabTest, SortChoiceRestarts)
     bar->set_sources({"Word"});
     EXPECT_EQ(starts.count(), 1);
     EXPECT_EQ(keyword_settings::Controllers().toString("comboBoxSource"), "Word");
+}
+
+// One copy of the source tools' settings and the text direction goes with
+// the records; the reference gets its own document filter only, never one
+// stored for the corpus without a role, and never the advanced SQL terms.
+TEST_F(KeywordTabTest, RecordsCarryCopiesAndTheReferenceFilter)
+{
+    collocate_settings::module().resetToDefaults();
+    collocate_settings::Controllers().set("spinBoxCollocateSpanFrom", 5);
+    collocate_settings::Controllers().set("spinBoxCollocateSpanTo", 2);
+    collocate_settings::Preferences().set("comboBoxEffectStat", "LogDice");
+    cluster_settings::Controllers().set("spinBoxClusterMinSize", 3);
+    Global::Direction().set("radioButtonRTL", true);
+    doc_filter_manager().write([&](DocFilterStore &store) {
+        store.set_category_filter(s_plain2, {"news"}, "reference");
+        store.set_category_filter(s_plain, {"fiction"});
+    });
+    Keywordlist tab(nullptr);
+    load(tab, s_plain, s_plain2);
+    const Keywordlist::Records r = tab.buildRecords();
+    EXPECT_EQ(r.params.collocate_span_left, 5);
+    EXPECT_EQ(r.params.collocate_span_right, 2);
+    EXPECT_EQ(r.params.collocate_effect_size_measure, "LogDice");
+    EXPECT_EQ(r.params.cluster_size, 3);
+    EXPECT_TRUE(r.params.right_to_left);
+    EXPECT_TRUE(r.refSql.search_query.contains("news")) << r.refSql.search_query.toStdString();
+    EXPECT_FALSE(r.refSql.search_query.contains("fiction"));
+    EXPECT_TRUE(r.sql.search_query.contains("fiction")) << "the target falls back";
+    EXPECT_TRUE(r.params.doc_filters.has_filter(s_plain2, "reference", false));
+
+    // Swapped corpora: the reference has no filter of its own.
+    Keywordlist swapped(nullptr);
+    load(swapped, s_plain2, s_plain);
+    EXPECT_TRUE(swapped.buildRecords().refSql.search_query.isEmpty());
+
+    doc_filter_manager().write([&](DocFilterStore &store) {
+        store.clear_filter(s_plain2, "reference");
+        store.clear_filter(s_plain);
+    });
+    collocate_settings::module().resetToDefaults();
+    cluster_settings::module().resetToDefaults();
 }
 
 keyword::ShownKeywords record(int rows)
