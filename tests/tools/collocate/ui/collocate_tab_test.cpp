@@ -5,6 +5,7 @@
 // run, the worker's time passed on, the jump payload, and the viewer's
 // headers, filters and pages.
 #include "../../../app/ui/saved_results.h"
+#include "../../../app/ui/test_base_names.h"
 #include "../../word/word_test_corpora.h"
 #include "app/global.h"
 #include "search/ui/advanced_search_settings.h"
@@ -195,6 +196,9 @@ TEST_F(CollocateTabTest, DefaultsRangesSettingsPageAndRecords)
 
     CollocateSettingsViewer page;
     page.setupInterface();
+    page.resize(500, 600);
+    saveTestShot(page, "collocate_settings");
+    saveTestShot(*bar, "collocate_bar");
     QStringList shown;
     for (int i = 0; i < page.comboBoxListType->count(); ++i)
         shown << page.comboBoxListType->itemText(i);
