@@ -1,7 +1,9 @@
 // The N-Gram tab as a user meets it in the real main window: a target
 // corpus, size 3 with one open slot, Start, rows with "+" and the slot
-// measures, the results saved as text and the data tables as a ZIP, and a
-// double-click on an n-gram that lands in KWIC.
+// measures, the results saved as text and the data tables as a ZIP, a
+// double-click on an n-gram that lands in KWIC, and "AI Search" with a local
+// LM Studio whose answer becomes the searched query.
+#include "../../ai/fake_lm_studio.h"
 #include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
 #include "saved_results.h"
@@ -22,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -44,6 +47,8 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     ngram_settings::module().resetToDefaults();
     kwic_settings::module().resetToDefaults();
     dialog_adv_search_settings::Controllers().resetToDefaults();
+    lexmera::testing::FakeHttpServer server;
+    ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "cat\\ndog"));
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("resources");
     word_test::TextCorpus spec;
@@ -119,6 +124,30 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     EXPECT_EQ(kwic->kwicController()->comboBoxSearchTerm->currentText(), "cat sat on");
     ASSERT_TRUE(QTest::qWaitFor([&] { return kwic->results.has_value(); }, 30000));
     EXPECT_EQ(kwic->results->hit_count, 2);
+
+    // With "AI Search" on, the service's answer on two lines becomes the
+    // query "cat | dog", the box is unticked and the n-grams of both show.
+    window->tabWidgetTools->setCurrentWidget(tab);
+    bar->checkBoxAISearch->click();
+    ASSERT_TRUE(bar->checkBoxAISearch->isChecked());
+    bar->comboBoxSearchTerm->setEditText("pets");
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bar->comboBoxSearchTerm->currentText() == "cat | dog"; }, 20000))
+        << bar->comboBoxSearchTerm->currentText().toStdString();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_FALSE(bar->checkBoxAISearch->isChecked());
+    QStringList found;
+    for (int r = 0; r < table->rowCount(); ++r)
+        found << table->item(r, 0)->text();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"cat sat on", "dog sat on"}));
+    saveTestShot(*window, "ngram_ai_search");
+    bool asked = false;
+    for (const auto &request : server.requests())
+        asked = asked || (request.path == "/v1/chat/completions" &&
+                          request.body.find("pets") != std::string::npos);
+    EXPECT_TRUE(asked);
 
     delete window;
     ngram_settings::module().resetToDefaults();

@@ -2,6 +2,7 @@
 #include "tools/ngram/ui/ngram.h"
 
 #include "app/global.h"
+#include "app/http_client.h"
 #include "corpus/corpus_info.h"
 #include "corpus/data_table_export.h"
 #include "corpus/list_types.h"
@@ -41,7 +42,10 @@ Ngram::Ngram(QWidget *mainWindow, const QString &corpusPath)
     connect(m_runner, &SearchWorkerRunner::runFinished, this, &Ngram::threadFinished);
 }
 
-Ngram::~Ngram() = default;
+Ngram::~Ngram()
+{
+    endRuns();
+}
 
 SettingsModule &Ngram::getSettings()
 {
@@ -153,9 +157,22 @@ void Ngram::threadFinished()
     finishRun(kTimeLabel);
 }
 
-void Ngram::closeEvent(QCloseEvent *event)
+void Ngram::endRuns()
 {
     m_runner->stopAndWait(-1);
+    if (isAiRunning()) {
+        // The request blocks in its transfer: ending the transfer lets the
+        // worker finish at once. The thread has no parent and deletes itself
+        // when it ends, so one that is still running is never destroyed.
+        abortAllTransfers();
+        aiThread->quit();
+        aiThread->wait(5000);
+    }
+}
+
+void Ngram::closeEvent(QCloseEvent *event)
+{
+    endRuns();
     SearchToolWidget::closeEvent(event);
 }
 

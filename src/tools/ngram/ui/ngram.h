@@ -8,7 +8,8 @@
 // refused start never changes which tables the data-table export writes. A
 // double-click on an n-gram asks for a KWIC search of its text. Closing the
 // tab (or the program) interrupts a running statement and waits for the
-// thread. Interface thread only.
+// thread, and ends the transfer of a running "AI Search" request and waits
+// for its thread. Interface thread only.
 #pragma once
 
 #include "tools/ngram/engine/ngram_params.h"
@@ -66,6 +67,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Stops the search and waits for it; ends a running AI request's
+    // transfer and waits for its thread.
+    void endRuns();
+
     ngram::Controller *m_controller;
     ngram::Viewer *m_viewer;
     SearchWorkerRunner *m_runner;

@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,6 +104,15 @@ void Controller::setupInterface()
     SearchBarFrame::setupInterface();
     setupSortby();
     set_search_query_hint();
+}
+
+void Controller::updateSizing()
+{
+    auto *area = findChild<QScrollArea *>();
+    if (!area || !area->widget())
+        return;
+    area->setMinimumHeight(area->widget()->sizeHint().height() +
+                           area->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
 }
 
 void Controller::setupSortby()

@@ -42,6 +42,9 @@ public:
 
     // The frame's steps, the sort items, then the search-syntax tooltip.
     void setupInterface() override;
+    // The scroll area is at least as high as its rows want plus the
+    // scroll bar below them and 6 pixels.
+    void updateSizing() override;
     // Rebuilds the sort items from N-Gram Size and Open Slots with the box's
     // signals blocked. A stored choice that the new items no longer offer
     // becomes "Frequency", which is stored.

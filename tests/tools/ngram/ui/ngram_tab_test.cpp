@@ -2,6 +2,7 @@
 // choice, the stale sort choice, the settings page, the start guards, a real
 // run with open slots and its jump, the measure and n-gram texts, and a
 // search without hits forgetting the old rows.
+#include "../../../ai/fake_lm_studio.h"
 #include "../../word/word_test_corpora.h"
 #include "app/global.h"
 #include "search/ui/advanced_search_settings.h"
@@ -21,11 +22,16 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -43,9 +49,10 @@ public:
         : m_queue(tab.warningQueue()), m_spy(m_queue, &WarningQueue::warningShown)
     {
     }
-    QStringList take(int ms = 200)
+    // Waits for the first warning, then takes every one shown so far.
+    QStringList take()
     {
-        QTest::qWait(ms);
+        QTest::qWaitFor([&] { return !m_spy.isEmpty(); }, 5000);
         QStringList texts;
         for (const QList<QVariant> &args : m_spy)
             texts << args.value(0).toString();
@@ -97,6 +104,11 @@ protected:
         plain.texts = {{"a.txt", "the cat sat on the mat . the cat ran\n"},
                        {"b.txt", "the dog sat on the rug\n"}};
         s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
+        // Four documents of three words: eight 2-grams, each once.
+        TextCorpus four;
+        four.texts = {
+            {"1.txt", "a b c\n"}, {"2.txt", "d e f\n"}, {"3.txt", "g h i\n"}, {"4.txt", "j k l\n"}};
+        s_four = buildTextCorpus(s_dir->path(), "four", four);
     }
     static void TearDownTestSuite() { delete s_dir; }
 
@@ -118,12 +130,21 @@ protected:
         return tab;
     }
 
+    // Runs the tab's search with the bar as it is; false on a time-out.
+    static bool run(Ngram &tab)
+    {
+        tab.ngramController()->pushButtonStart->click();
+        return waitForIdle(tab);
+    }
+
     static QTemporaryDir *s_dir;
     static QString s_corpus;
+    static QString s_four;
 };
 
 QTemporaryDir *NgramTabTest::s_dir = nullptr;
 QString NgramTabTest::s_corpus;
+QString NgramTabTest::s_four;
 
 TEST_F(NgramTabTest, SortItemsAndTheOpenSlotLimit)
 {
@@ -294,6 +315,279 @@ TEST_F(NgramTabTest, OpenSlotRunShowsPlusMeasuresAndJumps)
     viewer->paginationController->comboBoxPageSize->setCurrentText("All hits");
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_EQ(tab->save_contents()->text, QString());
+}
+
+TEST_F(NgramTabTest, BarHistoryWordsAndAdvancedSearch)
+{
+    ngram::Controller bar;
+    QSignalSpy starts(&bar, &SearchBarFrame::signalStart);
+    QComboBox *box = bar.comboBoxSearchTerm;
+
+    // Enter always starts and adds the text as typed, an empty text and a
+    // repeat too; Start adds nothing.
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(items(box), QStringList{""});
+    box->setEditText("cat");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
+    bar.pushButtonStart->click();
+    EXPECT_EQ(starts.count(), 4);
+    EXPECT_EQ(items(box), (QStringList{"cat", "cat", ""}));
+
+    bar.checkBoxRegex->click();
+    EXPECT_FALSE(bar.checkBoxWords->isEnabled());
+    bar.checkBoxRegex->click();
+    EXPECT_TRUE(bar.checkBoxWords->isEnabled());
+
+    // With the term list on, Adv Search opens the dialog and disables the box.
+    dialog_adv_search_settings::Controllers().set("groupBoxListSearch", true);
+    bar.checkBoxAdvSearch->click();
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(bar.dialogAdvancedSearch->isVisible());
+    bar.dialogAdvancedSearch->close();
+    bar.checkBoxAdvSearch->click();
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(starts.count(), 4);
+}
+
+TEST_F(NgramTabTest, SettingsPageResetRestoresTheShownValues)
+{
+    SettingsClass &prefs = ngram_settings::Preferences();
+    prefs.set("comboBoxListTypes", QStringList{"type", "type+pos"});
+    prefs.set("comboBoxListType", "type");
+    NgramSettingsViewer page;
+    page.setupInterface();
+    EXPECT_EQ(items(page.comboBoxListType), (QStringList{"Type", "Type+POS"}));
+
+    page.comboBoxListType->setCurrentText("Type+POS");
+    page.checkBoxShowNormValues->click();
+    page.plainTextEditSystemPrompt->setPlainText("other");
+    prefs.set("comboBoxPageSize", "All hits"); // as the result view's page bar does
+    EXPECT_EQ(prefs.toString("comboBoxListType"), "Type+POS");
+    EXPECT_TRUE(prefs.toBool("checkBoxShowNormValues"));
+
+    page.pushButtonReset->click();
+    EXPECT_EQ(prefs.toString("comboBoxListType"), "type");
+    EXPECT_FALSE(prefs.toBool("checkBoxShowNormValues"));
+    EXPECT_EQ(prefs.toString("comboBoxPageSize"), "100 hits");
+    EXPECT_EQ(
+        prefs.toString("plainTextEditSystemPrompt"),
+        ngram_settings::makeDefaults().get("Preferences", "plainTextEditSystemPrompt").toString());
+    EXPECT_EQ(page.comboBoxListType->currentText(), "Type");
+    EXPECT_FALSE(page.checkBoxShowNormValues->isChecked());
+}
+
+TEST_F(NgramTabTest, BusyGuardKeepsTheRunningSearchAndItsSize)
+{
+    auto tab = tabOn(s_corpus);
+    Warnings warnings(*tab);
+    ngram::Controller *bar = tab->ngramController();
+    bar->spinBoxNgramSize->setValue(3);
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(tab->isSearchRunning());
+    bar->spinBoxNgramSize->setValue(4);
+    tab->findHits();
+    EXPECT_EQ(warnings.take(), QStringList{"Wait for the previous action to finish."});
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->current_ngram_size, 3) << "the data tables stay those of the run";
+    ASSERT_GT(tab->ngramViewer()->tableWidget->rowCount(), 0);
+    EXPECT_EQ(tab->ngramViewer()->tableWidget->item(0, 0)->text().count(' '), 2);
+}
+
+TEST_F(NgramTabTest, FilteredRowsKeepTheirRanksAndCounts)
+{
+    auto tab = tabOn(s_corpus);
+    ngram::Viewer *viewer = tab->ngramViewer();
+    TableWidgetCopyContents *table = viewer->tableWidget;
+    tab->ngramController()->comboBoxNgramSortBy->setCurrentText("Type"); // starts the search
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_GT(table->rowCount(), 0);
+    // ". the" sorts first and is hidden as punctuation; "mat ." is hidden too.
+    EXPECT_EQ(table->item(0, 1)->text(), "2");
+    for (int r = 0; r < table->rowCount(); ++r)
+        EXPECT_FALSE(table->item(r, 0)->text().contains('.')) << r;
+    const QString corpusTypes = viewer->labelTypes->text().section('/', 1);
+    const QString corpusTokens = viewer->labelTokens->text().section('/', 1);
+    EXPECT_EQ(viewer->labelTypes->text().section('/', 0, 0).toInt(), table->rowCount());
+
+    // An allow list that no row meets hides every row at the next refiltering.
+    Global::Filters().set("groupBoxApplyAllowListWords", true);
+    Global::Filters().set("allowListWords", QStringList{"zebra"});
+    viewer->paginationController->comboBoxPageSize->setCurrentText("All hits");
+    EXPECT_EQ(viewer->labelTypes->text(), "0/" + corpusTypes);
+    EXPECT_EQ(viewer->labelTokens->text(), "0/" + corpusTokens);
+    EXPECT_EQ(table->rowCount(), 0);
+}
+
+TEST_F(NgramTabTest, NormalisedValuesInFixedPoint)
+{
+    auto tab = tabOn(s_four);
+    Global::Statistics().set("spinBoxFloatPrecision", 3);
+    Global::Statistics().set("spinBoxNormFreq", 20);
+    ngram::Controller *bar = tab->ngramController();
+    bar->comboBoxSearchTerm->setEditText("a");
+    ASSERT_TRUE(run(*tab));
+    TableWidgetCopyContents *table = tab->ngramViewer()->tableWidget;
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "a b");
+    EXPECT_TRUE(table->isColumnHidden(4)) << "normalised values are off by default";
+    // freq 1 x 20 / 8 n-gram tokens; range 1 of 4 documents.
+    EXPECT_EQ(table->item(0, 4)->text(), "2.500");
+    EXPECT_EQ(table->item(0, 5)->text(), "0.250");
+    // The option shows at the next page fill, without a new search.
+    ngram_settings::Preferences().set("checkBoxShowNormValues", true);
+    tab->ngramViewer()->paginationController->comboBoxPageSize->setCurrentText("All hits");
+    EXPECT_FALSE(table->isColumnHidden(4));
+    EXPECT_FALSE(table->isColumnHidden(5));
+}
+
+TEST_F(NgramTabTest, MeasureCellsFollowTheOpenSlotOfEachRow)
+{
+    auto tab = tabOn(s_corpus);
+    ngram::Controller *bar = tab->ngramController();
+    bar->spinBoxNgramSize->setValue(4);
+    bar->spinBoxOpenSlotSize->setValue(1);
+    ASSERT_TRUE(run(*tab));
+    TableWidgetCopyContents *table = tab->ngramViewer()->tableWidget;
+    EXPECT_EQ(tab->get_headers().mid(6), (QStringList{"S1_TT", "S1_Ent", "S2_TT", "S2_Ent"}));
+    const QRegularExpression secondOpen(QStringLiteral("^\\S+ \\S+ \\+ \\S+$"));
+    const QRegularExpression firstOpen(QStringLiteral("^\\S+ \\+ \\S+ \\S+$"));
+    int seen[2] = {0, 0};
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QString ngram = table->item(r, 0)->text();
+        const bool second = secondOpen.match(ngram).hasMatch();
+        ASSERT_TRUE(second || firstOpen.match(ngram).hasMatch()) << ngram.toStdString();
+        ++seen[second];
+        for (int c = 6; c < 10; ++c) {
+            const bool filled = !table->item(r, c)->text().isEmpty();
+            const bool ofOpenSlot = (c >= 8) == second;
+            EXPECT_EQ(filled, ofOpenSlot) << ngram.toStdString() << " column " << c;
+        }
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
+TEST_F(NgramTabTest, PagesAllHitsAndClearingForgetTheRows)
+{
+    auto tab = tabOn(s_corpus);
+    ngram::Viewer *viewer = tab->ngramViewer();
+    TableWidgetCopyContents *table = viewer->tableWidget;
+    PaginationController *pages = viewer->paginationController;
+    // Size 4 with one open slot: thirteen rows pass the filters.
+    tab->ngramController()->spinBoxNgramSize->setValue(4);
+    tab->ngramController()->spinBoxOpenSlotSize->setValue(1);
+    pages->comboBoxPageSize->setCurrentText("10 hits");
+    ASSERT_TRUE(run(*tab));
+    const int kept = viewer->labelTypes->text().section('/', 0, 0).toInt();
+    ASSERT_GT(kept, 10);
+    EXPECT_EQ(table->rowCount(), 10);
+    pages->nextPageButton->click();
+    EXPECT_EQ(table->rowCount(), kept - 10);
+    pages->comboBoxPageSize->setCurrentText("All hits");
+    EXPECT_EQ(table->rowCount(), kept);
+    EXPECT_FALSE(pages->previousPageButton->isEnabled()) << "back on page 1";
+
+    tab->ngramController()->comboBoxSearchTerm->setEditText("the");
+    tab->clear_tool();
+    EXPECT_EQ(tab->ngramController()->comboBoxSearchTerm->currentText(), "");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(viewer->labelTypes->text(), "0");
+    pages->comboBoxPageSize->setCurrentText("10 hits");
+    EXPECT_EQ(table->rowCount(), 0) << "no page of the cleared results comes back";
+    const std::optional<SavedContents> saved = tab->save_contents();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->extension, ".txt");
+    EXPECT_EQ(saved->text, QString());
+}
+
+TEST_F(NgramTabTest, ShiftDoubleClickOpensTheSlotsOfTheShownRow)
+{
+    auto tab = tabOn(s_corpus);
+    ngram::Controller *bar = tab->ngramController();
+    TableWidgetCopyContents *table = tab->ngramViewer()->tableWidget;
+    bar->spinBoxNgramSize->setValue(3);
+    bar->spinBoxOpenSlotSize->setValue(1);
+    bar->comboBoxNgramSortBy->setCurrentText("Type"); // starts the search
+    ASSERT_TRUE(waitForIdle(*tab));
+    tab->resize(900, 600);
+    tab->show();
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    // ". + cat" (filled by "the") sorts first and is hidden.
+    ASSERT_GT(table->rowCount(), 0);
+    ASSERT_EQ(table->item(0, 0)->text(), "cat + on");
+
+    QSignalSpy jumps(tab.get(), qOverload<const QVariant &>(&ToolWidget::doubleClickAction));
+    // What the modal dialogs opened by a double-click showed: entry, fillers.
+    QStringList opened;
+    const auto shiftDoubleClick = [&](int row, int column) {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<OpenSlotViewerDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QStringList seen;
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                seen << label->text();
+            for (int r = 0; r < dialog->tableWidget->rowCount(); ++r)
+                seen << dialog->tableWidget->item(r, 0)->text() + "=" +
+                            dialog->tableWidget->item(r, 1)->text();
+            opened << seen.join(' ');
+            dialog->accept();
+        });
+        closer.start(10);
+        const QRect cell = table->visualItemRect(table->item(row, column));
+
+        QTest::mouseDClick(tab->windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                           table->viewport()->mapTo(tab.get(), cell.center()));
+    };
+    shiftDoubleClick(0, 0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), "Entry:  cat + on sat=1");
+    shiftDoubleClick(0, 1);
+    EXPECT_EQ(opened.size(), 1) << "only the n-gram column opens the dialog";
+    EXPECT_EQ(jumps.count(), 0) << "Shift and double-click searches nothing in KWIC";
+
+    // Without open slots nothing opens.
+    bar->spinBoxOpenSlotSize->setValue(0);
+    ASSERT_TRUE(run(*tab));
+    ASSERT_GT(table->rowCount(), 0);
+    EXPECT_EQ(tab->ngramViewer()->openSlotDialog(0), nullptr);
+    shiftDoubleClick(0, 0);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(jumps.count(), 0);
+}
+
+TEST_F(NgramTabTest, ClosingEndsARunningAiRequestAndWaitsForIt)
+{
+    testing::FakeHttpServer server;
+    ASSERT_TRUE(testing::serveLmStudio(server, "unused"));
+    // The chat request is never answered: the connection stays open.
+    server.on("POST", "/v1/chat/completions",
+              [](const testing::FakeHttpServer::Request &,
+                 testing::FakeHttpServer::Responder &out) { out.hold(); });
+    auto tab = tabOn(s_corpus);
+    ngram::Controller *bar = tab->ngramController();
+    bar->checkBoxAISearch->click();
+    bar->comboBoxSearchTerm->setEditText("words meaning big");
+    bar->pushButtonStart->click();
+    QPointer<QThread> thread = tab->aiThread;
+    ASSERT_TRUE(thread && thread->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto &request : server.requests())
+                if (request.method == "POST")
+                    return true;
+            return false;
+        },
+        20000));
+    tab.reset(); // as the main window's end deletes it
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->isFinished()) << "the request was ended, not waited out";
+    server.stop();
+    Global::AI().resetToDefaults();
 }
 
 TEST(NgramViewerTexts, OpenSlotFillersByCount)
