@@ -26,4 +26,22 @@ inline bool serveLmStudio(FakeHttpServer &server, const std::string &answer)
     return true;
 }
 
+// Makes SERVER hold every chat request open, unanswered, until it stops.
+inline void holdChatRequests(FakeHttpServer &server)
+{
+    server.on("POST", "/v1/chat/completions",
+              [](const FakeHttpServer::Request &, FakeHttpServer::Responder &out) { out.hold(); });
+}
+
+// Whether a chat request whose body contains TEXT (any chat request, for the
+// empty text) has reached SERVER.
+inline bool chatRequestArrived(const FakeHttpServer &server, const std::string &text = {})
+{
+    for (const auto &request : server.requests()) {
+        if (request.path == "/v1/chat/completions" && request.body.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace lexmera::testing

@@ -143,11 +143,7 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     found.sort();
     EXPECT_EQ(found, (QStringList{"cat sat on", "dog sat on"}));
     saveTestShot(*window, "ngram_ai_search");
-    bool asked = false;
-    for (const auto &request : server.requests())
-        asked = asked || (request.path == "/v1/chat/completions" &&
-                          request.body.find("pets") != std::string::npos);
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(lexmera::testing::chatRequestArrived(server, "pets"));
 
     delete window;
     ngram_settings::module().resetToDefaults();

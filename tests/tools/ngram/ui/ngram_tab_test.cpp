@@ -378,6 +378,23 @@ TEST_F(NgramTabTest, SettingsPageResetRestoresTheShownValues)
     EXPECT_FALSE(page.checkBoxShowNormValues->isChecked());
 }
 
+TEST_F(NgramTabTest, ListTypesOfANewTargetKeepTheChosenOne)
+{
+    SettingsClass &prefs = ngram_settings::Preferences();
+    auto tab = tabOn(s_corpus);
+    const QStringList offered = prefs.toStringList("comboBoxListTypes");
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(prefs.toString("comboBoxListType"), offered.first()) << "none chosen: the first";
+
+    prefs.set("comboBoxListTypes", QStringList{"type", "type+pos"});
+    prefs.set("comboBoxListType", "type+pos");
+    tab->setCorpusPath(s_four);
+    tab->set_format_and_list_types();
+    EXPECT_EQ(prefs.toStringList("comboBoxListTypes"), offered);
+    EXPECT_EQ(prefs.toString("comboBoxListType"), "type+pos");
+    EXPECT_EQ(tab->buildRecords().ngram.list_type, "type+pos");
+}
+
 TEST_F(NgramTabTest, BusyGuardKeepsTheRunningSearchAndItsSize)
 {
     auto tab = tabOn(s_corpus);
@@ -564,10 +581,7 @@ TEST_F(NgramTabTest, ClosingEndsARunningAiRequestAndWaitsForIt)
 {
     testing::FakeHttpServer server;
     ASSERT_TRUE(testing::serveLmStudio(server, "unused"));
-    // The chat request is never answered: the connection stays open.
-    server.on("POST", "/v1/chat/completions",
-              [](const testing::FakeHttpServer::Request &,
-                 testing::FakeHttpServer::Responder &out) { out.hold(); });
+    testing::holdChatRequests(server);
     auto tab = tabOn(s_corpus);
     ngram::Controller *bar = tab->ngramController();
     bar->checkBoxAISearch->click();
@@ -575,14 +589,7 @@ TEST_F(NgramTabTest, ClosingEndsARunningAiRequestAndWaitsForIt)
     bar->pushButtonStart->click();
     QPointer<QThread> thread = tab->aiThread;
     ASSERT_TRUE(thread && thread->isRunning());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const auto &request : server.requests())
-                if (request.method == "POST")
-                    return true;
-            return false;
-        },
-        20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testing::chatRequestArrived(server); }, 20000));
     tab.reset(); // as the main window's end deletes it
     ASSERT_TRUE(thread);
     EXPECT_TRUE(thread->isFinished()) << "the request was ended, not waited out";
