@@ -3,6 +3,7 @@
 // run with open slots and its jump, the measure and n-gram texts, and a
 // search without hits forgetting the old rows.
 #include "../../../ai/fake_lm_studio.h"
+#include "../../../app/ui/test_base_names.h"
 #include "../../word/word_test_corpora.h"
 #include "app/global.h"
 #include "search/ui/advanced_search_settings.h"
@@ -145,6 +146,58 @@ protected:
 QTemporaryDir *NgramTabTest::s_dir = nullptr;
 QString NgramTabTest::s_corpus;
 QString NgramTabTest::s_four;
+
+TEST_F(NgramTabTest, DefaultsAndRangesOfTheBarAndThePage)
+{
+    const SettingsClass &controllers = ngram_settings::Controllers();
+    const SettingsClass &prefs = ngram_settings::Preferences();
+    const std::pair<const SettingsClass *, std::pair<const char *, QVariant>> defaults[] = {
+        {&controllers, {"checkBoxWords", true}},
+        {&controllers, {"checkBoxCase", false}},
+        {&controllers, {"checkBoxRegex", false}},
+        {&controllers, {"comboBoxSearchTerm", QString()}},
+        {&controllers, {"spinBoxNgramSize", 2}},
+        {&controllers, {"spinBoxNgramMinFreq", 1}},
+        {&controllers, {"spinBoxNgramMinRange", 1}},
+        {&controllers, {"spinBoxOpenSlotSize", 0}},
+        {&controllers, {"comboBoxNgramSortBy", QString("Frequency")}},
+        {&controllers, {"checkBoxNgramInvert", false}},
+        {&controllers, {"checkBoxAdvSearch", false}},
+        {&controllers, {"checkBoxAISearch", false}},
+        {&prefs, {"checkBoxTreatLC", true}},
+        {&prefs, {"checkBoxOnlyTrueNgrams", false}},
+        {&prefs, {"checkBoxShowRawValues", true}},
+        {&prefs, {"checkBoxShowNormValues", false}},
+        {&prefs, {"comboBoxPageSize", QString("100 hits")}},
+        {&prefs, {"comboBoxListTypes", QStringList()}},
+        {&prefs, {"comboBoxListType", QString()}},
+    };
+    for (const auto &d : defaults) {
+        const QVariant value = d.first->get(d.second.first);
+        EXPECT_EQ(value.toString(), d.second.second.toString()) << d.second.first;
+        EXPECT_EQ(value.toStringList(), d.second.second.toStringList()) << d.second.first;
+    }
+    const QString prompt = prefs.toString("plainTextEditSystemPrompt");
+    EXPECT_TRUE(prompt.startsWith("Convert the user's request into a simple search query for a "
+                                  "corpus tool.\n\nOutput only words"));
+    EXPECT_TRUE(prompt.endsWith("dog, cat, rabbit -> dog | cat | rabbit\n"));
+
+    ngram::Controller bar;
+    const std::tuple<QSpinBox *, int, int> ranges[] = {{bar.spinBoxNgramSize, 1, 25},
+                                                       {bar.spinBoxOpenSlotSize, 0, 10},
+                                                       {bar.spinBoxNgramMinFreq, 1, 9999},
+                                                       {bar.spinBoxNgramMinRange, 1, 99999}};
+    for (const auto &[box, low, high] : ranges) {
+        EXPECT_EQ(box->minimum(), low) << box->objectName().toStdString();
+        EXPECT_EQ(box->maximum(), high) << box->objectName().toStdString();
+    }
+    NgramSettingsViewer page;
+    page.setupInterface();
+    page.resize(500, 600);
+    saveTestShot(page, "ngram_settings");
+    bar.resize(1000, bar.sizeHint().height());
+    saveTestShot(bar, "ngram_bar");
+}
 
 TEST_F(NgramTabTest, SortItemsAndTheOpenSlotLimit)
 {
