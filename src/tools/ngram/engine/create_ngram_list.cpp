@@ -38,6 +38,11 @@ QStringList ngramSlotTextColumns(const QString &listType)
 CreateNGramList::CreateNGramList(NgramParams params) : m_params(std::move(params))
 {
     m_opened = openConnection(m_params.corpus_path, true, true, false);
+    // The per-slot indexes sort every row of the cache; helper threads
+    // shorten those sorts. The page cache stays at its default: a larger
+    // one makes SQLite sort in memory, which is slower here.
+    if (m_opened)
+        m_opened = db().exec(QStringLiteral("PRAGMA threads = 4"));
 }
 
 bool CreateNGramList::check_for_matching_ngram_list()
@@ -134,8 +139,10 @@ Status CreateNGramList::build()
             s = db().exec(QStringLiteral("CREATE INDEX %1_S%2_type_id_index ON %1 (S%2_type_id)")
                               .arg(table)
                               .arg(x));
+        // A sample of each index gives the planner its figures; reading all
+        // of them would add seconds for the same choice of plan.
         if (s)
-            s = db().exec(QStringLiteral("ANALYZE %1").arg(table));
+            s = db().exec(QStringLiteral("PRAGMA analysis_limit = 1000; ANALYZE %1").arg(table));
         if (s)
             s = transaction.commit();
         if (!s)

@@ -8,6 +8,7 @@
 #include "search/query_parser_ast.h"
 #include "search/query_planner.h"
 #include "tools/ngram/engine/create_ngram_list.h"
+#include "tools/ngram/engine/distinct_ngrams.h"
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/ngram_functions.h"
 #include "tools/word/engine/wordlist_functions.h"
@@ -194,6 +195,9 @@ Result<NgramResult> SearcherNgram::build()
     Status s = openConnection(np.corpus_path, p.search_with_case);
     if (s)
         s = ngram::registerNgramFunctions(db());
+    // Helper threads for the sorts of large groupings and of the ranking.
+    if (s)
+        s = db().exec(QStringLiteral("PRAGMA threads = 4"));
     if (!s)
         return s.error();
 
@@ -539,17 +543,51 @@ Result<SearcherNgram::CorpusCounts> SearcherNgram::corpusCounts(const QString &f
         }
     }
 
+    // One pass over the cache counts both; the statement that joins the
+    // values serves only where a value holds a space (there two different
+    // n-grams can join to one text).
     const QString cache = ngramTable(n);
     QStringList texts;
     for (int x = 0; x < n; ++x)
         texts << *lexslots::slotValueSql(
             np.list_type, m_params.search_with_case,
             [&](const QString &column) { return QStringLiteral("S%1_%2").arg(x).arg(column); });
+    const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter;
+    bool counted = false;
     {
-        Result<Statement> totals = db().prepare(
-            QStringLiteral("SELECT COUNT(DISTINCT %1), COUNT(*) FROM %2%3")
-                .arg(texts.join(QStringLiteral(" || ' ' || ")), cache,
-                     filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter));
+        Result<Statement> scan =
+            db().prepare(QStringLiteral("SELECT %1 FROM %2%3")
+                             .arg(texts.join(QStringLiteral(", ")), cache, where));
+        if (!scan)
+            return scan.error();
+        DistinctNgrams distinct(n);
+        std::vector<const char *> slotText(static_cast<size_t>(n));
+        std::vector<int> slotBytes(static_cast<size_t>(n));
+        sqlite3_stmt *st = scan->handle();
+        for (;;) {
+            const Statement::Step step = scan->step();
+            if (step == Statement::Step::Error)
+                return makeError(db().errorMessage());
+            if (step == Statement::Step::Done)
+                break;
+            for (int x = 0; x < n; ++x) {
+                slotText[size_t(x)] = reinterpret_cast<const char *>(sqlite3_column_text(st, x));
+                slotBytes[size_t(x)] = sqlite3_column_bytes(st, x);
+            }
+            distinct.add(slotText.data(), slotBytes.data());
+            if (distinct.ambiguous())
+                break;
+        }
+        if (!distinct.ambiguous()) {
+            counts.types = distinct.distinct();
+            counts.tokens = distinct.occurrences();
+            counted = true;
+        }
+    }
+    if (!counted) {
+        Result<Statement> totals =
+            db().prepare(QStringLiteral("SELECT COUNT(DISTINCT %1), COUNT(*) FROM %2%3")
+                             .arg(texts.join(QStringLiteral(" || ' ' || ")), cache, where));
         if (!totals)
             return totals.error();
         if (totals->step() != Statement::Step::Row)
