@@ -1,7 +1,10 @@
-// The N-Gram tab offscreen: the bar's sort items, open-slot limit and sort
-// choice, the stale sort choice, the settings page, the start guards, a real
-// run with open slots and its jump, the measure and n-gram texts, and a
-// search without hits forgetting the old rows.
+// The N-Gram tab offscreen: defaults and ranges; the bar's sort items,
+// open-slot limit, sort choice (also a stale one), history, Words under Regex
+// and Adv Search; the settings page with Reset; list types of a new target;
+// the three start guards; real runs with their ranks, filtered counts,
+// normalised values, measure cells, pages, jump and open-slot dialog (Shift
+// and double-click); clearing and a search without hits forgetting the old
+// rows; and closing while an AI request waits on the service.
 #include "../../../ai/fake_lm_studio.h"
 #include "../../../app/ui/test_base_names.h"
 #include "../../word/word_test_corpora.h"
