@@ -4,15 +4,7 @@
 #include "search/display_filters.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "widgets/pagination_controller.h"
-#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
-
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMessageBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -30,13 +22,6 @@ QString normalised(int64_t value, int64_t base, int precision)
 {
     return QString::number(base > 0 ? double(value) / double(base) : 0.0, 'f',
                            std::max(0, precision));
-}
-
-QTableWidgetItem *numberItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
 }
 
 } // namespace
@@ -69,21 +54,12 @@ QString clusterText(const QStringList &words)
     return present.join(QLatin1Char(' '));
 }
 
-Viewer::Viewer(QWidget *parent) : QWidget(parent)
+Viewer::Viewer(QWidget *parent)
+    : ResultListViewer(QStringLiteral("Cluster Types"), QStringLiteral("Cluster Tokens"),
+                       &cluster_settings::Preferences(), kHeaders, parent)
 {
-    const ResultTableFrame frame = buildResultTableFrame(
-        this, QStringLiteral("Cluster Types"), QStringLiteral("Cluster Tokens"),
-        &cluster_settings::Preferences(), kHeaders);
-    labelTypes = frame.firstCount;
-    labelTokens = frame.secondCount;
-    paginationController = frame.pages;
-    tableWidget = frame.table;
-
-    connect(paginationController, &PaginationController::signalPageChanged, this,
-            &Viewer::add_rows);
-    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
-            &Viewer::updateResultsWindow);
-    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    labelTypes = firstCount();
+    labelTokens = secondCount();
     setupInterface();
 }
 
@@ -91,14 +67,6 @@ void Viewer::setupInterface()
 {
     set_column_view();
     clear_view();
-}
-
-void Viewer::clear_view()
-{
-    tableWidget->setRowCount(0);
-    labelTypes->setText(QStringLiteral("0"));
-    labelTokens->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
 }
 
 void Viewer::set_column_view()
@@ -137,28 +105,21 @@ void Viewer::updateResultsWindow()
         m_shown << i;
         m_shownFreq += row.freq;
     }
-    labelTokens->setText(QStringLiteral("%1/%2").arg(m_shownFreq).arg(m_result->token_count));
-    labelTypes->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(m_result->type_count));
-    paginationController->set_pagination(1, m_shown.size());
-    add_rows();
+    showCounts(m_shown.size(), m_result->type_count, m_shownFreq, m_result->token_count,
+               m_shown.size());
 }
 
 void Viewer::add_rows()
 {
     set_column_view();
-    tableWidget->setRowCount(0);
-    if (!m_result)
-        return;
-    const QPair<int, int> range = paginationController->get_pagination_range();
-    const int from = std::max(0, range.first);
-    const int to = std::min(m_shown.size(), range.second);
-    if (to <= from)
+    const QPair<int, int> page = startPage(m_shown.size());
+    if (!m_result || page.second <= page.first)
         return;
     const ClusterResult &r = *m_result;
     // Filter settings changed since the counts were made leave a page short.
     const DisplayFilters filters = DisplayFilters::fromSettings();
     tableWidget->setUpdatesEnabled(false);
-    for (int i = from; i < to; ++i) {
+    for (int i = page.first; i < page.second; ++i) {
         const ClusterRow &row = r.rows.at(m_shown.at(i));
         if (!clusterPasses(filters, row.words))
             continue;
@@ -176,16 +137,6 @@ void Viewer::add_rows()
                              numberItem(normalised(row.range, r.file_count, r.float_precision)));
     }
     tableWidget->setUpdatesEnabled(true);
-}
-
-void Viewer::showWarning(const QString &message)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
 }
 
 void Viewer::getRowData(int row, int column, const QString &)

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "tools/cluster/engine/cluster_params.h"
+#include "widgets/result_list_viewer.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -16,8 +16,6 @@ class QLabel;
 
 namespace lexmera {
 
-class PaginationController;
-class TableWidgetCopyContents;
 struct DisplayFilters;
 
 namespace cluster {
@@ -32,7 +30,7 @@ bool clusterPasses(const DisplayFilters &filters, const QStringList &words);
 // values left out.
 QString clusterText(const QStringList &words);
 
-class Viewer : public QWidget
+class Viewer : public ResultListViewer
 {
     Q_OBJECT
 public:
@@ -40,24 +38,18 @@ public:
 
     QLabel *labelTypes = nullptr;  // shown / all cluster types
     QLabel *labelTokens = nullptr; // shown freq sum / all tokens
-    PaginationController *paginationController = nullptr;
-    TableWidgetCopyContents *tableWidget = nullptr;
 
     void setupInterface();
-    // Empty table, labels "0", page bar at no rows; the record stays, so a
-    // page-size change brings it back.
-    void clear_view();
     // Keeps RESULT; "No hits found!" when it holds no tokens, else the
     // filtered first page.
     void show_results(const ClusterResult &result);
-    // Filters every row anew, sets the counts and shows the first page.
-    void updateResultsWindow();
+    void updateResultsWindow() override;
     // The current page, each row filtered again with the current settings.
-    void add_rows();
+    void add_rows() override;
     // Columns 2-3 by "Show raw values", 4-5 by "Show normalized values".
     void set_column_view();
-    void showWarning(const QString &message);
-    void getRowData(int row, int column, const QString &text);
+    // Column 0 emits doubleClickAction with the cluster's text.
+    void getRowData(int row, int column, const QString &text) override;
 
     // The rows that passed the filters (indexes into the kept record).
     const QVector<int> &shownRows() const { return m_shown; }

@@ -4,13 +4,7 @@
 #include "app/global.h"
 #include "search/display_filters.h"
 #include "tools/collocate/engine/collocate_settings.h"
-#include "widgets/pagination_controller.h"
-#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -20,13 +14,6 @@ namespace collocate {
 namespace {
 
 constexpr int kScaledColumn = 2;
-
-QTableWidgetItem *numberItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
 
 bool rightToLeft()
 {
@@ -46,21 +33,12 @@ QStringList collocateHeaders(bool rightToLeft)
     return headers;
 }
 
-Viewer::Viewer(QWidget *parent) : QWidget(parent)
+Viewer::Viewer(QWidget *parent)
+    : ResultListViewer(QStringLiteral("Collocate Types"), QStringLiteral("Collocate Tokens"),
+                       &collocate_settings::Preferences(), collocateHeaders(false), parent)
 {
-    const ResultTableFrame frame = buildResultTableFrame(
-        this, QStringLiteral("Collocate Types"), QStringLiteral("Collocate Tokens"),
-        &collocate_settings::Preferences(), collocateHeaders(false));
-    labelTypes = frame.firstCount;
-    labelTokens = frame.secondCount;
-    paginationController = frame.pages;
-    tableWidget = frame.table;
-
-    connect(paginationController, &PaginationController::signalPageChanged, this,
-            &Viewer::add_rows);
-    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
-            &Viewer::updateResultsWindow);
-    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    labelTypes = firstCount();
+    labelTokens = secondCount();
     setupInterface();
 }
 
@@ -68,14 +46,6 @@ void Viewer::setupInterface()
 {
     tableWidget->setColumnHidden(kScaledColumn, true);
     clear_view();
-}
-
-void Viewer::clear_view()
-{
-    tableWidget->setRowCount(0);
-    labelTypes->setText(QStringLiteral("0"));
-    labelTokens->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
 }
 
 void Viewer::show_results(const CollocateResult &result)
@@ -105,23 +75,18 @@ void Viewer::updateResultsWindow()
         m_shown << i;
         shownTokens += row.freq_lr;
     }
-    labelTokens->setText(QStringLiteral("%1/%2").arg(shownTokens).arg(m_result->token_count));
-    labelTypes->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(m_result->type_count));
-    paginationController->set_pagination(1, m_shown.size());
-    add_rows();
+    showCounts(m_shown.size(), m_result->type_count, shownTokens, m_result->token_count,
+               m_shown.size());
 }
 
 void Viewer::add_rows()
 {
     tableWidget->setColumnHidden(kScaledColumn, true);
-    tableWidget->setRowCount(0);
-    if (!m_result)
+    const QPair<int, int> page = startPage(m_shown.size());
+    if (!m_result || page.second <= page.first)
         return;
-    const QPair<int, int> range = paginationController->get_pagination_range();
-    const int from = std::max(0, range.first);
-    const int to = std::min(m_shown.size(), range.second);
-    if (to <= from)
-        return;
+    const int from = page.first;
+    const int to = page.second;
     const int precision =
         std::max(0, Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3));
     tableWidget->setUpdatesEnabled(false);
@@ -139,16 +104,6 @@ void Viewer::add_rows()
         tableWidget->setItem(t, 8, numberItem(QString::number(row.effect, 'f', precision)));
     }
     tableWidget->setUpdatesEnabled(true);
-}
-
-void Viewer::showWarning(const QString &message)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
 }
 
 void Viewer::getRowData(int row, int column, const QString &)

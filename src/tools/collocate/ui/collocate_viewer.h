@@ -8,9 +8,9 @@
 #pragma once
 
 #include "tools/collocate/engine/collocate_params.h"
+#include "widgets/result_list_viewer.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -18,16 +18,13 @@ class QLabel;
 
 namespace lexmera {
 
-class PaginationController;
-class TableWidgetCopyContents;
-
 namespace collocate {
 
 // The nine headers for the text direction (RIGHTTOLEFT exchanges columns 4
 // and 5).
 QStringList collocateHeaders(bool rightToLeft);
 
-class Viewer : public QWidget
+class Viewer : public ResultListViewer
 {
     Q_OBJECT
 public:
@@ -35,24 +32,16 @@ public:
 
     QLabel *labelTypes = nullptr;  // shown / all collocate types
     QLabel *labelTokens = nullptr; // shown freq_lr sum / all tokens
-    PaginationController *paginationController = nullptr;
-    TableWidgetCopyContents *tableWidget = nullptr;
 
     // Labels "0", page bar at no rows, column 2 hidden, empty view.
     void setupInterface();
-    // Empty table, labels "0", page bar at no rows; the record stays, so a
-    // page-size change brings it back.
-    void clear_view();
     // Headers for the current direction; keeps RESULT; "No hits found!" when
     // it holds no tokens, else the filtered first page.
     void show_results(const CollocateResult &result);
-    // Filters every row anew, sets the counts and shows the first page.
-    void updateResultsWindow();
-    // The current page of the filtered rows.
-    void add_rows();
-    void showWarning(const QString &message);
+    void updateResultsWindow() override;
+    void add_rows() override;
     // A double-click on a cell: only column 0 emits doubleClickAction.
-    void getRowData(int row, int column, const QString &text);
+    void getRowData(int row, int column, const QString &text) override;
 
     // The rows that passed the filters (indexes into the kept record).
     const QVector<int> &shownRows() const { return m_shown; }

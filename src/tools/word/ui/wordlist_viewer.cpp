@@ -3,16 +3,9 @@
 
 #include "search/display_filters.h"
 #include "tools/word/engine/wordlist_settings.h"
-#include "widgets/pagination_controller.h"
-#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMessageBox>
-#include <QVBoxLayout>
+#include <algorithm>
 
 namespace lexmera {
 namespace wordlist {
@@ -24,13 +17,6 @@ const QStringList kHeaders = {QStringLiteral("Type"),     QStringLiteral("POS"),
                               QStringLiteral("Freq"),     QStringLiteral("Range"),
                               QStringLiteral("NormFreq"), QStringLiteral("NormRange")};
 
-QTableWidgetItem *numberItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
 } // namespace
 
 QString normalisedText(double numerator, double base, int precision)
@@ -39,42 +25,19 @@ QString normalisedText(double numerator, double base, int precision)
     return QString::number(value, 'f', std::max(0, precision));
 }
 
-Viewer::Viewer(QWidget *parent) : QWidget(parent)
+Viewer::Viewer(QWidget *parent)
+    : ResultListViewer(QStringLiteral("Entries"), QStringLiteral("Total Freq"),
+                       &wordlist_settings::Preferences(), kHeaders, parent)
 {
-    const ResultTableFrame frame =
-        buildResultTableFrame(this, QStringLiteral("Entries"), QStringLiteral("Total Freq"),
-                              &wordlist_settings::Preferences(), kHeaders);
-    labelEntries = frame.firstCount;
-    labelTotalFreq = frame.secondCount;
-    paginationController = frame.pages;
-    tableWidget = frame.table;
-
-    connect(paginationController, &PaginationController::signalPageChanged, this,
-            &Viewer::add_rows);
-    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this, [this] {
-        if (m_result)
-            updateResultsWindow();
-    });
-    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    labelEntries = firstCount();
+    labelTotalFreq = secondCount();
     setupInterface();
 }
 
 void Viewer::setupInterface()
 {
-    labelEntries->setText(QStringLiteral("0"));
-    labelTotalFreq->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
-    paginationController->set_pagination(0, 0);
     set_column_view(QStringLiteral("type"));
     clear_view();
-}
-
-void Viewer::clear_view()
-{
-    tableWidget->setRowCount(0);
-    labelEntries->setText(QStringLiteral("0"));
-    labelTotalFreq->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
 }
 
 void Viewer::set_column_view(const QString &listType)
@@ -99,6 +62,8 @@ void Viewer::show_results(const WordListResult &result, const QString &listType)
     set_column_view(listType);
     m_result = result;
     if (result.rows.isEmpty()) {
+        // No row of an earlier record may be paged into this one.
+        m_shown.clear();
         showWarning(QStringLiteral("No hits found!"));
         return;
     }
@@ -120,24 +85,17 @@ void Viewer::updateResultsWindow()
         m_shown << i;
         m_shownFreq += row.freq;
     }
-    labelTotalFreq->setText(
-        QStringLiteral("%1/%2").arg(m_shownFreq).arg(m_result->corpus_token_count));
-    labelEntries->setText(
-        QStringLiteral("%1/%2").arg(m_shown.size()).arg(m_result->corpus_type_count));
-    paginationController->set_pagination(1, m_shown.size());
-    add_rows();
+    showCounts(m_shown.size(), m_result->corpus_type_count, m_shownFreq,
+               m_result->corpus_token_count, m_shown.size());
 }
 
 void Viewer::add_rows()
 {
-    tableWidget->setRowCount(0);
-    if (!m_result)
+    const QPair<int, int> page = startPage(m_shown.size());
+    if (!m_result || page.second <= page.first)
         return;
-    const QPair<int, int> range = paginationController->get_pagination_range();
-    const int from = std::max(0, range.first);
-    const int to = std::min(m_shown.size(), range.second);
-    if (to <= from)
-        return;
+    const int from = page.first;
+    const int to = page.second;
     const WordListResult &r = *m_result;
     const double files = r.file_count;
     tableWidget->setUpdatesEnabled(false);
@@ -162,18 +120,6 @@ void Viewer::add_rows()
             t, 7, numberItem(normalisedText(double(row.range), files, r.float_precision)));
     }
     tableWidget->setUpdatesEnabled(true);
-}
-
-void Viewer::showWarning(const QString &message)
-{
-    // Modal without a nested event loop, as the tabs' warning queue shows
-    // its boxes; the text is shown as plain text.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
 }
 
 void Viewer::getRowData(int, int column, const QString &text)

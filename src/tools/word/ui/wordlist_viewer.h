@@ -6,8 +6,7 @@
 #pragma once
 
 #include "tools/word/engine/wordlist_params.h"
-
-#include <QWidget>
+#include "widgets/result_list_viewer.h"
 
 #include <optional>
 
@@ -15,12 +14,9 @@ class QLabel;
 
 namespace lexmera {
 
-class PaginationController;
-class TableWidgetCopyContents;
-
 namespace wordlist {
 
-class Viewer : public QWidget
+class Viewer : public ResultListViewer
 {
     Q_OBJECT
 public:
@@ -28,20 +24,16 @@ public:
 
     QLabel *labelEntries = nullptr;   // shown / corpus entries
     QLabel *labelTotalFreq = nullptr; // shown / corpus tokens
-    PaginationController *paginationController = nullptr;
-    TableWidgetCopyContents *tableWidget = nullptr;
 
     void setupInterface();
-    // Empty table, labels "0", page bar at no rows; the record stays.
-    void clear_view();
     // Columns for LISTTYPE and the display options; "No hits found!" for a
     // record without rows, else the filtered first page.
     void show_results(const WordListResult &result, const QString &listType);
-    void updateResultsWindow();
-    void add_rows();
+    void updateResultsWindow() override;
+    void add_rows() override;
     void set_column_view(const QString &listType);
-    void showWarning(const QString &message);
-    void getRowData(int row, int column, const QString &text);
+    // Column 0 emits doubleClickAction with the cell's text.
+    void getRowData(int row, int column, const QString &text) override;
 
     // The rows that passed the filters (indexes into the kept record).
     const QVector<int> &shownRows() const { return m_shown; }

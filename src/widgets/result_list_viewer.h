@@ -1,0 +1,70 @@
+// The result view of a list tab on the shared frame (result_table_frame.h):
+// two counts, the page bar and the table, wired so that a page change fills
+// the table with that page, a page-size change filters the kept record anew
+// and a double-click on a cell reaches getRowData. A tab's view keeps its
+// record and says how its rows are filtered, counted and turned into cells.
+// Interface thread only.
+#pragma once
+
+#include <QPair>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QTableWidgetItem;
+
+namespace lexmera {
+
+class PaginationController;
+class SettingsClass;
+class TableWidgetCopyContents;
+
+// A right-aligned table cell showing the number TEXT.
+QTableWidgetItem *numberItem(const QString &text);
+
+class ResultListViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    PaginationController *paginationController = nullptr;
+    TableWidgetCopyContents *tableWidget = nullptr;
+
+    // Empty table, both counts "0", page bar at no rows; the record stays,
+    // so a page-size change brings it back.
+    virtual void clear_view();
+    // Filters every row of the kept record anew, sets the counts and shows
+    // the first page; nothing without a record.
+    virtual void updateResultsWindow() = 0;
+    // Fills the table with the current page of the rows that passed.
+    virtual void add_rows() = 0;
+    // A double-click on the cell at ROW and COLUMN, which shows TEXT.
+    virtual void getRowData(int row, int column, const QString &text) = 0;
+    // MESSAGE as plain text in a warning box, modal without a nested event
+    // loop (as the tabs' warning queue shows its boxes); it deletes itself
+    // when closed.
+    void showWarning(const QString &message);
+
+protected:
+    // Lays out the frame with the counts titled FIRSTTITLE and SECONDTITLE,
+    // the page size kept in PREFS and the column HEADERS.
+    ResultListViewer(const QString &firstTitle, const QString &secondTitle, SettingsClass *prefs,
+                     const QStringList &headers, QWidget *parent);
+
+    QLabel *firstCount() const { return m_firstCount; }
+    QLabel *secondCount() const { return m_secondCount; }
+
+    // Sets the counts to "SHOWNFIRST/ALLFIRST" and "SHOWNSECOND/ALLSECOND",
+    // puts the page bar on the first of SHOWNROWS rows and fills that page.
+    void showCounts(qint64 shownFirst, qint64 allFirst, qint64 shownSecond, qint64 allSecond,
+                    int shownRows);
+    // Empties the table and gives the zero-based start and exclusive end of
+    // the current page within SHOWNROWS rows; start >= end when the page
+    // holds none.
+    QPair<int, int> startPage(int shownRows);
+
+private:
+    QLabel *m_firstCount = nullptr;
+    QLabel *m_secondCount = nullptr;
+};
+
+} // namespace lexmera
