@@ -3,13 +3,18 @@
 // fixed vocabulary of made-up lower-case words; sentences start with a
 // capital and end with a full stop, some with a comma inside, and lines
 // break every few sentences. The output depends only on the arguments.
+// With --shuffle S the vocabulary stays that of SEED, but the words take
+// their frequency ranks in an order drawn from S and the texts are drawn
+// from S too: a corpus of the same words with other frequencies, as a
+// reference corpus for a keyword run.
 //
-//   lexmera-bench-gen OUT_DIR TOKENS DOCUMENTS [VOCABULARY] [SEED]
+//   lexmera-bench-gen OUT_DIR TOKENS DOCUMENTS [VOCABULARY] [SEED] [--shuffle S]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,8 +38,21 @@ struct Rng
 
 int main(int argc, char **argv)
 {
+    // --shuffle S, anywhere; the rest are the positional arguments.
+    uint64_t shuffle = 0;
+    std::vector<char *> positional{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--shuffle" && i + 1 < argc)
+            shuffle = uint64_t(std::atoll(argv[++i])) | 1;
+        else
+            positional.push_back(argv[i]);
+    }
+    argc = int(positional.size());
+    argv = positional.data();
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s OUT_DIR TOKENS DOCUMENTS [VOCABULARY] [SEED]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s OUT_DIR TOKENS DOCUMENTS [VOCABULARY] [SEED] [--shuffle S]\n",
+                     argv[0]);
         return 2;
     }
     const std::string outDir = argv[1];
@@ -49,6 +67,11 @@ int main(int argc, char **argv)
         const int length = 2 + rng.below(9);
         for (int i = 0; i < length; ++i)
             w += letters[std::min(rng.below(26), rng.below(26))];
+    }
+    if (shuffle) {
+        rng = Rng{shuffle};
+        for (size_t i = words.size() - 1; i > 0; --i)
+            std::swap(words[i], words[size_t(rng.below(int(i + 1)))]);
     }
     std::vector<double> cdf(static_cast<size_t>(vocabulary));
     double sum = 0.0;
