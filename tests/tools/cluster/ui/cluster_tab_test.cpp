@@ -3,7 +3,8 @@
 // order, a sort change that starts a search, a real run with its table and
 // jump, and the viewer's filters on any slot, columns, normalised values and
 // pages.
-#include "../../word/word_test_corpora.h"
+#include "../../../app/ui/saved_results.h"
+#include "../../../app/ui/tab_test_kit.h"
 #include "app/global.h"
 #include "search/display_filters.h"
 #include "search/ui/advanced_search_settings.h"
@@ -37,59 +38,6 @@ namespace {
 using word_test::buildTextCorpus;
 using word_test::TextCorpus;
 
-// The texts of the tab's warnings shown from now on; each box is closed.
-class Warnings
-{
-public:
-    explicit Warnings(Cluster &tab)
-        : m_queue(tab.warningQueue()), m_spy(m_queue, &WarningQueue::warningShown)
-    {
-    }
-    // Lets the queue show what it holds and closes each box.
-    QStringList take(int ms = 200)
-    {
-        QTest::qWait(ms);
-        QStringList texts;
-        for (const QList<QVariant> &args : m_spy)
-            texts << args.value(0).toString();
-        m_spy.clear();
-        if (QMessageBox *box = m_queue->currentBox())
-            box->close();
-        return texts;
-    }
-
-private:
-    WarningQueue *m_queue;
-    QSignalSpy m_spy;
-};
-
-// The text of the visible message boxes not owned by a queue, each closed.
-QStringList closeViewerBoxes()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
-bool waitForIdle(Cluster &tab)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           20000);
-}
-
-QStringList column(TableWidgetCopyContents *table, int c)
-{
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        out << table->item(r, c)->text();
-    return out;
-}
-
 class ClusterTabTest : public ::testing::Test
 {
 protected:
@@ -100,10 +48,7 @@ protected:
         plain.texts = {{"a.txt", "the cat sat on the mat . the cat ran\n"},
                        {"b.txt", "the dog sat\n"}};
         s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
-        TextCorpus tagged;
-        tagged.tagged = true;
-        tagged.texts = {{"t.txt", "the_DT_the cat_NN_cat\n"}};
-        s_tagged = buildTextCorpus(s_dir->path(), "tagged", tagged);
+        s_tagged = buildTaggedCorpus(s_dir->path());
     }
     static void TearDownTestSuite() { delete s_dir; }
 
@@ -116,14 +61,6 @@ protected:
         closeViewerBoxes();
     }
     void TearDown() override { SetUp(); }
-
-    std::unique_ptr<Cluster> tabOn(const QString &corpus)
-    {
-        auto tab = std::make_unique<Cluster>(nullptr);
-        tab->setCorpusPath(corpus);
-        tab->set_format_and_list_types();
-        return tab;
-    }
 
     static QTemporaryDir *s_dir;
     static QString s_corpus;
@@ -171,7 +108,7 @@ TEST_F(ClusterTabTest, DefaultsRangesAndSettingsPage)
 
     // The page: list types of a tagged corpus in their display form, the
     // true-cluster box bound to the setting, Apply with the tab's key.
-    auto tagged = tabOn(s_tagged);
+    auto tagged = tabOn<Cluster>(s_tagged);
     ClusterSettingsViewer page;
     page.setupInterface();
     QStringList shown;
@@ -283,7 +220,7 @@ TEST_F(ClusterTabTest, SortChangeStartsASearchInvertDoesNot)
 
 TEST_F(ClusterTabTest, RunFillsTheTableAndJumpsOnTheClusterCell)
 {
-    auto tab = tabOn(s_corpus);
+    auto tab = tabOn<Cluster>(s_corpus);
     Warnings warnings(*tab);
     EXPECT_EQ(tab->buildRecords().params.list_type, "type");
     EXPECT_EQ(tab->get_headers(),

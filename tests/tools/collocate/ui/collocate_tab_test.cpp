@@ -5,8 +5,8 @@
 // run, the worker's time passed on, the jump payload, and the viewer's
 // headers, filters and pages.
 #include "../../../app/ui/saved_results.h"
+#include "../../../app/ui/tab_test_kit.h"
 #include "../../../app/ui/test_base_names.h"
-#include "../../word/word_test_corpora.h"
 #include "app/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
@@ -39,52 +39,6 @@ namespace {
 
 using word_test::buildTextCorpus;
 using word_test::TextCorpus;
-
-// The texts of the tab's warnings shown from now on; each box is closed.
-class Warnings
-{
-public:
-    explicit Warnings(Collocate &tab)
-        : m_queue(tab.warningQueue()), m_spy(m_queue, &WarningQueue::warningShown)
-    {
-    }
-    QStringList take(int ms = 200)
-    {
-        QTest::qWait(ms);
-        QStringList texts;
-        for (const QList<QVariant> &args : m_spy)
-            texts << args.value(0).toString();
-        m_spy.clear();
-        if (QMessageBox *box = m_queue->currentBox())
-            box->close();
-        return texts;
-    }
-
-private:
-    WarningQueue *m_queue;
-    QSignalSpy m_spy;
-};
-
-// The text of the visible message boxes not owned by a queue, each closed.
-QStringList closeViewerBoxes()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
-QStringList column(TableWidgetCopyContents *table, int c)
-{
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        out << table->item(r, c)->text();
-    return out;
-}
 
 QStringList headers(TableWidgetCopyContents *table)
 {
@@ -131,10 +85,7 @@ protected:
         TextCorpus plain;
         plain.texts = {{"a.txt", "ring x sing bat x sing ring x cab\n"}, {"b.txt", "bat x ring\n"}};
         s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
-        TextCorpus tagged;
-        tagged.tagged = true;
-        tagged.texts = {{"t.txt", "the_DT_the cat_NN_cat\n"}};
-        s_tagged = buildTextCorpus(s_dir->path(), "tagged", tagged);
+        s_tagged = buildTaggedCorpus(s_dir->path());
     }
     static void TearDownTestSuite() { delete s_dir; }
 
@@ -149,14 +100,6 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    std::unique_ptr<Collocate> tabOn(const QString &corpus)
-    {
-        auto tab = std::make_unique<Collocate>(nullptr);
-        tab->setCorpusPath(corpus);
-        tab->set_format_and_list_types();
-        return tab;
-    }
-
     static QTemporaryDir *s_dir;
     static QString s_corpus;
     static QString s_tagged;
@@ -168,7 +111,7 @@ QString CollocateTabTest::s_tagged;
 
 TEST_F(CollocateTabTest, DefaultsRangesSettingsPageAndRecords)
 {
-    auto tab = tabOn(s_tagged);
+    auto tab = tabOn<Collocate>(s_tagged);
     collocate::Controller *bar = tab->collocateController();
     EXPECT_EQ(bar->spinBoxCollocateSpanFrom->value(), 5);
     EXPECT_EQ(bar->spinBoxCollocateSpanTo->value(), 5);
@@ -307,7 +250,7 @@ TEST_F(CollocateTabTest, GuardsInTheirOrderAndNoLengthGuard)
 
     // A term longer than both spans still runs; it has no hits here.
     SetUp();
-    auto tab = tabOn(s_corpus);
+    auto tab = tabOn<Collocate>(s_corpus);
     Warnings warnings(*tab);
     collocate::Controller *bar = tab->collocateController();
     bar->spinBoxCollocateSpanFrom->setValue(1);
@@ -323,7 +266,7 @@ TEST_F(CollocateTabTest, GuardsInTheirOrderAndNoLengthGuard)
 
 TEST_F(CollocateTabTest, SortChangeStartsASearchInvertDoesNot)
 {
-    auto tab = tabOn(s_corpus);
+    auto tab = tabOn<Collocate>(s_corpus);
     collocate_settings::Preferences().set("comboBoxProbStatThreshold", "All values");
     QSignalSpy runs(tab.get(), &ToolWidget::signalTime);
     collocate::Controller *bar = tab->collocateController();
@@ -351,7 +294,7 @@ TEST_F(CollocateTabTest, SortChangeStartsASearchInvertDoesNot)
 
 TEST_F(CollocateTabTest, RanksOfEverySortKeyWithTies)
 {
-    auto tab = tabOn(s_corpus);
+    auto tab = tabOn<Collocate>(s_corpus);
     Warnings warnings(*tab);
     collocate_settings::Preferences().set("comboBoxProbStatThreshold", "All values");
     collocate::Controller *bar = tab->collocateController();
@@ -403,7 +346,7 @@ TEST_F(CollocateTabTest, RanksOfEverySortKeyWithTies)
 
 TEST_F(CollocateTabTest, RunTableSavedTextAndJumpPayload)
 {
-    auto tab = tabOn(s_corpus);
+    auto tab = tabOn<Collocate>(s_corpus);
     collocate_settings::Preferences().set("comboBoxProbStatThreshold", "All values");
     collocate_settings::Controllers().set("comboBoxCollocateSortBy", "Type");
     tab->setupInterface();

@@ -2,6 +2,8 @@
 // entry with a fake worker, the busy guard, history on Enter only, Words
 // under Regex, the settings page, sort choices per list type, the lock for
 // word-list corpora, columns, filters, pages and the normalised values.
+#include "../../../app/ui/saved_results.h"
+#include "../../../app/ui/tab_test_kit.h"
 #include "../word_test_corpora.h"
 #include "app/global.h"
 #include "search/ui/advanced_search_settings.h"
@@ -60,19 +62,6 @@ private:
     QStringList m_warnings;
 };
 
-// The texts of the warning boxes shown so far, each box closed.
-QStringList closeBoxes()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
 // Closes boxes as they come until MS have passed without a new one.
 QStringList collectBoxes(int ms = 300)
 {
@@ -81,22 +70,13 @@ QStringList collectBoxes(int ms = 300)
     idle.start();
     while (idle.elapsed() < ms) {
         QTest::qWait(20);
-        const QStringList now = closeBoxes();
+        const QStringList now = closeViewerBoxes();
         if (!now.isEmpty()) {
             texts << now;
             idle.restart();
         }
     }
     return texts;
-}
-
-bool waitForIdle(Wordlist &tab, int ms = 20000)
-{
-    return QTest::qWaitFor(
-        [&] {
-            return !tab.isSearchRunning() && !tab.isAiRunning() && tab.startButton()->isEnabled();
-        },
-        ms);
 }
 
 class WordlistTabTest : public ::testing::Test
@@ -119,27 +99,18 @@ protected:
         Global::Filters().resetToDefaults();
         dialog_adv_search_settings::Controllers().resetToDefaults();
         SearchToolWidget::setAiWorkerFactory(nullptr);
-        closeBoxes();
+        closeViewerBoxes();
     }
     void TearDown() override { SetUp(); }
 
     std::unique_ptr<Wordlist> tabOn(const QString &corpus)
     {
-        auto tab = std::make_unique<Wordlist>(nullptr);
-        tab->setCorpusPath(corpus);
-        tab->set_format_and_list_types();
+        auto tab = lexmera::tabOn<Wordlist>(corpus);
         tab->set_sort_by_options();
         return tab;
     }
 
-    QStringList shownTypes(Wordlist &tab)
-    {
-        QStringList out;
-        TableWidgetCopyContents *t = tab.wordViewer()->tableWidget;
-        for (int r = 0; r < t->rowCount(); ++r)
-            out << t->item(r, 0)->text();
-        return out;
-    }
+    QStringList shownTypes(Wordlist &tab) { return column(tab.wordViewer()->tableWidget, 0); }
 
     static QTemporaryDir *s_dir;
     static QString s_corpus, s_list;
@@ -153,7 +124,7 @@ TEST_F(WordlistTabTest, RunsListHidesPunctuationAndReportsTime)
     QSignalSpy times(tab.get(), &ToolWidget::signalTime);
     tab->wordController()->pushButtonStart->click();
     ASSERT_TRUE(waitForIdle(*tab));
-    EXPECT_TRUE(closeBoxes().isEmpty());
+    EXPECT_TRUE(closeViewerBoxes().isEmpty());
     // "," and "--" hidden; ranks keep their gaps.
     EXPECT_EQ(shownTypes(*tab), (QStringList{"the", "cat", "dog", "can't", "e-mail"}));
     EXPECT_EQ(tab->wordViewer()->labelEntries->text(), "5/7");
@@ -380,8 +351,9 @@ TEST(WordlistViewer, PagesColumnsNormalisedValuesAndJump)
     // No rows: the box at once, labels 0.
     viewer.clear_view();
     viewer.show_results(WordListResult{}, "type");
-    EXPECT_EQ(closeBoxes(), QStringList{"No hits found!"});
+    EXPECT_EQ(closeViewerBoxes(), QStringList{"No hits found!"});
     EXPECT_EQ(viewer.labelEntries->text(), "0");
+    EXPECT_TRUE(viewer.shownRows().isEmpty()) << "no row of the \"pos\" list stays shown";
 }
 
 } // namespace
