@@ -646,6 +646,16 @@ TEST_F(NgramTabTest, ClosingEndsARunningAiRequestAndWaitsForIt)
     QPointer<QThread> thread = tab->aiThread;
     ASSERT_TRUE(thread && thread->isRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return testing::chatRequestArrived(server); }, 20000));
+    // Start is disabled meanwhile; Enter asks again and is refused.
+    EXPECT_FALSE(bar->pushButtonStart->isEnabled());
+    Warnings warnings(*tab);
+    QTest::keyClick(bar->comboBoxSearchTerm, Qt::Key_Return);
+    EXPECT_EQ(warnings.take(), QStringList{"Wait for the previous AI action to finish."});
+    // The request's warnings merge with this tab's generic text dropped.
+    EXPECT_EQ(Ngram::combineAiWarnings(
+                  {"The prompt could not be processed", "Model not found.", "Model not found."},
+                  tab->aiGenericFailures()),
+              "Model not found.");
     tab.reset(); // as the main window's end deletes it
     ASSERT_TRUE(thread);
     EXPECT_TRUE(thread->isFinished()) << "the request was ended, not waited out";
