@@ -5,13 +5,10 @@
 // words.
 #include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
-#include "saved_results.h"
-#include "search_bar_fakes.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 
 #include "app/global.h"
 #include "app/ui/main_window.h"
-#include "search/ui/advanced_search_settings.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/cluster/ui/cluster.h"
 #include "tools/cluster/ui/cluster_controller.h"
@@ -40,32 +37,20 @@ using namespace lexmera;
 
 TEST(ClusterEndToEnd, ClustersSortsPagesSavesAndJumpsToKwic)
 {
-    Global::resetToDefaults();
-    Global::General().set("confirmClose", false);
-    cluster_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    dialog_adv_search_settings::Controllers().resetToDefaults();
+    const TabSettingsReset settings(cluster_settings::module());
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     // "the wN" 150 times once each, "the dog" three times in one document,
     // "the cat" once in each.
-    QByteArray story;
-    for (int i = 0; i < 150; ++i)
-        story += "the w" + QByteArray::number(i) + " ";
+    const QByteArray story = numberedText("the w%1 ", 150);
     word_test::TextCorpus spec;
     spec.texts = {{"story.txt", story + "the cat\n"},
                   {"other.txt", "the dog the dog the dog the cat\n"}};
     const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
 
-    auto *window =
-        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->resize(1280, 800);
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    window->update_corpus_roles("tar", corpus, QString());
-    auto *tab = qobject_cast<Cluster *>(window->tools.value("Cluster"));
+    MainWindow *window = openMainWindow(dir, corpus);
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Cluster>(*window, "Cluster");
     ASSERT_NE(tab, nullptr);
-    window->tabWidgetTools->setCurrentWidget(tab);
     cluster::Controller *bar = tab->clusterController();
     cluster::Viewer *viewer = tab->clusterViewer();
     TableWidgetCopyContents *table = viewer->tableWidget;
@@ -120,7 +105,4 @@ TEST(ClusterEndToEnd, ClustersSortsPagesSavesAndJumpsToKwic)
     EXPECT_EQ(kwic->results->hit_count, 2);
 
     delete window;
-    cluster_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    Global::resetToDefaults();
 }

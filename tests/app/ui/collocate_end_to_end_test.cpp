@@ -5,13 +5,11 @@
 // tokens whose corpus ids the collocate's row carries.
 #include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
-#include "saved_results.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 
 #include "app/global.h"
 #include "app/ui/main_window.h"
 #include "corpus/sqlite_db.h"
-#include "search/ui/advanced_search_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/collocate/ui/collocate.h"
 #include "tools/collocate/ui/collocate_controller.h"
@@ -58,34 +56,22 @@ QStringList tokensOfIds(const QString &corpus, const QString &ids)
 
 TEST(CollocateEndToEnd, CollocatesSortsPagesSavesAndShowsTheTokensInKwic)
 {
-    Global::resetToDefaults();
-    Global::General().set("confirmClose", false);
-    collocate_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    dialog_adv_search_settings::Controllers().resetToDefaults();
+    const TabSettingsReset settings(collocate_settings::module());
     // Small corpus: no collocate would pass a significance threshold.
     collocate_settings::Preferences().set("comboBoxProbStatThreshold", "All values");
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     // "walk wN" 150 times, and the dog close to walk in another document,
     // twice inside the overlapping windows of two hits.
-    QByteArray story;
-    for (int i = 0; i < 150; ++i)
-        story += "walk w" + QByteArray::number(i) + " ";
+    const QByteArray story = numberedText("walk w%1 ", 150);
     word_test::TextCorpus spec;
     spec.texts = {{"story.txt", story + "\n"},
                   {"other.txt", "p1 p2 p3 p4 p5 dog x walk y dog z walk q dog p6 p7 p8 p9 p10\n"}};
     const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
 
-    auto *window =
-        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->resize(1280, 800);
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    window->update_corpus_roles("tar", corpus, QString());
-    auto *tab = qobject_cast<Collocate *>(window->tools.value("Collocate"));
+    MainWindow *window = openMainWindow(dir, corpus);
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Collocate>(*window, "Collocate");
     ASSERT_NE(tab, nullptr);
-    window->tabWidgetTools->setCurrentWidget(tab);
     collocate::Controller *bar = tab->collocateController();
     collocate::Viewer *viewer = tab->collocateViewer();
     TableWidgetCopyContents *table = viewer->tableWidget;
@@ -166,7 +152,4 @@ TEST(CollocateEndToEnd, CollocatesSortsPagesSavesAndShowsTheTokensInKwic)
     saveTestShot(*window, "collocate_in_kwic");
 
     delete window;
-    collocate_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    Global::resetToDefaults();
 }

@@ -4,13 +4,10 @@
 // searching it, and the window closed while a search runs.
 #include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
-#include "saved_results.h"
-#include "search_bar_fakes.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 
 #include "app/global.h"
 #include "app/ui/main_window.h"
-#include "search/ui/advanced_search_settings.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
@@ -38,29 +35,17 @@ using namespace lexmera;
 
 TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
 {
-    Global::resetToDefaults();
-    Global::General().set("confirmClose", false);
-    wordlist_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    dialog_adv_search_settings::Controllers().resetToDefaults();
+    const TabSettingsReset settings(wordlist_settings::module());
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
-    QByteArray text;
-    for (int i = 0; i < 150; ++i)
-        text += "walk" + QByteArray::number(i) + " the cat ";
+    const QByteArray text = numberedText("walk%1 the cat ", 150);
     word_test::TextCorpus spec;
     spec.texts = {{"story.txt", text + "\n"}, {"other.txt", "the dog walked .\n"}};
     const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
 
-    auto *window =
-        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->resize(1280, 800);
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    window->update_corpus_roles("tar", corpus, QString());
-    auto *word = qobject_cast<Wordlist *>(window->tools.value("Word"));
+    MainWindow *window = openMainWindow(dir, corpus);
+    ASSERT_NE(window, nullptr);
+    auto *word = showToolTab<Wordlist>(*window, "Word");
     ASSERT_NE(word, nullptr);
-    window->tabWidgetTools->setCurrentWidget(word);
     wordlist::Controller *bar = word->wordController();
     wordlist::Viewer *viewer = word->wordViewer();
     TableWidgetCopyContents *table = viewer->tableWidget;
@@ -123,8 +108,4 @@ TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
     QPointer<QThread> thread = word->objThread;
     delete window;
     EXPECT_TRUE(thread.isNull() || !thread->isRunning());
-
-    wordlist_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    Global::resetToDefaults();
 }
