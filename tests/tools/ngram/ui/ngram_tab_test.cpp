@@ -6,6 +6,8 @@
 // and double-click); clearing and a search without hits forgetting the old
 // rows; and closing while an AI request waits on the service.
 #include "../../../ai/fake_lm_studio.h"
+#include "../../../app/ui/saved_results.h"
+#include "../../../app/ui/tab_test_kit.h"
 #include "../../../app/ui/test_base_names.h"
 #include "../../word/word_test_corpora.h"
 #include "app/global.h"
@@ -45,51 +47,6 @@ namespace {
 using word_test::buildTextCorpus;
 using word_test::TextCorpus;
 
-// The texts of the tab's warnings shown from now on; each box is closed.
-class Warnings
-{
-public:
-    explicit Warnings(Ngram &tab)
-        : m_queue(tab.warningQueue()), m_spy(m_queue, &WarningQueue::warningShown)
-    {
-    }
-    // Waits for the first warning, then takes every one shown so far.
-    QStringList take()
-    {
-        QTest::qWaitFor([&] { return !m_spy.isEmpty(); }, 5000);
-        QStringList texts;
-        for (const QList<QVariant> &args : m_spy)
-            texts << args.value(0).toString();
-        m_spy.clear();
-        if (QMessageBox *box = m_queue->currentBox())
-            box->close();
-        return texts;
-    }
-
-private:
-    WarningQueue *m_queue;
-    QSignalSpy m_spy;
-};
-
-// The text of the visible message boxes not owned by a queue, each closed.
-QStringList closeViewerBoxes()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
-bool waitForIdle(Ngram &tab)
-{
-    return QTest::qWaitFor([&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); },
-                           20000);
-}
-
 QStringList items(QComboBox *box)
 {
     QStringList out;
@@ -126,12 +83,9 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    std::unique_ptr<Ngram> tabOn(const QString &corpus)
+    static std::unique_ptr<Ngram> tabOn(const QString &corpus)
     {
-        auto tab = std::make_unique<Ngram>(nullptr);
-        tab->setCorpusPath(corpus);
-        tab->set_format_and_list_types();
-        return tab;
+        return lexmera::tabOn<Ngram>(corpus);
     }
 
     // Runs the tab's search with the bar as it is; false on a time-out.
