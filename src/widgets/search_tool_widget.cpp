@@ -169,8 +169,10 @@ QString SearchToolWidget::combineAiWarnings(const QStringList &warnings,
         genericTexts.isEmpty() ? QStringList{kGenericAiFailure} : genericTexts;
     QStringList unique;
     QSet<QString> seen;
-    for (const QString &w : warnings) {
-        if (!seen.contains(w)) {
+    for (const QString &raw : warnings) {
+        // "X " and "X" are one warning.
+        const QString w = raw.trimmed();
+        if (!w.isEmpty() && !seen.contains(w)) {
             seen.insert(w);
             unique << w;
         }
@@ -195,10 +197,7 @@ void SearchToolWidget::finishRun(const QString &label)
 
 void SearchToolWidget::closeEvent(QCloseEvent *event)
 {
-    if (isAiRunning()) {
-        aiThread->quit();
-        aiThread->wait(2000);
-    }
+    endAiRequest();
     ToolWidget::closeEvent(event);
 }
 

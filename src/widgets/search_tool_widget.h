@@ -94,8 +94,7 @@ protected:
     void finishRun(const QString &label);
     // Before the AI request goes out (KWIC adds the text to its history).
     virtual void beforeAiRequest() {}
-    // An AI request still running is asked to quit and waited for up to
-    // 2000 ms; a thread still running then is left to end and delete itself.
+    // endAiRequest, then the tool's own close.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 // Defaults of the tool widget contract.
 #include "widgets/tool_widget.h"
 
+#include "app/http_client.h"
 #include "corpus/data_table_export_job.h"
 
 #include <QVBoxLayout>
@@ -75,6 +76,18 @@ Status ToolWidget::startDataTableExport(const DataTableExportRequest &request)
     }
     emit signalProgress(0);
     return m_tableExport->start(request);
+}
+
+void ToolWidget::endAiRequest()
+{
+    if (!isAiRunning())
+        return;
+    // The request blocks in its transfer: ending the transfer lets the worker
+    // finish at once. The thread has no parent and deletes itself when it
+    // ends, so one that is still running is never destroyed.
+    abortAllTransfers();
+    aiThread->quit();
+    aiThread->wait(5000);
 }
 
 } // namespace lexmera

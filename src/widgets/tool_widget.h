@@ -104,6 +104,9 @@ public:
     // Whether a search or an "AI Search" request of this tab runs now.
     bool isSearchRunning() const { return objThread && objThread->isRunning(); }
     bool isAiRunning() const { return aiThread && aiThread->isRunning(); }
+    // An AI request still running has its transfer ended and is waited for up
+    // to 5 s; a thread still running then is left to end and delete itself.
+    void endAiRequest();
 
     // The corpus files this tab works on (Keyword: target and reference),
     // without empty entries: what the delete check compares a file with.

@@ -2,7 +2,6 @@
 #include "tools/ngram/ui/ngram.h"
 
 #include "app/global.h"
-#include "app/http_client.h"
 #include "corpus/corpus_info.h"
 #include "corpus/data_table_export.h"
 #include "corpus/list_types.h"
@@ -160,14 +159,7 @@ void Ngram::threadFinished()
 void Ngram::endRuns()
 {
     m_runner->stopAndWait(-1);
-    if (isAiRunning()) {
-        // The request blocks in its transfer: ending the transfer lets the
-        // worker finish at once. The thread has no parent and deletes itself
-        // when it ends, so one that is still running is never destroyed.
-        abortAllTransfers();
-        aiThread->quit();
-        aiThread->wait(5000);
-    }
+    endAiRequest();
 }
 
 void Ngram::closeEvent(QCloseEvent *event)

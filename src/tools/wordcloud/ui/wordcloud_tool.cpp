@@ -3,7 +3,6 @@
 
 #include "ai/ai_search_worker.h"
 #include "app/global.h"
-#include "app/http_client.h"
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 #include "tools/wordcloud/ui/appearance_pages.h"
@@ -130,12 +129,7 @@ Wordcloud::Wordcloud(QWidget *mainWindow, const QString &corpusPath, const GetBa
 Wordcloud::~Wordcloud()
 {
     // The threads have no parent: they are waited for, never destroyed here.
-    if (isAiRunning()) {
-        // Ends the request's transfer at once; the worker then finishes.
-        abortAllTransfers();
-        aiThread->quit();
-        aiThread->wait(5000);
-    }
+    endAiRequest();
     if (isSearchRunning()) {
         if (auto *generator = qobject_cast<WordCloudGenerator *>(obj.data()))
             generator->requestStop();

@@ -283,6 +283,7 @@ TEST_F(KwicTabTest, AiSearchFoldsTheAnswerMergesWarningsAndSearches)
                   {"The request could not be completed. Please try again."}),
               QString("The request could not be completed. Please try again."));
     EXPECT_EQ(SearchToolWidget::combineAiWarnings({"a", "b", "a"}), QString("a\n\nb"));
+    EXPECT_EQ(SearchToolWidget::combineAiWarnings({"a ", "\na", " ", "b"}), QString("a\n\nb"));
 }
 
 TEST_F(KwicTabTest, CollocateViewRandomSetsAndHostileTexts)
