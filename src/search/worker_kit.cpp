@@ -73,6 +73,22 @@ void SearchWorker::requestStop()
     std::lock_guard<std::mutex> lock(m_dbMutex);
     if (m_db && m_db->isOpen())
         m_db->interrupt();
+    if (m_inner)
+        m_inner->requestStop();
+}
+
+SearchWorker::InnerRun::InnerRun(SearchWorker &outer, SearchWorker &inner) : m_outer(outer)
+{
+    std::lock_guard<std::mutex> lock(outer.m_dbMutex);
+    outer.m_inner = &inner;
+    if (outer.m_stop.load())
+        inner.requestStop();
+}
+
+SearchWorker::InnerRun::~InnerRun()
+{
+    std::lock_guard<std::mutex> lock(m_outer.m_dbMutex);
+    m_outer.m_inner = nullptr;
 }
 
 void SearchWorker::close_connection()

@@ -119,10 +119,25 @@ protected:
         return m_timer.isValid() ? m_timer.nsecsElapsed() / 1e9 : 0;
     }
 
+    // Held while INNER runs inside this worker's run, on its thread: a stop
+    // of this worker reaches INNER too, also one that came before.
+    class InnerRun
+    {
+    public:
+        InnerRun(SearchWorker &outer, SearchWorker &inner);
+        ~InnerRun();
+        InnerRun(const InnerRun &) = delete;
+        InnerRun &operator=(const InnerRun &) = delete;
+
+    private:
+        SearchWorker &m_outer;
+    };
+
 private:
     std::optional<SqliteDb> m_db;
     std::atomic<bool> m_stop{false};
-    std::mutex m_dbMutex; // guards m_db against a stop from another thread
+    std::mutex m_dbMutex; // guards m_db and m_inner against a stop from another thread
+    SearchWorker *m_inner = nullptr;
     QElapsedTimer m_timer;
 };
 

@@ -265,13 +265,14 @@ std::optional<KeywordSourceList> SearcherKeywordList::build_source_results(const
     return std::nullopt;
 }
 
-void SearcherKeywordList::followSourceWarnings(SearchWorker *source)
+SearchWorker::InnerRun SearcherKeywordList::followSource(SearchWorker &source)
 {
-    connect(source, &SearchWorker::signalWarning, this, [this](const QString &warning) {
+    connect(&source, &SearchWorker::signalWarning, this, [this](const QString &warning) {
         if (isSourceFailure(warning))
             m_sourceFailed = true;
         emit signalWarning(warning);
     });
+    return InnerRun(*this, source);
 }
 
 std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &role)
@@ -292,7 +293,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
     std::optional<WordListResult> listed;
     if (isWordListCorpus(role)) {
         SearcherWordListRef reader(WordListRefParams{path}, word);
-        followSourceWarnings(&reader);
+        const InnerRun following = followSource(reader);
         listed = reader.start();
     } else if (target) {
         word.search_query = m_params.search_query;
@@ -303,7 +304,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
         word.use_context = m_params.use_context;
         word.use_sql = m_params.use_sql;
         SearcherWordList searcher(word, m_context, m_sql);
-        followSourceWarnings(&searcher);
+        const InnerRun following = followSource(searcher);
         listed = searcher.start();
     } else {
         // The reference is listed whole: it is the look-up for the target's
@@ -322,7 +323,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
             context.span_left = context.span_right = 0;
         }
         SearcherWordList searcher(word, context, m_refSql);
-        followSourceWarnings(&searcher);
+        const InnerRun following = followSource(searcher);
         listed = searcher.start();
     }
     if (!listed)
@@ -375,7 +376,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::clusterSource(const QStrin
     cluster.only_true_clusters = m_params.only_true_clusters;
     cluster.sort_by = QStringLiteral("freq");
     SearcherCluster searcher(cluster, m_context, sql);
-    followSourceWarnings(&searcher);
+    const InnerRun following = followSource(searcher);
     std::optional<ClusterResult> listed = searcher.start();
     if (!listed)
         return std::nullopt;
@@ -423,7 +424,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::ngramSource(const QString 
     search.sort_by = QStringLiteral("freq");
     search.use_query_ast = m_params.use_query_ast;
     SearcherNgram searcher(ngram, search);
-    followSourceWarnings(&searcher);
+    const InnerRun following = followSource(searcher);
     std::optional<NgramResult> listed = searcher.start();
     if (!listed)
         return std::nullopt;
@@ -465,7 +466,7 @@ std::optional<KeywordSourceList> SearcherKeywordList::collocateSource(const QStr
     collocate.float_precision = m_keyword.float_precision;
     collocate.sort_by = QStringLiteral("freq_lr");
     SearcherCollocate searcher(collocate, m_context, sql);
-    followSourceWarnings(&searcher);
+    const InnerRun following = followSource(searcher);
     std::optional<CollocateResult> listed = searcher.start();
     if (!listed)
         return std::nullopt;

@@ -151,8 +151,9 @@ private:
     std::optional<KeywordSourceList> clusterSource(const QString &role);
     std::optional<KeywordSourceList> ngramSource(const QString &role);
     std::optional<KeywordSourceList> collocateSource(const QString &role);
-    // Passes a source worker's warnings on and notes the failures among them.
-    void followSourceWarnings(SearchWorker *source);
+    // Passes a source worker's warnings on and notes the failures among them;
+    // while the returned guard lives, a stop of this run reaches the source.
+    [[nodiscard]] InnerRun followSource(SearchWorker &source);
     NgramParams ngramParams(const QString &role) const;
     bool isWordListCorpus(const QString &role) const;
 
