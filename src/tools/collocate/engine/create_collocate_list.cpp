@@ -103,10 +103,13 @@ public:
 
     Status prepare()
     {
+        // A blank row reads as kNoPosition and no type_id as -1, so a row
+        // is five integers; its text is read by rowid when its type_id is
+        // first met.
         const QString columns =
-            QStringLiteral("SELECT rowid, doc_id, doc_lex_token_id, id, type_id, %1 FROM corpus ")
-                .arg(*lexslots::slotValueSql(m_p.list_type, m_p.search_with_case,
-                                             [](const QString &column) { return column; }));
+            QStringLiteral("SELECT rowid, doc_id, IFNULL(doc_lex_token_id, %1), id, "
+                           "IFNULL(type_id, -1) FROM corpus ")
+                .arg(kNoPosition);
         Result<Statement> range =
             m_db.prepare(columns + QStringLiteral("WHERE rowid BETWEEN ? AND ? ORDER BY rowid"));
         if (!range)
@@ -115,8 +118,15 @@ public:
             m_db.prepare(columns + QStringLiteral("WHERE doc_id = ? AND doc_lex_token_id = ?"));
         if (!point)
             return point.error();
+        Result<Statement> text = m_db.prepare(
+            QStringLiteral("SELECT %1 FROM corpus WHERE rowid = ?")
+                .arg(*lexslots::slotValueSql(m_p.list_type, m_p.search_with_case,
+                                             [](const QString &column) { return column; })));
+        if (!text)
+            return text.error();
         m_range = std::move(*range);
         m_point = std::move(*point);
+        m_text = std::move(*text);
         return Status();
     }
 
@@ -146,6 +156,10 @@ public:
                 return s;
             first = last;
         }
+        // No statement stays open past the read transaction.
+        m_range = Statement();
+        m_point = Statement();
+        m_text = Statement();
         return Status();
     }
 
@@ -164,7 +178,7 @@ private:
     static constexpr int64_t kMaxRangeRows = 1 << 16;
     // Hits whose ranges are at most this many rows apart share one read:
     // reading the rows between costs less than a new search of the table.
-    static constexpr int64_t kGap = 1;
+    static constexpr int64_t kGap = 1000;
     static constexpr int64_t kDenseTypeIds = int64_t(1) << 24;
     static constexpr int kUnknown = -2;
 
@@ -186,52 +200,58 @@ private:
         int key; // -1: no text
     };
 
-    Row rowOf(const Statement &st)
+    Result<Row> rowOf(const Statement &st)
     {
         sqlite3_stmt *h = st.handle();
         Row r;
         r.rowid = sqlite3_column_int64(h, 0);
         r.doc = sqlite3_column_int64(h, 1);
-        r.position =
-            sqlite3_column_type(h, 2) == SQLITE_NULL ? kNoPosition : sqlite3_column_int64(h, 2);
+        r.position = sqlite3_column_int64(h, 2);
         r.id = sqlite3_column_int64(h, 3);
-        r.key = keyOf(h);
+        const int64_t typeId = sqlite3_column_int64(h, 4);
+        if (typeId >= 0 && typeId < kDenseTypeIds) {
+            if (size_t(typeId) >= m_byTypeId.size())
+                m_byTypeId.resize(size_t(typeId) + 1, kUnknown);
+            r.key = m_byTypeId[size_t(typeId)];
+            if (r.key != kUnknown)
+                return r;
+        }
+        Result<int> key = keyOfRow(r.rowid);
+        if (!key)
+            return key.error();
+        r.key = *key;
+        if (typeId >= 0 && typeId < kDenseTypeIds)
+            m_byTypeId[size_t(typeId)] = r.key;
         return r;
     }
 
-    // The key of the row's window text, -1 for NULL or the empty text. A
-    // token's text is that of its lexicon entry (type_id), so the text is
-    // read once per type_id; a row without one is keyed by its own text.
-    int keyOf(sqlite3_stmt *h)
+    // The key of the window text of the row at ROWID, -1 for NULL or the
+    // empty text. A token's text is that of its lexicon entry (type_id), so
+    // the text is read once per type_id; a row without one is read each
+    // time.
+    Result<int> keyOfRow(int64_t rowid)
     {
-        if (sqlite3_column_type(h, 4) == SQLITE_INTEGER) {
-            const int64_t typeId = sqlite3_column_int64(h, 4);
-            if (typeId >= 0 && typeId < kDenseTypeIds) {
-                if (size_t(typeId) >= m_byTypeId.size())
-                    m_byTypeId.resize(size_t(typeId) + 1, kUnknown);
-                int &known = m_byTypeId[size_t(typeId)];
-                if (known == kUnknown)
-                    known = keyOfText(h);
-                return known;
-            }
-        }
-        return keyOfText(h);
-    }
-
-    int keyOfText(sqlite3_stmt *h)
-    {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 5));
-        const int bytes = sqlite3_column_bytes(h, 5);
+        m_text.reset();
+        m_text.bind(1, rowid);
+        const Statement::Step step = m_text.step();
+        if (step == Statement::Step::Error)
+            return makeError(m_db.errorMessage());
+        if (step == Statement::Step::Done)
+            return -1;
+        sqlite3_stmt *h = m_text.handle();
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 0));
+        const int bytes = sqlite3_column_bytes(h, 0);
         if (!text || bytes == 0)
             return -1;
-        const QByteArray probe = QByteArray::fromRawData(text, bytes);
-        const auto found = m_byText.constFind(probe);
+        const QByteArray copy(text, bytes);
+        m_text.reset();
+        const auto found = m_byText.constFind(copy);
         if (found != m_byText.constEnd())
             return *found;
         const int key = int(texts.size());
-        texts.emplace_back(text, bytes);
+        texts.push_back(copy);
         counts.emplace_back();
-        m_byText.insert(texts.back(), key);
+        m_byText.insert(copy, key);
         return key;
     }
 
@@ -246,7 +266,10 @@ private:
                 return Status();
             if (step == Statement::Step::Error)
                 return makeError(m_db.errorMessage());
-            m_rows.push_back(rowOf(m_range));
+            Result<Row> row = rowOf(m_range);
+            if (!row)
+                return row.error();
+            m_rows.push_back(*row);
         }
     }
 
@@ -327,7 +350,11 @@ private:
                 return makeError(m_db.errorMessage());
             if (step == Statement::Step::Done)
                 return false;
-            m_window.push_back(rowOf(m_point));
+            Result<Row> row = rowOf(m_point);
+            m_point.reset();
+            if (!row)
+                return row.error();
+            m_window.push_back(*row);
         }
         return true;
     }
@@ -336,6 +363,7 @@ private:
     const CollocateParams &m_p;
     Statement m_range;
     Statement m_point;
+    Statement m_text;
     std::vector<Row> m_rows;
     std::vector<Row> m_window;
     std::vector<int> m_byTypeId;
