@@ -60,20 +60,20 @@ void ResultListViewer::showWarning(const QString &message)
     box->show();
 }
 
-void ResultListViewer::showCounts(qint64 shownFirst, qint64 allFirst, qint64 shownSecond,
-                                  qint64 allSecond, int shownRows)
+void ResultListViewer::showPassing(PassingRows passing, int64_t allTypes, int64_t allTokens)
 {
-    m_firstCount->setText(QStringLiteral("%1/%2").arg(shownFirst).arg(allFirst));
-    m_secondCount->setText(QStringLiteral("%1/%2").arg(shownSecond).arg(allSecond));
-    paginationController->set_pagination(1, shownRows);
+    m_shown = std::move(passing.rows);
+    m_firstCount->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(allTypes));
+    m_secondCount->setText(QStringLiteral("%1/%2").arg(passing.freq).arg(allTokens));
+    paginationController->set_pagination(1, m_shown.size());
     add_rows();
 }
 
-QPair<int, int> ResultListViewer::startPage(int shownRows)
+QPair<int, int> ResultListViewer::startPage()
 {
     tableWidget->setRowCount(0);
     const QPair<int, int> range = paginationController->get_pagination_range();
-    return {std::max(0, range.first), std::min(shownRows, range.second)};
+    return {std::max(0, range.first), std::min(m_shown.size(), range.second)};
 }
 
 } // namespace lexmera

@@ -8,7 +8,10 @@
 
 #include <QPair>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
+
+#include <cstdint>
 
 class QLabel;
 class QTableWidgetItem;
@@ -21,6 +24,28 @@ class TableWidgetCopyContents;
 
 // A right-aligned table cell showing the number TEXT.
 QTableWidgetItem *numberItem(const QString &text);
+
+// The rows of a record that pass the display filters: their indexes in
+// order, and the sum of their frequencies.
+struct PassingRows
+{
+    QVector<int> rows;
+    int64_t freq = 0;
+};
+
+// The ROWS for which PASSES holds, with the sum of their FREQ.
+template <class Row, class Passes>
+PassingRows passingRows(const QVector<Row> &rows, Passes passes, int64_t Row::*freq)
+{
+    PassingRows passing;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!passes(rows.at(i)))
+            continue;
+        passing.rows << i;
+        passing.freq += rows.at(i).*freq;
+    }
+    return passing;
+}
 
 class ResultListViewer : public QWidget
 {
@@ -44,6 +69,9 @@ public:
     // when closed.
     void showWarning(const QString &message);
 
+    // The rows that passed the filters (indexes into the kept record).
+    const QVector<int> &shownRows() const { return m_shown; }
+
 protected:
     // Lays out the frame with the counts titled FIRSTTITLE and SECONDTITLE,
     // the page size kept in PREFS and the column HEADERS.
@@ -53,18 +81,20 @@ protected:
     QLabel *firstCount() const { return m_firstCount; }
     QLabel *secondCount() const { return m_secondCount; }
 
-    // Sets the counts to "SHOWNFIRST/ALLFIRST" and "SHOWNSECOND/ALLSECOND",
-    // puts the page bar on the first of SHOWNROWS rows and fills that page.
-    void showCounts(qint64 shownFirst, qint64 allFirst, qint64 shownSecond, qint64 allSecond,
-                    int shownRows);
+    // Shows PASSING: the counts "passing rows/ALLTYPES" and "passing
+    // frequency/ALLTOKENS", the page bar on the first of them, and that page.
+    void showPassing(PassingRows passing, int64_t allTypes, int64_t allTokens);
+    // No row shown, as for a record without any.
+    void forgetShownRows() { m_shown.clear(); }
     // Empties the table and gives the zero-based start and exclusive end of
-    // the current page within SHOWNROWS rows; start >= end when the page
+    // the current page within the shown rows; start >= end when the page
     // holds none.
-    QPair<int, int> startPage(int shownRows);
+    QPair<int, int> startPage();
 
 private:
     QLabel *m_firstCount = nullptr;
     QLabel *m_secondCount = nullptr;
+    QVector<int> m_shown;
 };
 
 } // namespace lexmera

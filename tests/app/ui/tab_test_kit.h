@@ -1,6 +1,6 @@
 // What the offscreen tests of the list tabs share: the warnings a tab's queue
 // shows, the views' own warning boxes, a table column's texts, a tab opened
-// on a corpus and a small tagged corpus.
+// on a corpus, a small tagged corpus and a folder for a suite's corpora.
 #pragma once
 
 #include "../../tools/word/word_test_corpora.h"
@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -85,5 +88,27 @@ inline QString buildTaggedCorpus(const QString &dir)
     tagged.texts = {{"t.txt", "the_DT_the cat_NN_cat\n"}};
     return word_test::buildTextCorpus(dir, "tagged", tagged);
 }
+
+// A fixture whose corpora are made once for the suite, in a folder removed
+// after it.
+class CorpusSuiteTest : public ::testing::Test
+{
+protected:
+    // The suite's folder, made on first use.
+    static QString suiteFolder()
+    {
+        if (!s_folder)
+            s_folder = new QTemporaryDir;
+        return s_folder->path();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+private:
+    static inline QTemporaryDir *s_folder = nullptr;
+};
 
 } // namespace lexmera

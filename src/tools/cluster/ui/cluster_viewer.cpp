@@ -84,7 +84,7 @@ void Viewer::show_results(const ClusterResult &result)
 {
     m_result = result;
     if (result.token_count == 0) {
-        m_shown.clear();
+        forgetShownRows();
         showWarning(QStringLiteral("No hits found!"));
         return;
     }
@@ -96,23 +96,17 @@ void Viewer::updateResultsWindow()
     if (!m_result)
         return;
     const DisplayFilters filters = DisplayFilters::fromSettings();
-    m_shown.clear();
-    m_shownFreq = 0;
-    for (int i = 0; i < m_result->rows.size(); ++i) {
-        const ClusterRow &row = m_result->rows.at(i);
-        if (!clusterPasses(filters, row.words))
-            continue;
-        m_shown << i;
-        m_shownFreq += row.freq;
-    }
-    showCounts(m_shown.size(), m_result->type_count, m_shownFreq, m_result->token_count,
-               m_shown.size());
+    showPassing(passingRows(
+                    m_result->rows,
+                    [&](const ClusterRow &row) { return clusterPasses(filters, row.words); },
+                    &ClusterRow::freq),
+                m_result->type_count, m_result->token_count);
 }
 
 void Viewer::add_rows()
 {
     set_column_view();
-    const QPair<int, int> page = startPage(m_shown.size());
+    const QPair<int, int> page = startPage();
     if (!m_result || page.second <= page.first)
         return;
     const ClusterResult &r = *m_result;
@@ -120,7 +114,7 @@ void Viewer::add_rows()
     const DisplayFilters filters = DisplayFilters::fromSettings();
     tableWidget->setUpdatesEnabled(false);
     for (int i = page.first; i < page.second; ++i) {
-        const ClusterRow &row = r.rows.at(m_shown.at(i));
+        const ClusterRow &row = r.rows.at(shownRows().at(i));
         if (!clusterPasses(filters, row.words))
             continue;
         const int t = tableWidget->rowCount();

@@ -51,16 +51,11 @@ public:
     // Column 0 emits doubleClickAction with the cluster's text.
     void getRowData(int row, int column, const QString &text) override;
 
-    // The rows that passed the filters (indexes into the kept record).
-    const QVector<int> &shownRows() const { return m_shown; }
-
 signals:
     void doubleClickAction(const QString &text);
 
 private:
     std::optional<ClusterResult> m_result;
-    QVector<int> m_shown;
-    int64_t m_shownFreq = 0;
 };
 
 } // namespace cluster

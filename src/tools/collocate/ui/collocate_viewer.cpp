@@ -53,7 +53,7 @@ void Viewer::show_results(const CollocateResult &result)
     tableWidget->setHorizontalHeaderLabels(collocateHeaders(rightToLeft()));
     m_result = result;
     if (result.token_count == 0) {
-        m_shown.clear();
+        forgetShownRows();
         clear_view();
         showWarning(QStringLiteral("No hits found!"));
         return;
@@ -66,23 +66,17 @@ void Viewer::updateResultsWindow()
     if (!m_result)
         return;
     const DisplayFilters filters = DisplayFilters::fromSettings();
-    m_shown.clear();
-    int64_t shownTokens = 0;
-    for (int i = 0; i < m_result->rows.size(); ++i) {
-        const CollocateRow &row = m_result->rows.at(i);
-        if (!filters.passes(row.type))
-            continue;
-        m_shown << i;
-        shownTokens += row.freq_lr;
-    }
-    showCounts(m_shown.size(), m_result->type_count, shownTokens, m_result->token_count,
-               m_shown.size());
+    showPassing(passingRows(
+                    m_result->rows,
+                    [&](const CollocateRow &row) { return filters.passes(row.type); },
+                    &CollocateRow::freq_lr),
+                m_result->type_count, m_result->token_count);
 }
 
 void Viewer::add_rows()
 {
     tableWidget->setColumnHidden(kScaledColumn, true);
-    const QPair<int, int> page = startPage(m_shown.size());
+    const QPair<int, int> page = startPage();
     if (!m_result || page.second <= page.first)
         return;
     const int from = page.first;
@@ -92,7 +86,7 @@ void Viewer::add_rows()
     tableWidget->setUpdatesEnabled(false);
     tableWidget->setRowCount(to - from);
     for (int t = 0; t < to - from; ++t) {
-        const CollocateRow &row = m_result->rows.at(m_shown.at(from + t));
+        const CollocateRow &row = m_result->rows.at(shownRows().at(from + t));
         auto *collocate = new QTableWidgetItem(row.type);
         collocate->setData(Qt::UserRole, row.ids);
         tableWidget->setItem(t, 0, collocate);

@@ -43,15 +43,11 @@ public:
     // A double-click on a cell: only column 0 emits doubleClickAction.
     void getRowData(int row, int column, const QString &text) override;
 
-    // The rows that passed the filters (indexes into the kept record).
-    const QVector<int> &shownRows() const { return m_shown; }
-
 signals:
     void doubleClickAction(const QString &collocate, const QString &ids);
 
 private:
     std::optional<CollocateResult> m_result;
-    QVector<int> m_shown;
 };
 
 } // namespace collocate

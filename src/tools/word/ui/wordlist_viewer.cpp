@@ -63,7 +63,7 @@ void Viewer::show_results(const WordListResult &result, const QString &listType)
     m_result = result;
     if (result.rows.isEmpty()) {
         // No row of an earlier record may be paged into this one.
-        m_shown.clear();
+        forgetShownRows();
         showWarning(QStringLiteral("No hits found!"));
         return;
     }
@@ -76,22 +76,16 @@ void Viewer::updateResultsWindow()
         return;
     const DisplayFilters filters = DisplayFilters::fromSettings();
     const bool hasType = m_result->hasColumn(QStringLiteral("type"));
-    m_shown.clear();
-    m_shownFreq = 0;
-    for (int i = 0; i < m_result->rows.size(); ++i) {
-        const WordListRow &row = m_result->rows.at(i);
-        if (hasType && !filters.passes(row.type))
-            continue;
-        m_shown << i;
-        m_shownFreq += row.freq;
-    }
-    showCounts(m_shown.size(), m_result->corpus_type_count, m_shownFreq,
-               m_result->corpus_token_count, m_shown.size());
+    showPassing(passingRows(
+                    m_result->rows,
+                    [&](const WordListRow &row) { return !hasType || filters.passes(row.type); },
+                    &WordListRow::freq),
+                m_result->corpus_type_count, m_result->corpus_token_count);
 }
 
 void Viewer::add_rows()
 {
-    const QPair<int, int> page = startPage(m_shown.size());
+    const QPair<int, int> page = startPage();
     if (!m_result || page.second <= page.first)
         return;
     const int from = page.first;
@@ -101,7 +95,7 @@ void Viewer::add_rows()
     tableWidget->setUpdatesEnabled(false);
     tableWidget->setRowCount(to - from);
     for (int i = from; i < to; ++i) {
-        const WordListRow &row = r.rows.at(m_shown.at(i));
+        const WordListRow &row = r.rows.at(shownRows().at(i));
         const int t = i - from;
         if (r.hasColumn(QStringLiteral("type")))
             tableWidget->setItem(t, 0, new QTableWidgetItem(row.type));

@@ -38,19 +38,17 @@ namespace {
 using word_test::buildTextCorpus;
 using word_test::TextCorpus;
 
-class ClusterTabTest : public ::testing::Test
+class ClusterTabTest : public CorpusSuiteTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
         TextCorpus plain;
         plain.texts = {{"a.txt", "the cat sat on the mat . the cat ran\n"},
                        {"b.txt", "the dog sat\n"}};
-        s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
-        s_tagged = buildTaggedCorpus(s_dir->path());
+        s_corpus = buildTextCorpus(suiteFolder(), "plain", plain);
+        s_tagged = buildTaggedCorpus(suiteFolder());
     }
-    static void TearDownTestSuite() { delete s_dir; }
 
     void SetUp() override
     {
@@ -62,14 +60,9 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    static QTemporaryDir *s_dir;
-    static QString s_corpus;
-    static QString s_tagged;
+    static inline QString s_corpus;
+    static inline QString s_tagged;
 };
-
-QTemporaryDir *ClusterTabTest::s_dir = nullptr;
-QString ClusterTabTest::s_corpus;
-QString ClusterTabTest::s_tagged;
 
 TEST_F(ClusterTabTest, DefaultsRangesAndSettingsPage)
 {

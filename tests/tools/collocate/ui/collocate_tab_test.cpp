@@ -74,20 +74,18 @@ CollocateResult resultOf(const QVector<CollocateRow> &rows)
     return result;
 }
 
-class CollocateTabTest : public ::testing::Test
+class CollocateTabTest : public CorpusSuiteTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
         // Term "x", spans 1 and 1: ring L2 R1, sing R2, bat L2, cab R1;
         // ring and bat in both documents.
         TextCorpus plain;
         plain.texts = {{"a.txt", "ring x sing bat x sing ring x cab\n"}, {"b.txt", "bat x ring\n"}};
-        s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
-        s_tagged = buildTaggedCorpus(s_dir->path());
+        s_corpus = buildTextCorpus(suiteFolder(), "plain", plain);
+        s_tagged = buildTaggedCorpus(suiteFolder());
     }
-    static void TearDownTestSuite() { delete s_dir; }
 
     void SetUp() override
     {
@@ -100,14 +98,9 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    static QTemporaryDir *s_dir;
-    static QString s_corpus;
-    static QString s_tagged;
+    static inline QString s_corpus;
+    static inline QString s_tagged;
 };
-
-QTemporaryDir *CollocateTabTest::s_dir = nullptr;
-QString CollocateTabTest::s_corpus;
-QString CollocateTabTest::s_tagged;
 
 TEST_F(CollocateTabTest, DefaultsRangesSettingsPageAndRecords)
 {

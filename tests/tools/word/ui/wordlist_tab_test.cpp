@@ -79,19 +79,17 @@ QStringList collectBoxes(int ms = 300)
     return texts;
 }
 
-class WordlistTabTest : public ::testing::Test
+class WordlistTabTest : public CorpusSuiteTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
         TextCorpus plain;
         plain.texts = {{"a.txt", "the cat , the dog -- can't e-mail\n"}, {"b.txt", "the cat\n"}};
-        s_corpus = buildTextCorpus(s_dir->path(), "plain", plain);
+        s_corpus = buildTextCorpus(suiteFolder(), "plain", plain);
         s_list =
-            word_test::buildWordListCorpus(s_dir->path(), "stored", "type,freq\nzebra,3\nant,7\n");
+            word_test::buildWordListCorpus(suiteFolder(), "stored", "type,freq\nzebra,3\nant,7\n");
     }
-    static void TearDownTestSuite() { delete s_dir; }
 
     void SetUp() override
     {
@@ -112,11 +110,8 @@ protected:
 
     QStringList shownTypes(Wordlist &tab) { return column(tab.wordViewer()->tableWidget, 0); }
 
-    static QTemporaryDir *s_dir;
-    static QString s_corpus, s_list;
+    static inline QString s_corpus, s_list;
 };
-QTemporaryDir *WordlistTabTest::s_dir = nullptr;
-QString WordlistTabTest::s_corpus, WordlistTabTest::s_list;
 
 TEST_F(WordlistTabTest, RunsListHidesPunctuationAndReportsTime)
 {
@@ -258,7 +253,7 @@ TEST_F(WordlistTabTest, RegexAndWordListLock)
     EXPECT_TRUE(bar->checkBoxWords->isEnabled());
 
     // An unreadable corpus: the main window's warning, the tab stays usable.
-    tab->setCorpusPath(s_dir->filePath("missing.db"));
+    tab->setCorpusPath(suiteFolder() + "/missing.db");
     tab->set_format_and_list_types();
     const QStringList boxes = collectBoxes();
     ASSERT_EQ(boxes.size(), 1);
