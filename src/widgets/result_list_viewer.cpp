@@ -69,6 +69,16 @@ void ResultListViewer::showPassing(PassingRows passing, int64_t allTypes, int64_
     add_rows();
 }
 
+void ResultListViewer::showKeptRecord(bool empty)
+{
+    if (!empty) {
+        updateResultsWindow();
+        return;
+    }
+    m_shown.clear();
+    showWarning(QStringLiteral("No hits found!"));
+}
+
 QPair<int, int> ResultListViewer::startPage()
 {
     tableWidget->setRowCount(0);

@@ -84,8 +84,10 @@ protected:
     // Shows PASSING: the counts "passing rows/ALLTYPES" and "passing
     // frequency/ALLTOKENS", the page bar on the first of them, and that page.
     void showPassing(PassingRows passing, int64_t allTypes, int64_t allTokens);
-    // No row shown, as for a record without any.
-    void forgetShownRows() { m_shown.clear(); }
+    // For a record just kept: "No hits found!" and no row shown when it is
+    // EMPTY (no row of an earlier record may be paged into it), else its
+    // filtered first page.
+    void showKeptRecord(bool empty);
     // Empties the table and gives the zero-based start and exclusive end of
     // the current page within the shown rows; start >= end when the page
     // holds none.

@@ -83,12 +83,7 @@ void Viewer::set_column_view()
 void Viewer::show_results(const ClusterResult &result)
 {
     m_result = result;
-    if (result.token_count == 0) {
-        forgetShownRows();
-        showWarning(QStringLiteral("No hits found!"));
-        return;
-    }
-    updateResultsWindow();
+    showKeptRecord(result.token_count == 0);
 }
 
 void Viewer::updateResultsWindow()

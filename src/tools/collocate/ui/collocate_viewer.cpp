@@ -52,13 +52,9 @@ void Viewer::show_results(const CollocateResult &result)
 {
     tableWidget->setHorizontalHeaderLabels(collocateHeaders(rightToLeft()));
     m_result = result;
-    if (result.token_count == 0) {
-        forgetShownRows();
+    if (result.token_count == 0)
         clear_view();
-        showWarning(QStringLiteral("No hits found!"));
-        return;
-    }
-    updateResultsWindow();
+    showKeptRecord(result.token_count == 0);
 }
 
 void Viewer::updateResultsWindow()

@@ -61,13 +61,7 @@ void Viewer::show_results(const WordListResult &result, const QString &listType)
 {
     set_column_view(listType);
     m_result = result;
-    if (result.rows.isEmpty()) {
-        // No row of an earlier record may be paged into this one.
-        forgetShownRows();
-        showWarning(QStringLiteral("No hits found!"));
-        return;
-    }
-    updateResultsWindow();
+    showKeptRecord(result.rows.isEmpty());
 }
 
 void Viewer::updateResultsWindow()
