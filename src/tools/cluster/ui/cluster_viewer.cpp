@@ -3,7 +3,6 @@
 
 #include "search/display_filters.h"
 #include "tools/cluster/engine/cluster_settings.h"
-#include "widgets/pagination_controller.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <algorithm>
