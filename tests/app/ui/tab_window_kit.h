@@ -19,34 +19,38 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lexmera {
 
-// On creation: the global settings, the tab's MODULE, KWIC's and the
-// Advanced Search's at their defaults, and the window closing unasked. On
-// leaving the scope: the global settings, MODULE and KWIC's at their
-// defaults again.
+// On creation: the global settings, the tab's MODULE (and any MORE the test
+// uses), KWIC's and the Advanced Search's at their defaults, and the window
+// closing unasked. On leaving the scope: the global settings, those modules
+// and KWIC's at their defaults again.
 class TabSettingsReset
 {
 public:
-    explicit TabSettingsReset(SettingsModule &module) : m_module(module)
+    template <class... More>
+    explicit TabSettingsReset(SettingsModule &module, More &...more)
+        : m_modules{&module, &more..., &kwic_settings::module()}
     {
         Global::resetToDefaults();
         Global::General().set("confirmClose", false);
-        m_module.resetToDefaults();
-        kwic_settings::module().resetToDefaults();
+        for (SettingsModule *m : m_modules)
+            m->resetToDefaults();
         dialog_adv_search_settings::Controllers().resetToDefaults();
     }
     ~TabSettingsReset()
     {
-        m_module.resetToDefaults();
-        kwic_settings::module().resetToDefaults();
+        for (SettingsModule *m : m_modules)
+            m->resetToDefaults();
         Global::resetToDefaults();
     }
     TabSettingsReset(const TabSettingsReset &) = delete;
     TabSettingsReset &operator=(const TabSettingsReset &) = delete;
 
 private:
-    SettingsModule &m_module;
+    std::vector<SettingsModule *> m_modules;
 };
 
 // A shown 1280x800 main window with its resource tree and per-user folder in
