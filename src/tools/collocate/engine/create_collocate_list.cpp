@@ -103,13 +103,14 @@ public:
 
     Status prepare()
     {
-        // A blank row reads as kNoPosition and no type_id as -1, so a row
-        // is five integers; its text is read by rowid when its type_id is
-        // first met.
+        // A blank row reads as kNoPosition and no type_id as -1; the window
+        // text, last, is fetched only when a type_id is first met.
         const QString columns =
             QStringLiteral("SELECT rowid, doc_id, IFNULL(doc_lex_token_id, %1), id, "
-                           "IFNULL(type_id, -1) FROM corpus ")
-                .arg(kNoPosition);
+                           "IFNULL(type_id, -1), %2 FROM corpus ")
+                .arg(kNoPosition)
+                .arg(*lexslots::slotValueSql(m_p.list_type, m_p.search_with_case,
+                                             [](const QString &column) { return column; }));
         Result<Statement> range =
             m_db.prepare(columns + QStringLiteral("WHERE rowid BETWEEN ? AND ? ORDER BY rowid"));
         if (!range)
@@ -118,15 +119,8 @@ public:
             m_db.prepare(columns + QStringLiteral("WHERE doc_id = ? AND doc_lex_token_id = ?"));
         if (!point)
             return point.error();
-        Result<Statement> text = m_db.prepare(
-            QStringLiteral("SELECT %1 FROM corpus WHERE rowid = ?")
-                .arg(*lexslots::slotValueSql(m_p.list_type, m_p.search_with_case,
-                                             [](const QString &column) { return column; })));
-        if (!text)
-            return text.error();
         m_range = std::move(*range);
         m_point = std::move(*point);
-        m_text = std::move(*text);
         return Status();
     }
 
@@ -159,7 +153,6 @@ public:
         // No statement stays open past the read transaction.
         m_range = Statement();
         m_point = Statement();
-        m_text = Statement();
         return Status();
     }
 
@@ -178,7 +171,7 @@ private:
     static constexpr int64_t kMaxRangeRows = 1 << 16;
     // Hits whose ranges are at most this many rows apart share one read:
     // reading the rows between costs less than a new search of the table.
-    static constexpr int64_t kGap = 1000;
+    static constexpr int64_t kGap = 1;
     static constexpr int64_t kDenseTypeIds = int64_t(1) << 24;
     static constexpr int kUnknown = -2;
 
@@ -200,7 +193,7 @@ private:
         int key; // -1: no text
     };
 
-    Result<Row> rowOf(const Statement &st)
+    Row rowOf(const Statement &st)
     {
         sqlite3_stmt *h = st.handle();
         Row r;
@@ -209,49 +202,36 @@ private:
         r.position = sqlite3_column_int64(h, 2);
         r.id = sqlite3_column_int64(h, 3);
         const int64_t typeId = sqlite3_column_int64(h, 4);
-        if (typeId >= 0 && typeId < kDenseTypeIds) {
-            if (size_t(typeId) >= m_byTypeId.size())
-                m_byTypeId.resize(size_t(typeId) + 1, kUnknown);
-            r.key = m_byTypeId[size_t(typeId)];
-            if (r.key != kUnknown)
-                return r;
+        if (typeId < 0 || typeId >= kDenseTypeIds) {
+            r.key = keyOfText(h);
+            return r;
         }
-        Result<int> key = keyOfRow(r.rowid);
-        if (!key)
-            return key.error();
-        r.key = *key;
-        if (typeId >= 0 && typeId < kDenseTypeIds)
-            m_byTypeId[size_t(typeId)] = r.key;
+        if (size_t(typeId) >= m_byTypeId.size())
+            m_byTypeId.resize(size_t(typeId) + 1, kUnknown);
+        int &known = m_byTypeId[size_t(typeId)];
+        if (known == kUnknown)
+            known = keyOfText(h);
+        r.key = known;
         return r;
     }
 
-    // The key of the window text of the row at ROWID, -1 for NULL or the
-    // empty text. A token's text is that of its lexicon entry (type_id), so
-    // the text is read once per type_id; a row without one is read each
-    // time.
-    Result<int> keyOfRow(int64_t rowid)
+    // The key of the row's window text, -1 for NULL or the empty text. A
+    // token's text is that of its lexicon entry (type_id), so the text is
+    // fetched once per type_id; a row without one is keyed by its own text.
+    int keyOfText(sqlite3_stmt *h)
     {
-        m_text.reset();
-        m_text.bind(1, rowid);
-        const Statement::Step step = m_text.step();
-        if (step == Statement::Step::Error)
-            return makeError(m_db.errorMessage());
-        if (step == Statement::Step::Done)
-            return -1;
-        sqlite3_stmt *h = m_text.handle();
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 0));
-        const int bytes = sqlite3_column_bytes(h, 0);
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 5));
+        const int bytes = sqlite3_column_bytes(h, 5);
         if (!text || bytes == 0)
             return -1;
-        const QByteArray copy(text, bytes);
-        m_text.reset();
-        const auto found = m_byText.constFind(copy);
+        const QByteArray probe = QByteArray::fromRawData(text, bytes);
+        const auto found = m_byText.constFind(probe);
         if (found != m_byText.constEnd())
             return *found;
         const int key = int(texts.size());
-        texts.push_back(copy);
+        texts.emplace_back(text, bytes);
         counts.emplace_back();
-        m_byText.insert(copy, key);
+        m_byText.insert(texts.back(), key);
         return key;
     }
 
@@ -266,10 +246,7 @@ private:
                 return Status();
             if (step == Statement::Step::Error)
                 return makeError(m_db.errorMessage());
-            Result<Row> row = rowOf(m_range);
-            if (!row)
-                return row.error();
-            m_rows.push_back(*row);
+            m_rows.push_back(rowOf(m_range));
         }
     }
 
@@ -350,11 +327,8 @@ private:
                 return makeError(m_db.errorMessage());
             if (step == Statement::Step::Done)
                 return false;
-            Result<Row> row = rowOf(m_point);
+            m_window.push_back(rowOf(m_point));
             m_point.reset();
-            if (!row)
-                return row.error();
-            m_window.push_back(*row);
         }
         return true;
     }
@@ -363,7 +337,6 @@ private:
     const CollocateParams &m_p;
     Statement m_range;
     Statement m_point;
-    Statement m_text;
     std::vector<Row> m_rows;
     std::vector<Row> m_window;
     std::vector<int> m_byTypeId;
