@@ -65,7 +65,7 @@ void ResultListViewer::showPassing(PassingRows passing, int64_t allTypes, int64_
     m_shown = std::move(passing.rows);
     m_firstCount->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(allTypes));
     m_secondCount->setText(QStringLiteral("%1/%2").arg(passing.freq).arg(allTokens));
-    paginationController->set_pagination(1, m_shown.size());
+    paginationController->set_pagination(1, int(m_shown.size()));
     add_rows();
 }
 
@@ -83,7 +83,7 @@ QPair<int, int> ResultListViewer::startPage()
 {
     tableWidget->setRowCount(0);
     const QPair<int, int> range = paginationController->get_pagination_range();
-    return {std::max(0, range.first), std::min(m_shown.size(), range.second)};
+    return {std::max(0, range.first), std::min(int(m_shown.size()), range.second)};
 }
 
 } // namespace lexmera

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QTableWidgetItem;
@@ -29,7 +30,7 @@ QTableWidgetItem *numberItem(const QString &text);
 // order, and the sum of their frequencies.
 struct PassingRows
 {
-    QVector<int> rows;
+    std::vector<int> rows;
     int64_t freq = 0;
 };
 
@@ -41,7 +42,7 @@ PassingRows passingRows(const QVector<Row> &rows, Passes passes, int64_t Row::*f
     for (int i = 0; i < rows.size(); ++i) {
         if (!passes(rows.at(i)))
             continue;
-        passing.rows << i;
+        passing.rows.push_back(i);
         passing.freq += rows.at(i).*freq;
     }
     return passing;
@@ -70,7 +71,7 @@ public:
     void showWarning(const QString &message);
 
     // The rows that passed the filters (indexes into the kept record).
-    const QVector<int> &shownRows() const { return m_shown; }
+    const std::vector<int> &shownRows() const { return m_shown; }
 
 protected:
     // Lays out the frame with the counts titled FIRSTTITLE and SECONDTITLE,
@@ -88,6 +89,8 @@ protected:
     // EMPTY (no row of an earlier record may be paged into it), else its
     // filtered first page.
     void showKeptRecord(bool empty);
+    // No row shown, as when the record is dropped.
+    void forgetShownRows() { m_shown.clear(); }
     // Empties the table and gives the zero-based start and exclusive end of
     // the current page within the shown rows; start >= end when the page
     // holds none.
@@ -96,7 +99,7 @@ protected:
 private:
     QLabel *m_firstCount = nullptr;
     QLabel *m_secondCount = nullptr;
-    QVector<int> m_shown;
+    std::vector<int> m_shown;
 };
 
 } // namespace lexmera

@@ -102,7 +102,7 @@ TEST(CollocateEndToEnd, CollocatesSortsPagesSavesAndShowsTheTokensInKwic)
     }
     saveTestShot(*window, "collocates");
     viewer->paginationController->nextPageButton->click();
-    EXPECT_EQ(table->rowCount(), viewer->shownRows().size() - 100);
+    EXPECT_EQ(table->rowCount(), int(viewer->shownRows().size()) - 100);
 
     // Saved results: the current page as text with a header line.
     const QString txt = dir.filePath("collocates.txt");

@@ -348,7 +348,7 @@ TEST(WordlistViewer, PagesColumnsNormalisedValuesAndJump)
     viewer.show_results(WordListResult{}, "type");
     EXPECT_EQ(closeViewerBoxes(), QStringList{"No hits found!"});
     EXPECT_EQ(viewer.labelEntries->text(), "0");
-    EXPECT_TRUE(viewer.shownRows().isEmpty()) << "no row of the \"pos\" list stays shown";
+    EXPECT_TRUE(viewer.shownRows().empty()) << "no row of the \"pos\" list stays shown";
 }
 
 } // namespace
