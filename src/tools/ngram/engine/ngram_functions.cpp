@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace lexmera {
 namespace ngram {
@@ -30,10 +32,27 @@ void resultDouble(sqlite3_context *context, const std::optional<double> &value)
         sqlite3_result_null(context);
 }
 
+// Whether the UTF-8 text of VALUE holds no delimiter, so it is one filler:
+// most groups of a large run have a single occurrence, and this spares them
+// the conversions of the general path.
+bool singleFiller(sqlite3_value *value)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const std::string_view text(bytes ? bytes : "", size_t(sqlite3_value_bytes(value)));
+    return text.find(wordlist::kDelimiter) == std::string_view::npos;
+}
+
 void countSlotTypes(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
+        return;
+    }
+    if (singleFiller(argv[0])) {
+        std::string one(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                        size_t(sqlite3_value_bytes(argv[0])));
+        one += "(1)";
+        sqlite3_result_text(context, one.data(), int(one.size()), SQLITE_TRANSIENT);
         return;
     }
     const QByteArray bytes = wordlist::countFeatures(textArgument(argv[0])).toUtf8();
@@ -46,7 +65,12 @@ void entropy(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_null(context);
         return;
     }
-    resultDouble(context, normalisedEntropy(sqlite3_value_int64(argv[0]), textArgument(argv[1])));
+    const int64_t n = sqlite3_value_int64(argv[0]);
+    if (n > 0 && singleFiller(argv[1])) {
+        sqlite3_result_double(context, 0.0); // one distinct filler
+        return;
+    }
+    resultDouble(context, normalisedEntropy(n, textArgument(argv[1])));
 }
 
 void ttratio(sqlite3_context *context, int, sqlite3_value **argv)

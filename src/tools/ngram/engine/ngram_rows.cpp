@@ -1,6 +1,8 @@
 // The column-wise rows of an n-gram result; see ngram_rows.h.
 #include "tools/ngram/engine/ngram_rows.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <limits>
 
@@ -52,8 +54,9 @@ QVariant NgramRows::slotTypes(int r, int x) const
 {
     if (!hasMeasures() || x < 1 || x > d->size - 2)
         return QVariant(QVariant::String);
-    const int32_t t = d->types[size_t(r) * (d->size - 2) + x - 1];
-    return t < 0 ? QVariant(QVariant::String) : QVariant(d->typeLists[size_t(t)]);
+    const int64_t t = d->types[size_t(r) * (d->size - 2) + x - 1];
+    return t < 0 ? QVariant(QVariant::String)
+                 : QVariant(QString::fromUtf8(d->typeLists.c_str() + t));
 }
 
 QVariant NgramRows::slotEntropy(int r, int x) const
@@ -100,13 +103,52 @@ void NgramRows::setMeasures(const char *typesUtf8, int bytes, double entropy, do
 {
     Data &data = this->data();
     if (typesUtf8) {
-        data.types.push_back(int32_t(data.typeLists.size()));
-        data.typeLists.push_back(QString::fromUtf8(typesUtf8, bytes));
+        data.types.push_back(int64_t(data.typeLists.size()));
+        data.typeLists.append(typesUtf8, size_t(bytes));
+        data.typeLists.push_back('\0');
     } else {
         data.types.push_back(-1);
     }
     data.entropy.push_back(entropy);
     data.ttratio.push_back(ttratio);
+}
+
+namespace {
+
+// Column COLUMN of WIDTH cells per row, in ORDER.
+template <class T> void permute(std::vector<T> &column, size_t width, const std::vector<int> &order)
+{
+    if (width == 0 || column.empty())
+        return;
+    std::vector<T> arranged;
+    arranged.reserve(column.size());
+    for (const int from : order) {
+        const auto first = column.begin() + std::ptrdiff_t(size_t(from) * width);
+        arranged.insert(arranged.end(), first, first + std::ptrdiff_t(width));
+    }
+    column.swap(arranged);
+}
+
+} // namespace
+
+void NgramRows::arrange(const std::vector<int> &order, const std::vector<int64_t> &ranks)
+{
+    Q_ASSERT(int(order.size()) == size() && order.size() == ranks.size());
+    if (!d)
+        return;
+    Data &data = *d;
+    const size_t size = size_t(data.size);
+    const size_t inner = data.measures ? size - 2 : 0;
+    permute(data.rowid, 1, order);
+    permute(data.freq, 1, order);
+    permute(data.range, 1, order);
+    permute(data.slot, size, order);
+    permute(data.typeId, size, order);
+    permute(data.types, inner, order);
+    permute(data.entropy, inner, order);
+    permute(data.ttratio, inner, order);
+    for (size_t i = 0; i < ranks.size(); ++i)
+        data.rank[i] = narrow(ranks[i]);
 }
 
 void NgramRows::finish()

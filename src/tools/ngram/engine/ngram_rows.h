@@ -61,6 +61,9 @@ public:
     void beginRow(int64_t rowid, int64_t rank, int64_t freq, int64_t range);
     void setSlot(const char *utf8, int bytes, int64_t typeId);
     void setMeasures(const char *typesUtf8, int bytes, double entropy, double ttratio);
+    // Puts the rows in ORDER (row i becomes the row that was ORDER[i], with
+    // rank RANKS[i]); ORDER is a permutation of the rows.
+    void arrange(const std::vector<int> &order, const std::vector<int64_t> &ranks);
     // Drops the lookup used while building.
     void finish();
 
@@ -72,9 +75,10 @@ private:
         std::vector<int64_t> rowid, freq;
         std::vector<int32_t> rank, range;
         std::vector<int32_t> slot, typeId; // size per row; -1 open
-        std::vector<int32_t> types;        // size-2 per row; -1 null
+        std::vector<int64_t> types;        // size-2 per row: offset in typeLists; -1 null
         std::vector<double> entropy, ttratio;
-        std::vector<QString> strings, typeLists;
+        std::vector<QString> strings;
+        std::string typeLists; // the type lists as UTF-8, each ended by a zero byte
         std::unordered_map<std::string, int32_t> lookup;
     };
     Data &data();

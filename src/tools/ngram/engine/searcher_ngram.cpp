@@ -29,7 +29,6 @@ namespace {
 const QString kTool = QStringLiteral("N-Gram");
 const QString kAction = QStringLiteral("build the n-gram list");
 const QString kError = QStringLiteral("Error creating N-Gram database entries.");
-const char kRefused[] = "n-gram run refused";
 
 QString slotName(int slot, const char *column)
 {
@@ -120,8 +119,6 @@ std::optional<NgramResult> SearcherNgram::start()
     // A stopped run reports nothing, whatever it had reached.
     if (stopRequested())
         built = makeError(QStringLiteral("Stopped."));
-    else if (!built && built.error().message == QLatin1String(kRefused))
-        built = workerRefusal(built.error().detail);
     return finishRun<NgramResult>(
         std::move(built), [this](const NgramResult &r) { emit signalResult(r); }, kTool, kAction,
         kError, QStringLiteral("Time taken (creating ngram list)"));
@@ -141,14 +138,12 @@ Result<NgramResult> SearcherNgram::build()
     const NgramSearchParams &p = m_params;
     const int n = np.ngram_size;
     if (!lexslots::isPlainListType(np.list_type))
-        return makeError(QString::fromLatin1(kRefused),
-                         QStringLiteral("Unknown list type: \"%1\". The n-gram list was not "
-                                        "built.")
-                             .arg(np.list_type));
+        return workerRefusal(
+            QStringLiteral("Unknown list type: \"%1\". The n-gram list was not built.")
+                .arg(np.list_type));
     if (n < 1 || n > 25)
-        return makeError(QString::fromLatin1(kRefused),
-                         QStringLiteral("The n-gram size must be a whole number from 1 to 25. "
-                                        "The n-gram list was not built."));
+        return workerRefusal(QStringLiteral("The n-gram size must be a whole number from 1 to 25. "
+                                            "The n-gram list was not built."));
 
     const QVector<QVector<int>> combinations = openSlotCombinations(n, p.open_slots);
     const bool measures = p.open_slots >= 1 && p.open_slots <= n - 2;
@@ -413,20 +408,43 @@ Result<NgramResult> SearcherNgram::build()
     } else {
         keys << QLatin1Char('"') + sortBy + QLatin1Char('"') + direction; // checked above
     }
-    QStringList read = {
-        QStringLiteral("rowid"),
-        QStringLiteral("RANK() OVER (ORDER BY %1)").arg(keys.join(QStringLiteral(", "))),
-        QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
+    // SQLite ranks the rows by their keys, reading only the keys and row
+    // ids; the order is rank, then row id. The rows themselves are then read
+    // in table order and arranged by that ranking, so no sort carries the
+    // wide rows.
+    std::vector<std::pair<int64_t, int64_t>> ranked; // (rank, rowid)
+    Result<Statement> ranking =
+        db().prepare(QStringLiteral("SELECT RANK() OVER (ORDER BY %1), rowid FROM %2")
+                         .arg(keys.join(QStringLiteral(", ")), stats));
+    bool readFailed = !ranking;
+    if (ranking) {
+        for (;;) {
+            const Statement::Step step = ranking->step();
+            if (step == Statement::Step::Done)
+                break;
+            if (step == Statement::Step::Error) {
+                readFailed = true;
+                break;
+            }
+            ranked.emplace_back(ranking->int64(0), ranking->int64(1));
+        }
+        std::sort(ranked.begin(), ranked.end());
+    }
+    QStringList read = {QStringLiteral("rowid"), QStringLiteral("\"freq\""),
+                        QStringLiteral("\"range\"")};
     for (int x = 0; x < n; ++x) {
         read << slotName(x, "type") << slotName(x, "type_id");
         if (measures && x >= 1 && x <= n - 2)
             read << slotName(x, "types") << slotName(x, "entropy") << slotName(x, "ttratio");
     }
     result.rows.reset(n, measures);
-    Result<Statement> select = db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY 2, rowid")
-                                                .arg(read.join(QStringLiteral(", ")), stats));
-    bool readFailed = !select;
-    if (select) {
+    std::vector<int64_t> tableIds;
+    Result<Statement> select = readFailed
+                                   ? Result<Statement>(makeError(QStringLiteral("Not read.")))
+                                   : db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                                      .arg(read.join(QStringLiteral(", ")), stats));
+    readFailed = readFailed || !select;
+    if (!readFailed) {
         sqlite3_stmt *st = select->handle();
         const auto text = [st](int i) {
             return reinterpret_cast<const char *>(sqlite3_column_text(st, i));
@@ -435,6 +453,7 @@ Result<NgramResult> SearcherNgram::build()
             return sqlite3_column_type(st, i) == SQLITE_NULL ? std::nan("")
                                                              : sqlite3_column_double(st, i);
         };
+        tableIds.reserve(ranked.size());
         for (;;) {
             const Statement::Step step = select->step();
             if (step == Statement::Step::Done)
@@ -443,9 +462,10 @@ Result<NgramResult> SearcherNgram::build()
                 readFailed = true;
                 break;
             }
-            result.rows.beginRow(sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
-                                 sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3));
-            int c = 4;
+            tableIds.push_back(sqlite3_column_int64(st, 0));
+            result.rows.beginRow(tableIds.back(), 0, sqlite3_column_int64(st, 1),
+                                 sqlite3_column_int64(st, 2));
+            int c = 3;
             for (int x = 0; x < n; ++x) {
                 const char *type = text(c);
                 const int bytes = sqlite3_column_bytes(st, c);
@@ -462,6 +482,18 @@ Result<NgramResult> SearcherNgram::build()
                 }
             }
         }
+    }
+    if (!readFailed) {
+        // Both reads saw the same table: every ranked id is a read row.
+        std::vector<int> order(ranked.size());
+        std::vector<int64_t> ranks(ranked.size());
+        for (size_t i = 0; i < ranked.size(); ++i) {
+            ranks[i] = ranked[i].first;
+            order[i] = int(std::lower_bound(tableIds.begin(), tableIds.end(), ranked[i].second) -
+                           tableIds.begin());
+        }
+        ranked = {};
+        result.rows.arrange(order, ranks);
     }
     if (readFailed) {
         if (stopRequested())
