@@ -15,6 +15,8 @@
 #include "tools/word/engine/wordlist_tables.h"
 
 #include <QHash>
+#include <QMap>
+#include <QSet>
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -51,12 +53,62 @@ struct Hit
     int q = 1;
 };
 
+// The position of PLAN whose lexicon conditions leave the fewest corpus
+// tokens (their lexicon `freq` summed), when it is not the first and leaves
+// less than half of the first's; 0 otherwise. A position counts only with
+// conditions that test its lexicon row alone. Estimates that cannot be made
+// leave the plan as it is.
+int rarestPosition(SqliteDb &db, const QueryPlan &plan)
+{
+    static const QRegularExpression alias(QStringLiteral("(?<![A-Za-z0-9_])(LEX|R)(\\d+)\\."));
+    QMap<int, QStringList> conditions;
+    QMap<int, QVariantList> values;
+    for (int i = 0; i < plan.sql_where_elements.size(); ++i) {
+        const QString &condition = plan.sql_where_elements.at(i);
+        QSet<QString> seen;
+        auto it = alias.globalMatch(condition);
+        while (it.hasNext())
+            seen.insert(it.next().captured(0));
+        if (seen.size() != 1 || !seen.begin()->startsWith(QLatin1String("LEX")) ||
+            condition.count(QLatin1Char('?')) != 1 || i >= plan.sql_bind_values.size())
+            continue;
+        const int position = seen.begin()->mid(3).chopped(1).toInt();
+        conditions[position] << condition;
+        values[position] << plan.sql_bind_values.at(i);
+    }
+    if (conditions.size() < 2)
+        return 0;
+    std::optional<int64_t> first;
+    int best = 0;
+    int64_t bestTokens = std::numeric_limits<int64_t>::max();
+    for (auto it = conditions.constBegin(); it != conditions.constEnd(); ++it) {
+        const Result<QVariant> tokens =
+            db.scalar(QStringLiteral("SELECT IFNULL(SUM(LEX%1.freq), 0) FROM lexicon AS LEX%1 "
+                                     "WHERE %2")
+                          .arg(it.key())
+                          .arg(and_joined_conditions(*it)),
+                      values.value(it.key()));
+        if (!tokens)
+            return 0;
+        const int64_t n = tokens->toLongLong();
+        if (it.key() == 0)
+            first = n;
+        if (n < bestTokens) {
+            best = it.key();
+            bestTokens = n;
+        }
+    }
+    return first && best != 0 && bestTokens * 2 < *first ? best : 0;
+}
+
 // SELECT the first token's rowid of every hit of PLAN, with the plan's
 // position and lexicon joins and its conditions, the SQL search terms and
 // the context condition. A blank first token is dropped when its row is read
 // (it has no lexical position), so a one-word term is answered from the
-// type_id index alone.
-BoundSql hitStatement(const QueryPlan &plan, const QStringList &sqlRestrictions,
+// type_id index alone. With START above 0 the hits are found from that
+// position's tokens first (a rarer word of a phrase), and the other
+// positions are joined to them.
+BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
                       const std::optional<ContextCondition> &context)
 {
     BoundSql out;
@@ -69,9 +121,25 @@ BoundSql hitStatement(const QueryPlan &plan, const QStringList &sqlRestrictions,
         for (const QString &v : context->bind_values)
             out.values << v;
     }
+    QStringList from;
+    if (start == 0) {
+        from << QStringLiteral("corpus AS R0") << plan_position_joins(plan);
+    } else {
+        const auto without = [start](QVector<int> positions) {
+            positions.removeAll(start);
+            return positions;
+        };
+        from << QStringLiteral("lexicon AS LEX%1 CROSS JOIN corpus AS R%1 ON R%1.type_id = "
+                               "LEX%1.type_id CROSS JOIN corpus AS R0 ON R0.doc_id = R%1.doc_id "
+                               "AND R0.doc_lex_token_id = R%1.doc_lex_token_id - %1")
+                    .arg(start)
+             << build_corpus_lex_position_joins(
+                    without(plan_corpus_positions(plan.query_components)))
+             << build_lexicon_joins(
+                    without(plan_sequential_query(plan.query_components).non_wildcard_positions));
+    }
     const QString conditions = and_joined_conditions(where);
-    out.sql = QStringLiteral("SELECT R0.rowid FROM corpus AS R0 %1")
-                  .arg(plan_position_joins(plan).join(QLatin1Char(' ')));
+    out.sql = QStringLiteral("SELECT R0.rowid FROM ") + from.join(QLatin1Char(' '));
     if (!conditions.isEmpty())
         out.sql += QStringLiteral(" WHERE ") + conditions;
     return out;
@@ -706,7 +774,8 @@ Status CreateCollocateList::build()
     for (const QueryPlan &plan : plans) {
         if (countingFailed || plan.query_components.isEmpty())
             continue;
-        const BoundSql bound = hitStatement(plan, sqlRestrictions, context);
+        const BoundSql bound =
+            hitStatement(plan, rarestPosition(db(), plan), sqlRestrictions, context);
         Result<Statement> statement = db().prepare(bound.sql);
         bool ok = bool(statement);
         if (ok) {

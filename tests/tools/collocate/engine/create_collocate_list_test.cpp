@@ -192,6 +192,13 @@ QList<WindowCase> windowCases()
          6,
          0,
          {"p:6:1:0:1:1", "q:6:1:0:1:1", "r:6:1:0:1:1", "s:6:1:0:1:1", "x:18:2:0:1:2"}},
+        // The rarer second word (r once, x three times) is looked up first;
+        // the windows stay those of the whole term.
+        {"rarer second word",
+         "x r",
+         2,
+         2,
+         {"p:4:1:0:1:1", "q:4:1:0:1:1", "s:4:0:1:1:1", "x:12:0:1:1:1"}},
     };
 }
 
