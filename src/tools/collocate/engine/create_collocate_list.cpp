@@ -681,6 +681,7 @@ void CreateCollocateList::start()
 {
     beginRun();
     emit signalProgress(0);
+    m_tablesRebuilt = false;
     const Status s = build();
     if (!s) {
         if (isWorkerRefusal(s.error()))
@@ -727,6 +728,7 @@ Status CreateCollocateList::build()
     s = recreateTables(db());
     if (!s)
         return s;
+    m_tablesRebuilt = true;
     emit signalTime(QStringLiteral("Time taken (creating collocate tables)"), secondsSinceBegin());
 
     QStringList sqlRestrictions;

@@ -28,6 +28,9 @@ public:
 
     // The window tokens counted by the last run (both sides, every text).
     int64_t windowTokenCount() const { return m_windowTokens; }
+    // Whether the last run got as far as emptying and recreating the tables:
+    // before that, they still hold an earlier run's list.
+    bool tablesRebuilt() const { return m_tablesRebuilt; }
 
 protected:
     void execute() override { start(); }
@@ -39,6 +42,7 @@ private:
     ContextParams m_context;
     SQLParams m_sql;
     int64_t m_windowTokens = 0;
+    bool m_tablesRebuilt = false;
 };
 
 namespace collocate {

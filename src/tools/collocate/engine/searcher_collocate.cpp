@@ -78,6 +78,7 @@ SearcherCollocate::SearcherCollocate(CollocateParams params, ContextParams conte
 
 std::optional<CollocateResult> SearcherCollocate::start()
 {
+    const QString timeLabel = QStringLiteral("Time taken (creating collocate list)");
     beginRun();
     if (collocateOrderSql(m_params.sort_by, m_params.invert_order)) {
         CreateCollocateList builder(m_params, m_context, m_sql);
@@ -87,12 +88,22 @@ std::optional<CollocateResult> SearcherCollocate::start()
                 [this](const QString &w) { emit signalWarning(w); });
         connect(&builder, &SearchWorker::signalTime, this,
                 [this](const QString &label, double s) { m_builderTimes[label] = s; });
-        builder.start();
+        {
+            const InnerRun inner(*this, builder); // a stop reaches the builder
+            builder.start();
+        }
         m_windowTokens = builder.windowTokenCount();
+        // A builder that failed before it rebuilt the tables (a busy database,
+        // a refused record) has said why; the tables still hold an earlier
+        // run's list, which must not come back as this run's.
+        if (!builder.tablesRebuilt()) {
+            endRun(timeLabel);
+            return std::nullopt;
+        }
     }
     return finishRun<CollocateResult>(
         read(), [this](const CollocateResult &r) { emit signalResult(r); }, kTool, kAction,
-        kOtherError, QStringLiteral("Time taken (creating collocate list)"));
+        kOtherError, timeLabel);
 }
 
 Result<CollocateResult> SearcherCollocate::read()

@@ -196,6 +196,19 @@ TEST_F(CollocateWorkerTest, FailuresEndWithAWarningAndFinished)
     EXPECT_EQ(log.progress.last(), 100);
     EXPECT_EQ(log.finished, 1);
 
+    // A builder that stops before it rebuilt the tables: the list of the run
+    // before stays in the file but is not this run's result.
+    ASSERT_TRUE(runWorker(params(s_plain, "x")).result->type_count > 0);
+    p = params(s_plain, "u");
+    p.likelihood_measure = "Bogus";
+    log = runWorker(p);
+    EXPECT_FALSE(log.result);
+    EXPECT_EQ(log.results, 0);
+    ASSERT_EQ(log.warnings.size(), 1);
+    EXPECT_TRUE(log.warnings.first().contains("Bogus"));
+    EXPECT_EQ(log.progress.last(), 100);
+    EXPECT_EQ(log.finished, 1);
+
     // A corpus without the table (the builder could not open it).
     p = params(s_dir->path() + "/missing/none.db", "x");
     log = runWorker(p);
