@@ -44,12 +44,14 @@ int runKeyword(const QStringList &arguments)
                              "[--source word|cluster|ngram|collocate] [--list-type T]\n");
         return 2;
     }
+    // The tab's defaults, then the corpora, source and list type asked for.
     KeywordListParams keyword;
+    KeywordSearchParams params;
+    takeKeywordSettings(keyword, params);
     keyword.tar_corpus_path = args.at(0);
     keyword.ref_corpus_path = args.at(1);
     keyword.source = sources.value(source);
     keyword.list_type = listType;
-    KeywordSearchParams params;
     params.search_with_words = true;
     if (args.size() == 3) {
         const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(2));

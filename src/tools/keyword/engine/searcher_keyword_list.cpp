@@ -8,6 +8,7 @@
 #include "tools/cluster/engine/searcher_cluster.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/collocate/engine/searcher_collocate.h"
+#include "tools/keyword/engine/keyword_settings.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/engine/searcher_ngram.h"
 #include "tools/word/engine/searcher_wordlist.h"
@@ -206,6 +207,29 @@ void takeKeywordRunCopies(KeywordSearchParams &params)
         params.collocate_make_lowercase =
             prefs->toBool(QStringLiteral("checkBoxTreatLC"), params.collocate_make_lowercase);
     }
+}
+
+void takeKeywordSettings(KeywordListParams &keyword, KeywordSearchParams &params)
+{
+    const SettingsClass &controllers = keyword_settings::Controllers();
+    const SettingsClass &prefs = keyword_settings::Preferences();
+    params.min_freq = std::max(1, controllers.toInt(QStringLiteral("spinBoxKeywordMinFreq"), 1));
+    params.min_range = std::max(1, controllers.toInt(QStringLiteral("spinBoxKeywordMinRange"), 1));
+    params.sort_by = keyword_settings::sortKeyOfLabel(
+        controllers.toString(QStringLiteral("comboBoxKeywordSortBy")));
+    params.invert_order = controllers.toBool(QStringLiteral("checkBoxKeywordInvert"));
+    takeKeywordRunCopies(params);
+
+    keyword.list_type = prefs.toString(QStringLiteral("comboBoxListType")).toLower();
+    keyword.source = controllers.toString(QStringLiteral("comboBoxSource"), QStringLiteral("Word"));
+    keyword.float_precision =
+        Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
+    keyword.keyword_measure = prefs.toString(QStringLiteral("comboBoxProbStat"));
+    keyword.effect_size_measure = prefs.toString(QStringLiteral("comboBoxEffectStat"));
+    keyword.keyness_measure_threshold = prefs.toString(QStringLiteral("comboBoxProbStatThreshold"));
+    keyword.effect_size_measure_threshold =
+        prefs.toString(QStringLiteral("comboBoxEffectStatThreshold"));
+    keyword.show_negative_keywords = prefs.toBool(QStringLiteral("checkBoxShowNegKeywords"));
 }
 
 SearcherKeywordList::SearcherKeywordList(KeywordListParams keyword, KeywordSearchParams params,

@@ -67,6 +67,12 @@ struct KeywordSearchParams : Params
 // settings. The interface thread, when a run is set up.
 void takeKeywordRunCopies(KeywordSearchParams &params);
 
+// The run's settings from the Keyword tab's settings module: minimums, sort,
+// list type, source, measures and thresholds, negative keywords, the
+// precision of the Statistics settings, then takeKeywordRunCopies. The search
+// term and the corpora are the caller's.
+void takeKeywordSettings(KeywordListParams &keyword, KeywordSearchParams &params);
+
 // One row of the result: the `keywordlist` values with the row's rank.
 struct KeywordRow
 {

@@ -193,18 +193,11 @@ void Keywordlist::setupInterface()
 Keywordlist::Records Keywordlist::buildRecords() const
 {
     Records r;
-    const SettingsClass &controllers = keyword_settings::Controllers();
-    const SettingsClass &prefs = keyword_settings::Preferences();
-    fillSearchRecords(SearchRecordSources{controllers, dialog_adv_search_settings::Controllers(),
-                                          tarcorpus_path, true},
+    fillSearchRecords(SearchRecordSources{keyword_settings::Controllers(),
+                                          dialog_adv_search_settings::Controllers(), tarcorpus_path,
+                                          true},
                       r.params, r.context, r.sql);
-    r.params.min_freq = std::max(1, controllers.toInt(QStringLiteral("spinBoxKeywordMinFreq"), 1));
-    r.params.min_range =
-        std::max(1, controllers.toInt(QStringLiteral("spinBoxKeywordMinRange"), 1));
-    r.params.sort_by = keyword_settings::sortKeyOfLabel(
-        controllers.toString(QStringLiteral("comboBoxKeywordSortBy")));
-    r.params.invert_order = controllers.toBool(QStringLiteral("checkBoxKeywordInvert"));
-    takeKeywordRunCopies(r.params);
+    takeKeywordSettings(r.keyword, r.params);
 
     // The reference's own document filter, without the fallback to a filter
     // stored for the corpus without a role; never the advanced-search terms.
@@ -221,14 +214,6 @@ Keywordlist::Records Keywordlist::buildRecords() const
     k.tar_corpus_format = tar_corpus_format;
     k.ref_corpus_path = refcorpus_path;
     k.ref_corpus_format = ref_corpus_format;
-    k.list_type = prefs.toString(QStringLiteral("comboBoxListType")).toLower();
-    k.source = controllers.toString(QStringLiteral("comboBoxSource"), kWord);
-    k.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
-    k.keyword_measure = prefs.toString(QStringLiteral("comboBoxProbStat"));
-    k.effect_size_measure = prefs.toString(QStringLiteral("comboBoxEffectStat"));
-    k.keyness_measure_threshold = prefs.toString(QStringLiteral("comboBoxProbStatThreshold"));
-    k.effect_size_measure_threshold = prefs.toString(QStringLiteral("comboBoxEffectStatThreshold"));
-    k.show_negative_keywords = prefs.toBool(QStringLiteral("checkBoxShowNegKeywords"));
     return r;
 }
 
