@@ -6,12 +6,10 @@
 // the collocate's own occurrences in KWIC.
 #include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
-#include "saved_results.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 
 #include "app/global.h"
 #include "app/ui/main_window.h"
-#include "search/ui/advanced_search_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/keyword/ui/keyword_controller.h"
@@ -37,16 +35,6 @@ using namespace lexmera;
 
 namespace {
 
-void resetSettings()
-{
-    Global::resetToDefaults();
-    Global::General().set("confirmClose", false);
-    keyword_settings::module().resetToDefaults();
-    collocate_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    dialog_adv_search_settings::Controllers().resetToDefaults();
-}
-
 // How many runs of the tab have ended (the tab's own time label).
 int endedRuns(const QSignalSpy &times)
 {
@@ -69,15 +57,12 @@ int rowOf(TableWidgetCopyContents *table, const QString &type)
 
 TEST(KeywordEndToEnd, ComparesSortsPagesSavesAndJumpsToKwic)
 {
-    resetSettings();
+    const TabSettingsReset settings(keyword_settings::module(), collocate_settings::module());
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     // Target: "the cat sat ." five times and 150 words once each (170
     // tokens, 154 types); reference: "the dog ran ." 50 times and "the cat"
     // (202 tokens). Positive keywords: cat, sat and the 150 words.
-    QByteArray words;
-    for (int i = 0; i < 150; ++i)
-        words += "w" + QByteArray::number(i) + " ";
+    const QByteArray words = numberedText("w%1 ", 150);
     word_test::TextCorpus tarSpec;
     tarSpec.texts = {{"story.txt", QByteArray("the cat sat . ").repeated(5) + "\n"},
                      {"words.txt", words + "\n"}};
@@ -86,16 +71,11 @@ TEST(KeywordEndToEnd, ComparesSortsPagesSavesAndJumpsToKwic)
     refSpec.texts = {{"walks.txt", QByteArray("the dog ran . ").repeated(50) + "the cat\n"}};
     const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
 
-    auto *window =
-        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->resize(1280, 800);
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    window->update_corpus_roles("tar", tar, ref);
-    auto *tab = qobject_cast<Keywordlist *>(window->tools.value("Keyword"));
+    MainWindow *window = openMainWindow(dir, tar, ref);
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Keywordlist>(*window, "Keyword");
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->corpusPaths(), (QStringList{tar, ref}));
-    window->tabWidgetTools->setCurrentWidget(tab);
     keyword::Controller *bar = tab->keywordController();
     keyword::Viewer *viewer = tab->keywordViewer();
     TableWidgetCopyContents *table = viewer->tableWidget;
@@ -187,5 +167,4 @@ TEST(KeywordEndToEnd, ComparesSortsPagesSavesAndJumpsToKwic)
     saveTestShot(*window, "keywords_collocate_in_kwic");
 
     delete window;
-    resetSettings();
 }

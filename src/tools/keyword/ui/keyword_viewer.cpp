@@ -4,13 +4,9 @@
 #include "search/display_filters.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/word/ui/wordlist_viewer.h"
-#include "widgets/pagination_controller.h"
-#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QMessageBox>
+#include <algorithm>
 
 namespace lexmera {
 namespace keyword {
@@ -32,49 +28,21 @@ const QStringList kHeaders = {QStringLiteral("Type"),
                               QStringLiteral("Keyness (Likelihood)"),
                               QStringLiteral("Keyness (Effect)")};
 
-QTableWidgetItem *numberItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
 } // namespace
 
-Viewer::Viewer(QWidget *parent) : QWidget(parent)
+Viewer::Viewer(QWidget *parent)
+    : ResultListViewer(QStringLiteral("Keyword Types"), QStringLiteral("Keyword Tokens"),
+                       &keyword_settings::Preferences(), kHeaders, parent)
 {
-    const ResultTableFrame frame = buildResultTableFrame(
-        this, QStringLiteral("Keyword Types"), QStringLiteral("Keyword Tokens"),
-        &keyword_settings::Preferences(), kHeaders);
-    labelKeywordTypes = frame.firstCount;
-    labelKeywordTokens = frame.secondCount;
-    paginationController = frame.pages;
-    tableWidget = frame.table;
-
-    connect(paginationController, &PaginationController::signalPageChanged, this,
-            &Viewer::add_rows);
-    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
-            &Viewer::updateResultsWindow);
-    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::getRowData);
+    labelKeywordTypes = firstCount();
+    labelKeywordTokens = secondCount();
     setupInterface();
 }
 
 void Viewer::setupInterface()
 {
-    labelKeywordTypes->setText(QStringLiteral("0"));
-    labelKeywordTokens->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
-    paginationController->set_pagination(0, 0);
     set_column_view(QStringLiteral("type"));
     clear_view();
-}
-
-void Viewer::clear_view()
-{
-    tableWidget->setRowCount(0);
-    labelKeywordTypes->setText(QStringLiteral("0"));
-    labelKeywordTokens->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
 }
 
 void Viewer::set_column_view(const QString &listType)
@@ -104,11 +72,7 @@ void Viewer::show_results(const ShownKeywords &shown, const QString &listType)
 {
     set_column_view(listType);
     m_shownRecord = shown;
-    if (shown.result.rows.isEmpty()) {
-        showWarning(QStringLiteral("No hits found!"));
-        return;
-    }
-    updateResultsWindow();
+    showKeptRecord(shown.result.rows.isEmpty());
 }
 
 void Viewer::updateResultsWindow()
@@ -117,33 +81,23 @@ void Viewer::updateResultsWindow()
         return;
     const DisplayFilters filters = DisplayFilters::fromSettings();
     const KeywordSearchResult &r = m_shownRecord->result;
-    m_shown.clear();
-    m_shownFreq = 0;
-    for (int i = 0; i < r.rows.size(); ++i) {
-        const KeywordRow &row = r.rows.at(i);
-        // A row without a type (list types without a type part) is always
-        // shown; the filters judge the type of the others.
-        if (!row.type.isEmpty() && !filters.passes(row.type))
-            continue;
-        m_shown << i;
-        m_shownFreq += row.freq_tar;
-    }
-    labelKeywordTypes->setText(QStringLiteral("%1/%2").arg(m_shown.size()).arg(r.tar_type_count));
-    labelKeywordTokens->setText(QStringLiteral("%1/%2").arg(m_shownFreq).arg(r.tar_token_count));
-    paginationController->set_pagination(1, m_shown.size());
-    add_rows();
+    // A row without a type (list types without a type part) is always
+    // shown; the filters judge the type of the others.
+    showPassing(
+        passingRows(
+            r.rows,
+            [&](const KeywordRow &row) { return row.type.isEmpty() || filters.passes(row.type); },
+            &KeywordRow::freq_tar),
+        r.tar_type_count, r.tar_token_count);
 }
 
 void Viewer::add_rows()
 {
-    tableWidget->setRowCount(0);
-    if (!m_shownRecord)
+    const QPair<int, int> page = startPage();
+    if (!m_shownRecord || page.second <= page.first)
         return;
-    const QPair<int, int> range = paginationController->get_pagination_range();
-    const int from = std::max(0, range.first);
-    const int to = std::min(m_shown.size(), range.second);
-    if (to <= from)
-        return;
+    const int from = page.first;
+    const int to = page.second;
     const KeywordSearchResult &r = m_shownRecord->result;
     const int precision = std::max(0, m_shownRecord->float_precision);
     const double scaler = m_shownRecord->norm_freq_scaler;
@@ -154,7 +108,7 @@ void Viewer::add_rows()
     tableWidget->setUpdatesEnabled(false);
     tableWidget->setRowCount(to - from);
     for (int i = from; i < to; ++i) {
-        const KeywordRow &row = r.rows.at(m_shown.at(i));
+        const KeywordRow &row = r.rows.at(shownRows().at(i));
         const int t = i - from;
         auto *typeItem = new QTableWidgetItem(row.type);
         if (!row.jump_payload.isEmpty())
@@ -180,18 +134,6 @@ void Viewer::add_rows()
         tableWidget->setRowHeight(t, 25);
     }
     tableWidget->setUpdatesEnabled(true);
-}
-
-void Viewer::showWarning(const QString &message)
-{
-    // Modal without a nested event loop, as the tabs' warning queue shows
-    // its boxes; the text is shown as plain text.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
 }
 
 void Viewer::getRowData(int row, int column, const QString &text)

@@ -7,17 +7,13 @@
 #pragma once
 
 #include "tools/keyword/engine/searcher_keyword_list.h"
-
-#include <QWidget>
+#include "widgets/result_list_viewer.h"
 
 #include <optional>
 
 class QLabel;
 
 namespace lexmera {
-
-class PaginationController;
-class TableWidgetCopyContents;
 
 namespace keyword {
 
@@ -30,7 +26,7 @@ struct ShownKeywords
     int norm_freq_scaler = 1000000;
 };
 
-class Viewer : public QWidget
+class Viewer : public ResultListViewer
 {
     Q_OBJECT
 public:
@@ -41,22 +37,16 @@ public:
 
     QLabel *labelKeywordTypes = nullptr;  // shown / target types
     QLabel *labelKeywordTokens = nullptr; // shown freq_tar / target tokens
-    PaginationController *paginationController = nullptr;
-    TableWidgetCopyContents *tableWidget = nullptr;
 
     void setupInterface();
-    // Empty table, labels "0", page bar at no rows; the record stays.
-    void clear_view();
     void set_column_view(const QString &listType = QStringLiteral("type"));
     // Columns for LISTTYPE; "No hits found!" for a record without rows, else
     // the filtered first page.
     void show_results(const ShownKeywords &shown, const QString &listType);
-    void updateResultsWindow();
-    void add_rows();
-    void showWarning(const QString &message);
-    void getRowData(int row, int column, const QString &text);
-
-    const QVector<int> &shownRows() const { return m_shown; }
+    void updateResultsWindow() override;
+    void add_rows() override;
+    // Column 0 emits doubleClickAction with the row's jump record or TEXT.
+    void getRowData(int row, int column, const QString &text) override;
 
 signals:
     // The type text, or the jump record of a row built from collocates.
@@ -64,8 +54,6 @@ signals:
 
 private:
     std::optional<ShownKeywords> m_shownRecord;
-    QVector<int> m_shown;
-    int64_t m_shownFreq = 0;
 };
 
 } // namespace keyword

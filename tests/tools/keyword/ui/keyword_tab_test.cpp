@@ -4,7 +4,7 @@
 // target and its release, an unreadable corpus, the four start guards, the
 // restart on a new sort order, and the viewer's columns, filters,
 // normalised values, pages and jumps.
-#include "../../word/word_test_corpora.h"
+#include "../../../app/ui/tab_test_kit.h"
 #include "app/global.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
@@ -48,32 +48,6 @@ QStringList itemsOf(const QComboBox *box)
     return items;
 }
 
-// The texts of the tab's warnings shown from now on; each box is closed.
-QStringList takeWarnings(Keywordlist &tab, QSignalSpy &spy)
-{
-    QTest::qWait(100);
-    QStringList texts;
-    for (const QList<QVariant> &args : spy)
-        texts << args.value(0).toString();
-    spy.clear();
-    if (QMessageBox *box = tab.warningQueue()->currentBox())
-        box->close();
-    return texts;
-}
-
-// The text of the visible message boxes not owned by a queue, each closed.
-QStringList closeViewerBoxes()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
 QStringList shownHeaders(const TableWidgetCopyContents *table)
 {
     QStringList out;
@@ -84,30 +58,27 @@ QStringList shownHeaders(const TableWidgetCopyContents *table)
     return out;
 }
 
-class KeywordTabTest : public ::testing::Test
+class KeywordTabTest : public CorpusSuiteTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
         TextCorpus plain;
         plain.texts = {{"a.txt", "apple banana apple\n"}};
-        s_plain = buildTextCorpus(s_dir->path(), "plain", plain);
-        s_plain2 = buildTextCorpus(s_dir->path(), "plain2", plain);
+        s_plain = buildTextCorpus(suiteFolder(), "plain", plain);
+        s_plain2 = buildTextCorpus(suiteFolder(), "plain2", plain);
         TextCorpus tagged;
         tagged.tagged = true;
         tagged.texts = {{"t.txt", "the_DT_the cat_NN_cat\n"}};
-        s_tagged = buildTextCorpus(s_dir->path(), "tagged", tagged);
-        s_tagged2 = buildTextCorpus(s_dir->path(), "tagged2", tagged);
-        s_stored = word_test::buildWordListCorpus(s_dir->path(), "stored",
+        s_tagged = buildTextCorpus(suiteFolder(), "tagged", tagged);
+        s_tagged2 = buildTextCorpus(suiteFolder(), "tagged2", tagged);
+        s_stored = word_test::buildWordListCorpus(suiteFolder(), "stored",
                                                   "type,pos,freq\napple,NN,1\napple,VB,2\n");
-        s_broken = s_dir->filePath("broken.db");
+        s_broken = suiteFolder() + "/broken.db";
         QFile f(s_broken);
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray(4096, 'x'));
     }
-    static void TearDownTestSuite() { delete s_dir; }
-
     void SetUp() override
     {
         keyword_settings::module().resetToDefaults();
@@ -130,13 +101,8 @@ protected:
             tab.set_format_and_list_types();
     }
 
-    static QTemporaryDir *s_dir;
-    static QString s_plain, s_plain2, s_tagged, s_tagged2, s_stored, s_broken;
+    static inline QString s_plain, s_plain2, s_tagged, s_tagged2, s_stored, s_broken;
 };
-
-QTemporaryDir *KeywordTabTest::s_dir = nullptr;
-QString KeywordTabTest::s_plain, KeywordTabTest::s_plain2, KeywordTabTest::s_tagged,
-    KeywordTabTest::s_tagged2, KeywordTabTest::s_stored, KeywordTabTest::s_broken;
 
 TEST_F(KeywordTabTest, FormsWithTheirItemsRangesAndDefaults)
 {
@@ -274,9 +240,9 @@ TEST_F(KeywordTabTest, CommonListTypesSourcesAndLocking)
 TEST_F(KeywordTabTest, UnreadableCorpusAndGuards)
 {
     Keywordlist tab(nullptr);
-    QSignalSpy warnings(tab.warningQueue(), &WarningQueue::warningShown);
+    Warnings warnings(tab);
     load(tab, s_plain, s_broken);
-    const QStringList shown = takeWarnings(tab, warnings);
+    const QStringList shown = warnings.take(100);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().startsWith("The selected reference corpus \"broken.db\" could not "
                                          "be loaded.\nReason: "))
@@ -301,13 +267,13 @@ TEST_F(KeywordTabTest, UnreadableCorpusAndGuards)
     };
     for (const Case &c : cases) {
         Keywordlist guarded(nullptr);
-        QSignalSpy spy(guarded.warningQueue(), &WarningQueue::warningShown);
+        Warnings spy(guarded);
         load(guarded, c.tar, c.ref);
-        takeWarnings(guarded, spy);
+        spy.take(100);
         EXPECT_EQ(guarded.guardRefusal(), c.refusal);
         if (*c.refusal) {
             guarded.findHits();
-            EXPECT_EQ(takeWarnings(guarded, spy), QStringList{c.refusal});
+            EXPECT_EQ(spy.take(100), QStringList{c.refusal});
             EXPECT_FALSE(guarded.isSearchRunning());
         }
     }
@@ -320,7 +286,7 @@ TEST_F(KeywordTabTest, SortChoiceRestarts)
     Keywordlist tab(nullptr);
     keyword::Controller *bar = tab.keywordController();
     QSignalSpy starts(bar, &SearchBarFrame::signalStart);
-    QSignalSpy warnings(tab.warningQueue(), &WarningQueue::warningShown);
+    Warnings warnings(tab);
     bar->checkBoxKeywordInvert->click();
     bar->spinBoxKeywordMinFreq->setValue(3);
     EXPECT_EQ(starts.count(), 0);
@@ -328,7 +294,7 @@ TEST_F(KeywordTabTest, SortChoiceRestarts)
     EXPECT_EQ(starts.count(), 1);
     EXPECT_EQ(keyword_settings::Controllers().toString("comboBoxKeywordSortBy"), "Range(Ref)");
     // Without corpora the start meets the first guard.
-    EXPECT_EQ(takeWarnings(tab, warnings).size(), 1);
+    EXPECT_EQ(warnings.take(100).size(), 1);
     const Keywordlist::Records r = tab.buildRecords();
     EXPECT_EQ(r.params.sort_by, "range_ref");
     EXPECT_TRUE(r.params.invert_order);
