@@ -6,13 +6,10 @@
 #include "../../ai/fake_lm_studio.h"
 #include "../../corpus/zip_entries.h"
 #include "../../tools/word/word_test_corpora.h"
-#include "saved_results.h"
-#include "search_bar_fakes.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 
 #include "app/global.h"
 #include "app/ui/main_window.h"
-#include "search/ui/advanced_search_settings.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
@@ -42,29 +39,19 @@ using namespace lexmera;
 
 TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
 {
-    Global::resetToDefaults();
-    Global::General().set("confirmClose", false);
-    ngram_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    dialog_adv_search_settings::Controllers().resetToDefaults();
+    const TabSettingsReset settings(ngram_settings::module());
     lexmera::testing::FakeHttpServer server;
     ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "cat\\ndog"));
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     word_test::TextCorpus spec;
     spec.texts = {{"one.txt", "the cat sat on the mat and the dog sat on the rug\n"},
                   {"two.txt", "a cat sat on a chair\n"}};
     const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
 
-    auto *window =
-        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->resize(1280, 800);
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    window->update_corpus_roles("tar", corpus, QString());
-    auto *tab = qobject_cast<Ngram *>(window->tools.value("N-Gram"));
+    MainWindow *window = openMainWindow(dir, corpus);
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Ngram>(*window, "N-Gram");
     ASSERT_NE(tab, nullptr);
-    window->tabWidgetTools->setCurrentWidget(tab);
     ngram::Controller *bar = tab->ngramController();
     ngram::Viewer *viewer = tab->ngramViewer();
     TableWidgetCopyContents *table = viewer->tableWidget;
@@ -146,7 +133,4 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     EXPECT_TRUE(lexmera::testing::chatRequestArrived(server, "pets"));
 
     delete window;
-    ngram_settings::module().resetToDefaults();
-    kwic_settings::module().resetToDefaults();
-    Global::resetToDefaults();
 }

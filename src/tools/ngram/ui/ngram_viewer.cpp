@@ -5,14 +5,10 @@
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/ui/open_slot_viewer_dialog.h"
 #include "widgets/pagination_controller.h"
-#include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QMessageBox>
 
 #include <algorithm>
 
@@ -22,13 +18,6 @@ namespace ngram {
 namespace {
 
 constexpr int kFixedColumns = 6;
-
-QTableWidgetItem *numberItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
 
 } // namespace
 
@@ -44,22 +33,13 @@ QStringList columnHeaders(int size, int openSlots)
     return headers;
 }
 
-Viewer::Viewer(QWidget *parent) : QWidget(parent)
+// The columns follow the bar's size and open slots (setupTable).
+Viewer::Viewer(QWidget *parent)
+    : ResultListViewer(QStringLiteral("N-Gram Types"), QStringLiteral("N-Gram Tokens"),
+                       &ngram_settings::Preferences(), {}, parent)
 {
-    // The columns follow the bar's size and open slots (setupTable).
-    const ResultTableFrame frame =
-        buildResultTableFrame(this, QStringLiteral("N-Gram Types"), QStringLiteral("N-Gram Tokens"),
-                              &ngram_settings::Preferences(), {});
-    labelTypes = frame.firstCount;
-    labelTokens = frame.secondCount;
-    paginationController = frame.pages;
-    tableWidget = frame.table;
-
-    connect(paginationController, &PaginationController::signalPageChanged, this,
-            &Viewer::add_rows);
-    connect(paginationController->comboBoxPageSize, &QComboBox::currentTextChanged, this,
-            &Viewer::updateResultsWindow);
-    connect(tableWidget, &TableWidgetCopyContents::doubleClickAction, this, &Viewer::onDoubleClick);
+    labelTypes = firstCount();
+    labelTokens = secondCount();
     setupInterface();
 }
 
@@ -87,11 +67,9 @@ void Viewer::setupTable()
 void Viewer::clear_view()
 {
     m_result.reset();
-    m_shown = {};
+    forgetShownRows();
     setupTable();
-    labelTypes->setText(QStringLiteral("0"));
-    labelTokens->setText(QStringLiteral("0"));
-    paginationController->setupInterface();
+    ResultListViewer::clear_view();
 }
 
 void Viewer::set_column_view()
@@ -123,27 +101,22 @@ void Viewer::updateResultsWindow()
 {
     if (!m_result)
         return;
-    m_shown = filterRows(m_result->rows, DisplayFilters::fromSettings());
-    labelTypes->setText(
-        QStringLiteral("%1/%2").arg(m_shown.rows.size()).arg(m_result->corpus_type_count));
-    labelTokens->setText(
-        QStringLiteral("%1/%2").arg(m_shown.freq).arg(m_result->corpus_token_count));
-    paginationController->set_pagination(1, int(m_shown.rows.size()));
-    add_rows();
+    KeptRows kept = filterRows(m_result->rows, DisplayFilters::fromSettings());
+    showPassing({std::move(kept.rows), kept.freq}, m_result->corpus_type_count,
+                m_result->corpus_token_count);
 }
 
 void Viewer::add_rows()
 {
     set_column_view();
-    tableWidget->setRowCount(0);
+    const QPair<int, int> range = startPage();
     if (!m_result)
         return;
-    const QPair<int, int> range = paginationController->get_pagination_range();
     // Measure columns of the current layout; a row of a smaller search
     // leaves the cells it lacks empty.
     const int pairs = std::max(0, (tableWidget->columnCount() - kFixedColumns) / 2);
     const std::vector<PageRow> page =
-        pageRows(*m_result, m_shown.rows, range.first, range.second, pairs, m_precision, m_scaler);
+        pageRows(*m_result, shownRows(), range.first, range.second, pairs, m_precision, m_scaler);
     if (page.empty())
         return;
     tableWidget->setUpdatesEnabled(false);
@@ -159,17 +132,7 @@ void Viewer::add_rows()
     tableWidget->setUpdatesEnabled(true);
 }
 
-void Viewer::showWarning(const QString &message)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
-}
-
-void Viewer::onDoubleClick(int row, int column, const QString &)
+void Viewer::getRowData(int row, int column, const QString &)
 {
     QTableWidgetItem *item = column == 0 ? tableWidget->item(row, 0) : nullptr;
     if (!item)
@@ -191,11 +154,11 @@ OpenSlotViewerDialog *Viewer::openSlotDialog(int row)
     if (!m_result || !item || !m_result->rows.hasMeasures())
         return nullptr;
     const int kept = paginationController->get_pagination_range().first + row;
-    if (kept < 0 || kept >= int(m_shown.rows.size()))
+    if (kept < 0 || kept >= int(shownRows().size()))
         return nullptr;
     QMap<int, QVariant> slotTypes;
     for (int x = 1; x <= m_result->rows.ngramSize() - 2; ++x)
-        slotTypes.insert(x, m_result->rows.slotTypes(m_shown.rows[size_t(kept)], x));
+        slotTypes.insert(x, m_result->rows.slotTypes(shownRows()[size_t(kept)], x));
     auto *dialog = new OpenSlotViewerDialog(nullptr, item->text(), slotTypes);
     dialog->resize(600, 500);
     return dialog;

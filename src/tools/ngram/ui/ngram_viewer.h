@@ -12,9 +12,9 @@
 #pragma once
 
 #include "tools/ngram/engine/ngram_view.h"
+#include "widgets/result_list_viewer.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -23,8 +23,6 @@ class QLabel;
 namespace lexmera {
 
 class OpenSlotViewerDialog;
-class PaginationController;
-class TableWidgetCopyContents;
 
 namespace ngram {
 
@@ -32,7 +30,7 @@ namespace ngram {
 // values "S{x}_TT" and "S{x}_Ent" for every inner slot x.
 QStringList columnHeaders(int size, int openSlots);
 
-class Viewer : public QWidget
+class Viewer : public ResultListViewer
 {
     Q_OBJECT
 public:
@@ -40,22 +38,20 @@ public:
 
     QLabel *labelTypes = nullptr;  // shown / corpus n-gram types
     QLabel *labelTokens = nullptr; // shown freq sum / corpus n-gram tokens
-    PaginationController *paginationController = nullptr;
-    TableWidgetCopyContents *tableWidget = nullptr;
 
     void setupInterface();
     // Columns from the bar's current N-Gram Size and Open Slots; no rows.
     void setupTable();
     // setupTable, labels "0", page bar reset; the held rows are forgotten.
-    void clear_view();
+    void clear_view() override;
     // Keeps RESULT with PRECISION decimals and the normalisation base
     // SCALER; "No hits found!" (and nothing held) without rows, else the
     // filtered first page.
     void show_results(const NgramResult &result, int precision, int scaler);
     // Filters every held row anew, sets the counts and shows the first page.
-    void updateResultsWindow();
+    void updateResultsWindow() override;
     // The current page of the kept rows.
-    void add_rows();
+    void add_rows() override;
     // "Freq"/"Range" by "Show raw values", the normalised pair by "Show
     // normalized values".
     void set_column_view();
@@ -64,20 +60,15 @@ public:
     // the caller), or null when the row or the search has no open slots.
     OpenSlotViewerDialog *openSlotDialog(int row);
 
-    // The kept rows (indexes into the held record).
-    const std::vector<int> &shownRows() const { return m_shown.rows; }
-
 signals:
     void doubleClickAction(const QString &text);
 
 private:
-    void onDoubleClick(int row, int column, const QString &text);
-    void showWarning(const QString &message);
+    void getRowData(int row, int column, const QString &text) override;
 
     std::optional<NgramResult> m_result;
     int m_precision = 3;
     int m_scaler = 1000000;
-    KeptRows m_shown;
 };
 
 } // namespace ngram
