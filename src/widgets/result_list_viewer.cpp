@@ -1,6 +1,7 @@
 // The shared result view of the list tabs.
 #include "widgets/result_list_viewer.h"
 
+#include "app/settings_class.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
@@ -12,6 +13,12 @@
 #include <algorithm>
 
 namespace lexmera {
+
+ValueColumns valueColumnsOf(const SettingsClass &prefs)
+{
+    return {prefs.toBool(QStringLiteral("checkBoxShowRawValues")),
+            prefs.toBool(QStringLiteral("checkBoxShowNormValues"))};
+}
 
 QTableWidgetItem *numberItem(const QString &text)
 {
@@ -58,6 +65,13 @@ void ResultListViewer::showWarning(const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+}
+
+void ResultListViewer::showColumns(std::initializer_list<bool> shown)
+{
+    int c = 0;
+    for (const bool show : shown)
+        tableWidget->setColumnHidden(c++, !show);
 }
 
 void ResultListViewer::showPassing(PassingRows passing, int64_t allTypes, int64_t allTokens)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QLabel;
@@ -22,6 +23,15 @@ namespace lexmera {
 class PaginationController;
 class SettingsClass;
 class TableWidgetCopyContents;
+
+// The display options of a tab's PREFS: whether its raw values ("Show raw
+// values") and its normalised values ("Show normalized values") are shown.
+struct ValueColumns
+{
+    bool raw = true;
+    bool norm = true;
+};
+ValueColumns valueColumnsOf(const SettingsClass &prefs);
 
 // A right-aligned table cell showing the number TEXT.
 QTableWidgetItem *numberItem(const QString &text);
@@ -82,6 +92,9 @@ protected:
     QLabel *firstCount() const { return m_firstCount; }
     QLabel *secondCount() const { return m_secondCount; }
 
+    // Shows table column c where SHOWN[c] holds and hides it otherwise;
+    // columns past SHOWN keep their state.
+    void showColumns(std::initializer_list<bool> shown);
     // Shows PASSING: the counts "passing rows/ALLTYPES" and "passing
     // frequency/ALLTOKENS", the page bar on the first of them, and that page.
     void showPassing(PassingRows passing, int64_t allTypes, int64_t allTokens);

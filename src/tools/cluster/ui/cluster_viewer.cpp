@@ -70,13 +70,8 @@ void Viewer::setupInterface()
 
 void Viewer::set_column_view()
 {
-    const SettingsClass &prefs = cluster_settings::Preferences();
-    const bool raw = prefs.toBool(QStringLiteral("checkBoxShowRawValues"));
-    const bool norm = prefs.toBool(QStringLiteral("checkBoxShowNormValues"));
-    tableWidget->setColumnHidden(2, !raw);
-    tableWidget->setColumnHidden(3, !raw);
-    tableWidget->setColumnHidden(4, !norm);
-    tableWidget->setColumnHidden(5, !norm);
+    const ValueColumns values = valueColumnsOf(cluster_settings::Preferences());
+    showColumns({true, true, values.raw, values.raw, values.norm, values.norm});
 }
 
 void Viewer::show_results(const ClusterResult &result)

@@ -47,25 +47,12 @@ void Viewer::setupInterface()
 
 void Viewer::set_column_view(const QString &listType)
 {
-    const SettingsClass &prefs = keyword_settings::Preferences();
-    const bool raw = prefs.toBool(QStringLiteral("checkBoxShowRawValues"));
-    const bool norm = prefs.toBool(QStringLiteral("checkBoxShowNormValues"));
-    const bool shown[] = {listType.contains(QLatin1String("type")),
-                          listType.contains(QLatin1String("pos")),
-                          listType.contains(QLatin1String("headword")),
-                          true,
-                          raw,
-                          raw,
-                          raw,
-                          raw,
-                          norm,
-                          norm,
-                          norm,
-                          norm,
-                          raw,
-                          raw};
-    for (int c = 0; c < kHeaders.size(); ++c)
-        tableWidget->setColumnHidden(c, !shown[c]);
+    const ValueColumns values = valueColumnsOf(keyword_settings::Preferences());
+    const bool raw = values.raw;
+    const bool norm = values.norm;
+    showColumns({listType.contains(QLatin1String("type")), listType.contains(QLatin1String("pos")),
+                 listType.contains(QLatin1String("headword")), true, raw, raw, raw, raw, norm, norm,
+                 norm, norm, raw, raw});
 }
 
 void Viewer::show_results(const ShownKeywords &shown, const QString &listType)

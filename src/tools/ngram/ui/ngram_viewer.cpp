@@ -74,13 +74,8 @@ void Viewer::clear_view()
 
 void Viewer::set_column_view()
 {
-    const SettingsClass &prefs = ngram_settings::Preferences();
-    const bool raw = prefs.toBool(QStringLiteral("checkBoxShowRawValues"));
-    const bool norm = prefs.toBool(QStringLiteral("checkBoxShowNormValues"));
-    tableWidget->setColumnHidden(2, !raw);
-    tableWidget->setColumnHidden(3, !raw);
-    tableWidget->setColumnHidden(4, !norm);
-    tableWidget->setColumnHidden(5, !norm);
+    const ValueColumns values = valueColumnsOf(ngram_settings::Preferences());
+    showColumns({true, true, values.raw, values.raw, values.norm, values.norm});
 }
 
 void Viewer::show_results(const NgramResult &result, int precision, int scaler)

@@ -42,19 +42,10 @@ void Viewer::setupInterface()
 
 void Viewer::set_column_view(const QString &listType)
 {
-    SettingsClass &prefs = wordlist_settings::Preferences();
-    const bool raw = prefs.toBool(QStringLiteral("checkBoxShowRawValues"));
-    const bool norm = prefs.toBool(QStringLiteral("checkBoxShowNormValues"));
-    const bool shown[] = {listType.contains(QLatin1String("type")),
-                          listType.contains(QLatin1String("pos")),
-                          listType.contains(QLatin1String("headword")),
-                          true,
-                          raw,
-                          raw,
-                          norm,
-                          norm};
-    for (int c = 0; c < kHeaders.size(); ++c)
-        tableWidget->setColumnHidden(c, !shown[c]);
+    const ValueColumns values = valueColumnsOf(wordlist_settings::Preferences());
+    showColumns({listType.contains(QLatin1String("type")), listType.contains(QLatin1String("pos")),
+                 listType.contains(QLatin1String("headword")), true, values.raw, values.raw,
+                 values.norm, values.norm});
 }
 
 void Viewer::show_results(const WordListResult &result, const QString &listType)
