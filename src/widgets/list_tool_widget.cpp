@@ -5,8 +5,10 @@
 #include "corpus/data_table_export.h"
 #include "corpus/list_types.h"
 #include "search/query_processor.h"
+#include "search/worker_kit.h"
 #include "widgets/table_widget_copy_contents.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QVector>
 
@@ -14,6 +16,29 @@
 #include <algorithm>
 
 namespace lexmera {
+
+ListToolWidget::ListToolWidget(const QString &label, QWidget *parent, const QString &timeLabel,
+                               const QString &corpusPath)
+    : SearchToolWidget(label, parent, corpusPath), m_runner(new SearchWorkerRunner(this)),
+      m_timeLabel(timeLabel)
+{
+    connect(m_runner, &SearchWorkerRunner::runFinished, this, &ListToolWidget::threadFinished);
+}
+
+void ListToolWidget::threadFinished()
+{
+    if (m_table) {
+        m_table->selectRow(0);
+        m_table->clearSelection();
+    }
+    finishRun(m_timeLabel);
+}
+
+void ListToolWidget::closeEvent(QCloseEvent *event)
+{
+    m_runner->stopAndWait(-1);
+    SearchToolWidget::closeEvent(event);
+}
 
 void ListToolWidget::placeParts(QWidget *bar, QWidget *view, TableWidgetCopyContents *table,
                                 const QStringList &resultTables)

@@ -11,13 +11,20 @@
 namespace lexmera {
 
 struct Params;
+class SearchWorkerRunner;
 class TableWidgetCopyContents;
 
 class ListToolWidget : public SearchToolWidget
 {
     Q_OBJECT
 public:
-    using SearchToolWidget::SearchToolWidget;
+    // TIMELABEL: the text before a run's seconds in the status line.
+    ListToolWidget(const QString &label, QWidget *parent, const QString &timeLabel,
+                   const QString &corpusPath = QString());
+
+    // The end of a run of m_runner: the table back at its first row, then
+    // finishRun with the tab's time label.
+    void threadFinished();
 
     // A new target forgets that a search left result tables.
     void setCorpusPath(const QString &path) override;
@@ -47,12 +54,18 @@ protected:
     // alternative of PARAMS's query has more positions than SIZE, else empty.
     static QString lengthRefusal(const Params &params, int size, const QString &message);
 
+    // Stops the tab's run and waits for it, then the frame's close.
+    void closeEvent(QCloseEvent *event) override;
+
     // Set when a search delivered its result tables, cleared by a new target.
     bool m_hasResult = false;
+    // Runs the tab's searches, one at a time, each in a thread of its own.
+    SearchWorkerRunner *const m_runner;
 
 private:
     TableWidgetCopyContents *m_table = nullptr;
     QStringList m_resultTables;
+    QString m_timeLabel;
 };
 
 } // namespace lexmera

@@ -31,9 +31,8 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating cluster results)
 } // namespace
 
 Cluster::Cluster(QWidget *mainWindow, const QString &corpusPath)
-    : ListToolWidget(QStringLiteral("Cluster"), mainWindow, corpusPath),
-      m_controller(new cluster::Controller(this)), m_viewer(new cluster::Viewer(this)),
-      m_runner(new SearchWorkerRunner(this))
+    : ListToolWidget(QStringLiteral("Cluster"), mainWindow, kTimeLabel, corpusPath),
+      m_controller(new cluster::Controller(this)), m_viewer(new cluster::Viewer(this))
 {
     qRegisterMetaType<ClusterResult>();
     placeParts(m_controller, m_viewer, m_viewer->tableWidget,
@@ -41,7 +40,6 @@ Cluster::Cluster(QWidget *mainWindow, const QString &corpusPath)
     connect(m_controller, &SearchBarFrame::signalStart, this, &Cluster::findHitsAI);
     connect(m_viewer, &cluster::Viewer::doubleClickAction, this,
             [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
-    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Cluster::threadFinished);
 }
 
 Cluster::~Cluster() = default;
@@ -126,22 +124,6 @@ void Cluster::showResults(const ClusterResult &result)
     shown.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
     m_hasResult = true;
     m_viewer->show_results(shown);
-}
-
-void Cluster::threadFinished()
-{
-    if (QPushButton *start = startButton(); start && !isAiRunning())
-        start->setEnabled(true);
-    TableWidgetCopyContents *table = m_viewer->tableWidget;
-    table->selectRow(0);
-    table->clearSelection();
-    finishRun(kTimeLabel);
-}
-
-void Cluster::closeEvent(QCloseEvent *event)
-{
-    m_runner->stopAndWait(-1);
-    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

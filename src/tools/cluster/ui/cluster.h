@@ -39,7 +39,6 @@ public:
 
     void findHits() override;
     void showResults(const ClusterResult &result);
-    void threadFinished();
     QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
@@ -54,13 +53,9 @@ public:
     // text.
     QString refusalOf(const Records &records) const;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     cluster::Controller *m_controller;
     cluster::Viewer *m_viewer;
-    SearchWorkerRunner *m_runner;
 };
 
 } // namespace lexmera

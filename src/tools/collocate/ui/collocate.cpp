@@ -25,9 +25,8 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating collocate result
 } // namespace
 
 Collocate::Collocate(QWidget *mainWindow, const QString &corpusPath)
-    : ListToolWidget(QStringLiteral("Collocate"), mainWindow, corpusPath),
-      m_controller(new collocate::Controller(this)), m_viewer(new collocate::Viewer(this)),
-      m_runner(new SearchWorkerRunner(this))
+    : ListToolWidget(QStringLiteral("Collocate"), mainWindow, kTimeLabel, corpusPath),
+      m_controller(new collocate::Controller(this)), m_viewer(new collocate::Viewer(this))
 {
     qRegisterMetaType<CollocateResult>();
     placeParts(m_controller, m_viewer, m_viewer->tableWidget,
@@ -37,7 +36,6 @@ Collocate::Collocate(QWidget *mainWindow, const QString &corpusPath)
             [this](const QString &collocate, const QString &ids) {
                 emit doubleClickAction(collocate, ids);
             });
-    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Collocate::threadFinished);
 }
 
 Collocate::~Collocate() = default;
@@ -119,20 +117,6 @@ void Collocate::showResults(const CollocateResult &result)
 {
     m_hasResult = true;
     m_viewer->show_results(result);
-}
-
-void Collocate::threadFinished()
-{
-    TableWidgetCopyContents *table = m_viewer->tableWidget;
-    table->selectRow(0);
-    table->clearSelection();
-    finishRun(kTimeLabel);
-}
-
-void Collocate::closeEvent(QCloseEvent *event)
-{
-    m_runner->stopAndWait(-1);
-    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

@@ -41,7 +41,6 @@ public:
 
     void findHits() override;
     void showResults(const CollocateResult &result);
-    void threadFinished();
     QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
@@ -53,13 +52,9 @@ public:
     };
     Records buildRecords() const;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     collocate::Controller *m_controller;
     collocate::Viewer *m_viewer;
-    SearchWorkerRunner *m_runner;
 };
 
 } // namespace lexmera

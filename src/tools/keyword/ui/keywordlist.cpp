@@ -30,9 +30,8 @@ const QStringList Keywordlist::AVAILABLE_SOURCES = {
 
 Keywordlist::Keywordlist(QWidget *mainWindow, const QString &tarCorpusPath,
                          const QString &refCorpusPath)
-    : ListToolWidget(QStringLiteral("Keyword"), mainWindow),
-      m_controller(new keyword::Controller(this)), m_viewer(new keyword::Viewer(this)),
-      m_runner(new SearchWorkerRunner(this))
+    : ListToolWidget(QStringLiteral("Keyword"), mainWindow, kTimeLabel),
+      m_controller(new keyword::Controller(this)), m_viewer(new keyword::Viewer(this))
 {
     qRegisterMetaType<KeywordSearchResult>();
     setTarCorpusPath(tarCorpusPath);
@@ -42,7 +41,6 @@ Keywordlist::Keywordlist(QWidget *mainWindow, const QString &tarCorpusPath,
     connect(m_controller, &SearchBarFrame::signalStart, this, &Keywordlist::findHitsAI);
     connect(m_viewer, &keyword::Viewer::doubleClickAction, this,
             [this](const QVariant &value) { emit doubleClickAction(value); });
-    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Keywordlist::threadFinished);
 }
 
 Keywordlist::~Keywordlist() = default;
@@ -265,22 +263,6 @@ void Keywordlist::showResults(const KeywordSearchResult &result)
     m_viewer->show_results(
         shown,
         keyword_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());
-}
-
-void Keywordlist::threadFinished()
-{
-    if (QPushButton *start = startButton(); start && !isAiRunning())
-        start->setEnabled(true);
-    TableWidgetCopyContents *table = m_viewer->tableWidget;
-    table->selectRow(0);
-    table->clearSelection();
-    finishRun(kTimeLabel);
-}
-
-void Keywordlist::closeEvent(QCloseEvent *event)
-{
-    m_runner->stopAndWait(-1);
-    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

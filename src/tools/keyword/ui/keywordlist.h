@@ -67,7 +67,6 @@ public:
 
     void findHits() override;
     void showResults(const KeywordSearchResult &result);
-    void threadFinished();
     QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
@@ -83,15 +82,11 @@ public:
     // The first of the four guards that refuses a start, or empty text.
     QString guardRefusal() const;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void updateAvailableSources();
 
     keyword::Controller *m_controller;
     keyword::Viewer *m_viewer;
-    SearchWorkerRunner *m_runner;
 };
 
 } // namespace lexmera

@@ -29,16 +29,14 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating ngram results): 
 } // namespace
 
 Ngram::Ngram(QWidget *mainWindow, const QString &corpusPath)
-    : ListToolWidget(QStringLiteral("N-Gram"), mainWindow, corpusPath),
-      m_controller(new ngram::Controller(this)), m_viewer(new ngram::Viewer(this)),
-      m_runner(new SearchWorkerRunner(this))
+    : ListToolWidget(QStringLiteral("N-Gram"), mainWindow, kTimeLabel, corpusPath),
+      m_controller(new ngram::Controller(this)), m_viewer(new ngram::Viewer(this))
 {
     qRegisterMetaType<NgramResult>();
     placeParts(m_controller, m_viewer, m_viewer->tableWidget, {});
     connect(m_controller, &SearchBarFrame::signalStart, this, &Ngram::findHitsAI);
     connect(m_viewer, &ngram::Viewer::doubleClickAction, this,
             [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
-    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Ngram::threadFinished);
 }
 
 Ngram::~Ngram()
@@ -148,24 +146,10 @@ void Ngram::showResults(const NgramResult &result)
                            Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"), 1000000));
 }
 
-void Ngram::threadFinished()
-{
-    TableWidgetCopyContents *table = m_viewer->tableWidget;
-    table->selectRow(0);
-    table->clearSelection();
-    finishRun(kTimeLabel);
-}
-
 void Ngram::endRuns()
 {
     m_runner->stopAndWait(-1);
     endAiRequest();
-}
-
-void Ngram::closeEvent(QCloseEvent *event)
-{
-    endRuns();
-    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

@@ -46,7 +46,6 @@ public:
 
     void findHits() override;
     void showResults(const NgramResult &result);
-    void threadFinished();
     QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
@@ -63,9 +62,6 @@ public:
     // N-gram size of the last started search; unset before the first.
     std::optional<int> current_ngram_size;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     // Stops the search and waits for it; ends a running AI request's
     // transfer and waits for its thread.
@@ -73,7 +69,6 @@ private:
 
     ngram::Controller *m_controller;
     ngram::Viewer *m_viewer;
-    SearchWorkerRunner *m_runner;
 };
 
 } // namespace lexmera

@@ -32,9 +32,8 @@ const QString kTimeLabel = QStringLiteral("Time taken (creating word list result
 } // namespace
 
 Wordlist::Wordlist(QWidget *mainWindow, const QString &corpusPath)
-    : ListToolWidget(QStringLiteral("Word"), mainWindow, corpusPath),
-      m_controller(new wordlist::Controller(this)), m_viewer(new wordlist::Viewer(this)),
-      m_runner(new SearchWorkerRunner(this))
+    : ListToolWidget(QStringLiteral("Word"), mainWindow, kTimeLabel, corpusPath),
+      m_controller(new wordlist::Controller(this)), m_viewer(new wordlist::Viewer(this))
 {
     qRegisterMetaType<WordListResult>();
     placeParts(m_controller, m_viewer, m_viewer->tableWidget,
@@ -42,7 +41,6 @@ Wordlist::Wordlist(QWidget *mainWindow, const QString &corpusPath)
     connect(m_controller, &SearchBarFrame::signalStart, this, &Wordlist::findHitsAI);
     connect(m_viewer, &wordlist::Viewer::doubleClickAction, this,
             [this](const QString &text) { emit doubleClickAction(QVariant(text)); });
-    connect(m_runner, &SearchWorkerRunner::runFinished, this, &Wordlist::threadFinished);
 }
 
 Wordlist::~Wordlist() = default;
@@ -180,22 +178,6 @@ void Wordlist::showResults(const WordListResult &result)
     m_viewer->show_results(
         shown,
         wordlist_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());
-}
-
-void Wordlist::threadFinished()
-{
-    if (QPushButton *start = startButton(); start && !isAiRunning())
-        start->setEnabled(true);
-    TableWidgetCopyContents *table = m_viewer->tableWidget;
-    table->selectRow(0);
-    table->clearSelection();
-    finishRun(kTimeLabel);
-}
-
-void Wordlist::closeEvent(QCloseEvent *event)
-{
-    m_runner->stopAndWait(-1);
-    SearchToolWidget::closeEvent(event);
 }
 
 } // namespace lexmera

@@ -47,7 +47,6 @@ public:
 
     void findHits() override;
     void showResults(const WordListResult &result);
-    void threadFinished();
     QStringList aiGenericFailures() const override;
 
     // The records findHits builds now (for the engine; the reader takes the
@@ -60,13 +59,9 @@ public:
     };
     Records buildRecords() const;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     wordlist::Controller *m_controller;
     wordlist::Viewer *m_viewer;
-    SearchWorkerRunner *m_runner;
 };
 
 } // namespace lexmera
