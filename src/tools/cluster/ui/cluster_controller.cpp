@@ -28,22 +28,15 @@ QLabel *label(const QString &text, bool isBold = true)
     return result;
 }
 
-QSpinBox *spinBox(const QString &name, int maximum)
-{
-    auto *box = named(new QSpinBox, name);
-    box->setRange(1, maximum);
-    return box;
-}
-
 } // namespace
 
 Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 {
     QVBoxLayout *rows = scrollingRows();
     QHBoxLayout *row1 = searchQueryRow();
-    spinBoxClusterMinSize = spinBox(QStringLiteral("spinBoxClusterMinSize"), 25);
-    spinBoxClusterMinFreq = spinBox(QStringLiteral("spinBoxClusterMinFreq"), 9999);
-    spinBoxClusterMinRange = spinBox(QStringLiteral("spinBoxClusterMinRange"), 99999);
+    spinBoxClusterMinSize = namedSpinBox(QStringLiteral("spinBoxClusterMinSize"), 1, 25);
+    spinBoxClusterMinFreq = namedSpinBox(QStringLiteral("spinBoxClusterMinFreq"), 1, 9999);
+    spinBoxClusterMinRange = namedSpinBox(QStringLiteral("spinBoxClusterMinRange"), 1, 99999);
     row1->addWidget(label(QStringLiteral("Cluster Size")));
     row1->addWidget(spinBoxClusterMinSize);
     row1->addWidget(label(QStringLiteral("Min. Freq")));

@@ -15,29 +15,17 @@
 namespace lexmera {
 namespace collocate {
 
-namespace {
-
-QSpinBox *spinBox(const QString &name, int minimum, int maximum, const QString &suffix = {})
-{
-    auto *box = named(new QSpinBox, name);
-    box->setRange(minimum, maximum);
-    box->setSuffix(suffix);
-    return box;
-}
-
-} // namespace
-
 Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 {
     QVBoxLayout *rows = scrollingRows();
     QHBoxLayout *row1 = searchQueryRow();
     spinBoxCollocateSpanFrom =
-        spinBox(QStringLiteral("spinBoxCollocateSpanFrom"), 0, 25, QStringLiteral("L"));
+        namedSpinBox(QStringLiteral("spinBoxCollocateSpanFrom"), 0, 25, QStringLiteral("L"));
     spinBoxCollocateSpanTo =
-        spinBox(QStringLiteral("spinBoxCollocateSpanTo"), 0, 25, QStringLiteral("R"));
+        namedSpinBox(QStringLiteral("spinBoxCollocateSpanTo"), 0, 25, QStringLiteral("R"));
     // 99 is the standard spin-box limit; ranges of documents go much higher.
-    spinBoxCollocateMinFreq = spinBox(QStringLiteral("spinBoxCollocateMinFreq"), 1, 99);
-    spinBoxCollocateMinRange = spinBox(QStringLiteral("spinBoxCollocateMinRange"), 1, 99999);
+    spinBoxCollocateMinFreq = namedSpinBox(QStringLiteral("spinBoxCollocateMinFreq"), 1, 99);
+    spinBoxCollocateMinRange = namedSpinBox(QStringLiteral("spinBoxCollocateMinRange"), 1, 99999);
     row1->addWidget(boldLabel(QStringLiteral("Window Span")));
     row1->addWidget(new QLabel(QStringLiteral("From")));
     row1->addWidget(spinBoxCollocateSpanFrom);

@@ -21,12 +21,10 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     QVBoxLayout *rows = scrollingRows();
     QHBoxLayout *row1 = searchQueryRow();
     row1->addWidget(boldLabel(QStringLiteral("Min. Freq")));
-    spinBoxKeywordMinFreq = named(new QSpinBox, QStringLiteral("spinBoxKeywordMinFreq"));
-    spinBoxKeywordMinFreq->setRange(1, 9999);
+    spinBoxKeywordMinFreq = namedSpinBox(QStringLiteral("spinBoxKeywordMinFreq"), 1, 9999);
     row1->addWidget(spinBoxKeywordMinFreq);
     row1->addWidget(boldLabel(QStringLiteral("Min. Range")));
-    spinBoxKeywordMinRange = named(new QSpinBox, QStringLiteral("spinBoxKeywordMinRange"));
-    spinBoxKeywordMinRange->setRange(1, 99999);
+    spinBoxKeywordMinRange = namedSpinBox(QStringLiteral("spinBoxKeywordMinRange"), 1, 99999);
     row1->addWidget(spinBoxKeywordMinRange);
     row1->addWidget(boldLabel(QStringLiteral("Source")));
     comboBoxSource = named(new QComboBox, QStringLiteral("comboBoxSource"));

@@ -25,13 +25,6 @@ namespace {
 
 const QString kFrequency = QStringLiteral("Frequency");
 
-QSpinBox *spinBox(const QString &name, int minimum, int maximum)
-{
-    auto *box = named(new QSpinBox, name);
-    box->setRange(minimum, maximum);
-    return box;
-}
-
 } // namespace
 
 QStringList sortItems(int size, int openSlots)
@@ -57,10 +50,10 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
 {
     QVBoxLayout *rows = scrollingRows();
     QHBoxLayout *row1 = searchQueryRow();
-    spinBoxNgramSize = spinBox(QStringLiteral("spinBoxNgramSize"), 1, 25);
-    spinBoxOpenSlotSize = spinBox(QStringLiteral("spinBoxOpenSlotSize"), 0, 10);
-    spinBoxNgramMinFreq = spinBox(QStringLiteral("spinBoxNgramMinFreq"), 1, 9999);
-    spinBoxNgramMinRange = spinBox(QStringLiteral("spinBoxNgramMinRange"), 1, 99999);
+    spinBoxNgramSize = namedSpinBox(QStringLiteral("spinBoxNgramSize"), 1, 25);
+    spinBoxOpenSlotSize = namedSpinBox(QStringLiteral("spinBoxOpenSlotSize"), 0, 10);
+    spinBoxNgramMinFreq = namedSpinBox(QStringLiteral("spinBoxNgramMinFreq"), 1, 9999);
+    spinBoxNgramMinRange = namedSpinBox(QStringLiteral("spinBoxNgramMinRange"), 1, 99999);
     row1->addWidget(boldLabel(QStringLiteral("N-Gram Size")));
     row1->addWidget(spinBoxNgramSize);
     row1->addWidget(boldLabel(QStringLiteral("Open Slots")));

@@ -45,12 +45,10 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     QVBoxLayout *rows = scrollingRows();
     QHBoxLayout *row1 = searchQueryRow();
     row1->addWidget(boldLabel(QStringLiteral("Min. Freq")));
-    spinBoxWordMinFreq = named(new QSpinBox, QStringLiteral("spinBoxWordMinFreq"));
-    spinBoxWordMinFreq->setRange(1, 9999);
+    spinBoxWordMinFreq = namedSpinBox(QStringLiteral("spinBoxWordMinFreq"), 1, 9999);
     row1->addWidget(spinBoxWordMinFreq);
     row1->addWidget(boldLabel(QStringLiteral("Min. Range")));
-    spinBoxWordMinRange = named(new QSpinBox, QStringLiteral("spinBoxWordMinRange"));
-    spinBoxWordMinRange->setRange(1, 99999);
+    spinBoxWordMinRange = namedSpinBox(QStringLiteral("spinBoxWordMinRange"), 1, 99999);
     row1->addWidget(spinBoxWordMinRange);
     row1->addStretch();
     rows->addLayout(row1);
