@@ -234,6 +234,34 @@ void SearchBarFrame::applyDialogSettings()
     if (!comboBoxSearchTerm->currentText().isEmpty())
         addSearchItem();
     setupInterface();
+    applyLock();
+}
+
+void SearchBarFrame::applyLock()
+{
+    if (!m_locked)
+        return;
+    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxWords, checkBoxCase,
+                                             checkBoxRegex, checkBoxAdvSearch}) {
+        if (control)
+            control->setEnabled(false);
+    }
+}
+
+void SearchBarFrame::disable_wordlist_controls()
+{
+    m_locked = true;
+    applyLock();
+}
+
+void SearchBarFrame::enable_wordlist_controls()
+{
+    m_locked = false;
+    for (QWidget *control :
+         QList<QWidget *>{comboBoxSearchTerm, checkBoxCase, checkBoxRegex, checkBoxAdvSearch})
+        control->setEnabled(true);
+    toggleRegex();
+    toggleAdvancedSearch(false);
 }
 
 void SearchBarFrame::addSearchItem()

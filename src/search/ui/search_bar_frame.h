@@ -74,9 +74,17 @@ public:
     // refills the dialog and shows it, modal.
     void showAdvSearchDialog();
     // "Apply" in the dialog: the list group's options become the bar's when
-    // the list group is on, the search text joins the history, and the bar
-    // is filled again.
+    // the list group is on, the search text joins the history, the bar is
+    // filled again and the word-list lock applied.
     virtual void applyDialogSettings();
+    // A target imported from word lists has no text to search: while locked,
+    // the search box, "Words", "Case", "Regex" and "Adv Search" stay disabled,
+    // also through the dialog's Apply and a bar's set-up (applyLock).
+    void disable_wordlist_controls();
+    // Unlocks them; "Words" and the search box then follow "Regex" and
+    // "Adv Search" again.
+    void enable_wordlist_controls();
+    bool wordlistControlsLocked() const { return m_locked; }
     // The search box's text becomes the first history item (duplicates kept).
     void addSearchItem();
     // Empties the search text; the history stays.
@@ -114,6 +122,11 @@ protected:
     void setupConnections();
     // The bar's own reaction to a changed control (before the tab's).
     virtual void updateInterface(QWidget *control);
+    // Disables the locked controls again while the word-list lock is on.
+    void applyLock();
+
+private:
+    bool m_locked = false;
 };
 
 } // namespace lexmera

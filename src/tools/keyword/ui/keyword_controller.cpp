@@ -94,34 +94,5 @@ void Controller::set_source_enabled(bool enabled)
     comboBoxSource->setEnabled(enabled);
 }
 
-void Controller::applyLock()
-{
-    if (!m_locked)
-        return;
-    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxWords, checkBoxCase,
-                                             checkBoxRegex, checkBoxAdvSearch})
-        control->setEnabled(false);
-}
-
-void Controller::disable_wordlist_controls()
-{
-    m_locked = true;
-    applyLock();
-}
-
-void Controller::enable_wordlist_controls()
-{
-    m_locked = false;
-    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxWords, checkBoxCase,
-                                             checkBoxRegex, checkBoxAdvSearch})
-        control->setEnabled(true);
-}
-
-void Controller::applyDialogSettings()
-{
-    SearchBarFrame::applyDialogSettings();
-    applyLock();
-}
-
 } // namespace keyword
 } // namespace lexmera

@@ -38,17 +38,9 @@ public:
     // With signals blocked: the item with exactly SOURCE, if any.
     void set_source(const QString &source);
     void set_source_enabled(bool enabled);
-    void disable_wordlist_controls();
-    void enable_wordlist_controls();
-    bool wordlistControlsLocked() const { return m_locked; }
-    void applyDialogSettings() override;
 
 protected:
     void updateInterface(QWidget *control) override;
-
-private:
-    void applyLock();
-    bool m_locked = false;
 };
 
 } // namespace keyword

@@ -95,36 +95,5 @@ void Controller::set_sort_by_options()
     controllers.set(QStringLiteral("comboBoxWordSortBy"), shown);
 }
 
-void Controller::applyLock()
-{
-    for (QWidget *control : QList<QWidget *>{comboBoxSearchTerm, checkBoxWords, checkBoxCase,
-                                             checkBoxRegex, checkBoxAdvSearch}) {
-        if (control && m_locked)
-            control->setEnabled(false);
-    }
-}
-
-void Controller::disable_wordlist_controls()
-{
-    m_locked = true;
-    applyLock();
-}
-
-void Controller::enable_wordlist_controls()
-{
-    m_locked = false;
-    for (QWidget *control :
-         QList<QWidget *>{comboBoxSearchTerm, checkBoxCase, checkBoxRegex, checkBoxAdvSearch})
-        control->setEnabled(true);
-    toggleRegex();
-    toggleAdvancedSearch(false);
-}
-
-void Controller::applyDialogSettings()
-{
-    SearchBarFrame::applyDialogSettings();
-    applyLock();
-}
-
 } // namespace wordlist
 } // namespace lexmera

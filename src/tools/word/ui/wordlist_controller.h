@@ -31,14 +31,6 @@ public:
     // The sort labels of Preferences.comboBoxListType (either written form);
     // the chosen label stays when offered, else the first becomes the setting.
     void set_sort_by_options();
-    void disable_wordlist_controls();
-    void enable_wordlist_controls();
-    bool wordlistControlsLocked() const { return m_locked; }
-    void applyDialogSettings() override;
-
-private:
-    void applyLock();
-    bool m_locked = false;
 };
 
 // The sort labels a list type offers (display or lower-case form), in order.
