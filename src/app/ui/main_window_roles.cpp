@@ -54,9 +54,12 @@ void loadPane(CorpusListViewer *pane, const QString &path)
 MainWindow::~MainWindow()
 {
     // An upgrade cannot be stopped; it is waited for so that its thread is
-    // not destroyed while it runs.
-    if (corpus_upgrade_thread)
+    // not destroyed while it runs. Its thread's loop is ended here too: the
+    // queued quit at the worker's end may not have been delivered yet.
+    if (corpus_upgrade_thread) {
+        corpus_upgrade_thread->quit();
         corpus_upgrade_thread->wait();
+    }
 }
 
 void MainWindow::connectCorpusRoleChanges()
