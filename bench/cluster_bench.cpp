@@ -33,17 +33,6 @@ void printInt(const char *name, int64_t value)
     std::printf("%s: %lld\n", name, static_cast<long long>(value));
 }
 
-QString option(QStringList &args, const QString &name, const QString &fallback)
-{
-    const int i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    const QString value = args.at(i + 1);
-    args.removeAt(i + 1);
-    args.removeAt(i);
-    return value;
-}
-
 bool flag(QStringList &args, const QString &name)
 {
     return args.removeAll(name) > 0;
@@ -61,9 +50,9 @@ template <class Worker> void printWarnings(Worker &worker)
 int runCluster(const QStringList &arguments)
 {
     QStringList args = arguments;
-    const int size = option(args, "--size", "3").toInt();
-    const QString position = option(args, "--position", "left");
-    const QString listType = option(args, "--list-type", "type");
+    const int size = takeBenchOption(args, "--size", "3").toInt();
+    const QString position = takeBenchOption(args, "--position", "left");
+    const QString listType = takeBenchOption(args, "--list-type", "type");
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench cluster DB TERM [--size N] [--position P] "
                              "[--list-type T]\n");
@@ -98,10 +87,10 @@ int runNgram(const QStringList &arguments)
 {
     QStringList args = arguments;
     NgramParams np;
-    np.ngram_size = option(args, "--size", "2").toInt();
-    np.list_type = option(args, "--list-type", "type");
+    np.ngram_size = takeBenchOption(args, "--size", "2").toInt();
+    np.list_type = takeBenchOption(args, "--list-type", "type");
     NgramSearchParams p;
-    p.open_slots = option(args, "--open-slots", "0").toInt();
+    p.open_slots = takeBenchOption(args, "--open-slots", "0").toInt();
     const bool rebuild = flag(args, "--rebuild");
     np.only_true_ngrams = flag(args, "--true-ngrams");
     const bool view = flag(args, "--view");

@@ -17,26 +17,11 @@
 
 namespace lexmera::bench {
 
-namespace {
-
-QString takeOption(QStringList &args, const QString &name, const QString &fallback)
-{
-    const int i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    const QString value = args.at(i + 1);
-    args.removeAt(i + 1);
-    args.removeAt(i);
-    return value;
-}
-
-} // namespace
-
 int runKeyword(const QStringList &arguments)
 {
     QStringList args = arguments;
-    const QString source = takeOption(args, "--source", "word");
-    const QString listType = takeOption(args, "--list-type", "type");
+    const QString source = takeBenchOption(args, "--source", "word");
+    const QString listType = takeBenchOption(args, "--list-type", "type");
     const QHash<QString, QString> sources = {
         {"word", "Word"}, {"cluster", "Cluster"}, {"ngram", "N-Gram"}, {"collocate", "Collocate"}};
     if (args.size() < 2 || args.size() > 3 || !sources.contains(source)) {

@@ -17,17 +17,6 @@ namespace lexmera::bench {
 
 namespace {
 
-QString takeOption(QStringList &args, const QString &name, const QString &fallback)
-{
-    const int i = args.indexOf(name);
-    if (i < 0 || i + 1 >= args.size())
-        return fallback;
-    const QString value = args.at(i + 1);
-    args.removeAt(i + 1);
-    args.removeAt(i);
-    return value;
-}
-
 struct PlotRun
 {
     std::optional<PlotSearchResult> result;
@@ -62,8 +51,8 @@ PlotRun runOnce(const QString &db, const QString &term, const QString &set, bool
 int runPlot(const QStringList &arguments)
 {
     QStringList args = arguments;
-    const QString set = takeOption(args, "--set", "-1");
-    const QString overlayTerm = takeOption(args, "--overlay", QString());
+    const QString set = takeBenchOption(args, "--set", "-1");
+    const QString overlayTerm = takeBenchOption(args, "--overlay", QString());
     const bool fullRegex = args.removeAll("--full-regex") > 0;
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench plot DB TERM [--set N] [--overlay TERM2] "

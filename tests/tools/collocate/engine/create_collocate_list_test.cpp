@@ -5,6 +5,7 @@
 // rounding, and runs that end with a warning.
 #include <gtest/gtest.h>
 
+#include "../../../search/worker_signals.h"
 #include "../../word/word_test_corpora.h"
 #include "corpus/sqlite_db.h"
 #include "tools/collocate/engine/create_collocate_list.h"
@@ -22,24 +23,13 @@
 namespace lexmera {
 namespace {
 
-struct BuildLog
-{
-    QStringList warnings;
-    QList<int> progress;
-    QStringList times;
-    int finished = 0;
-};
+using BuildLog = testing::WorkerSignals;
 
 BuildLog runBuilder(const CollocateParams &params, const ContextParams &context = {})
 {
     BuildLog log;
     CreateCollocateList builder(params, context, SQLParams{});
-    QObject::connect(&builder, &SearchWorker::signalWarning,
-                     [&](const QString &w) { log.warnings << w; });
-    QObject::connect(&builder, &SearchWorker::signalProgress, [&](int v) { log.progress << v; });
-    QObject::connect(&builder, &SearchWorker::signalTime,
-                     [&](const QString &label, double) { log.times << label; });
-    QObject::connect(&builder, &SearchWorker::signalFinished, [&] { ++log.finished; });
+    log.follow(builder);
     builder.start();
     return log;
 }

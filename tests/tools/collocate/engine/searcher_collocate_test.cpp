@@ -3,6 +3,7 @@
 // warning.
 #include <gtest/gtest.h>
 
+#include "../../../search/worker_signals.h"
 #include "../../word/word_test_corpora.h"
 #include "tools/collocate/engine/searcher_collocate.h"
 
@@ -13,28 +14,19 @@
 namespace lexmera {
 namespace {
 
-struct WorkerLog
+struct WorkerLog : testing::WorkerSignals
 {
     std::optional<CollocateResult> result;
     int results = 0;
-    QStringList warnings;
-    QList<int> progress;
-    QStringList times;
-    int finished = 0;
 };
 
 WorkerLog runWorker(const CollocateParams &params, const ContextParams &context = {})
 {
     WorkerLog log;
     SearcherCollocate worker(params, context, SQLParams{});
+    log.follow(worker);
     QObject::connect(&worker, &SearcherCollocate::signalResult,
                      [&](const CollocateResult &) { ++log.results; });
-    QObject::connect(&worker, &SearchWorker::signalWarning,
-                     [&](const QString &w) { log.warnings << w; });
-    QObject::connect(&worker, &SearchWorker::signalProgress, [&](int v) { log.progress << v; });
-    QObject::connect(&worker, &SearchWorker::signalTime,
-                     [&](const QString &label, double) { log.times << label; });
-    QObject::connect(&worker, &SearchWorker::signalFinished, [&] { ++log.finished; });
     log.result = worker.start();
     return log;
 }

@@ -5,6 +5,7 @@
 // a failing reference run that leaves the previous keyword list in place.
 #include <gtest/gtest.h>
 
+#include "../../../search/worker_signals.h"
 #include "../../word/word_test_corpora.h"
 #include "corpus/sqlite_db.h"
 #include "keyword_formulas.h"
@@ -17,12 +18,9 @@ namespace {
 
 using namespace keyword_test;
 
-struct KeywordRun
+struct KeywordRun : testing::WorkerSignals
 {
     std::optional<KeywordSearchResult> result;
-    QStringList warnings, times;
-    QList<int> progress;
-    int finished = 0;
 };
 
 QStringList tableRows(const QString &path, const QString &sql)
@@ -93,12 +91,7 @@ protected:
     {
         KeywordRun r;
         SearcherKeywordList worker(k, p, context, sql, refSql);
-        QObject::connect(&worker, &SearchWorker::signalWarning,
-                         [&](const QString &w) { r.warnings << w; });
-        QObject::connect(&worker, &SearchWorker::signalTime,
-                         [&](const QString &label, double) { r.times << label; });
-        QObject::connect(&worker, &SearchWorker::signalProgress, [&](int v) { r.progress << v; });
-        QObject::connect(&worker, &SearchWorker::signalFinished, [&] { ++r.finished; });
+        r.follow(worker);
         r.result = worker.start();
         return r;
     }
