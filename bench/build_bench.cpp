@@ -6,7 +6,7 @@
 // against.
 #include "bench_figures.h"
 
-#include "app/walk_file_paths.h"
+#include "base/walk_file_paths.h"
 #include "corpus/corpus_creator.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/schema.h"

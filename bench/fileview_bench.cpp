@@ -10,7 +10,7 @@
 //   lexmera-bench fileview DB DOC_ID TERM [--full-regex]
 #include "bench_figures.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/sqlite_db.h"
 #include "tools/file/engine/searcher_file.h"
 #include "tools/file/ui/file.h"

@@ -1,9 +1,9 @@
 // Entry of Lexmera: sets the platform switches the interface libraries read
 // when they load, starts the application and the main window, and runs the
 // one event loop; the process exits with the loop's code.
-#include "app/global.h"
-#include "app/ui/main_window.h"
-#include "app/ui/setup_main.h"
+#include "app/main_window.h"
+#include "app/setup_main.h"
+#include "base/global.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 #include "ai/ai_search_worker.h"
 
 #include "ai/chat_ai_engine.h"
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QRegularExpression>
 

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "ai/ai_params.h"
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QObject>
 #include <QString>

@@ -5,8 +5,8 @@
 
 #include "ai/openai_compatible_client.h"
 #include "ai/token_counts.h"
-#include "app/api_key_store.h"
-#include "app/http_client.h"
+#include "base/api_key_store.h"
+#include "base/http_client.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

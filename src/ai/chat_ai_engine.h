@@ -10,7 +10,7 @@
 //
 // The OpenAI-compatible requests live in chat_ai_engine.cpp, Claude in
 // chat_ai_engine_claude.cpp, the llamafile server in llamafile_server.cpp;
-// HTTP goes through app/http_client.h.
+// HTTP goes through base/http_client.h.
 //
 // Threads: build on the interface thread (or pass the settings copy), then
 // run in one worker thread; stop_response may come from any thread. The
@@ -18,9 +18,9 @@
 #pragma once
 
 #include "ai/ai_params.h"
-#include "app/get_base_names.h"
-#include "app/global.h"
-#include "app/settings_class.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
+#include "base/settings_class.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

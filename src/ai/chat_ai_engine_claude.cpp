@@ -3,8 +3,8 @@
 #include "ai/chat_ai_engine.h"
 
 #include "ai/token_counts.h"
-#include "app/api_key_store.h"
-#include "app/http_client.h"
+#include "base/api_key_store.h"
+#include "base/http_client.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-// The system credential store as a CredentialStore (app/api_key_store.h):
+// The system credential store as a CredentialStore (base/api_key_store.h):
 // QtKeychain over the Secret Service (libsecret) on Linux, the Keychain on
 // macOS and the Credential Manager on Windows. The plain-file fallback of
 // QtKeychain stays off: without a reachable store every call fails and the
@@ -6,7 +6,7 @@
 // loop; interface thread only.
 #pragma once
 
-#include "app/api_key_store.h"
+#include "base/api_key_store.h"
 
 namespace lexmera {
 

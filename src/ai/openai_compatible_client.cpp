@@ -3,7 +3,7 @@
 // event.
 #include "ai/openai_compatible_client.h"
 
-#include "app/http_client.h"
+#include "base/http_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

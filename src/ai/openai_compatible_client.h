@@ -7,7 +7,7 @@
 // Threads: one object serves one thread; calls block until the reply ends.
 #pragma once
 
-#include "app/http_client.h"
+#include "base/http_client.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -6,7 +6,7 @@
 // registering SQL functions is left to each worker.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/sqlite_db.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 // the lexicon, the metadata and the media; finally the rename into place.
 #include "corpus/corpus_creator.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/convert/text_codec.h"
 #include "corpus/corpus_creator_temp_file.h"
 #include "corpus/corpus_creator_tokenizer.h"

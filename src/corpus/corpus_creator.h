@@ -8,7 +8,7 @@
 // corpus of that name as it was. Indexes are the indexer's business.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/corpus_info.h"
 #include "corpus/media_attach.h"
 #include "corpus/tokens/tokens.h"

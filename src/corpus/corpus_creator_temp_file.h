@@ -8,7 +8,7 @@
 // listing (remove_stale_build_files). Used by the corpus creators.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 // connection, inside its transaction, on one thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/corpus_creator_tokenizer.h"
 #include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"

@@ -16,7 +16,7 @@
 //     database's indexes (names are compared, definitions are not).
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/sqlite_db.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // reading it back; see corpus_info.h.
 #include "corpus/corpus_info.h"
 
-#include "app/whole_number.h"
+#include "base/whole_number.h"
 #include "corpus/connection.h"
 #include "corpus/schema.h"
 #include "corpus/version.h"

@@ -24,7 +24,7 @@
 //     media are attached) unless the record sets them.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/sqlite_db.h"
 
 #include <QPair>

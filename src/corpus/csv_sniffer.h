@@ -5,7 +5,7 @@
 // double-quote convention is the reader's. Pure functions, any thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/csv_reader.h"
 
 #include <QChar>

@@ -16,7 +16,7 @@
 // its own); DataTableExportJob runs it in a thread for the interface.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/sqlite_db.h"
 
 #include <QHash>

@@ -6,7 +6,7 @@
 // the creator calls attach_auto_detected_media inside its one transaction.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/srt.h"
 
 #include <QHash>

@@ -24,7 +24,7 @@
 // commit nothing.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QVariant>

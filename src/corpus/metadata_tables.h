@@ -6,7 +6,7 @@
 // inside its one transaction; commit, rollback and showing reports are its.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/csv_reader.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // next free name. Any thread; the first function reads the folder listing.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

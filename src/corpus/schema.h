@@ -61,7 +61,7 @@
 //      its text without gap or overlap.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/sqlite_db.h"
 
 #include <QString>

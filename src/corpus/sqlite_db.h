@@ -8,7 +8,7 @@
 // interrupt(), which any thread may call to stop a running statement.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 // All functions are pure (parse_srt_file reads one file) and thread-safe.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QVector>

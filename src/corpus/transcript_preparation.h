@@ -7,7 +7,7 @@
 // step. The creator owns one object per build, on its worker thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/media_attach.h"
 #include "corpus/srt.h"
 #include "corpus/whisper_transcriber.h"

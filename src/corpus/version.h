@@ -6,7 +6,7 @@
 // Every function here is pure and may be called from any thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QVariant>

@@ -6,7 +6,7 @@
 // Blocking; call from a worker thread, never the interface thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 // tool call it on the interface thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "manager/library_entry.h"
 #include "manager/library_preferences.h"
 

@@ -5,7 +5,7 @@
 // thread; no widgets.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QString>

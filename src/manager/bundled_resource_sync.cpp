@@ -2,7 +2,7 @@
 // bundled_resource_sync.h.
 #include "manager/bundled_resource_sync.h"
 
-#include "app/whole_number.h"
+#include "base/whole_number.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 #include "manager/resource_library.h"

@@ -4,7 +4,7 @@
 // thread; it opens its own short-lived read-only connection.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QPair>
 #include <QString>

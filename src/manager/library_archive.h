@@ -7,7 +7,7 @@
 // benchmark call these; any thread, no widgets.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "manager/library_files.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 // on the interface thread; the library benchmark calls it too.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "manager/library_preferences.h"
 
 #include <QMap>

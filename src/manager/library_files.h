@@ -4,7 +4,7 @@
 // on the interface thread and show the messages; nothing here asks the user.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

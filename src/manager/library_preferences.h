@@ -5,8 +5,8 @@
 // network I/O.
 #pragma once
 
-#include "app/get_base_names.h"
-#include "app/result.h"
+#include "base/get_base_names.h"
+#include "base/result.h"
 #include "manager/resource_library.h"
 
 #include <QString>

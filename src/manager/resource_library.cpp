@@ -1,7 +1,7 @@
 // Resource catalogue manifests and family addresses; see resource_library.h.
 #include "manager/resource_library.h"
 
-#include "app/whole_number.h"
+#include "base/whole_number.h"
 
 #include <QDir>
 #include <QFile>

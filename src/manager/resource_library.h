@@ -6,7 +6,7 @@
 // does no network or library I/O of its own beyond reading one manifest file.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QMap>
 #include <QString>

@@ -4,7 +4,7 @@
 // gives the total for the percentages.
 #include "manager/url_downloader.h"
 
-#include "app/http_client.h"
+#include "base/http_client.h"
 #include "manager/atomic_file.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "prefs/ai_settings.h"
 
 #include "ai/chat_ai_engine.h"
-#include "app/api_key_store.h"
-#include "app/get_base_names.h"
-#include "app/global.h"
+#include "base/api_key_store.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
 #include "widgets/bold_label.h"
 #include "widgets/settings_io.h"
 

@@ -7,7 +7,7 @@
 // Threads: any thread; nothing here keeps state.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QDateTime>
 #include <QJsonObject>

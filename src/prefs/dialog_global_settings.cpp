@@ -1,7 +1,7 @@
 // Construction of the global settings dialog and its standard pages.
 #include "prefs/dialog_global_settings.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "prefs/ai_settings.h"
 #include "prefs/global_pref_colors.h"
 #include "prefs/global_pref_direction.h"

@@ -1,7 +1,7 @@
 // The Colors page: swatches painted by style sheet and the colour dialog.
 #include "prefs/global_pref_colors.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // The Language Direction page: one group box with the pair and "Arabic".
 #include "prefs/global_pref_direction.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

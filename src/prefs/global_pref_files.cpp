@@ -1,7 +1,7 @@
 // The Files page: path view, corpus file types and encoding errors.
 #include "prefs/global_pref_files.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "widgets/checkable_list.h"
 #include "widgets/settings_io.h"
 

@@ -1,7 +1,7 @@
 // The Stoplist/Allowlist page: switches, word lists and their inputs.
 #include "prefs/global_pref_filters.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/convert/text_codec.h"
 #include "widgets/file_io_gui.h"
 

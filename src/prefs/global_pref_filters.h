@@ -7,7 +7,7 @@
 // Interface thread only.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "prefs/framed_settings_page.h"
 
 #include <QSet>

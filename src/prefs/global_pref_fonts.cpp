@@ -3,7 +3,7 @@
 // widget font would be overridden by it.
 #include "prefs/global_pref_fonts.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "widgets/settings_io.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The Restore Settings page: one group box with the Yes/No pair.
 #include "prefs/global_pref_restore.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QGroupBox>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 // The Searches page: two group boxes of read-only, centred fields.
 #include "prefs/global_pref_searches.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // The Statistics page: two right-aligned spin boxes with thousands separators.
 #include "prefs/global_pref_statistics.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QGridLayout>
 #include <QLabel>

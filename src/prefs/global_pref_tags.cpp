@@ -1,7 +1,7 @@
 // The Tags page: the list-type box and "Set for all tools".
 #include "prefs/global_pref_tags.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 // The form, the category list and the page switching of the settings dialogs.
 #include "prefs/settings_dialog.h"
 
-#include "app/get_base_names.h"
-#include "app/global.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
 #include "widgets/web_grip_splitter.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // The display filters of the result viewers.
 #include "search/display_filters.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QVector>
 

@@ -6,7 +6,7 @@
 // Turning matches into hits is left to the KWIC, Plot and File View workers.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // QueryAST; turning values and wildcards into SQL is the query compiler's job.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

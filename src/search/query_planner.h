@@ -6,7 +6,7 @@
 // older path. Workers add their own SELECT lists, joins and result tables.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "search/params.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 // with "_".
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "search/params.h"
 #include "search/query_compiler_ast.h"
 #include "search/query_parser_ast.h"

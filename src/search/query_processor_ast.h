@@ -6,7 +6,7 @@
 // warning per refused term) and the EXISTS condition of a context search.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "search/query_processor.h"
 
 #include <QSet>

@@ -5,7 +5,7 @@
 // here, so the two write the same SQL.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "search/query_compiler_ast.h"
 #include "search/query_parser_ast.h"
 

@@ -5,7 +5,7 @@
 // warning flag) lives with the connection it is registered on.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // thread for a tab. The workers' own tables and statements stay with them.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/sqlite_db.h"
 #include "search/regexp_function.h"
 

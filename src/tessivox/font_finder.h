@@ -7,7 +7,7 @@
 // configuration, which fontconfig initialises once.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 
 #include <QString>
 #include <QStringList>

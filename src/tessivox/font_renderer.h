@@ -9,7 +9,7 @@
 // object of its own).
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

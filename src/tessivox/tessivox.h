@@ -12,7 +12,7 @@
 // calls generate.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tessivox/placed_index.h"
 #include "tessivox/word_box.h"
 

@@ -3,8 +3,8 @@
 // natural_sort); this file only asks the user and remembers folders.
 #include "widgets/file_io_gui.h"
 
-#include "app/natural_sort.h"
-#include "app/walk_file_paths.h"
+#include "base/natural_sort.h"
+#include "base/walk_file_paths.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -3,8 +3,8 @@
 // display text of visible rows is worked out, on demand.
 #include "widgets/file_list.h"
 
-#include "app/natural_sort.h"
-#include "app/walk_file_paths.h"
+#include "base/natural_sort.h"
+#include "base/walk_file_paths.h"
 
 #include <QApplication>
 #include <QClipboard>

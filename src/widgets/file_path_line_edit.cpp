@@ -2,7 +2,7 @@
 // field as it was and warns.
 #include "widgets/file_path_line_edit.h"
 
-#include "app/walk_file_paths.h"
+#include "base/walk_file_paths.h"
 #include "widgets/file_list.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // chooses the view, shows the page and handles the fallback.
 #include "widgets/markdown_web_dialog.h"
 
-#include "app/get_base_names.h"
-#include "app/global.h"
-#include "app/markdown_html.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
+#include "base/markdown_html.h"
 #include "widgets/settings_io.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // an OK button; the font follows the interface font of Global.Fonts.
 #include "widgets/message_box_scroll.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "widgets/dialog_geometry.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // back the page size and the row range to show.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QPair>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The shared result view of the list tabs.
 #include "widgets/result_list_viewer.h"
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"

@@ -4,7 +4,7 @@
 // control's other receivers (Qt's internal ones, the owner's handlers) stay.
 #include "widgets/settings_io.h"
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 #include "widgets/term_list.h"
 
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 // Interface thread only.
 #pragma once
 
-#include "app/result.h"
-#include "app/settings_class.h"
+#include "base/result.h"
+#include "base/settings_class.h"
 
 #include <QObject>
 #include <QPointer>

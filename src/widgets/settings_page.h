@@ -8,7 +8,7 @@
 // Interface thread only.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QWidget>
 

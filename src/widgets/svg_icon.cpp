@@ -2,7 +2,7 @@
 // one colour and the result is rendered onto a transparent square.
 #include "widgets/svg_icon.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,7 +3,7 @@
 // row is copied back into the term list and reported like any change.
 #include "widgets/term_list.h"
 
-#include "app/natural_sort.h"
+#include "base/natural_sort.h"
 
 #include <QApplication>
 #include <QClipboard>

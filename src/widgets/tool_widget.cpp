@@ -1,7 +1,7 @@
 // Defaults of the tool widget contract.
 #include "widgets/tool_widget.h"
 
-#include "app/http_client.h"
+#include "base/http_client.h"
 #include "corpus/data_table_export_job.h"
 
 #include <QVBoxLayout>

@@ -4,8 +4,8 @@
 // they have; an operation a tab lacks keeps the base's "does nothing" form.
 #pragma once
 
-#include "app/result.h"
-#include "app/settings_class.h"
+#include "base/result.h"
+#include "base/settings_class.h"
 
 #include <QImage>
 #include <QPointer>

@@ -6,8 +6,8 @@
 
 #include "../fake_http_server.h"
 #include "ai/chat_ai_engine.h"
-#include "app/api_key_store.h"
-#include "app/global.h"
+#include "base/api_key_store.h"
+#include "base/global.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 // kept out of every text, LM Studio, and verified HTTPS.
 #include "ai/chat_ai_engine.h"
 
-#include "../app/https_test_server.h"
+#include "../base/https_test_server.h"
 #include "../test_files.h"
 #include "ai/token_counts.h"
 #include "ai_test_support.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "../fake_http_server.h"
-#include "app/api_key_store.h"
-#include "app/global.h"
+#include "base/api_key_store.h"
+#include "base/global.h"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 // without a session bus the store refuses and the key stays for the run.
 #include "ai/keychain_credential_store.h"
 
-#include "app/api_key_store.h"
-#include "app/global.h"
+#include "base/api_key_store.h"
+#include "base/global.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "corpus/corpus_index_state.h"
 
 #include "../test_files.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/sqlite_db.h"
 
 #include <QDir>

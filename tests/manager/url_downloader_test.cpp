@@ -6,7 +6,7 @@
 // at the target untouched and no ".part" file behind.
 #include "manager/url_downloader.h"
 
-#include "../app/https_test_server.h"
+#include "../base/https_test_server.h"
 #include "../fake_http_server.h"
 #include "ftp_test_server.h"
 

@@ -8,8 +8,8 @@
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
 #include "ai/chat_ai_engine.h"
-#include "app/api_key_store.h"
-#include "app/global.h"
+#include "base/api_key_store.h"
+#include "base/global.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -15,7 +15,7 @@
 #include "prefs/global_pref_tags.h"
 
 #include "../manager/ui/user_answers.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "widgets/checkable_list.h"
 #include "widgets/web_grip_splitter.h"
 

@@ -3,7 +3,7 @@
 #include "prefs/dialog_global_settings.h"
 #include "prefs/dialog_tool_settings.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "prefs/global_pref_tags.h"
 #include "prefs/placeholder_settings_page.h"
 #include "tools/kwic/engine/kwic_settings.h"

@@ -3,7 +3,7 @@
 #include "widgets/file_io_gui.h"
 
 #include "../test_files.h"
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QApplication>
 #include <QDir>

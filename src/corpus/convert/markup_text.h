@@ -5,7 +5,7 @@
 // converters. Thread-safe: each call has its own parser context.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 // Pure functions: no state between calls, safe from any thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QString>

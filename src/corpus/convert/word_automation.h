@@ -6,7 +6,7 @@
 // One object serves one conversion on one thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

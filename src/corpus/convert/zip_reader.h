@@ -6,7 +6,7 @@
 // archive is closed with the object. One reader belongs to one thread at a time.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,7 +9,7 @@
 // when it starts a build.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QStringList>

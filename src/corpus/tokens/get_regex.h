@@ -4,7 +4,7 @@
 // callable from any thread with the caller's own record.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/tokens/tokens.h"
 
 #include <QString>

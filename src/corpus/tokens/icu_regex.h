@@ -8,7 +8,7 @@
 // call makes its own matcher, so one IcuRegex may be used from several threads.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

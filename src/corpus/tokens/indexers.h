@@ -12,7 +12,7 @@
 // or shared read-only between threads (each call makes its own matcher).
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/tokens/icu_regex.h"
 
 #include <QString>

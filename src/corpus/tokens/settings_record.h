@@ -7,7 +7,7 @@
 // Interface thread for the live classes; the functions themselves are pure.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QStringList>

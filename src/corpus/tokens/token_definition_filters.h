@@ -6,7 +6,7 @@
 // a time; the creator and the token definition dialog each own theirs.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "corpus/tokens/icu_regex.h"
 #include "corpus/tokens/tokens.h"
 

@@ -9,7 +9,7 @@
 // control names.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QStringList>

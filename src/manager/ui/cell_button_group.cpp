@@ -1,8 +1,8 @@
 // Row of named controls in a library tree cell; see cell_button_group.h.
 #include "manager/ui/cell_button_group.h"
 
-#include "app/get_base_names.h"
-#include "app/global.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
 #include "manager/ui/widget_download.h"
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"

@@ -1,7 +1,7 @@
 // Progress ring; see circle_progress_widget.h.
 #include "manager/ui/circle_progress_widget.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // The closing message of a corpus build.
 #include "manager/ui/corpus_created_message.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The headword list preview.
 #include "manager/ui/headword_preview_dialog.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/convert/text_codec.h"
 #include "widgets/dialog_geometry.h"
 #include "widgets/table_widget_copy_contents.h"

@@ -6,7 +6,7 @@
 // basic-options page. Interface thread only.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 #include "ui_widget_gen_pref_tokens.h"
 
 #include <QDialog>

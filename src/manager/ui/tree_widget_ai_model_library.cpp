@@ -1,7 +1,7 @@
 // AI model library tree; see tree_widget_ai_model_library.h.
 #include "manager/ui/tree_widget_ai_model_library.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "manager/ai_model_entries.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_toggle_push_button.h"

@@ -7,7 +7,7 @@
 // post-show set-up. Interface thread only.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 #include "manager/library_entry.h"
 #include "manager/library_preferences.h"
 

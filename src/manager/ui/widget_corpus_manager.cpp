@@ -1,7 +1,7 @@
 // The corpus manager window.
 #include "manager/ui/widget_corpus_manager.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "manager/ui/widget_library_manager.h"
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_word_list_corpus_builder.h"

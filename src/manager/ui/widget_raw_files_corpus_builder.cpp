@@ -2,7 +2,7 @@
 // corpora, and the creator and indexer runs.
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/corpus_indexer.h"
 #include "corpus/quick_corpus.h"
 #include "corpus/tokens/builder_preferences.h"

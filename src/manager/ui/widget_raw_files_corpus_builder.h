@@ -8,7 +8,7 @@
 // the per-user "corpora/user" folder. Interface thread only.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 #include "corpus/corpus_creator.h"
 #include "manager/build_inputs.h"
 

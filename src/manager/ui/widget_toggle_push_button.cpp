@@ -1,7 +1,7 @@
 // Two-state icon button; see widget_toggle_push_button.h.
 #include "manager/ui/widget_toggle_push_button.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "widgets/svg_icon.h"
 
 namespace lexmera {

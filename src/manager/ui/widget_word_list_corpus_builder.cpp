@@ -1,7 +1,7 @@
 // The word-list builder page and its simple and advanced imports.
 #include "manager/ui/widget_word_list_corpus_builder.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/quick_corpus.h"
 #include "corpus/tokens/builder_preferences.h"
 #include "manager/ui/corpus_created_message.h"

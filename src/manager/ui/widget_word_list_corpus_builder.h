@@ -8,7 +8,7 @@
 // Interface thread only.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 #include "corpus/wordlist_creator.h"
 #include "ui_manager_complex_wordlist_options.h"
 #include "ui_manager_simple_wordlist_options.h"

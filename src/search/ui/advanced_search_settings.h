@@ -12,7 +12,7 @@
 //     keep them.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 namespace lexmera {
 namespace dialog_adv_search_settings {

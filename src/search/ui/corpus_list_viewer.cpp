@@ -3,7 +3,7 @@
 // corpus_list_viewer.h.
 #include "search/ui/corpus_list_viewer.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/connection.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/corpus_metadata_dialog.h"

@@ -1,8 +1,8 @@
 // The two Advanced Search dialogs on their Designer forms.
 #include "search/ui/dialog_adv_search.h"
 
-#include "app/get_base_names.h"
-#include "app/global.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "ui_dialog_adv_search.h"
 #include "ui_dialog_adv_search_list_search_only.h"

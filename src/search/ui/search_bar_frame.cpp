@@ -1,7 +1,7 @@
 // Shared search-bar behaviour.
 #include "search/ui/search_bar_frame.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "search/full_regex_processor.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/dialog_adv_search.h"

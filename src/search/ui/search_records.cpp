@@ -1,8 +1,8 @@
 // Shared filling of the search records.
 #include "search/ui/search_records.h"
 
-#include "app/global.h"
-#include "app/settings_class.h"
+#include "base/global.h"
+#include "base/settings_class.h"
 #include "search/doc_filter_manager.h"
 #include "search/sql_term.h"
 

@@ -4,7 +4,7 @@
 // also when they name the file in another letter case or through a link.
 #include "manager/ui/tree_widget_ai_model_library.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_download.h"
 #include "manager/ui/widget_toggle_push_button.h"

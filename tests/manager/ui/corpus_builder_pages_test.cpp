@@ -5,7 +5,7 @@
 
 #include "../../corpus/statement_rows.h"
 #include "../../test_files.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/sqlite_db.h"
 #include "corpus/tokens/builder_preferences.h"

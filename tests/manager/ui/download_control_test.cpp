@@ -7,7 +7,7 @@
 // the AI model manager stopping its downloads when it closes.
 #include "manager/ui/widget_download.h"
 
-#include "../../app/ui/test_base_names.h"
+#include "../../app/test_base_names.h"
 #include "../../fake_http_server.h"
 #include "../library_test_corpus.h"
 #include "manager/library_preferences.h"

@@ -3,7 +3,7 @@
 #include "manager/ui/token_settings.h"
 
 #include "../../test_files.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/tokens/tokens.h"
 #include "manager/ui/headword_preview_dialog.h"
 #include "user_answers.h"

@@ -4,7 +4,7 @@
 // row, clearing, and the metadata dialog's debounced filter.
 #include "search/ui/corpus_list_viewer.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/sqlite_db.h"
 #include "pane_test_corpora.h"
 #include "search/doc_filter_manager.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "ai/ai_params.h"
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QVector>

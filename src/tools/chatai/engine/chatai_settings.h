@@ -6,7 +6,7 @@
 // label "ChatAI".
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QStringList>

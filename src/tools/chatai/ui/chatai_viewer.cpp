@@ -1,7 +1,7 @@
 // The ChatAI transcript view.
 #include "tools/chatai/ui/chatai_viewer.h"
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 // the term position (mirrored in right-to-left text) and the sort key.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 

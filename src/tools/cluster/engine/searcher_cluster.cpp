@@ -2,8 +2,8 @@
 // ranked read and the file count.
 #include "tools/cluster/engine/searcher_cluster.h"
 
-#include "app/global.h"
-#include "app/json_writer.h"
+#include "base/global.h"
+#include "base/json_writer.h"
 #include "corpus/connection.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"

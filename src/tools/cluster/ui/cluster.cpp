@@ -1,7 +1,7 @@
 // The "Cluster" tab widget.
 #include "tools/cluster/ui/cluster.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/corpus_info.h"
 #include "corpus/data_table_export.h"
 #include "corpus/list_types.h"

@@ -7,7 +7,7 @@
 // a "Sort by" item.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The Collocate run: the list builder, then the ranked read of its table.
 #include "tools/collocate/engine/searcher_collocate.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/collocate/engine/create_collocate_list.h"
 
 namespace lexmera {

@@ -1,7 +1,7 @@
 // The "Collocate" tab widget.
 #include "tools/collocate/ui/collocate.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"
 #include "search/worker_kit.h"

@@ -1,7 +1,7 @@
 // The Collocate tab's result view.
 #include "tools/collocate/ui/collocate_viewer.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "search/display_filters.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "widgets/table_widget_copy_contents.h"

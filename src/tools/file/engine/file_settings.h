@@ -3,7 +3,7 @@
 // built-in defaults. The settings file stores both under the tab label.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 namespace lexmera {
 namespace file_settings {

@@ -1,7 +1,7 @@
 // The "File View" tab widget.
 #include "tools/file/ui/file.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/corpus_info.h"
 #include "corpus/list_types.h"
 #include "search/ui/advanced_search_settings.h"

@@ -4,7 +4,7 @@
 // label. Also the sort key of each "Sort by" choice.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 namespace lexmera {
 namespace keyword_settings {

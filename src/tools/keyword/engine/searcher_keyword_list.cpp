@@ -1,7 +1,7 @@
 #include "tools/keyword/engine/searcher_keyword_list.h"
 
-#include "app/global.h"
-#include "app/json_writer.h"
+#include "base/global.h"
+#include "base/json_writer.h"
 #include "corpus/corpus_info.h"
 #include "corpus/list_types.h"
 #include "tools/cluster/engine/cluster_settings.h"

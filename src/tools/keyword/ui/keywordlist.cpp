@@ -1,7 +1,7 @@
 // The "Keyword" tab widget.
 #include "tools/keyword/ui/keywordlist.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/corpus_info.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"

@@ -14,7 +14,7 @@
 // checkboxCollapseKPFGroups.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 

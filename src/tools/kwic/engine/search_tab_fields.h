@@ -5,7 +5,7 @@
 // engine can use it without linking the KWIC engine.
 #pragma once
 
-#include "app/settings_class.h"
+#include "base/settings_class.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // The "KWIC" tab widget.
 #include "tools/kwic/ui/kwic.h"
 
-#include "app/api_key_store.h"
-#include "app/dot_env.h"
-#include "app/global.h"
+#include "base/api_key_store.h"
+#include "base/dot_env.h"
+#include "base/global.h"
 #include "corpus/corpus_info.h"
 #include "corpus/list_types.h"
 #include "corpus/media_tables.h"

@@ -1,7 +1,7 @@
 // The KWIC cell painters.
 #include "tools/kwic/ui/kwic_delegates.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

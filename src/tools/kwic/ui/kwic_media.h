@@ -10,7 +10,7 @@
 // Interface thread only.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tools/kwic/ui/kwic_display_row.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 // KWIC records from the KWIC settings.
 #include "tools/kwic/ui/kwic_records.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"
 #include "tools/kwic/engine/kwic_settings.h"

@@ -1,7 +1,7 @@
 // The KWIC result viewer.
 #include "tools/kwic/ui/kwic_viewer.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_delegates.h"
 #include "tools/kwic/ui/kwic_table_widget.h"

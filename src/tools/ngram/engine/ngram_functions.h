@@ -6,7 +6,7 @@
 // thread that owns the connection.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // file count and the ranked read into column-wise rows.
 #include "tools/ngram/engine/searcher_ngram.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "search/bar_split.h"
 #include "search/query_parser_ast.h"
 #include "search/query_planner.h"

@@ -1,7 +1,7 @@
 // The open-slot dialog of the N-Gram tab.
 #include "tools/ngram/ui/open_slot_viewer_dialog.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "widgets/dialog_geometry.h"
 #include "widgets/table_widget_copy_contents.h"
 

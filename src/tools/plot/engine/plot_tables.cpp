@@ -1,7 +1,7 @@
 // The Plot worker's tables; see plot_tables.h.
 #include "tools/plot/engine/plot_tables.h"
 
-#include "app/json_writer.h"
+#include "base/json_writer.h"
 #include "corpus/sqlite_db.h"
 #include "tools/plot/engine/plot_stats.h"
 

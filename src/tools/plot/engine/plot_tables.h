@@ -9,7 +9,7 @@
 // The thread that owns the connection.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tools/plot/engine/plot_params.h"
 #include "tools/plot/engine/plot_values.h"
 

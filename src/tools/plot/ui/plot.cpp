@@ -1,7 +1,7 @@
 // The "Plot" tab widget.
 #include "tools/plot/ui/plot.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/data_table_export.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"

@@ -1,7 +1,7 @@
 // The Plot table view; see plot_viewer.h.
 #include "tools/plot/ui/plot_viewer.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "widgets/table_widget_copy_contents.h"
 

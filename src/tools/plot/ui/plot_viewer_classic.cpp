@@ -1,7 +1,7 @@
 // The Plot graphic view; see plot_viewer_classic.h.
 #include "tools/plot/ui/plot_viewer_classic.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/plot/engine/plot_settings.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // of the counting road.
 #include "tools/word/engine/searcher_wordlist.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/connection.h"
 #include "corpus/corpus_info.h"
 #include "search/query_planner.h"

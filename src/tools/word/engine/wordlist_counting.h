@@ -11,7 +11,7 @@
 // grouped statement's. The thread that owns the connection.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tools/word/engine/wordlist_list_types.h"
 
 #include <QByteArray>

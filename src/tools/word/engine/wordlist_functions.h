@@ -7,7 +7,7 @@
 // formatSummary. The thread that owns the connection.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QVector>

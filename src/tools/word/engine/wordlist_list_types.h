@@ -4,7 +4,7 @@
 // statement: the engine and the reader refuse it. Pure; any thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The `wordlist` and `wordlist_info` tables.
 #include "tools/word/engine/wordlist_tables.h"
 
-#include "app/json_writer.h"
+#include "base/json_writer.h"
 #include "corpus/sqlite_db.h"
 
 namespace lexmera {

@@ -16,7 +16,7 @@
 // that owns the connection.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "tools/word/engine/wordlist_list_types.h"
 #include "tools/word/engine/wordlist_params.h"
 

@@ -1,7 +1,7 @@
 // The "Word" tab widget.
 #include "tools/word/ui/wordlist.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/corpus_info.h"
 #include "corpus/data_table_export.h"
 #include "corpus/list_types.h"

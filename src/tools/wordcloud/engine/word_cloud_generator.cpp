@@ -3,7 +3,7 @@
 // drawing on the worker thread (start).
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/tokens/icu_regex.h"
 #include "corpus/tokens/tokens.h"
 #include "tessivox/font_finder.h"

@@ -12,8 +12,8 @@
 // be called from any thread.
 #pragma once
 
-#include "app/get_base_names.h"
-#include "app/result.h"
+#include "base/get_base_names.h"
+#include "base/result.h"
 #include "tessivox/tessivox.h"
 
 #include <QHash>

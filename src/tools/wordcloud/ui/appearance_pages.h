@@ -7,7 +7,7 @@
 // Start. The tool box fills their slow lists lazily. Interface thread only.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 
 #include <QColor>
 #include <QStringList>

@@ -10,7 +10,7 @@
 // modal boxes shown at once.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -8,7 +8,7 @@
 // their controls to the Wordcloud Controllers. Interface thread only.
 #pragma once
 
-#include "app/get_base_names.h"
+#include "base/get_base_names.h"
 #include "widgets/tool_widget.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "tools/wordcloud/ui/wordcloud_tool.h"
 
 #include "ai/ai_search_worker.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 #include "tools/wordcloud/ui/appearance_pages.h"

@@ -4,7 +4,7 @@
 #include "tools/chatai/engine/chatai_conversation.h"
 
 #include "ai/token_counts.h"
-#include "app/global.h"
+#include "base/global.h"
 
 #include <gtest/gtest.h>
 

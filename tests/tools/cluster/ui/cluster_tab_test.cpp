@@ -3,9 +3,9 @@
 // order, a sort change that starts a search, a real run with its table and
 // jump, and the viewer's filters on any slot, columns, normalised values and
 // pages.
-#include "../../../app/ui/saved_results.h"
-#include "../../../app/ui/tab_test_kit.h"
-#include "app/global.h"
+#include "../../../app/saved_results.h"
+#include "../../../app/tab_test_kit.h"
+#include "base/global.h"
 #include "search/display_filters.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/cluster/engine/cluster_settings.h"

@@ -4,10 +4,10 @@
 // "Invert Order" does not, the ranks of every sort key with ties from a real
 // run, the worker's time passed on, the jump payload, and the viewer's
 // headers, filters and pages.
-#include "../../../app/ui/saved_results.h"
-#include "../../../app/ui/tab_test_kit.h"
-#include "../../../app/ui/test_base_names.h"
-#include "app/global.h"
+#include "../../../app/saved_results.h"
+#include "../../../app/tab_test_kit.h"
+#include "../../../app/test_base_names.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/collocate/ui/collocate.h"

@@ -6,7 +6,7 @@
 #include "../file_test_corpora.h"
 
 #include "../../../manager/ui/user_answers.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/file/engine/file_settings.h"
 #include "tools/file/ui/file.h"

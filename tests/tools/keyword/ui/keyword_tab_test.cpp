@@ -4,8 +4,8 @@
 // target and its release, an unreadable corpus, the four start guards, the
 // restart on a new sort order, and the viewer's columns, filters,
 // normalised values, pages and jumps.
-#include "../../../app/ui/tab_test_kit.h"
-#include "app/global.h"
+#include "../../../app/tab_test_kit.h"
+#include "base/global.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/cluster/engine/cluster_settings.h"

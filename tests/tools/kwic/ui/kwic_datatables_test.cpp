@@ -4,7 +4,7 @@
 #include "kwic_ui_corpora.h"
 
 #include "../../../corpus/zip_entries.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/data_table_export.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_controller.h"

@@ -5,7 +5,7 @@
 // segments; the gallery's images of a page; and the display path.
 #include "kwic_media_fixtures.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/kwic/ui/kwic_media_lookup.h"
 #include "tools/kwic/ui/media/media_paths.h"
 

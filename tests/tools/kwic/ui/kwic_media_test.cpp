@@ -4,7 +4,7 @@
 // the browser or the embedded player, and the gallery that follows the page.
 #include "kwic_media_fixtures.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/kwic/ui/kwic_media.h"

@@ -2,7 +2,7 @@
 // colour dialog (confirmed and cancelled), edits in force without Apply,
 // Reset to the values last shown, Apply's key.
 #include "../../../manager/ui/user_answers.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/list_types.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_settings_viewer.h"

@@ -5,7 +5,7 @@
 #include "kwic_ui_corpora.h"
 
 #include "../../../manager/ui/user_answers.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/kwic/engine/kwic_settings.h"

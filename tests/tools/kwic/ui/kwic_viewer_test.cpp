@@ -2,7 +2,7 @@
 // under database paging, Delete and Shift+Delete, jump payloads and
 // right-to-left columns.
 #include "../../../manager/ui/user_answers.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_delegates.h"
 #include "tools/kwic/ui/kwic_table_widget.h"

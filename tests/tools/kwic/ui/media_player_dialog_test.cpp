@@ -4,7 +4,7 @@
 // written by the test.
 #include "kwic_media_fixtures.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/kwic/ui/media/media_audio_dialog.h"
 #include "tools/kwic/ui/media/media_player_backend.h"
 #include "tools/kwic/ui/media/media_video_dialog.h"

@@ -4,7 +4,7 @@
 // the system browser, both replaced by recorders.
 #include "kwic_media_fixtures.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/kwic/ui/media/media_image_dialog.h"
 #include "tools/kwic/ui/media/media_image_gallery_dialog.h"
 #include "tools/kwic/ui/media/media_youtube_dialog.h"

@@ -6,11 +6,11 @@
 // and double-click); clearing and a search without hits forgetting the old
 // rows; and closing while an AI request waits on the service.
 #include "../../../ai/fake_lm_studio.h"
-#include "../../../app/ui/saved_results.h"
-#include "../../../app/ui/tab_test_kit.h"
-#include "../../../app/ui/test_base_names.h"
+#include "../../../app/saved_results.h"
+#include "../../../app/tab_test_kit.h"
+#include "../../../app/test_base_names.h"
 #include "../../word/word_test_corpora.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/ngram/ui/ngram.h"

@@ -5,7 +5,7 @@
 // view shown, clear, and the jump values of a click on a hit line with an
 // overlay, the same from either view, and from a corpus without plots.
 #include "../plot_test_corpus.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "plot_view_items.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/plot/engine/plot_settings.h"

@@ -3,7 +3,7 @@
 // right), and a mouse press at a scene point.
 #pragma once
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/plot/engine/plot_params.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot_graphics.h"

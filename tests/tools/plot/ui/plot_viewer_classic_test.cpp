@@ -5,7 +5,7 @@
 // zoom; none for an empty scene or one too large for an image).
 #include "plot_view_items.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot_viewer_classic.h"
 

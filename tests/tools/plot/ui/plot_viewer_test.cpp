@@ -4,7 +4,7 @@
 // restarting, the click probe of the clickable scene, and zoom on x only.
 #include "plot_view_items.h"
 
-#include "app/global.h"
+#include "base/global.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot_viewer.h"
 #include "widgets/table_widget_copy_contents.h"

@@ -2,10 +2,10 @@
 // entry with a fake worker, the busy guard, history on Enter only, Words
 // under Regex, the settings page, sort choices per list type, the lock for
 // word-list corpora, columns, filters, pages and the normalised values.
-#include "../../../app/ui/saved_results.h"
-#include "../../../app/ui/tab_test_kit.h"
+#include "../../../app/saved_results.h"
+#include "../../../app/tab_test_kit.h"
 #include "../word_test_corpora.h"
-#include "app/global.h"
+#include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"

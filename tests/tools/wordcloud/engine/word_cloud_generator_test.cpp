@@ -2,7 +2,7 @@
 // colours, fonts, masks, right-to-left forms and the warnings of start. SVG
 // masks and the fixed-pitch font fallback need a QGuiApplication, so this
 // program has its own entry.
-#include "app/global.h"
+#include "base/global.h"
 #include "corpus/tokens/tokens.h"
 #include "tessivox/font_finder.h"
 #include "tools/wordcloud/engine/colormaps.h"

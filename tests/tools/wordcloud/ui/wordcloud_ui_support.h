@@ -5,8 +5,8 @@
 #pragma once
 
 #include "../../../ai/fake_lm_studio.h"
-#include "app/get_base_names.h"
-#include "app/global.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 #include "widgets/tool_widget.h"
 

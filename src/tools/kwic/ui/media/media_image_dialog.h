@@ -4,7 +4,7 @@
 // thread.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // Display paths of media files.
 #include "tools/kwic/ui/media/media_paths.h"
 
-#include "app/global.h"
+#include "base/global.h"
 
 #include <QDir>
 #include <QFileInfo>

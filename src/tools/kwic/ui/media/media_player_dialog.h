@@ -8,7 +8,7 @@
 // Interface thread only.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QDialog>
 #include <QMediaPlayer>

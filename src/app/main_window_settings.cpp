@@ -1,0 +1,135 @@
+// The main window's side of the settings file: the previous run's settings at
+// start, "Restore Default Settings", import and export.
+#include "app/main_window.h"
+
+#include "app/connections.h"
+#include "base/api_key_store.h"
+#include "base/global.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace lexmera {
+
+namespace {
+
+const QString kCustomSettings = QStringLiteral("custom_settings.ini");
+const QString kDefaultSettings = QStringLiteral("default_settings.ini");
+
+} // namespace
+
+ToolSettingsList MainWindow::toolSettingsList()
+{
+    ToolSettingsList list;
+    for (const auto &entry : tools)
+        list.append({entry.first, &entry.second->getSettings()});
+    return list;
+}
+
+void MainWindow::scheduleSettingsRestore()
+{
+    const Status keys = load_api_keys();
+    if (!keys)
+        updateStatusMessage(QStringLiteral("WARNING: ") + keys.error().text());
+    const Result<QString> custom = getBaseNames.get_writable_path(kCustomSettings);
+    if (custom && QFileInfo::exists(*custom))
+        QTimer::singleShot(
+            0, this, [this] { restoreSettings(kCustomSettings, QStringLiteral("previous")); });
+    else
+        QTimer::singleShot(0, this, [this] { applyGlobalSettings(); });
+}
+
+void MainWindow::restoreSettings(const QString &relativePath, const QString &notice)
+{
+    QString path = getBaseNames.get_resource_path(relativePath);
+    if (relativePath.contains(QStringLiteral("custom_settings"))) {
+        const Result<QString> writable = getBaseNames.get_writable_path(relativePath);
+        path = writable ? *writable : QString();
+    }
+    const Status loaded = init_load_settings(toolSettingsList(), path, [this](const QString &text) {
+        updateStatusMessage(QStringLiteral("WARNING: ") + text);
+    });
+    if (!loaded) {
+        if (QFileInfo(relativePath).fileName() == kDefaultSettings) {
+            QMessageBox::warning(this, QStringLiteral("Warning"),
+                                 QStringLiteral("The default settings file could not be loaded. "
+                                                "The internal settings will now be used. See the "
+                                                "error below.\n\n") +
+                                     loaded.error().text());
+            return;
+        }
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("The custom settings file could not be loaded. The "
+                                            "default settings will now be used. See the error "
+                                            "below.\n\n") +
+                                 loaded.error().text());
+        restoreSettings(kDefaultSettings, QStringLiteral("new"));
+        return;
+    }
+    for (const auto &entry : tools)
+        entry.second->setupInterface();
+    if (connections)
+        connections->setupToolInterfaces();
+    applyGlobalSettings();
+    if (notice == QLatin1String("restore"))
+        showInfoMessage(QStringLiteral("The default settings have been restored."));
+    else if (notice == QLatin1String("previous"))
+        showInfoMessage(QStringLiteral("The previous settings have been restored."));
+}
+
+void MainWindow::importSettings()
+{
+    loadFileIOGUI->setValidExtensions({QStringLiteral(".ini"), QStringLiteral(".INI")});
+    const QString path = loadFileIOGUI->openFile(this, QStringLiteral("Choose the settings file"));
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    importSettingsFile(path);
+}
+
+void MainWindow::importSettingsFile(const QString &path)
+{
+    const Status loaded = init_load_settings(toolSettingsList(), path, [this](const QString &text) {
+        updateStatusMessage(QStringLiteral("WARNING: ") + text);
+    });
+    if (!loaded) {
+        showErrorWarning(QStringLiteral("The settings file could not be loaded."));
+        return;
+    }
+    applyGlobalSettings();
+    applyToolSettings();
+    for (const auto &entry : tools)
+        entry.second->setupInterface();
+    if (connections)
+        connections->setupToolInterfaces();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("The settings have been imported."), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::exportSettings()
+{
+    saveFileIOGUI->setValidExtensions({QStringLiteral(".ini"), QStringLiteral(".INI")});
+    const QString path = saveFileIOGUI->saveFile(this, QStringLiteral("Save Settings"),
+                                                 QStringLiteral("lexmera_settings.ini"));
+    if (path.isEmpty())
+        return;
+    exportSettingsAction(path);
+}
+
+bool MainWindow::exportSettingsAction(const QString &path)
+{
+    const Status saved = init_save_settings(toolSettingsList(), path);
+    if (!saved) {
+        showErrorWarning(
+            QStringLiteral("The settings could not be saved. See the error below:\n\n") +
+            saved.error().text());
+        return false;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("The settings have been saved."), QMessageBox::Ok, this);
+    box.exec();
+    return true;
+}
+
+} // namespace lexmera

@@ -1,0 +1,195 @@
+// A new user's road through the real main window: File > "Open Corpus
+// Manager...", a corpus built from two texts and a metadata table and offered
+// as target corpus; File > "Open File(s) as 'Quick Corpus'..."; a simple
+// word-list import. Every box is answered as a user would.
+#include "app/main_window.h"
+
+#include "../manager/ui/user_answers.h"
+#include "../test_files.h"
+#include "base/global.h"
+#include "corpus/corpus_index_state.h"
+#include "corpus/sqlite_db.h"
+#include "corpus/tokens/builder_preferences.h"
+#include "corpus/tokens/tokens.h"
+#include "manager/library_entry.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_raw_files_corpus_builder.h"
+#include "manager/ui/widget_raw_options.h"
+#include "manager/ui/widget_word_list_corpus_builder.h"
+#include "test_base_names.h"
+#include "widgets/file_list.h"
+#include "widgets/file_path_line_edit.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+QString scalarText(const QString &path, const QString &sql)
+{
+    Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    EXPECT_TRUE(db.ok());
+    if (!db)
+        return QString();
+    const Result<QVariant> value = db->scalar(sql);
+    return value ? value->toString() : QString();
+}
+
+QString corpusInfoText(const QString &path, const QString &column)
+{
+    return scalarText(path, QStringLiteral("SELECT \"%1\" FROM corpus_info").arg(column));
+}
+
+class CorpusManagerRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Global::resetToDefaults();
+        corpusManagerSettings().resetToDefaults();
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("resources");
+        window = std::make_unique<MainWindow>(
+            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window->show();
+        ASSERT_TRUE(window->showPostViewActions());
+        ASSERT_NE(window->corpusManager, nullptr);
+        userFolder = dir.filePath("data/quillbay.lexmera/corpora/user");
+    }
+    void TearDown() override { corpusManagerSettings().resetToDefaults(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    QString userFolder;
+};
+
+TEST_F(CorpusManagerRoadTest, BuildFromTheManagerAndUseAsTarget)
+{
+    const QString a = writeTestFile(dir.filePath("in/a.txt"), "The cat sat.\nThe dog ran.");
+    const QString b = writeTestFile(dir.filePath("in/b.txt"), "A bird sang.");
+    const QString meta =
+        writeTestFile(dir.filePath("in/meta.tsv"), "filename\tgenre\na.txt\tstory\nb.txt\tsong\n");
+
+    window->actionOpen_CorpusManager->trigger();
+    WidgetCorpusManager *manager = window->corpusManager;
+    ASSERT_TRUE(manager->isVisible());
+    EXPECT_EQ(manager->windowTitle(), "Corpus Manager");
+    EXPECT_EQ(window->actionOpen_CorpusManager->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(window->actionCreate_Quick_Corpus->shortcut(), QKeySequence("Ctrl+N"));
+    const QStringList tabs = {manager->tabs->tabText(0), manager->tabs->tabText(1),
+                              manager->tabs->tabText(2)};
+    EXPECT_EQ(tabs, QStringList({"Corpus Library", "Corpus Builder (Files)",
+                                 "Corpus Builder (Word Lists)"}));
+
+    manager->tabs->setCurrentIndex(1);
+    WidgetRawFilesCorpusBuilder *page = manager->widgetRawFilesCorpusBuilder;
+    page->lineEditCorpusName->setText("road test");
+    page->listWidgetFilesList->addFiles({a, b});
+    page->widgetRawOptions->metadataOptions->ui.listWidgetFilesMetadataList->addFiles({meta});
+    EXPECT_EQ(page->widgetRawOptions->metadataOptions->ui.labelFilesMetadataCount->text(), "1");
+
+    qRegisterMetaType<LibraryEntry>();
+    QSignalSpy roles(manager, &WidgetCorpusManager::signalCorpusRoleChanged);
+    QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    UserAnswers answers({"Use as target corpus"});
+    QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
+    ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+        << answers.seen.join("\n").toStdString();
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    EXPECT_EQ(answers.seen[0], "Information: The corpus has been created. View the corpus in "
+                               "the Corpus Library tab.");
+    EXPECT_EQ(created.at(0), QVariantList({"user", "road test.db", "Tar"}));
+
+    const QString corpus = userFolder + "/road test.db";
+    ASSERT_TRUE(QFileInfo::exists(corpus));
+    EXPECT_TRUE(sync_indexed_flag(corpus));
+    EXPECT_EQ(corpusInfoText(corpus, "full_name"), "road test");
+    EXPECT_EQ(corpusInfoText(corpus, "indexer_type"), "type");
+    EXPECT_EQ(corpusInfoText(corpus, "encoding"), "utf_8_sig");
+    // The library applies the pending selection at once: the new corpus
+    // becomes the target through a role change.
+    EXPECT_FALSE(manager->pendingSelection().has_value());
+    ASSERT_FALSE(roles.isEmpty());
+    EXPECT_EQ(roles.last().at(0).toString(), "tar");
+    EXPECT_TRUE(QFileInfo(roles.last().at(1).value<LibraryEntry>().local_path) ==
+                QFileInfo(corpus));
+    EXPECT_FALSE(page->isBuilding());
+    EXPECT_EQ(page->progressBar->value(), 100);
+}
+
+TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
+{
+    writeTestFile(dir.filePath("quick/one.txt"), "alpha beta");
+    writeTestFile(dir.filePath("quick/two.txt"), "beta gamma");
+
+    UserAnswers answers;
+    answers.onDialog = [&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle(), "Choose files to add to your corpus");
+        files->setDirectory(dir.filePath("quick"));
+        files->selectFile("\"one.txt\" \"two.txt\"");
+        QTimer::singleShot(0, files, &QDialog::accept);
+    };
+    WidgetRawFilesCorpusBuilder *page = window->corpusManager->widgetRawFilesCorpusBuilder;
+    QSignalSpy progress(page, &WidgetRawFilesCorpusBuilder::quickCorpusProg);
+    QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    QSignalSpy bar(window->mainProgress, &QProgressBar::valueChanged);
+    window->actionCreate_Quick_Corpus->trigger();
+    ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+        << answers.seen.join("\n").toStdString();
+    EXPECT_EQ(created.at(0), QVariantList({"user", "quick_corpus_1.db", ""}));
+    ASSERT_FALSE(answers.seen.isEmpty());
+    EXPECT_EQ(answers.seen.last(),
+              "Information: A quick corpus (\"quick_corpus_1.db\") has been "
+              "created. The corpus can be viewed in the Corpus Manager library");
+    ASSERT_FALSE(progress.isEmpty()) << "the creator's progress goes to the main bar";
+    EXPECT_EQ(progress.last().at(0).toInt(), 100);
+    // The bar showed the build's end; the role taken in the closing message
+    // then clears the tools and with them the bar.
+    QList<int> shown;
+    for (const QList<QVariant> &value : bar)
+        shown << value.at(0).toInt();
+    EXPECT_TRUE(shown.contains(progress.last().at(0).toInt()));
+
+    const QString corpus = userFolder + "/quick_corpus_1.db";
+    ASSERT_TRUE(QFileInfo::exists(corpus));
+    EXPECT_EQ(corpusInfoText(corpus, "indexer_type"), "word");
+    EXPECT_EQ(corpusInfoText(corpus, "supports_full_regex"), "0");
+    EXPECT_EQ(scalarText(corpus, "SELECT COUNT(*) FROM docs"), "2");
+
+    // No file chosen: the warning, and nothing is built.
+    UserAnswers cancel;
+    window->actionCreate_Quick_Corpus->trigger();
+    EXPECT_EQ(cancel.seen, QStringList{"Warning: No file have been chosen"});
+}
+
+TEST_F(CorpusManagerRoadTest, SimpleWordListImport)
+{
+    const QString list =
+        writeTestFile(dir.filePath("lists/words.tsv"), "type\tfreq\nthe\t10\ncat\t2\n");
+    WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
+    tab->lineEditCorpusName->setText("words");
+    tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+
+    QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
+    UserAnswers answers({"Use as reference corpus"});
+    QTest::mouseClick(tab->widgetSimpleWordListOptions->ui.pushButtonCreateFromSimpleWordlist,
+                      Qt::LeftButton);
+    ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+        << answers.seen.join("\n").toStdString();
+    EXPECT_EQ(created.at(0), QVariantList({"user", "words.db", "Ref"}));
+    EXPECT_EQ(corpusInfoText(userFolder + "/words.db", "format"), "word_list");
+}
+
+} // namespace
+} // namespace lexmera

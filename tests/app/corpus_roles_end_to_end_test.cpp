@@ -1,0 +1,407 @@
+// A new user's road through the corpus roles and the corpus panes of the real
+// main window, with the real resource tree and a fresh per-user folder: Tar
+// and Ref in the corpus library reach the tools and fill the panes, the File
+// menu swaps them, an older corpus is upgraded on offer (or declined), the
+// library's marks follow the roles the tools hold, the metadata filter of a
+// pane follows its corpus through a swap, a word-list target leaves only the
+// Word and Keyword tabs; settings survive a restart, are imported and
+// restored, and closing asks first and is refused during an upgrade.
+#include "app/main_window.h"
+
+#include "../manager/ui/user_answers.h"
+#include "../search/ui/pane_test_corpora.h"
+#include "base/global.h"
+#include "corpus/list_types.h"
+#include "manager/ui/cell_button_group.h"
+#include "manager/ui/tree_widget_library.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_library_manager.h"
+#include "manager/ui/widget_toggle_push_button.h"
+#include "older_corpus.h"
+#include "search/doc_filter_manager.h"
+#include "search/ui/choice_widgets.h"
+#include "search/ui/corpus_list_viewer.h"
+#include "search/ui/corpus_metadata_dialog.h"
+#include "test_base_names.h"
+#include "tools/keyword/ui/keywordlist.h"
+#include "widgets/web_grip_splitter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+// The corpus manager is a modal window itself: it stays open; any other
+// dialog goes to ON_DIALOG, or is rejected.
+void keepManagerOpen(UserAnswers &answers, std::function<void(QDialog *)> onDialog = {})
+{
+    answers.onDialog = [onDialog](QDialog *dialog) {
+        if (qobject_cast<WidgetCorpusManager *>(dialog))
+            return;
+        if (onDialog)
+            onDialog(dialog);
+        else
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+    };
+}
+
+QStringList listed(const CorpusListViewer *pane)
+{
+    QStringList out;
+    for (int i = 0; i < pane->listModelCorpus->rowCount(); ++i)
+        out << pane->listModelCorpus->index(i).data().toString();
+    return out;
+}
+
+// The target pane's share of the corpus splitter (the sizes are scaled to
+// the splitter's height and bounded by the panes' minimum heights).
+double targetShare(const MainWindow &window)
+{
+    const QList<int> sizes = window.splitterCorporaView->sizes();
+    return double(sizes[0]) / (sizes[0] + sizes[1]);
+}
+
+DocFilter storedFilter(const QString &path, const QString &role)
+{
+    return doc_filter_manager().read(
+        [&](const DocFilterStore &s) { return s.get_filter(path, role, false); });
+}
+
+class RoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Global::resetToDefaults();
+        doc_filter_manager().write([](DocFilterStore &s) { s = DocFilterStore(); });
+        ASSERT_TRUE(dir.isValid());
+        start();
+        const Result<QString> folder =
+            window->getBaseNames.get_application_support_path("corpora/user");
+        ASSERT_TRUE(folder.ok());
+        userFolder = *folder;
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->clean_close = true; // no exit steps when the test ends
+        window.reset();
+        doc_filter_manager().write([](DocFilterStore &s) { s = DocFilterStore(); });
+        Global::resetToDefaults();
+    }
+
+    // A main window on the real resource tree and this test's per-user folder.
+    void start()
+    {
+        window = std::make_unique<MainWindow>(
+            qApp,
+            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
+        window->resize(1280, 900);
+        window->show();
+        ASSERT_TRUE(window->showPostViewActions());
+        QCoreApplication::processEvents(); // the settings step of the first turn
+    }
+
+    // Builds NAME.db from TEXTS (and META) and puts it into the user library.
+    QString corpus(const QString &name, const QMap<QString, QByteArray> &texts,
+                   const QByteArray &meta = QByteArray())
+    {
+        const QString built = buildTextCorpus(dir.filePath("build"), name, texts, meta);
+        const QString path = userFolder + "/" + name + ".db";
+        EXPECT_TRUE(QFile::copy(built, path));
+        return path;
+    }
+    QString wordListCorpus(const QString &name)
+    {
+        const QString built = buildWordListCorpus(dir.filePath("build"), name);
+        const QString path = userFolder + "/" + name + ".db";
+        EXPECT_TRUE(QFile::copy(built, path));
+        return path;
+    }
+
+    // The library as the user sees it after opening the corpus manager.
+    TreeWidgetLibrary *library()
+    {
+        window->corpusManager->_ensure_library_tree_loaded();
+        auto *page = qobject_cast<WidgetLibraryManager *>(
+            window->corpusManager->widgetPreBuiltCorpusBuilder);
+        return page ? page->tree_widget : nullptr;
+    }
+    WidgetTogglePushButton *roleButton(const QString &fileName, const QString &role)
+    {
+        QTreeWidgetItem *row = library()->rowForTreePath("user/" + fileName);
+        EXPECT_NE(row, nullptr) << fileName.toStdString();
+        return row ? library()->actionCell(row)->control<WidgetTogglePushButton>(role) : nullptr;
+    }
+    void click(const QString &fileName, const QString &role)
+    {
+        QTest::mouseClick(roleButton(fileName, role), Qt::LeftButton);
+    }
+    // "Tar+Ref" marks of a row, such as "10" for Tar only.
+    std::string marks(const QString &fileName)
+    {
+        return std::string(roleButton(fileName, "Tar")->is_on() ? "1" : "0") +
+               (roleButton(fileName, "Ref")->is_on() ? "1" : "0");
+    }
+
+    ToolWidget *tool(const QString &label) { return window->tools.value(label); }
+    Keywordlist *keyword() { return qobject_cast<Keywordlist *>(tool("Keyword")); }
+
+    QTemporaryDir dir;
+    QString userFolder;
+    std::unique_ptr<MainWindow> window;
+};
+
+const QMap<QString, QByteArray> kTexts = {{"a.txt", "The cat sat."}, {"b.txt", "A dog ran far."}};
+
+TEST_F(RoadTest, RolesFromTheLibraryReachToolsAndPanesAndSwap)
+{
+    const QString alpha = corpus("alpha", kTexts);
+    const QString beta = corpus("beta", {{"c.txt", "Birds sing."}});
+    window->actionOpen_CorpusManager->trigger();
+
+    click("alpha.db", "Tar");
+    EXPECT_EQ(window->tar_corpus_path, alpha);
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "alpha");
+    EXPECT_EQ(window->tarCorpusViewer->labelRange->text(), "2");
+    EXPECT_EQ(window->tarCorpusViewer->labelTokens->text(), "7");
+    EXPECT_EQ(listed(window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
+    EXPECT_GT(targetShare(*window), 0.6);
+    // Every tab takes the target; the chat tab keeps no corpus of its own.
+    for (const QString &label : MainWindow::toolLabels()) {
+        if (label != "Keyword" && label != "ChatAI")
+            EXPECT_EQ(tool(label)->corpus_path, alpha) << label.toStdString();
+    }
+    EXPECT_EQ(keyword()->tarcorpus_path, alpha);
+    EXPECT_EQ(keyword()->refcorpus_path, "");
+    EXPECT_EQ(Global::Tags().toStringList("comboBoxListTypes"), listTypesForIndexerType("type"));
+
+    click("beta.db", "Ref");
+    EXPECT_EQ(keyword()->tarcorpus_path, alpha);
+    EXPECT_EQ(keyword()->refcorpus_path, beta);
+    EXPECT_EQ(tool("KWIC")->corpusPaths(), QStringList{alpha})
+        << "only Keyword takes the reference";
+    EXPECT_EQ(window->refCorpusViewer->labelName->text(), "beta");
+    EXPECT_NEAR(targetShare(*window), 0.5, 0.02);
+
+    window->actionSwap->trigger();
+    EXPECT_EQ(window->tar_corpus_path, beta);
+    EXPECT_EQ(window->ref_corpus_path, alpha);
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "beta");
+    EXPECT_EQ(window->refCorpusViewer->labelName->text(), "alpha");
+    EXPECT_EQ(keyword()->tarcorpus_path, beta);
+    EXPECT_EQ(keyword()->refcorpus_path, alpha);
+    EXPECT_EQ(tool("Word")->corpus_path, beta);
+    EXPECT_EQ(marks("beta.db"), "10") << "the library swapped its marks too";
+    EXPECT_EQ(marks("alpha.db"), "01");
+    window->corpusManager->accept();
+}
+
+TEST_F(RoadTest, AnOlderCorpusIsUpgradedOnOfferAndTheMarksFollowTheHeldRoles)
+{
+    const QString alpha = corpus("alpha", kTexts);
+    corpus("beta", {{"c.txt", "Birds sing."}});
+    const QString older = makeOlderCorpus(corpus("older", kTexts));
+    const QString declined = makeOlderCorpus(corpus("declined", kTexts));
+    window->actionOpen_CorpusManager->trigger();
+    click("alpha.db", "Tar");
+
+    {
+        UserAnswers answers({"Update Database", "OK"});
+        keepManagerOpen(answers);
+        click("older.db", "Tar");
+        ASSERT_TRUE(window->corpus_upgrade_in_progress);
+        EXPECT_EQ(answers.count("Update Corpus Database: The selected target corpus \"older.db\" "
+                                "uses an older Lexmera database format."),
+                  1);
+        // The tools keep the previous target, and so do the library's marks.
+        EXPECT_EQ(window->tar_corpus_path, alpha);
+        EXPECT_EQ(tool("KWIC")->corpus_path, alpha);
+        EXPECT_EQ(marks("alpha.db"), "10");
+        EXPECT_EQ(marks("older.db"), "00");
+        EXPECT_FALSE(window->corpusManager->isEnabled());
+
+        // A corpus offered as reference meanwhile (a build that ends) is dropped.
+        library()->set_selected_role_with_path("user", "beta.db", "Ref");
+        EXPECT_EQ(window->statusWidget->text(),
+                  "Please wait for the corpus database upgrade to finish.");
+        EXPECT_EQ(marks("beta.db"), "00");
+
+        EXPECT_FALSE(window->close());
+        ASSERT_TRUE(window->lastWarningBox());
+        EXPECT_EQ(window->lastWarningBox()->text(),
+                  "Please wait for the corpus database upgrade to finish before closing Lexmera.");
+        EXPECT_TRUE(window->isVisible());
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->tar_corpus_path == older; }, 60000));
+        ASSERT_EQ(answers.count("Corpus Database Updated: "), 1)
+            << answers.seen.join("\n").toStdString();
+        const QString done = answers.seen.filter("Corpus Database Updated: ").first();
+        const QString backup = done.section('\n', 3);
+        EXPECT_TRUE(QFileInfo::exists(backup)) << done.toStdString();
+        EXPECT_TRUE(window->corpusManager->isEnabled());
+    }
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "older");
+    EXPECT_EQ(listed(window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(tool("KWIC")->corpus_path, older);
+    EXPECT_EQ(window->ref_corpus_path, "");
+    EXPECT_EQ(marks("older.db"), "10");
+    EXPECT_EQ(marks("alpha.db"), "00");
+
+    {
+        UserAnswers answers({"Cancel"});
+        keepManagerOpen(answers);
+        click("declined.db", "Tar");
+        EXPECT_EQ(answers.count("Update Corpus Database: "), 1);
+    }
+    EXPECT_FALSE(window->corpus_upgrade_in_progress);
+    EXPECT_EQ(window->tar_corpus_path, "");
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "");
+    EXPECT_EQ(tool("KWIC")->corpus_path, "");
+    EXPECT_EQ(marks("declined.db"), "00") << "no mark for a role the tools do not have";
+    EXPECT_EQ(QDir(userFolder).entryList({"declined*"}, QDir::Files), QStringList{"declined.db"})
+        << "a declined offer leaves no backup";
+    window->corpusManager->accept();
+}
+
+TEST_F(RoadTest, APaneFilterFollowsItsCorpusAndAWordListLeavesWordAndKeyword)
+{
+    const QString meta = corpus(
+        "meta",
+        {{"a.txt", "one two"}, {"b.txt", "three"}, {"c.txt", "four five six"}, {"d.txt", "seven"}},
+        "filename,genre,region\n"
+        "a.txt,news,north\n"
+        "b.txt,fiction,south\n"
+        "c.txt,news,south\n");
+    const QString other = corpus("other", {{"x.txt", "eight nine"}});
+    wordListCorpus("words");
+    window->actionOpen_CorpusManager->trigger();
+
+    // As the library sends it: the role change with the corpus's entry.
+    click("meta.db", "Tar");
+    CorpusListViewer *target = window->tarCorpusViewer;
+    EXPECT_EQ(target->labelName->text(), "meta");
+    EXPECT_EQ(target->labelRange->text(), "4");
+    EXPECT_EQ(target->labelTokens->text(), "7");
+    EXPECT_EQ(listed(target), QStringList({"a.txt", "b.txt", "c.txt", "d.txt"}));
+    EXPECT_GT(targetShare(*window), 0.6) << "575 and 175";
+    click("other.db", "Ref");
+    EXPECT_NEAR(targetShare(*window), 0.5, 0.02);
+
+    // "Show", tick "news", wait for the debounce, close.
+    bool stored = false;
+    UserAnswers answers;
+    keepManagerOpen(answers, [&](QDialog *dialog) {
+        auto *filter = qobject_cast<CorpusMetadataDialog *>(dialog);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->windowTitle(), "Corpus Metadata");
+        for (const auto &list : filter->lists) {
+            if (list.first == "genre")
+                list.second->option_cb("news")->click();
+        }
+        stored = QTest::qWaitFor([&] { return !storedFilter(meta, "target").empty(); }, 5000);
+        filter->pushButtonClose->click();
+    });
+    QTest::mouseClick(target->pushButtonShowMetadata, Qt::LeftButton);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(storedFilter(meta, "target"), DocFilter({{"genre", {"news"}}}));
+    EXPECT_EQ(listed(target), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(target->labelRange->text(), "2");
+    EXPECT_EQ(target->labelTokens->text(), "5");
+    EXPECT_EQ(target->filterBadgeText(), "Filters (1): news");
+
+    window->actionSwap->trigger();
+    CorpusListViewer *reference = window->refCorpusViewer;
+    EXPECT_EQ(reference->corpus_path, meta);
+    EXPECT_EQ(listed(reference), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(reference->filterBadgeText(), "Filters (1): news");
+    EXPECT_EQ(storedFilter(meta, "reference"), DocFilter({{"genre", {"news"}}}));
+    EXPECT_TRUE(storedFilter(meta, "target").empty());
+    EXPECT_EQ(target->corpus_path, other);
+    EXPECT_EQ(target->filterBadgeText(), "No metadata filter");
+
+    click("words.db", "Tar");
+    EXPECT_EQ(listed(target), QStringList{"Word list only"});
+    QStringList enabled;
+    for (int i = 0; i < window->tabWidgetTools->count(); ++i) {
+        if (window->tabWidgetTools->isTabEnabled(i))
+            enabled << window->tabWidgetTools->tabText(i);
+    }
+    EXPECT_EQ(enabled, QStringList({"Word", "Keyword"}));
+    EXPECT_LT(targetShare(*window), 0.4) << "175 and 575: only the reference lists documents";
+
+    click("other.db", "Tar"); // a corpus of texts enables every tab again
+    for (int i = 0; i < window->tabWidgetTools->count(); ++i)
+        EXPECT_TRUE(window->tabWidgetTools->isTabEnabled(i)) << i;
+    window->corpusManager->accept();
+}
+
+TEST_F(RoadTest, SettingsSurviveARestartAndAreImportedAndRestored)
+{
+    Global::Restore().set("radioButtonRestoreYes", true);
+    Global::Files().set("radioButtonFullPath", true);
+    Global::General().set("confirmClose", true);
+    const QString custom =
+        window->getBaseNames.get_application_support_path("custom_settings.ini").value();
+    {
+        UserAnswers no({"No"});
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(no.count(": Are you sure you want to exit?"), 1);
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(custom)) << "No saves nothing";
+    {
+        UserAnswers yes({"Yes", "OK"});
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(yes.count("Information: The settings have been saved."), 1)
+            << yes.seen.join("\n").toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(custom));
+    window.reset();
+
+    Global::resetToDefaults();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->lastInfoBox() != nullptr; }, 10000));
+    EXPECT_EQ(window->lastInfoBox()->text(), "The previous settings have been restored.");
+    EXPECT_TRUE(Global::Files().toBool("radioButtonFullPath"));
+    EXPECT_TRUE(Global::Restore().toBool("radioButtonRestoreYes"));
+
+    // Import: the search bars take the file's shared search text.
+    QComboBox *kwicTerm = tool("KWIC")->searchBar()->findChild<QComboBox *>("comboBoxSearchTerm");
+    ASSERT_NE(kwicTerm, nullptr);
+    Global::Controllers().set("comboBoxSearchTerm", "lantern");
+    const QString exported = dir.filePath("exported.ini");
+    {
+        UserAnswers ok;
+        ASSERT_TRUE(window->exportSettingsAction(exported));
+    }
+    kwicTerm->setCurrentText("other");
+    Global::Files().set("radioButtonFullPath", false);
+    {
+        UserAnswers ok;
+        window->importSettingsFile(exported);
+        EXPECT_EQ(ok.count("Information: The settings have been imported."), 1);
+    }
+    EXPECT_EQ(kwicTerm->currentText(), "lantern");
+    EXPECT_TRUE(Global::Files().toBool("radioButtonFullPath"));
+
+    // "Restore Default Settings": the defaults, the search text included.
+    window->actionRestore_Default_Settings->trigger();
+    ASSERT_TRUE(window->lastInfoBox());
+    EXPECT_EQ(window->lastInfoBox()->text(), "The default settings have been restored.");
+    EXPECT_FALSE(Global::Files().toBool("radioButtonFullPath"));
+    EXPECT_EQ(kwicTerm->currentText(), "");
+}
+
+} // namespace
+} // namespace lexmera

@@ -1,0 +1,117 @@
+// The KWIC tab as a user meets it in the real main window: a target corpus,
+// a term typed and Enter, the status line and time label, the total, a first
+// page with coloured sort columns and KPF values, the next page, a rerun on a
+// preset change, a term list from Advanced Search, and Ctrl+C on two cells.
+#include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "test_base_names.h"
+
+#include "app/main_window.h"
+#include "base/global.h"
+#include "search/ui/advanced_search_settings.h"
+#include "search/ui/dialog_adv_search.h"
+#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/ui/kwic_controller.h"
+#include "tools/kwic/ui/kwic_table_widget.h"
+#include "tools/kwic/ui/kwic_viewer.h"
+#include "widgets/pagination_controller.h"
+#include "widgets/term_list.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace lexmera;
+
+TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
+{
+    Global::resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+    dialog_adv_search_settings::Controllers().resetToDefaults();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("resources");
+    QByteArray text;
+    for (int i = 0; i < 150; ++i)
+        text += (i % 3 ? "a cat sat on the mat today " : "the dog ran to the cat slowly ") +
+                QByteArray::number(i) + " .\n";
+    kwic_ui_test::CorpusSpec spec;
+    spec.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+
+    MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(window.showPostViewActions());
+    window.update_corpus_roles("tar", corpus, QString());
+    auto *kwic = qobject_cast<Kwic *>(window.tools.value("KWIC"));
+    ASSERT_NE(kwic, nullptr);
+    window.tabWidgetTools->setCurrentWidget(kwic);
+    kwic::Controller *bar = kwic->kwicController();
+    kwic::Viewer *viewer = kwic->kwicViewer();
+
+    QTest::keyClicks(bar->comboBoxSearchTerm, "cat");
+    QTest::keyClick(bar->comboBoxSearchTerm, Qt::Key_Return);
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    EXPECT_FALSE(window.statusWidget->text().isEmpty());
+    EXPECT_TRUE(window.statusTimeWidget->text().startsWith("Time taken (creating KWIC results): "));
+    EXPECT_EQ(viewer->labelTotalHits->text(), QString("151"));
+    KwicTableWidget *table = viewer->tableWidget;
+    ASSERT_EQ(table->rowCount(), 100);
+    EXPECT_EQ(table->getHeaders().value(1), QString("KPF"));
+    EXPECT_FALSE(table->item(0, 1)->text().isEmpty());
+    EXPECT_TRUE(table->item(0, 4)->text().contains("<span style=\"color:#ff0000\">"));
+    EXPECT_TRUE(table->item(0, 4)->text().contains("<span style=\"color:#00bb00\">"));
+
+    viewer->paginationController->nextPageButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->shownPageStart() == 101; }, 20000));
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    EXPECT_EQ(table->rowCount(), 51);
+
+    // A new preset reruns the search, now sorted to the left.
+    bar->findChild<QComboBox *>("comboBoxSortOption")->setCurrentText("Sort to left");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwic->pagingRecord()->sort_1 == "L1"; }, 5000));
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    EXPECT_EQ(viewer->shownPageStart(), 1);
+    EXPECT_TRUE(table->item(0, 2)->text().contains("<span style=\"color:#ff0000\">"));
+
+    // A term list from Advanced Search replaces the search box.
+    QTimer::singleShot(0, [&] {
+        auto *dialog = bar->advancedSearchDialog();
+        ASSERT_TRUE(dialog->isVisible());
+        dialog->findChild<QGroupBox *>("groupBoxListSearch")->setChecked(true);
+        dialog_adv_search_settings::Controllers().set("groupBoxListSearch", true);
+        dialog->findChild<QLineEdit *>("lineEditAddSearchItem")->setText("dog");
+        dialog->findChild<QPushButton *>("pushButtonAddSearchItem")->click();
+        dialog->applyButton()->click();
+    });
+    bar->checkBoxAdvSearch->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->comboBoxSearchTerm->isEnabled(); }, 5000));
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    EXPECT_EQ(viewer->labelTotalHits->text(), QString("51"));
+
+    // Ctrl+C on two cells: one entry with both forms.
+    table->clearSelection();
+    table->selectionModel()->select(table->model()->index(0, 0), QItemSelectionModel::Select);
+    table->selectionModel()->select(table->model()->index(0, 3), QItemSelectionModel::Select);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->text().startsWith("File\tKPF\tLeft Context\tHit\n"));
+    EXPECT_TRUE(copied->text().contains("\t\t\tdog "));
+    EXPECT_TRUE(copied->html().startsWith("<table><tr><td>File</td>"));
+    EXPECT_TRUE(copied->html().contains("dog"));
+
+    bar->checkBoxAdvSearch->setChecked(false);
+    dialog_adv_search_settings::Controllers().resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+}

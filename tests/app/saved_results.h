@@ -1,0 +1,44 @@
+// What the end-to-end tests of the result tabs share: waiting for a tab's run
+// to end, and a File menu save action run with its file dialog answered with
+// a chosen path (the names in a saved data-table archive:
+// tests/corpus/zip_entries.h).
+#pragma once
+
+#include "app/main_window.h"
+#include "search_bar_fakes.h"
+#include "widgets/search_tool_widget.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTest>
+
+namespace lexmera {
+
+// Waits up to MS milliseconds until TAB runs no search and no AI request and
+// its Start button is enabled again.
+inline bool waitForIdle(SearchToolWidget &tab, int ms = 30000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return !tab.isSearchRunning() && !tab.isAiRunning() && tab.startButton()->isEnabled();
+        },
+        ms);
+}
+
+// Triggers ACTIONNAME of WINDOW and answers its "Save Results" dialog with
+// TARGET; PROPOSED, when given, receives the path the dialog proposed.
+inline void saveThrough(MainWindow &window, const char *actionName, const QString &target,
+                        QString *proposed = nullptr)
+{
+    answerWindow("Save Results", [=](QWidget *w) {
+        auto *dialog = static_cast<QFileDialog *>(w);
+        if (proposed)
+            *proposed = dialog->selectedFiles().value(0);
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window.findChild<QAction *>(actionName)->trigger();
+}
+
+} // namespace lexmera

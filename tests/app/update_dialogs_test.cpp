@@ -1,0 +1,198 @@
+// Update dialogs: the rows and their texts, the buttons and what they store,
+// and the browser seam that only passes http and https addresses.
+#include "app/update_dialogs.h"
+
+#include "app/system_browser.h"
+#include "base/global.h"
+#include "search_bar_fakes.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+QJsonObject manifestOf(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QString rowValue(const QDialog &dialog, const QString &caption)
+{
+    const QLabel *label = dialog.findChild<QLabel *>(caption);
+    return label ? label->text() : QStringLiteral("<no row>");
+}
+
+class UpdateDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Global::resetToDefaults();
+        setSystemBrowserOpener([this](const QString &address) {
+            opened << address;
+            return true;
+        });
+    }
+    void TearDown() override { setSystemBrowserOpener({}); }
+    QStringList opened;
+};
+
+TEST(DownloadSizeTest, Formats)
+{
+    struct Case
+    {
+        QJsonValue size;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {512, QString("512 bytes")},
+        {0, QString("0 bytes")},
+        {1023, QString("1023 bytes")},
+        {1024, QString("1.0 KB")},
+        {1536, QString("1.5 KB")},
+        {1048576, QString("1.0 MB")},
+        {157286400, QString("150.0 MB")},
+        {1073741824, QString("1.00 GB")},
+        {QString("about 2 GB"), QString("about 2 GB")},
+        {QString(), std::nullopt},
+        {QJsonValue(), std::nullopt},
+        {QJsonValue(QJsonValue::Undefined), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formatDownloadSize(c.size), c.expected)
+            << c.size.toVariant().toString().toStdString();
+}
+
+TEST_F(UpdateDialogsTest, RowsFollowTheManifest)
+{
+    UpdateDialog full(manifestOf(R"({"version":"2.3.1","release_date":"March 3, 2027",
+        "release_notes_url":"https://example.org/notes",
+        "platforms":{"linux":{"url":"https://example.org/l","build":2,"size":512}}})"),
+                      "2.3.1");
+    EXPECT_EQ(full.windowTitle(), "Update Available");
+    EXPECT_EQ(rowValue(full, "Current Version:"), "2.3.1");
+    EXPECT_EQ(rowValue(full, "New Version:"), "2.3.1");
+    EXPECT_EQ(rowValue(full, "New Build:"), "2");
+    EXPECT_EQ(rowValue(full, "Release Date:"), "March 3, 2027");
+    EXPECT_EQ(rowValue(full, "Download Size:"), "512 bytes");
+    EXPECT_TRUE(full.buttonReleaseNotes->isEnabled());
+    EXPECT_TRUE(full.buttonDownload->isDefault());
+    EXPECT_EQ(full.size(), QSize(760, 380));
+
+    UpdateDialog bare(manifestOf(R"({"platforms":{"linux":{"build":null}}})"), "2.3.1");
+    EXPECT_EQ(rowValue(bare, "New Version:"), "Unknown");
+    for (const char *caption : {"New Build:", "Release Date:", "Download Size:"})
+        EXPECT_EQ(rowValue(bare, caption), "<no row>") << caption;
+    EXPECT_FALSE(bare.buttonReleaseNotes->isEnabled());
+}
+
+TEST_F(UpdateDialogsTest, DownloadWithoutUrlWarnsAndStaysOpen)
+{
+    UpdateDialog dialog(manifestOf(R"({"version":"2.4","platforms":{"linux":{"size":1}}})"),
+                        "2.3.1");
+    dialog.show();
+    QString warning;
+    answerWindow("Download Error", [&](QWidget *w) {
+        warning = static_cast<QMessageBox *>(w)->text();
+        static_cast<QMessageBox *>(w)->accept();
+    });
+    dialog.buttonDownload->click();
+    EXPECT_EQ(warning, "Could not determine the download URL for your platform.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdateDialogsTest, DownloadOpensTheBrowserAndStoresTheStartupChoice)
+{
+    UpdateDialog dialog(
+        manifestOf(R"({"version":"2.4","platforms":{"linux":{"url":"https://example.org/pkg"}}})"),
+        "2.3.1");
+    dialog.show();
+    dialog.checkBoxStartup->setChecked(false);
+    EXPECT_TRUE(Global::Updates().toBool("checkOnStartup")) << "ticking alone stores nothing";
+    QString info;
+    answerWindow("Download Started", [&](QWidget *w) {
+        info = static_cast<QMessageBox *>(w)->text();
+        static_cast<QMessageBox *>(w)->accept();
+    });
+    dialog.buttonDownload->click();
+    EXPECT_EQ(opened, QStringList{"https://example.org/pkg"});
+    EXPECT_EQ(info, "Your browser has been opened to download the update.\n\nPlease install the "
+                    "new version after the download completes.");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(Global::Updates().toBool("checkOnStartup"));
+}
+
+TEST_F(UpdateDialogsTest, SkipRemindCloseAndEscape)
+{
+    const QJsonObject manifest = manifestOf(R"({"version":"2.4","platforms":{"linux":{}}})");
+    {
+        UpdateDialog dialog(manifest, "2.3.1");
+        dialog.show();
+        dialog.buttonSkip->click();
+        EXPECT_EQ(Global::Updates().toString("skippedVersion"), "2.4");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {
+        UpdateDialog dialog(manifest, "2.3.1");
+        dialog.show();
+        dialog.checkBoxStartup->setChecked(false);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(Global::Updates().toBool("checkOnStartup")) << "Escape stores nothing";
+    }
+    {
+        UpdateDialog dialog(manifest, "2.3.1");
+        dialog.show();
+        dialog.checkBoxStartup->setChecked(false);
+        dialog.buttonClose->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(Global::Updates().toBool("checkOnStartup"));
+    }
+    {
+        UpdateDialog dialog(manifest, "2.3.1");
+        dialog.show();
+        dialog.checkBoxStartup->setChecked(true);
+        dialog.buttonRemind->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(Global::Updates().toBool("checkOnStartup"));
+    }
+}
+
+TEST_F(UpdateDialogsTest, ReleaseNotesAndTheBrowserSeamTakeOnlyWebAddresses)
+{
+    UpdateDialog dialog(
+        manifestOf(R"j({"version":"2.4","release_notes_url":"javascript:alert(1)"})j"), "2.3.1");
+    dialog.show();
+    dialog.buttonReleaseNotes->click();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    for (const char *refused :
+         {"file:///etc/passwd", "", "notes.html", "ftp://example.org/x", "https://"})
+        EXPECT_FALSE(openInSystemBrowser(refused)) << refused;
+    EXPECT_TRUE(openInSystemBrowser("http://example.org/a"));
+    EXPECT_TRUE(openInSystemBrowser(" HTTPS://example.org/b "));
+    EXPECT_EQ(opened, (QStringList{"http://example.org/a", "https://example.org/b"}));
+}
+
+TEST_F(UpdateDialogsTest, NoUpdateDialogNamesTheVersion)
+{
+    Global::Fonts().set("checkBoxFontBold", true);
+    NoUpdateDialog dialog("2.3.1");
+    EXPECT_EQ(dialog.windowTitle(), "No Updates Available");
+    EXPECT_EQ(dialog.findChild<QLabel *>("labelMessage")->text(),
+              "You are running the latest version of Lexmera.\n\nCurrent version: 2.3.1");
+    EXPECT_TRUE(dialog.styleSheet().contains("font-weight: bold"));
+    EXPECT_EQ(dialog.size(), QSize(600, 240));
+}
+
+} // namespace
+} // namespace lexmera
