@@ -358,9 +358,19 @@ std::optional<KeywordSourceList> SearcherKeywordList::wordSource(const QString &
     list.token_count = listed->corpus_token_count;
     list.file_count = listed->file_count;
     list.rows.reserve(listed->rows.size());
+    if (!isWordListCorpus(role)) {
+        // The engine lists an entry once per alternative that matches it
+        // ("the|th*" lists "the" twice): the rows go to the join as they
+        // are, where a later row on a key replaces the earlier one.
+        for (const WordListRow &row : listed->rows)
+            list.rows.push_back({get_row_key(row, m_keyword.list_type), row.type, row.pos,
+                                 row.headword, row.freq, row.range});
+        return list;
+    }
     // A stored list read at a coarser list type than it holds has several
-    // rows on one key: their frequencies are added and the largest range
-    // kept, so an item's counts are never those of one stored row.
+    // rows on one key, each a part of the item: their frequencies are added
+    // and the largest range kept, so an item's counts are never those of one
+    // stored row.
     QHash<QString, int> seen;
     for (const WordListRow &row : listed->rows) {
         const QString key = get_row_key(row, m_keyword.list_type);

@@ -54,6 +54,16 @@ QStringList rowsOf(const KeywordSearchResult &result)
     return out;
 }
 
+// "type freq_tar freq_ref" of every row, sorted.
+QStringList itemRows(const KeywordSearchResult &result)
+{
+    QStringList got;
+    for (const KeywordRow &r : result.rows)
+        got << QString("%1 %2 %3").arg(r.type).arg(r.freq_tar).arg(r.freq_ref);
+    got.sort();
+    return got;
+}
+
 class KeywordRunTest : public ::testing::Test
 {
 protected:
@@ -156,6 +166,41 @@ TEST_F(KeywordRunTest, SearchTermKeepsWholeReference)
     EXPECT_EQ(r.result->tar_token_count, 7);
     EXPECT_EQ(r.result->ref_token_count, 8);
     EXPECT_EQ(tableRows(s_ref, "SELECT count(*) FROM wordlist"), QStringList({"4"}));
+}
+
+// Overlapping alternatives list an item once per alternative in the Word,
+// Cluster and N-Gram sources; the join keeps one entry whose counts are
+// those of the later row, never their sum. (The Collocate source lists each
+// collocate once, with the window counts of all alternatives.) Banana (2 of 7 against 3 of 8) lies
+// below its expected target frequency, so it is a negative keyword and, doubled to 4, would have
+// turned positive. Apple (3 against 0) keeps 3.
+TEST_F(KeywordRunTest, OverlappingAlternativesCountAnItemOnce)
+{
+    struct Case
+    {
+        const char *source;
+        const char *term;
+        bool negative;
+        QStringList rows; // "type freq_tar freq_ref", sorted
+    };
+    const Case cases[] = {
+        {"Word", "banana|ban*", false, {}},
+        {"Word", "banana|ban*", true, {"banana 2 3"}},
+        {"Word", "apple|app*|apple", false, {"apple 3 0"}},
+        {"Cluster", "banana|ban*", false, {"banana cherry 1 1", "banana date 1 0"}},
+        {"N-Gram", "banana|ban*", false, {"banana cherry 1 1", "banana date 1 0"}},
+    };
+    for (const Case &c : cases) {
+        KeywordListParams k = keyword();
+        k.source = c.source;
+        k.show_negative_keywords = c.negative;
+        KeywordSearchParams p;
+        p.search_query = c.term;
+        p.search_with_words = true;
+        const KeywordRun r = run(k, p);
+        ASSERT_TRUE(r.result) << c.source << ": " << r.warnings.join('\n').toStdString();
+        EXPECT_EQ(itemRows(*r.result), c.rows) << c.source << " " << c.term;
+    }
 }
 
 // Ranks are SQL ranks of the sort key (ties share a rank); "Invert Order"
@@ -311,16 +356,6 @@ TEST_F(KeywordRunTest, NgramSourceOnBothCorpora)
     EXPECT_EQ(open.result->ref_token_count, 4);
 }
 
-// "type freq_tar freq_ref" of every row, sorted.
-QStringList collocateRows(const KeywordSearchResult &result)
-{
-    QStringList got;
-    for (const KeywordRow &r : result.rows)
-        got << QString("%1 %2 %3").arg(r.type).arg(r.freq_tar).arg(r.freq_ref);
-    got.sort();
-    return got;
-}
-
 // The Collocate source searches both corpora with the same term and spans;
 // each row of the target's collocates carries a jump to their own tokens.
 // Spans 1 and 1 around "banana": target apple 2, cherry 1, date 1;
@@ -337,7 +372,7 @@ TEST_F(KeywordRunTest, CollocateSourceOnBothCorpora)
     p.collocate_likelihood_measure_threshold = "All values";
     const KeywordRun r = run(k, p);
     ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
-    EXPECT_EQ(collocateRows(*r.result), QStringList({"apple 2 0", "cherry 1 1", "date 1 0"}));
+    EXPECT_EQ(itemRows(*r.result), QStringList({"apple 2 0", "cherry 1 1", "date 1 0"}));
     EXPECT_EQ(r.result->tar_token_count, 4);
     EXPECT_EQ(r.result->ref_token_count, 5);
     // The documents of each corpus_info.
@@ -373,7 +408,7 @@ TEST_F(KeywordRunTest, CollocateSpansRightToLeft)
     p.right_to_left = true;
     const KeywordRun r = run(k, p);
     ASSERT_TRUE(r.result) << r.warnings.join('\n').toStdString();
-    EXPECT_EQ(collocateRows(*r.result), QStringList({"apple 2 0"}));
+    EXPECT_EQ(itemRows(*r.result), QStringList({"apple 2 0"}));
     SearcherKeywordList worker(k, p, {}, {});
     const QString signature = worker.build_source_signature("reference");
     EXPECT_TRUE(signature.contains("\"span_left\": 0, \"span_right\": 1"))
