@@ -79,6 +79,9 @@ public:
         void pause(int ms) { m_server.waitForStop(ms); }
         // Keeps the connection open until the server stops.
         void hold() { m_server.waitForStop(-1); }
+        // Whether the client still reads and the server runs: a handler
+        // sending without end loops while this holds.
+        bool open() const { return !m_failed && !m_server.stopping(); }
 
     private:
         static std::string reason(int status)
@@ -104,13 +107,16 @@ public:
             while (done < data.size()) {
                 const ssize_t n =
                     ::send(m_fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-                if (n <= 0)
+                if (n <= 0) {
+                    m_failed = true;
                     return;
+                }
                 done += size_t(n);
             }
         }
         FakeHttpServer &m_server;
         int m_fd;
+        bool m_failed = false;
     };
 
     using Handler = std::function<void(const Request &, Responder &)>;
@@ -205,6 +211,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_arrived.wait_for(lock, std::chrono::milliseconds(ms),
                                   [&] { return m_requests.size() >= n; });
+    }
+
+    bool stopping() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stopping;
     }
 
     // Waits up to MS milliseconds (forever for a negative MS) or until stop().

@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace lexmera {
 
@@ -98,6 +100,19 @@ bool limitGoesAsCompletionTokens(const QString &model)
             return true;
     }
     return false;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("out of memory.");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an unexpected error.");
+    }
 }
 
 bool namesBothLimits(const QString &lowerMessage)
@@ -388,8 +403,25 @@ bool ChatAIEngine::_preflight_validate_request()
 
 void ChatAIEngine::run_get_response()
 {
-    _initialize_client_if_needed();
-    get_response(m_demo);
+    // Nothing may leave the worker thread: an exception ends the run with a
+    // warning and, unless the run had already ended, its usual last signals.
+    bool finished = false;
+    const QMetaObject::Connection watch = connect(
+        this, &ChatAIEngine::signalFinished, this, [&finished] { finished = true; },
+        Qt::DirectConnection);
+    try {
+        _initialize_client_if_needed();
+        get_response(m_demo);
+    } catch (...) {
+        emitWarning(QStringLiteral("The AI request failed: ") +
+                    failureText(std::current_exception()));
+        if (!finished) {
+            emit signalTokens(0, 0);
+            emit signalProgress(100);
+            emit signalFinished();
+        }
+    }
+    disconnect(watch);
 }
 
 void ChatAIEngine::get_response(bool demo)
@@ -453,7 +485,8 @@ void ChatAIEngine::classifyFailure(const ServiceFailure &failure, bool *special)
             return;
         }
     }
-    emitWarning(serviceWarning());
+    // A reply past a size bound is the server's fault, named in the message.
+    emitWarning(failure.tooLarge ? failure.message : serviceWarning());
 }
 
 void ChatAIEngine::get_static_response(bool demo)
@@ -627,7 +660,10 @@ QStringList ChatAIEngine::modelsFromOpenAICompatible(const QString &requested)
     AIServiceFailure failure;
     const std::optional<QStringList> ids = client->listModelIds(&failure);
     if (!ids) {
-        emitWarning(QStringLiteral("Could not load available models for %1.").arg(requested));
+        QString warning = QStringLiteral("Could not load available models for %1.").arg(requested);
+        if (failure.tooLarge)
+            warning += QLatin1Char(' ') + failure.message;
+        emitWarning(warning);
         return {};
     }
     QStringList kept;

@@ -175,6 +175,8 @@ void ChatAIEngine::get_static_response_claude()
         const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
         if (result.ok() && result.response.status >= 400) {
             emitWarning(statusWarning(result.response.status));
+        } else if (result.outcome == HttpResult::TooLarge) {
+            emitWarning(result.error);
         } else if (!result.ok() || !document.isObject()) {
             emitWarning(connectionWarning);
         } else {
@@ -263,6 +265,8 @@ void ChatAIEngine::get_streamed_response_claude()
             emitWarning(QStringLiteral("AI response cancelled"));
         else if (result.ok() && result.response.status >= 400)
             emitWarning(statusWarning(result.response.status));
+        else if (result.outcome == HttpResult::TooLarge)
+            emitWarning(result.error);
         else if (!result.ok())
             emitWarning(streamWarning);
     }
@@ -292,7 +296,9 @@ QStringList ChatAIEngine::get_models_claude()
     }
     const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
     if (!result.ok() || !document.isObject()) {
-        emitWarning(failed);
+        emitWarning(result.outcome == HttpResult::TooLarge
+                        ? failed + QLatin1Char(' ') + result.error
+                        : failed);
         return {};
     }
     QStringList ids;

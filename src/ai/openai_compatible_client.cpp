@@ -12,8 +12,11 @@ namespace lexmera {
 
 namespace {
 
+// The longest part of an error body quoted in a message.
+constexpr int kQuotedBodyChars = 2000;
+
 // The service's message for a failed reply: the error object's `message`
-// (under "error", or at the top), else the status and the whole body.
+// (under "error", or at the top), else the status and the body (its start).
 QString errorMessage(long status, const QByteArray &body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -25,20 +28,29 @@ QString errorMessage(long status, const QByteArray &body)
         if (object.value(QStringLiteral("message")).isString())
             return object.value(QStringLiteral("message")).toString();
     }
-    return QStringLiteral("Error code: %1 - %2").arg(status).arg(QString::fromUtf8(body));
+    QString text = QString::fromUtf8(body);
+    if (text.size() > kQuotedBodyChars)
+        text = text.left(kQuotedBodyChars) + QStringLiteral("...");
+    return QStringLiteral("Error code: %1 - %2").arg(status).arg(text);
 }
 
-void fail(AIServiceFailure *failure, int status, const QString &message)
+void fail(AIServiceFailure *failure, int status, const QString &message, bool tooLarge = false)
 {
     if (failure)
-        *failure = AIServiceFailure{status, message};
+        *failure = AIServiceFailure{status, message, tooLarge};
+}
+
+// The failure of a transfer that did not end with a reply.
+void failTransfer(AIServiceFailure *failure, const HttpResult &result)
+{
+    fail(failure, 0, result.error, result.outcome == HttpResult::TooLarge);
 }
 
 // The reply object of a finished transfer, or the failure.
 std::optional<QJsonObject> replyObject(const HttpResult &result, AIServiceFailure *failure)
 {
     if (!result.ok()) {
-        fail(failure, 0, result.error);
+        failTransfer(failure, result);
         return std::nullopt;
     }
     if (result.response.status >= 300) {
@@ -105,6 +117,9 @@ OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
     bool done = false;
     bool stopped = false;
     std::optional<AIServiceFailure> eventError;
+    // The data of one event are bounded like one line: a server that never
+    // ends an event cannot fill the memory.
+    const int maxEvent = events.maxLineBytes;
     // One event: its data; false ends the stream.
     const auto dispatch = [&]() {
         const QByteArray event = data;
@@ -139,6 +154,16 @@ OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
             QByteArray value = line.mid(5);
             if (value.startsWith(' '))
                 value.remove(0, 1);
+            if (data.size() + value.size() + 1 > maxEvent) {
+                eventError = AIServiceFailure{
+                    0,
+                    QStringLiteral("The server %1 sent an event larger than %2 MiB; the request "
+                                   "was stopped.")
+                        .arg(httpServerName(events.url))
+                        .arg(maxEvent / (1024 * 1024)),
+                    true};
+                return false;
+            }
             if (hasData)
                 data.append('\n');
             data.append(value);
@@ -149,7 +174,7 @@ OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
     if (result.outcome == HttpResult::Stopped || stopped)
         return StreamEnd::Stopped;
     if (!result.ok()) {
-        fail(failure, 0, result.error);
+        failTransfer(failure, result);
         return StreamEnd::Failed;
     }
     if (result.response.status >= 300) {
@@ -162,7 +187,7 @@ OpenAICompatibleClient::StreamEnd OpenAICompatibleClient::streamChatCompletion(
     if (stopped)
         return StreamEnd::Stopped;
     if (eventError) {
-        fail(failure, eventError->status, eventError->message);
+        fail(failure, eventError->status, eventError->message, eventError->tooLarge);
         return StreamEnd::Failed;
     }
     return StreamEnd::Completed;

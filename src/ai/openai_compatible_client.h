@@ -25,6 +25,9 @@ struct AIServiceFailure
 {
     int status = 0;
     QString message;
+    // The reply passed a size bound (a whole reply over 8 MiB, a streamed
+    // line or event over 4 MiB); MESSAGE names the server.
+    bool tooLarge = false;
 };
 
 class OpenAICompatibleClient
@@ -49,7 +52,8 @@ public:
     enum class StreamEnd { Completed, Stopped, Failed };
     // The same with "stream": each event's object goes to ON_CHUNK in order
     // (an event that is not a JSON object is skipped); "[DONE]" ends the
-    // stream even when the connection stays open. STOP is polled before each
+    // stream even when the connection stays open. An event whose data pass
+    // kHttpMaxLineBytes ends the stream as Failed (tooLarge). STOP is polled before each
     // event and while waiting; true ends the stream with Stopped.
     StreamEnd streamChatCompletion(const QJsonObject &body,
                                    const std::function<void(const QJsonObject &)> &onChunk,

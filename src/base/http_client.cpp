@@ -1,12 +1,18 @@
 // HTTP transfers: one libcurl easy handle per transfer, driven through a multi
 // handle of its own so that the waiting thread wakes every 100 ms (stop
-// requests, time-outs) and at once when abortAllTransfers wakes it.
+// requests, time-outs) and at once when abortAllTransfers wakes it. The
+// callbacks run inside libcurl's C code: no exception may pass through them,
+// so each catches everything and ends the transfer instead.
 #include "base/http_client.h"
+
+#include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,13 +54,31 @@ struct Transfer
     bool statusKnown = false;
     bool errorBody = false;
     qint64 received = 0;
+    QString tooLarge; // the bound that ended the transfer, as a message
+    QString failure;  // an exception that ended the transfer
 };
 
-size_t onHeader(char *data, size_t size, size_t count, void *user)
+QString mebibytes(qint64 bytes)
 {
-    auto *t = static_cast<Transfer *>(user);
-    const size_t n = size * count;
-    t->lastActivity = Clock::now();
+    return bytes % (1024 * 1024) == 0 ? QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024))
+                                      : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString exceptionText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Out of memory while reading the reply.");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("The reply could not be read.");
+    }
+}
+
+size_t takeHeader(Transfer *t, char *data, size_t n)
+{
     const QByteArray line = QByteArray(data, int(n)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new status line (after a redirect or a 100 Continue) starts over.
@@ -70,17 +94,47 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-size_t onBody(char *data, size_t size, size_t count, void *user)
+size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
-    const size_t n = size * count;
+    try {
+        return takeHeader(t, data, size * count);
+    } catch (...) {
+        t->failure = exceptionText(std::current_exception());
+        return 0; // libcurl ends the transfer
+    }
+}
+
+// Keeps N bytes of DATA in the response body within LIMIT. Past the limit an
+// error body is cut (and the transfer ended: the status tells the rest); any
+// other body ends the transfer as too large.
+size_t keepInMemory(Transfer *t, const char *data, size_t n, qint64 limit)
+{
+    const qint64 room = limit - qint64(t->response.body.size());
+    if (qint64(n) <= room) {
+        t->response.body.append(data, int(n));
+        return n;
+    }
+    if (t->errorBody) {
+        t->response.body.append(data, int(std::max<qint64>(0, room)));
+        t->response.bodyCut = true;
+        return 0;
+    }
+    t->tooLarge = QStringLiteral("The server %1 sent a reply larger than %2; the request was "
+                                 "stopped.")
+                      .arg(httpServerName(t->request->url), mebibytes(limit));
+    return 0;
+}
+
+size_t takeBody(Transfer *t, char *data, size_t n)
+{
     t->lastActivity = Clock::now();
     if (!t->statusKnown) {
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
         char *scheme = nullptr;
         curl_easy_getinfo(t->easy, CURLINFO_SCHEME, &scheme);
         const bool http = scheme && (QByteArray(scheme).toLower().startsWith("http"));
-        t->errorBody = http && t->response.status >= 400;
+        t->errorBody = http && (t->response.status < 200 || t->response.status >= 300);
         t->statusKnown = true;
     }
     t->received += qint64(n);
@@ -89,15 +143,26 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         t->request->progress(t->received, total > 0 ? qint64(total) : 0);
     }
-    if (!t->sink || t->errorBody) {
-        t->response.body.append(data, int(n));
-        return n;
-    }
+    if (t->errorBody)
+        return keepInMemory(t, data, n, kHttpMaxErrorBodyBytes);
+    if (!t->sink)
+        return keepInMemory(t, data, n, t->request->maxBodyBytes);
     if (!(*t->sink)(data, n)) {
         t->endedBySink = true;
         return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
     }
     return n;
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    try {
+        return takeBody(t, data, size * count);
+    } catch (...) {
+        t->failure = exceptionText(std::current_exception());
+        return 0; // libcurl ends the transfer
+    }
 }
 
 QByteArray protocolList(const QStringList &protocols)
@@ -230,7 +295,13 @@ HttpResult run(const HttpRequest &request, const HttpChunkSink *sink)
     curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     result.requestSent = pretransfer > 0;
     result.response = std::move(t.response);
-    if (ended == HttpResult::Aborted) {
+    if (!t.failure.isEmpty()) {
+        result.outcome = HttpResult::Failed;
+        result.error = t.failure;
+    } else if (!t.tooLarge.isEmpty()) {
+        result.outcome = HttpResult::TooLarge;
+        result.error = t.tooLarge;
+    } else if (ended == HttpResult::Aborted) {
         result.outcome = ended;
         result.error = QStringLiteral("The transfer was aborted.");
     } else if (ended == HttpResult::Stopped) {
@@ -239,11 +310,13 @@ HttpResult run(const HttpRequest &request, const HttpChunkSink *sink)
     } else if (ended == HttpResult::TimedOut) {
         result.outcome = ended;
         result.error = QStringLiteral("No data arrived for %1 ms.").arg(request.idleTimeoutMs);
-    } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && t.endedBySink)) {
+    } else if (code == CURLE_OK ||
+               (code == CURLE_WRITE_ERROR && (t.endedBySink || t.response.bodyCut))) {
         result.outcome = HttpResult::Done;
     } else {
         result.outcome =
             code == CURLE_OPERATION_TIMEDOUT ? HttpResult::TimedOut : HttpResult::Failed;
+        result.hostNotFound = code == CURLE_COULDNT_RESOLVE_HOST;
         result.error = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                       : QString::fromUtf8(curl_easy_strerror(code));
     }
@@ -264,31 +337,69 @@ HttpResult httpPerform(const HttpRequest &request, const HttpChunkSink &sink)
 
 HttpResult httpPerformLines(const HttpRequest &request, const HttpLineSink &sink)
 {
+    // PENDING holds the bytes after the last line end; none of its first
+    // SCANNED bytes is a line end, so each byte is searched once.
     QByteArray pending;
+    int scanned = 0;
     bool stopped = false;
+    bool tooLong = false;
+    const int maxLine = std::max(1, request.maxLineBytes);
     const HttpChunkSink chunks = [&](const char *data, size_t size) {
         pending.append(data, int(size));
         int from = 0;
-        for (int nl = pending.indexOf('\n'); nl >= 0; nl = pending.indexOf('\n', from)) {
+        for (int nl = pending.indexOf('\n', scanned); nl >= 0; nl = pending.indexOf('\n', from)) {
             QByteArray line = pending.mid(from, nl - from);
             from = nl + 1;
             if (line.endsWith('\r'))
                 line.chop(1);
+            if (line.size() > maxLine) {
+                tooLong = true;
+                return false;
+            }
             if (!sink(line)) {
                 stopped = true;
                 return false;
             }
         }
-        pending.remove(0, from);
+        if (from > 0)
+            pending.remove(0, from);
+        scanned = pending.size();
+        // An unfinished line may still end in the "\r" of its line end.
+        if (pending.size() > maxLine + 1) {
+            tooLong = true;
+            return false;
+        }
         return true;
     };
     HttpResult result = run(request, &chunks);
-    if (result.ok() && !stopped && !pending.isEmpty() && result.response.status < 400) {
+    if (tooLong && result.ok()) {
+        result.outcome = HttpResult::TooLarge;
+        result.error = QStringLiteral("The server %1 sent a line longer than %2; the request was "
+                                      "stopped.")
+                           .arg(httpServerName(request.url), mebibytes(qint64(maxLine)));
+        return result;
+    }
+    const bool success = result.response.status >= 200 && result.response.status < 300;
+    if (result.ok() && !stopped && !pending.isEmpty() && success) {
         if (pending.endsWith('\r'))
             pending.chop(1);
-        sink(pending);
+        try {
+            sink(pending);
+        } catch (...) {
+            result.outcome = HttpResult::Failed;
+            result.error = exceptionText(std::current_exception());
+        }
     }
     return result;
+}
+
+QString httpServerName(const QString &url)
+{
+    const QUrl parsed(url);
+    if (parsed.host().isEmpty())
+        return url;
+    return parsed.port() >= 0 ? QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port())
+                              : parsed.host();
 }
 
 void abortAllTransfers()

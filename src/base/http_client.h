@@ -6,6 +6,14 @@
 // in chunks or line by line. `abortAllTransfers` ends every running transfer
 // at once (the program's exit). Parsing replies is left to the callers.
 //
+// Memory: nothing a server sends is kept without a bound. A whole reply read
+// into memory stops at `maxBodyBytes` (8 MiB unless the caller says
+// otherwise), a line of a line-by-line reply at `maxLineBytes` (4 MiB); past
+// either the transfer ends with HttpResult::TooLarge and a message naming the
+// server. The body of a reply whose status is not 2xx (an error page, kept
+// for its message) is cut after 1 MiB and the transfer ended there: the
+// status already says what happened.
+//
 // Threads: any thread may run a transfer; it blocks that thread until the
 // transfer ends. `abortAllTransfers` and a request's `stopRequested` may act
 // from any other thread.
@@ -24,6 +32,12 @@ namespace lexmera {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Default bounds on what a transfer keeps in memory.
+inline constexpr qint64 kHttpMaxBodyBytes = 8 * 1024 * 1024;
+inline constexpr int kHttpMaxLineBytes = 4 * 1024 * 1024;
+// Fixed bound on a kept body of a reply whose HTTP status is not 2xx.
+inline constexpr qint64 kHttpMaxErrorBodyBytes = 1024 * 1024;
+
 struct HttpRequest
 {
     QByteArray method = "GET"; // "GET", "POST" or another verb
@@ -35,6 +49,13 @@ struct HttpRequest
     int connectTimeoutMs = 10000; // until the connection (and TLS) stands
     int idleTimeoutMs = 30000;    // longest wait for the next byte of the reply
     int totalTimeoutMs = 0;       // the whole transfer
+
+    // The longest 2xx body read whole into memory (httpPerform without a
+    // sink); a longer one ends the transfer with HttpResult::TooLarge.
+    qint64 maxBodyBytes = kHttpMaxBodyBytes;
+    // The longest line httpPerformLines hands over (its line end not
+    // counted); a longer one ends the transfer with HttpResult::TooLarge.
+    int maxLineBytes = kHttpMaxLineBytes;
 
     // Size of libcurl's receive buffer; 0: libcurl's default (16 KiB). Large
     // streamed downloads read faster with a larger one.
@@ -61,7 +82,10 @@ struct HttpResponse
     long status = 0;   // the HTTP status (or the FTP reply code)
     QByteArray reason; // the reason phrase of the last HTTP status line
     HttpHeaders headers;
-    QByteArray body; // the whole body; with a sink only an error body (400+)
+    // The whole body; with a sink only the body of an HTTP reply whose status
+    // is not 2xx. Such a body is cut after kHttpMaxErrorBodyBytes.
+    QByteArray body;
+    bool bodyCut = false; // the body was cut and the transfer ended there
 };
 
 struct HttpResult
@@ -71,10 +95,15 @@ struct HttpResult
         Failed,   // connection, TLS, protocol or local failure
         TimedOut, // a time-out of the request passed
         Stopped,  // the request's stopRequested said so
-        Aborted   // abortAllTransfers
+        Aborted,  // abortAllTransfers
+        TooLarge  // the reply passed maxBodyBytes or maxLineBytes
     };
     Outcome outcome = Failed;
-    QString error; // libcurl's description of a failure; never holds headers
+    // libcurl's description of a failure, or the bound that was passed with
+    // the server's name; never holds headers.
+    QString error;
+    // The server's host name could not be resolved (a Failed transfer).
+    bool hostNotFound = false;
     // Whether the connection stood and the request went out: a failure
     // before that is one of reaching the server.
     bool requestSent = false;
@@ -84,20 +113,26 @@ struct HttpResult
 };
 
 // Receives reply data as it arrives; returning false ends the transfer
-// early, which still counts as Done.
+// early, which still counts as Done. An exception thrown by a sink ends the
+// transfer as Failed with its text; it never reaches the caller.
 using HttpChunkSink = std::function<bool(const char *data, size_t size)>;
 using HttpLineSink = std::function<bool(const QByteArray &line)>;
 
 // Runs REQUEST and reads the reply whole into response.body.
 HttpResult httpPerform(const HttpRequest &request);
 
-// Runs REQUEST and hands the reply body to SINK as it arrives. A reply with
-// an HTTP status of 400 or more is read whole into response.body instead.
+// Runs REQUEST and hands the reply body to SINK as it arrives. The body of an
+// HTTP reply whose status is not 2xx is read into response.body instead.
 HttpResult httpPerform(const HttpRequest &request, const HttpChunkSink &sink);
 
 // As above, line by line: each line without its "\n" (and a "\r" before it);
-// a last line without a line end is handed over when the reply ends.
+// a last line without a line end is handed over when a 2xx reply ends. The
+// split takes time linear in the reply's length, however long its lines.
 HttpResult httpPerformLines(const HttpRequest &request, const HttpLineSink &sink);
+
+// The server of URL as messages name it: the host, and the port when the
+// address gives one ("127.0.0.1:8080"); URL itself when it has no host.
+QString httpServerName(const QString &url);
 
 // Ends every transfer running now, at once, with HttpResult::Aborted.
 // Transfers started later run normally.

@@ -1,6 +1,8 @@
 // The HTTP layer against local servers: whole replies, replies line by line as
-// they arrive, error bodies, the idle time-out, a caller's stop, the abort of
-// every running transfer, refused schemes and certificate verification.
+// they arrive, error bodies, the bounds on what a reply may keep in memory
+// (servers that never stop sending), the idle time-out, a caller's stop, the
+// abort of every running transfer, refused schemes and certificate
+// verification.
 #include "base/http_client.h"
 
 #include "../fake_http_server.h"
@@ -10,6 +12,8 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 using namespace lexmera;
@@ -117,6 +121,92 @@ TEST_F(HttpClientTest, AnErrorStatusIsReadWholeInsteadOfGoingToTheSink)
     EXPECT_EQ(result.response.status, 400);
     EXPECT_EQ(result.response.body, "{\"error\":{\"message\":\"bad\"}}\n{}");
     EXPECT_EQ(calls, 0);
+}
+
+// Servers that send without end: each reply is bounded, the transfer ends
+// there, and the message names the server.
+TEST_F(HttpClientTest, EndlessRepliesStopAtTheirBound)
+{
+    const std::string piece(64 * 1024, 'x');
+    server.on("GET", "/endless-ok", [piece](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        while (out.open())
+            out.raw(piece);
+    });
+    server.on("GET", "/endless-error", [piece](const auto &, auto &out) {
+        out.raw("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n");
+        while (out.open())
+            out.raw(piece);
+    });
+    server.on("GET", "/endless-line", [piece](const auto &, auto &out) {
+        out.begin();
+        out.send("data: {}\n\ndata: ");
+        while (out.open())
+            out.send(piece);
+    });
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(server.port());
+
+    HttpRequest whole;
+    whole.url = QString::fromStdString(server.url("/endless-ok"));
+    whole.maxBodyBytes = 1024 * 1024;
+    HttpResult result = httpPerform(whole);
+    EXPECT_EQ(result.outcome, HttpResult::TooLarge);
+    EXPECT_EQ(result.error,
+              "The server " + name + " sent a reply larger than 1 MiB; the request was stopped.");
+    EXPECT_LE(result.response.body.size(), 1024 * 1024);
+
+    // An error page, also beside a sink: cut at 1 MiB, the status kept.
+    HttpRequest error;
+    error.url = QString::fromStdString(server.url("/endless-error"));
+    int chunks = 0;
+    result = httpPerform(error, [&](const char *, size_t) { return ++chunks > 0; });
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.response.status, 500);
+    EXPECT_TRUE(result.response.bodyCut);
+    EXPECT_EQ(result.response.body.size(), kHttpMaxErrorBodyBytes);
+    EXPECT_EQ(chunks, 0);
+
+    HttpRequest lines;
+    lines.url = QString::fromStdString(server.url("/endless-line"));
+    lines.maxLineBytes = 1024 * 1024;
+    QList<QByteArray> seen;
+    result = httpPerformLines(lines, [&](const QByteArray &line) {
+        seen << line;
+        return true;
+    });
+    EXPECT_EQ(result.outcome, HttpResult::TooLarge);
+    EXPECT_EQ(result.error,
+              "The server " + name + " sent a line longer than 1 MiB; the request was stopped.");
+    EXPECT_EQ(seen, (QList<QByteArray>{"data: {}", ""}));
+}
+
+// A line just under the bound arrives whole, across many chunks; a receiver
+// that throws ends the transfer as a failure instead of unwinding through
+// libcurl.
+TEST_F(HttpClientTest, LongLinesArriveWholeAndAThrowingReceiverFailsTheTransfer)
+{
+    const std::string longLine(3 * 1024 * 1024, 'y');
+    server.on("GET", "/long", [longLine](const auto &, auto &out) {
+        out.begin();
+        for (size_t at = 0; at < longLine.size(); at += 10000)
+            out.send(longLine.substr(at, 10000));
+        out.send("\r\nshort\n");
+        out.end();
+    });
+    HttpRequest request;
+    request.url = QString::fromStdString(server.url("/long"));
+    QList<int> sizes;
+    HttpResult result = httpPerformLines(request, [&](const QByteArray &line) {
+        sizes << line.size();
+        return true;
+    });
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(sizes, (QList<int>{int(longLine.size()), 5}));
+
+    result = httpPerformLines(
+        request, [&](const QByteArray &) -> bool { throw std::runtime_error("receiver broke"); });
+    EXPECT_EQ(result.outcome, HttpResult::Failed);
+    EXPECT_EQ(result.error, "receiver broke");
 }
 
 TEST_F(HttpClientTest, SilenceBeyondTheIdleLimitTimesOutAndAStopEndsTheTransfer)
