@@ -85,6 +85,28 @@ TEST_F(AISearchWorkerTest, AnswerFromLmStudioComesOnceThenTheFinish)
     EXPECT_EQ(body(1)["messages"].toArray()[0].toObject()["role"].toString(), "system");
 }
 
+// A local service whose answer never ends: the tool gets the warning naming
+// the server and its finish; the process lives on.
+TEST_F(AISearchWorkerTest, AnEndlessAnswerEndsWithTheServerNamedAndTheFinish)
+{
+    useService("LM Studio (Bridge)");
+    Global::AI().set("lmstudio_endpoint", QString::fromStdString(server.url("/v1")));
+    server.reply("GET", "/v1/models", 200, R"({"data":[{"id":"local"}]})");
+    server.on("POST", "/v1/chat/completions", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"choices\":\"");
+        const std::string piece(64 * 1024, 'x');
+        while (out.open())
+            out.raw(piece);
+    });
+    const QStringList events = runInThread(request("words meaning big"));
+    EXPECT_EQ(
+        events,
+        (QStringList{QStringLiteral("warning:The server 127.0.0.1:%1 sent a reply larger "
+                                    "than 8 MiB; the request was stopped.")
+                         .arg(server.port()),
+                     "warning:The request could not be completed. Please try again.", "finished"}));
+}
+
 TEST_F(AISearchWorkerTest, WithoutAKeyOnlyTheWarningAndTheFinishCome)
 {
     useService("OpenAI");

@@ -289,6 +289,56 @@ TEST_F(ChatAIEngineTest, StreamFailuresGiveOnlyTheirWarning)
     EXPECT_EQ(events.last(), "finished");
 }
 
+// A service that never stops sending: each request ends at its bound with a
+// warning naming the server, and the run still ends as usual.
+TEST_F(ChatAIEngineTest, EndlessRepliesEndWithTheServerNamed)
+{
+    store_api_key("OpenAI", "sk-test");
+    const std::string piece(64 * 1024, 'x');
+    const QString name = QStringLiteral("The server 127.0.0.1:%1 sent ").arg(server.port());
+    const struct
+    {
+        const char *name;
+        bool stream;
+        std::string start; // what comes before the endless part
+        std::string piece; // sent again and again
+        QString warning;
+    } rows[] = {
+        {"whole answer", false, R"({"choices":[{"message":{"content":")", piece,
+         name + "a reply larger than 8 MiB; the request was stopped."},
+        {"one endless data line", true, sse(deltaChunk(R"("hi")")) + "data: ", piece,
+         name + "a line longer than 4 MiB; the request was stopped."},
+        {"an event that never ends", true, sse(deltaChunk(R"("hi")")), "data: " + piece + "\n",
+         name + "an event larger than 4 MiB; the request was stopped."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string start = row.start, more = row.piece;
+        server.on("POST", "/v1/chat/completions", [start, more](const auto &, Responder &out) {
+            out.begin(200, "text/event-stream");
+            out.send(start);
+            while (out.open())
+                out.send(more);
+        });
+        const QStringList events = run(request("x", row.stream));
+        EXPECT_EQ(only(events, "warning").value(0), row.warning);
+        EXPECT_EQ(events.last(), "finished");
+    }
+
+    server.on("GET", "/v1/models", [piece](const auto &, Responder &out) {
+        out.begin(200, "application/json");
+        out.send(R"({"data":[)");
+        while (out.open())
+            out.send(piece);
+    });
+    ChatAIEngine lister;
+    EngineRecorder recorder(lister);
+    EXPECT_TRUE(lister.get_models().isEmpty());
+    EXPECT_EQ(recorder.of("warning"),
+              QStringList{"Could not load available models for OpenAI. " + name +
+                          "a reply larger than 8 MiB; the request was stopped."});
+}
+
 TEST_F(ChatAIEngineTest, DemoModeAnswersWithoutAnyService)
 {
     useService("Claude"); // demo mode answers for Claude too
