@@ -17,6 +17,18 @@ namespace {
 const QString kCustomSettings = QStringLiteral("custom_settings.ini");
 const QString kDefaultSettings = QStringLiteral("default_settings.ini");
 
+// A read that could not take everything as it stood: DONE (the usual notice)
+// turned into its exceptions, logged and shown in one modal box.
+void showSettingsReadWarning(MainWindow *window, const QString &done,
+                             const SettingsReadReport &report)
+{
+    const QString details = report.describe();
+    window->updateStatusMessage(QStringLiteral("WARNING: ") + details);
+    QMessageBox::warning(window, QStringLiteral("Warning"),
+                         done.chopped(1) + QStringLiteral(", except as listed below.\n\n") +
+                             details);
+}
+
 } // namespace
 
 ToolSettingsList MainWindow::toolSettingsList()
@@ -32,7 +44,7 @@ void MainWindow::scheduleSettingsRestore()
     const Status keys = load_api_keys();
     if (!keys)
         updateStatusMessage(QStringLiteral("WARNING: ") + keys.error().text());
-    const Result<QString> custom = getBaseNames.get_writable_path(kCustomSettings);
+    const Result<QString> custom = getBaseNames.get_application_support_path(kCustomSettings);
     if (custom && QFileInfo::exists(*custom))
         QTimer::singleShot(
             0, this, [this] { restoreSettings(kCustomSettings, QStringLiteral("previous")); });
@@ -43,13 +55,13 @@ void MainWindow::scheduleSettingsRestore()
 void MainWindow::restoreSettings(const QString &relativePath, const QString &notice)
 {
     QString path = getBaseNames.get_resource_path(relativePath);
+    SettingsReadOptions options;
     if (relativePath.contains(QStringLiteral("custom_settings"))) {
         const Result<QString> writable = getBaseNames.get_writable_path(relativePath);
         path = writable ? *writable : QString();
+        options.ownFile = true;
     }
-    const Status loaded = init_load_settings(toolSettingsList(), path, [this](const QString &text) {
-        updateStatusMessage(QStringLiteral("WARNING: ") + text);
-    });
+    const Result<SettingsReadReport> loaded = init_load_settings(toolSettingsList(), path, options);
     if (!loaded) {
         if (QFileInfo(relativePath).fileName() == kDefaultSettings) {
             QMessageBox::warning(this, QStringLiteral("Warning"),
@@ -72,10 +84,19 @@ void MainWindow::restoreSettings(const QString &relativePath, const QString &not
     if (connections)
         connections->setupToolInterfaces();
     applyGlobalSettings();
+    QString done;
     if (notice == QLatin1String("restore"))
-        showInfoMessage(QStringLiteral("The default settings have been restored."));
+        done = QStringLiteral("The default settings have been restored.");
     else if (notice == QLatin1String("previous"))
-        showInfoMessage(QStringLiteral("The previous settings have been restored."));
+        done = QStringLiteral("The previous settings have been restored.");
+    else
+        done = QStringLiteral("The default settings have been loaded.");
+    if (!loaded->isClean()) {
+        showSettingsReadWarning(this, done, *loaded);
+        return;
+    }
+    if (notice != QLatin1String("new"))
+        showInfoMessage(done);
 }
 
 void MainWindow::importSettings()
@@ -89,9 +110,8 @@ void MainWindow::importSettings()
 
 void MainWindow::importSettingsFile(const QString &path)
 {
-    const Status loaded = init_load_settings(toolSettingsList(), path, [this](const QString &text) {
-        updateStatusMessage(QStringLiteral("WARNING: ") + text);
-    });
+    // The user's file is only read: keys the store refuses stay in it.
+    const Result<SettingsReadReport> loaded = init_load_settings(toolSettingsList(), path);
     if (!loaded) {
         showErrorWarning(QStringLiteral("The settings file could not be loaded."));
         return;
@@ -102,8 +122,13 @@ void MainWindow::importSettingsFile(const QString &path)
         entry.second->setupInterface();
     if (connections)
         connections->setupToolInterfaces();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                    QStringLiteral("The settings have been imported."), QMessageBox::Ok, this);
+    const QString done = QStringLiteral("The settings have been imported.");
+    if (!loaded->isClean()) {
+        showSettingsReadWarning(this, done, *loaded);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), done, QMessageBox::Ok,
+                    this);
     box.exec();
 }
 
@@ -119,7 +144,10 @@ void MainWindow::exportSettings()
 
 bool MainWindow::exportSettingsAction(const QString &path)
 {
-    const Status saved = init_save_settings(toolSettingsList(), path);
+    // The program's own file keeps its previous version as a copy beside it.
+    const Result<QString> custom = getBaseNames.get_application_support_path(kCustomSettings);
+    const bool ownFile = custom && QFileInfo(path) == QFileInfo(*custom);
+    const Status saved = init_save_settings(toolSettingsList(), path, ownFile);
     if (!saved) {
         showErrorWarning(
             QStringLiteral("The settings could not be saved. See the error below:\n\n") +

@@ -1,18 +1,23 @@
 // The settings file: typed JSON encoding, the current and the older form,
-// atomic writes and the moving of AI keys out of a file into the store.
+// each value checked against its field on reading (type, range), atomic
+// writes with a kept copy, and the moving of AI keys out of the program's own
+// file into the store.
 #include "base/settings_manager.h"
 
 #include "base/api_key_store.h"
 #include "base/global.h"
+#include "base/settings_ranges.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -243,16 +248,25 @@ Result<QJsonObject> encodeMapping(const QVariantMap &mapping)
     return object;
 }
 
-Result<QVariantMap> decodeMapping(const QJsonObject &object)
+// A mapping read entry by entry: the values that decode, and the keys of
+// those that do not (an unknown type tag, a malformed value).
+struct DecodedMapping
 {
-    QVariantMap mapping;
+    QVariantMap values;
+    QStringList undecodable;
+};
+
+DecodedMapping decodeMappingLeniently(const QJsonObject &object)
+{
+    DecodedMapping out;
     for (auto it = object.begin(); it != object.end(); ++it) {
         Result<QVariant> decoded = decodeValue(it.value());
-        if (!decoded)
-            return makeError(decoded.error().message + QStringLiteral(" (%1)").arg(it.key()));
-        mapping.insert(it.key(), *decoded);
+        if (decoded)
+            out.values.insert(it.key(), *decoded);
+        else
+            out.undecodable << it.key();
     }
-    return mapping;
+    return out;
 }
 
 Status writeFileAtomically(const QString &path, const QByteArray &bytes)
@@ -270,16 +284,212 @@ Status writeFileAtomically(const QString &path, const QByteArray &bytes)
     return Status::success();
 }
 
-// The API key entries of a Global mapping (key -> text), empty texts included.
-QVariantMap apiKeyEntries(const QVariantMap &globalDict)
+QString backupPath(const QString &path)
 {
-    QVariantMap entries;
-    for (const QString &field : Global::apiKeyFields()) {
-        const QString key = apiKeyKey(field);
-        if (globalDict.contains(key))
-            entries.insert(key, globalDict.value(key));
+    return path + QStringLiteral(".bak");
+}
+
+// ---- Checking one value against its field ----
+
+bool isWholeNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
     }
-    return entries;
+}
+
+bool isNumber(const QVariant &value)
+{
+    const int type = value.userType();
+    return isWholeNumberType(type) || type == QMetaType::Double || type == QMetaType::Float;
+}
+
+bool isText(const QVariant &value)
+{
+    return value.userType() == QMetaType::QString;
+}
+
+bool isScalar(const QVariant &value)
+{
+    return isText(value) || isNumber(value) || value.userType() == QMetaType::Bool;
+}
+
+bool isTextCollection(const QVariant &value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QStringList || type == qMetaTypeId<QSet<QString>>())
+        return true;
+    if (type != QMetaType::QVariantList)
+        return false;
+    const QVariantList items = value.toList();
+    return std::all_of(items.begin(), items.end(), isText);
+}
+
+bool isMapOfNumbers(const QVariant &value)
+{
+    if (value.userType() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap map = value.toMap();
+    return std::all_of(map.begin(), map.end(), isNumber);
+}
+
+// The number a value stands for: a number, or a text that reads as one.
+std::optional<double> numberIn(const QVariant &value)
+{
+    if (isNumber(value))
+        return value.toDouble();
+    if (isText(value)) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+// Whether a field of TYPE can hold VALUE. Any field may hold no value; an
+// Integer or Real field also holds the text a combo box writes.
+bool fits(FieldType type, const QVariant &value)
+{
+    if (!value.isValid())
+        return true;
+    switch (type) {
+    case FieldType::Text:
+        return isScalar(value);
+    case FieldType::Integer:
+    case FieldType::Real:
+        return isNumber(value) || isText(value);
+    case FieldType::Boolean:
+        return value.userType() == QMetaType::Bool;
+    case FieldType::TextList:
+    case FieldType::TextSet:
+        return isTextCollection(value);
+    case FieldType::IntMap:
+        return isMapOfNumbers(value);
+    case FieldType::Map:
+        return value.userType() == QMetaType::QVariantMap;
+    case FieldType::Any:
+        return true;
+    }
+    return true;
+}
+
+// A value as the report shows it: short, on one line.
+QString shown(const QVariant &value)
+{
+    constexpr int kShownLength = 40;
+    QString text = value.toString().simplified();
+    if (text.size() > kShownLength)
+        text = text.left(kShownLength) + QStringLiteral("...");
+    return text;
+}
+
+QString numberText(double value, bool whole)
+{
+    return whole ? QString::number(qint64(value)) : QString::number(value, 'g', 17);
+}
+
+enum class Verdict { Take, Clamped, Drop };
+
+// VALUE checked for a field with RANGE: taken as it is, replaced by the
+// nearest bound in the same form (text stays text), or dropped when it is no
+// number at all.
+Verdict checkRanged(const SettingRange &range, QVariant &value)
+{
+    const std::optional<double> number = numberIn(value);
+    if (!number || std::isnan(*number))
+        return Verdict::Drop;
+    double wanted = *number;
+    if (range.whole && std::isfinite(wanted))
+        wanted = std::round(wanted);
+    const double allowed = std::clamp(wanted, range.minimum, range.maximum);
+    if (allowed == *number)
+        return Verdict::Take;
+    if (isText(value))
+        value = numberText(allowed, range.whole);
+    else if (range.whole)
+        value = int(allowed);
+    else
+        value = allowed;
+    return Verdict::Clamped;
+}
+
+// Reads the current form's top-level object or the older form's lines into
+// the modules; collects what it could not take.
+struct ReadState
+{
+    SettingsReadReport report;
+    bool hadApiKeys = false; // a non-empty key entry in the Global mapping
+};
+
+SettingsReadReport applyChecked(SettingsModule &module, const QVariantMap &dict,
+                                const QStringList &undecodable, const QString &label)
+{
+    SettingsReadReport report;
+    const bool global = isGlobal(module);
+    const QString prefix = label.isEmpty() ? QString() : label + QStringLiteral(": ");
+    for (SettingsClass &cls : module.classes()) {
+        if (global && Global::isProgramIdentityClass(cls.name()))
+            continue;
+        for (const QString &field : cls.fieldNames()) {
+            const QString key = cls.name() + QLatin1Char('.') + field;
+            if (undecodable.contains(key)) {
+                report.dropped << prefix + key;
+                continue;
+            }
+            const auto it = dict.constFind(key);
+            if (it == dict.cend())
+                continue;
+            if (global && isApiKeyKey(key)) {
+                if (!isText(it.value()) && it.value().isValid()) {
+                    report.dropped << prefix + key;
+                    continue;
+                }
+                const QString text = it.value().toString().trimmed();
+                if (text.isEmpty())
+                    continue;
+                const QString service = serviceForApiKeyField(field);
+                if (!store_api_key(service, text))
+                    report.keysNotSaved << service;
+                continue;
+            }
+            QVariant value = it.value();
+            if (const std::optional<SettingRange> range = settingRange(module.name(), key)) {
+                const Verdict verdict = checkRanged(*range, value);
+                if (verdict == Verdict::Drop) {
+                    report.dropped << prefix + key;
+                    continue;
+                }
+                if (verdict == Verdict::Clamped)
+                    report.clamped << QStringLiteral("%1%2: %3 became %4")
+                                          .arg(prefix, key, shown(it.value()), shown(value));
+            } else if (!fits(cls.type(field), value)) {
+                report.dropped << prefix + key;
+                continue;
+            }
+            cls.set(field, value);
+        }
+    }
+    return report;
+}
+
+bool hasApiKeyEntry(const QVariantMap &globalDict)
+{
+    for (const QString &field : Global::apiKeyFields()) {
+        if (!globalDict.value(apiKeyKey(field)).toString().trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 QJsonObject withoutApiKeys(QJsonObject object)
@@ -289,95 +499,95 @@ QJsonObject withoutApiKeys(QJsonObject object)
     return object;
 }
 
-struct ReadOutcome
+void applyGlobal(ReadState &state, const DecodedMapping &global)
 {
-    Status status;
-    bool hadApiKeys = false;
-    QString storeFailure;
-};
-
-// Current form: the decoded top-level object.
-ReadOutcome applyCurrentForm(const ToolSettingsList &tools, const QJsonObject &top)
-{
-    ReadOutcome outcome;
-    const QJsonObject global = top.value(QStringLiteral("global")).toObject();
-    Result<QVariantMap> globalDict = decodeMapping(global);
-    if (!globalDict) {
-        outcome.status = globalDict.error();
-        return outcome;
-    }
-    outcome.hadApiKeys = !apiKeyEntries(*globalDict).isEmpty();
-    const Status applied = apply_settings_dict(Global::module(), *globalDict);
-    if (!applied)
-        outcome.storeFailure = applied.error().text();
-    const QJsonObject toolsObject = top.value(QStringLiteral("tools")).toObject();
-    for (const ToolSettingsRef &tool : tools) {
-        const QJsonValue entry = toolsObject.value(tool.label);
-        if (!entry.isObject() || !tool.module)
-            continue;
-        Result<QVariantMap> dict = decodeMapping(entry.toObject());
-        if (!dict) {
-            outcome.status = makeError(tool.label + QStringLiteral(": ") + dict.error().message);
-            return outcome;
-        }
-        apply_settings_dict(*tool.module, *dict);
-    }
-    return outcome;
+    state.hadApiKeys = hasApiKeyEntry(global.values);
+    state.report.append(applyChecked(Global::module(), global.values, global.undecodable, {}));
 }
 
-// The next non-blank line of STREAM decoded as a mapping; no value at the end
-// of the stream.
-Result<std::optional<QVariantMap>> readNextMapping(QIODevice &stream)
+// Current form: the decoded top-level object. A "global" or "tools" entry
+// that is not a mapping, or a tool's entry that is not one, is left out and
+// reported; the rest of the file still applies.
+void applyCurrentForm(ReadState &state, const ToolSettingsList &tools, const QJsonObject &top)
+{
+    const QJsonValue global = top.value(QStringLiteral("global"));
+    if (global.isObject())
+        applyGlobal(state, decodeMappingLeniently(global.toObject()));
+    else if (!global.isUndefined())
+        state.report.dropped << QStringLiteral("global");
+
+    const QJsonValue toolsValue = top.value(QStringLiteral("tools"));
+    if (!toolsValue.isObject()) {
+        if (!toolsValue.isUndefined())
+            state.report.dropped << QStringLiteral("tools");
+        return;
+    }
+    const QJsonObject toolsObject = toolsValue.toObject();
+    for (const ToolSettingsRef &tool : tools) {
+        const QJsonValue entry = toolsObject.value(tool.label);
+        if (entry.isUndefined() || !tool.module)
+            continue;
+        if (!entry.isObject()) {
+            state.report.dropped << tool.label;
+            continue;
+        }
+        const DecodedMapping dict = decodeMappingLeniently(entry.toObject());
+        state.report.append(applyChecked(*tool.module, dict.values, dict.undecodable, tool.label));
+    }
+}
+
+// The next non-blank line of STREAM as a mapping read entry by entry; no
+// value at the end of the stream. Fails for a line that is no JSON object.
+Result<std::optional<DecodedMapping>> readNextMapping(QIODevice &stream)
 {
     while (!stream.atEnd()) {
         const QByteArray line = stream.readLine();
         if (line.trimmed().isEmpty())
             continue;
-        Result<QVariantMap> dict = decodeSettingsMapping(line);
-        if (!dict)
-            return dict.error();
-        return std::optional<QVariantMap>(std::move(*dict));
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError)
+            return makeError(QStringLiteral("The settings file could not be decoded."),
+                             error.errorString());
+        if (!document.isObject())
+            return makeError(QStringLiteral("The settings file does not hold a mapping."));
+        return std::optional<DecodedMapping>(decodeMappingLeniently(document.object()));
     }
-    return std::optional<QVariantMap>();
+    return std::optional<DecodedMapping>();
 }
 
 // Older form: one mapping per line, Global's first.
-ReadOutcome applyOlderForm(const ToolSettingsList &tools, QByteArray bytes)
+Status applyOlderForm(ReadState &state, const ToolSettingsList &tools, QByteArray bytes)
 {
-    ReadOutcome outcome;
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadOnly);
-    Result<std::optional<QVariantMap>> globalDict = readNextMapping(stream);
-    if (!globalDict || !*globalDict) {
-        outcome.status = globalDict ? makeError(QStringLiteral("The settings file is empty."))
-                                    : globalDict.error();
-        return outcome;
-    }
-    outcome.hadApiKeys = !apiKeyEntries(**globalDict).isEmpty();
-    const Status applied = apply_settings_dict(Global::module(), **globalDict);
-    if (!applied)
-        outcome.storeFailure = applied.error().text();
+    Result<std::optional<DecodedMapping>> global = readNextMapping(stream);
+    if (!global)
+        return global.error();
+    if (!*global)
+        return makeError(QStringLiteral("The settings file is empty."));
+    // A file of the older form holds only typed values: an untyped mapping
+    // (such as an INI file's or another program's JSON) is not one.
+    if ((*global)->values.isEmpty() && !(*global)->undecodable.isEmpty())
+        return makeError(QStringLiteral("The settings file holds no settings of this program."));
+    applyGlobal(state, **global);
     for (const ToolSettingsRef &tool : tools) {
-        Result<std::optional<QVariantMap>> dict = readNextMapping(stream);
-        if (!dict) {
-            outcome.status = makeError(tool.label + QStringLiteral(": ") + dict.error().message,
-                                       dict.error().detail);
-            return outcome;
-        }
-        if (!*dict) {
-            outcome.status =
-                makeError(QStringLiteral("The settings file ends before the settings of \"%1\".")
-                              .arg(tool.label));
-            return outcome;
-        }
+        Result<std::optional<DecodedMapping>> dict = readNextMapping(stream);
+        if (!dict)
+            return makeError(tool.label + QStringLiteral(": ") + dict.error().message,
+                             dict.error().detail);
+        if (!*dict)
+            return makeError(QStringLiteral("The settings file ends before the settings of \"%1\".")
+                                 .arg(tool.label));
         if (tool.module)
-            apply_settings_dict(*tool.module, **dict);
+            state.report.append(
+                applyChecked(*tool.module, (*dict)->values, (*dict)->undecodable, tool.label));
     }
-    return outcome;
+    return Status::success();
 }
 
 // The file again with only the API key entries taken out.
-Result<QByteArray> contentWithoutApiKeys(const QByteArray &bytes, const QJsonDocument &document)
+QByteArray contentWithoutApiKeys(const QByteArray &bytes, const QJsonDocument &document)
 {
     if (document.isObject()) {
         QJsonObject top = document.object();
@@ -413,31 +623,47 @@ QVariantMap get_settings_dict(const SettingsModule &module)
     return dict;
 }
 
-Status apply_settings_dict(SettingsModule &module, const QVariantMap &dict)
+SettingsReadReport apply_settings_dict(SettingsModule &module, const QVariantMap &dict,
+                                       const QString &label)
 {
-    const bool global = isGlobal(module);
-    Status storeStatus;
-    for (SettingsClass &cls : module.classes()) {
-        if (global && Global::isProgramIdentityClass(cls.name()))
-            continue;
-        for (const QString &field : cls.fieldNames()) {
-            const QString key = cls.name() + QLatin1Char('.') + field;
-            const auto it = dict.constFind(key);
-            if (it == dict.cend())
-                continue;
-            if (global && isApiKeyKey(key)) {
-                const QString text = it.value().toString().trimmed();
-                if (text.isEmpty())
-                    continue;
-                const Status stored = store_api_key(serviceForApiKeyField(field), text);
-                if (!stored && storeStatus)
-                    storeStatus = stored;
-                continue;
-            }
-            cls.set(field, it.value());
-        }
-    }
-    return storeStatus;
+    return applyChecked(module, dict, {}, label);
+}
+
+void SettingsReadReport::append(const SettingsReadReport &other)
+{
+    clamped << other.clamped;
+    dropped << other.dropped;
+    keysNotSaved << other.keysNotSaved;
+    fileWarnings << other.fileWarnings;
+    if (!other.keptCopy.isEmpty())
+        keptCopy = other.keptCopy;
+}
+
+QString SettingsReadReport::describe() const
+{
+    auto listed = [](const QString &heading, const QStringList &items) {
+        return heading + QStringLiteral("\n- ") + items.join(QStringLiteral("\n- "));
+    };
+    QStringList paragraphs;
+    if (!clamped.isEmpty())
+        paragraphs << listed(QStringLiteral("These numbers were outside the range that their "
+                                            "setting allows and now hold the nearest allowed "
+                                            "value:"),
+                             clamped);
+    if (!dropped.isEmpty())
+        paragraphs << listed(QStringLiteral("These entries could not be read and were left out; "
+                                            "their settings keep their values:"),
+                             dropped);
+    for (const QString &service : keysNotSaved)
+        paragraphs << QStringLiteral("The system credential store did not take the %1 API key: "
+                                     "the key is kept for this session only and has not been "
+                                     "saved.")
+                          .arg(service);
+    paragraphs << fileWarnings;
+    if (!keptCopy.isEmpty())
+        paragraphs
+            << QStringLiteral("A copy of the settings file as it was is kept as %1.").arg(keptCopy);
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 Result<QByteArray> encodeSettingsMapping(const QVariantMap &mapping)
@@ -457,10 +683,18 @@ Result<QVariantMap> decodeSettingsMapping(const QByteArray &json)
                          error.errorString());
     if (!document.isObject())
         return makeError(QStringLiteral("The settings file does not hold a mapping."));
-    return decodeMapping(document.object());
+    const QJsonObject object = document.object();
+    QVariantMap mapping;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        Result<QVariant> decoded = decodeValue(it.value());
+        if (!decoded)
+            return makeError(decoded.error().message + QStringLiteral(" (%1)").arg(it.key()));
+        mapping.insert(it.key(), *decoded);
+    }
+    return mapping;
 }
 
-Status init_save_settings(const ToolSettingsList &tools, const QString &path)
+Status init_save_settings(const ToolSettingsList &tools, const QString &path, bool keepPrevious)
 {
     QStringList failures;
     QJsonObject toolsObject;
@@ -486,11 +720,23 @@ Status init_save_settings(const ToolSettingsList &tools, const QString &path)
     top.insert(QLatin1String(kSettingsFormatKey), QLatin1String(kSettingsFormatV2));
     top.insert(QStringLiteral("global"), *global);
     top.insert(QStringLiteral("tools"), toolsObject);
+    if (keepPrevious && QFileInfo::exists(path)) {
+        QFile previous(path);
+        if (!previous.open(QIODevice::ReadOnly))
+            return makeError(QStringLiteral("The previous settings file could not be read to "
+                                            "keep a copy of it."),
+                             previous.errorString() + QStringLiteral(": ") + path);
+        const Status kept = writeFileAtomically(backupPath(path), previous.readAll());
+        if (!kept)
+            return makeError(QStringLiteral("A copy of the previous settings file could not be "
+                                            "kept, so it has not been replaced."),
+                             kept.error().text());
+    }
     return writeFileAtomically(path, QJsonDocument(top).toJson(QJsonDocument::Indented));
 }
 
-Status init_load_settings(const ToolSettingsList &tools, const QString &path,
-                          const std::function<void(const QString &)> &warn)
+Result<SettingsReadReport> init_load_settings(const ToolSettingsList &tools, const QString &path,
+                                              const SettingsReadOptions &options)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -504,30 +750,63 @@ Status init_load_settings(const ToolSettingsList &tools, const QString &path,
     const bool currentForm = parseError.error == QJsonParseError::NoError && document.isObject() &&
                              document.object().value(QLatin1String(kSettingsFormatKey)) ==
                                  QLatin1String(kSettingsFormatV2);
-    const ReadOutcome outcome =
-        currentForm ? applyCurrentForm(tools, document.object()) : applyOlderForm(tools, bytes);
-    if (!outcome.status)
-        return outcome.status;
-    if (!outcome.storeFailure.isEmpty() && warn)
-        warn(outcome.storeFailure);
-    if (outcome.hadApiKeys) {
-        Result<QByteArray> cleaned =
-            contentWithoutApiKeys(bytes, currentForm ? document : QJsonDocument());
-        const Status written = cleaned ? writeFileAtomically(path, *cleaned) : cleaned.error();
-        if (!written && warn)
-            warn(written.error().text());
+    ReadState state;
+    Status read = Status::success();
+    if (currentForm)
+        applyCurrentForm(state, tools, document.object());
+    else
+        read = applyOlderForm(state, tools, bytes);
+
+    if (!options.ownFile) {
+        if (!read)
+            return read.error();
+        return state.report;
     }
-    return Status::success();
+
+    // The program's own file: taken out of it are the keys the store now
+    // holds (all of them, or none: a key the store refused stays where it is
+    // until the file is replaced), and a file that was not read whole is
+    // copied first.
+    const bool keysMoved = read && state.hadApiKeys && state.report.keysNotSaved.isEmpty();
+    const QByteArray content =
+        keysMoved ? contentWithoutApiKeys(bytes, currentForm ? document : QJsonDocument()) : bytes;
+    if (!read || !state.report.clamped.isEmpty() || !state.report.dropped.isEmpty()) {
+        const Status kept = writeFileAtomically(backupPath(path), content);
+        if (kept)
+            state.report.keptCopy = backupPath(path);
+        else
+            state.report.fileWarnings
+                << QStringLiteral("A copy of the settings file could not be kept: %1")
+                       .arg(kept.error().text());
+    }
+    if (!read) {
+        Error error = read.error();
+        const QString more = state.report.keptCopy.isEmpty()
+                                 ? state.report.fileWarnings.join(QLatin1Char('\n'))
+                                 : QStringLiteral("A copy of the settings file as it was is "
+                                                  "kept as %1.")
+                                       .arg(state.report.keptCopy);
+        error.detail = error.detail.isEmpty() ? more : error.detail + QStringLiteral("\n\n") + more;
+        return error;
+    }
+    if (keysMoved) {
+        const Status written = writeFileAtomically(path, content);
+        if (!written)
+            state.report.fileWarnings
+                << QStringLiteral("The API keys could not be taken out of the settings file: %1")
+                       .arg(written.error().text());
+    }
+    return state.report;
 }
 
 Status load_settings(SettingsModule &module, QIODevice &stream)
 {
-    Result<std::optional<QVariantMap>> dict = readNextMapping(stream);
+    Result<std::optional<DecodedMapping>> dict = readNextMapping(stream);
     if (!dict)
         return dict.error();
     if (!*dict)
         return makeError(QStringLiteral("The settings file has no further settings."));
-    apply_settings_dict(module, **dict);
+    applyChecked(module, (*dict)->values, (*dict)->undecodable, {});
     return Status::success();
 }
 

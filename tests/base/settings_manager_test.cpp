@@ -8,6 +8,8 @@
 #include "base/global.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -209,7 +211,7 @@ TEST_F(SettingsFileTest, OlderFormAppliesWhatItHoldsThenFailsWhenToolsAreMissing
     second["Preferences.whole"] = 2;
     const QString file = writeOlderForm({global, first, second});
 
-    const Status read = init_load_settings({{"KWIC", &a}, {"Plot", &b}, {"File View", &c}}, file);
+    const auto read = init_load_settings({{"KWIC", &a}, {"Plot", &b}, {"File View", &c}}, file);
     ASSERT_FALSE(read.ok());
     EXPECT_NE(read.error().text().indexOf("File View"), -1);
     EXPECT_EQ(Global::Files().toInt("batchSize"), 321);
@@ -256,6 +258,181 @@ TEST_F(SettingsFileTest, FilesThatAreNotSettingsFail)
     EXPECT_FALSE(init_load_settings({{"KWIC", &tool}}, path("missing.ini")).ok());
 }
 
+// A module with the name and some ranged fields of a real tool's module (the
+// ranges are looked up by module name).
+SettingsModule makeRangedToolModule(const QString &name)
+{
+    SettingsModule m(name);
+    m.addClass("Preferences")
+        .declare("spinBoxBinSize", FieldType::Integer, 10)
+        .declare("doubleSpinBoxRelScalar", FieldType::Real, 1.0);
+    m.addClass("Controllers")
+        .declare("spinBoxContextSize", FieldType::Integer, 10)
+        .declare("doubleSpinBoxZoomSize", FieldType::Real, 1.0)
+        .declare("checkBoxWords", FieldType::Boolean, true);
+    return m;
+}
+
+std::string joined(const QStringList &lines)
+{
+    return lines.join('\n').toStdString();
+}
+
+QJsonObject typed(const char *tag, const QJsonValue &value)
+{
+    return QJsonObject{{tag, value}};
+}
+
+TEST_F(SettingsFileTest, EachValueIsCheckedOnItsOwnAndNumbersKeepToTheirRange)
+{
+    SettingsModule kwic = makeRangedToolModule("kwic_settings");
+    SettingsModule plot = makeRangedToolModule("plot_settings");
+    SettingsModule word = makeRangedToolModule("wordlist_settings");
+    word.set("Controllers", "checkBoxWords", false);
+    const QJsonObject global{
+        {"Statistics.spinBoxFloatPrecision", typed("int", 2000000000)},
+        {"Statistics.spinBoxNormFreq", typed("str", "50")},
+        {"Fonts.comboBoxFontSize", typed("str", "2000000000")},
+        {"Files.batchSize", typed("int", 42)},
+        {"Filters.checkBoxHidePunctuation", typed("str", "yes")},
+        {"Filters.stopListWords", typed("set", QJsonArray{typed("str", "a"), typed("int", 1)})},
+        {"Filters.allowListWords", typed("list", QJsonArray{typed("str", "x")})},
+        {"Direction.radioButtonRTL", typed("complex", QJsonArray{1, 2})},
+        {"General.activeCorpusFileID", typed("none", QJsonValue::Null)},
+        {"Files.validExtensions", typed("map", QJsonObject{})},
+        {"Colors.labelMainColor", typed("str", "#112233")},
+        {"Files.fieldOfALaterVersion", typed("someday", 1)},
+    };
+    const QJsonObject tools{
+        {"KWIC", QJsonObject{{"Controllers.spinBoxContextSize", typed("int", -5)},
+                             {"Controllers.checkBoxWords", typed("bool", false)}}},
+        {"Plot", QJsonObject{{"Preferences.doubleSpinBoxRelScalar", typed("float", "nan")},
+                             {"Controllers.doubleSpinBoxZoomSize", typed("float", "inf")},
+                             {"Preferences.spinBoxBinSize", typed("float", 2e9)}}},
+        {"Word", 7},
+    };
+    writeTestFile(path(), QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"},
+                                                    {"global", global},
+                                                    {"tools", tools}})
+                              .toJson());
+
+    const auto read =
+        init_load_settings({{"KWIC", &kwic}, {"Plot", &plot}, {"Word", &word}}, path());
+    ASSERT_TRUE(read.ok()) << read.error().text().toStdString();
+    EXPECT_EQ(joined(read->clamped), joined({
+                                         "Fonts.comboBoxFontSize: 2000000000 became 20",
+                                         "Statistics.spinBoxNormFreq: 50 became 100",
+                                         "Statistics.spinBoxFloatPrecision: 2000000000 became 7",
+                                         "KWIC: Controllers.spinBoxContextSize: -5 became 0",
+                                         "Plot: Preferences.spinBoxBinSize: 2e+09 became 99",
+                                         "Plot: Controllers.doubleSpinBoxZoomSize: inf became 10",
+                                     }));
+    EXPECT_EQ(joined(read->dropped), joined({
+                                         "Direction.radioButtonRTL",
+                                         "Files.validExtensions",
+                                         "Filters.checkBoxHidePunctuation",
+                                         "Filters.stopListWords",
+                                         "Plot: Preferences.doubleSpinBoxRelScalar",
+                                         "Word",
+                                     }));
+    // Clamped values keep the form the file gave them.
+    EXPECT_EQ(Global::Statistics().get("spinBoxFloatPrecision"), QVariant(7));
+    EXPECT_EQ(Global::Statistics().get("spinBoxNormFreq"), QVariant(QString("100")));
+    EXPECT_EQ(Global::Fonts().get("comboBoxFontSize"), QVariant(QString("20")));
+    EXPECT_EQ(kwic.get("Controllers", "spinBoxContextSize"), QVariant(0));
+    EXPECT_EQ(plot.get("Preferences", "spinBoxBinSize"), QVariant(99));
+    EXPECT_EQ(plot.get("Controllers", "doubleSpinBoxZoomSize"), QVariant(10.0));
+    // What could be read is applied; what could not keeps its value.
+    EXPECT_EQ(Global::Files().toInt("batchSize"), 42);
+    EXPECT_EQ(Global::Filters().toStringSet("allowListWords"), QSet<QString>{"x"});
+    EXPECT_EQ(Global::Colors().toString("labelMainColor"), "#112233");
+    EXPECT_TRUE(Global::General().isNull("activeCorpusFileID"));
+    EXPECT_TRUE(Global::Filters().toBool("checkBoxHidePunctuation"));
+    EXPECT_FALSE(Global::Direction().toBool("radioButtonRTL"));
+    EXPECT_EQ(Global::Files().toStringList("validExtensions").size(), 12);
+    EXPECT_FALSE(kwic.get("Controllers", "checkBoxWords").toBool());
+    EXPECT_EQ(plot.get("Preferences", "doubleSpinBoxRelScalar"), QVariant(1.0));
+    EXPECT_FALSE(word.get("Controllers", "checkBoxWords").toBool());
+
+    const QString told = read->describe();
+    EXPECT_NE(told.indexOf("nearest allowed value:\n- Fonts.comboBoxFontSize"), -1)
+        << told.toStdString();
+    EXPECT_NE(told.indexOf("keep their values:\n- Direction.radioButtonRTL"), -1)
+        << told.toStdString();
+}
+
+TEST_F(SettingsFileTest, AGlobalPartThatIsNoMappingIsReportedAndTheToolsStillApply)
+{
+    SettingsModule kwic = makeRangedToolModule("kwic_settings");
+    for (const QJsonValue &notAMapping :
+         {QJsonValue(7), QJsonValue("x"), QJsonValue(QJsonArray())}) {
+        kwic.resetToDefaults();
+        writeTestFile(
+            path(),
+            QJsonDocument(
+                QJsonObject{
+                    {"__format__", "lexmera_settings_v2"},
+                    {"global", notAMapping},
+                    {"tools", QJsonObject{{"KWIC", QJsonObject{{"Controllers.spinBoxContextSize",
+                                                                typed("int", 4)}}}}},
+                })
+                .toJson());
+        const auto read = init_load_settings({{"KWIC", &kwic}}, path());
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read->dropped, QStringList{"global"});
+        EXPECT_FALSE(read->isClean());
+        EXPECT_EQ(kwic.get("Controllers", "spinBoxContextSize"), QVariant(4));
+    }
+    // No "global" at all is an empty one: nothing to report.
+    writeTestFile(path(),
+                  QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"}}).toJson());
+    const auto empty = init_load_settings({{"KWIC", &kwic}}, path());
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->isClean());
+}
+
+TEST_F(SettingsFileTest, TheProgramsOwnFileIsCopiedBeforeAnythingCanReplaceIt)
+{
+    const SettingsReadOptions ownFile{true};
+    SettingsModule kwic = makeRangedToolModule("kwic_settings");
+    const QByteArray faulty =
+        QJsonDocument(
+            QJsonObject{{"__format__", "lexmera_settings_v2"},
+                        {"global", QJsonObject{{"Files.batchSize", typed("int", 9)},
+                                               {"Direction.radioButtonRTL", typed("complex", 1)}}}})
+            .toJson();
+    const QString file = writeTestFile(path("custom_settings.ini"), faulty);
+
+    // Read by the user's choice nothing is written; as the program's own
+    // file, a copy of the file as it was is kept beside it.
+    ASSERT_TRUE(init_load_settings({{"KWIC", &kwic}}, file).ok());
+    EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+    const auto read = init_load_settings({{"KWIC", &kwic}}, file, ownFile);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->keptCopy, file + ".bak");
+    EXPECT_EQ(readAll(file + ".bak"), faulty);
+    EXPECT_NE(read->describe().indexOf(file + ".bak"), -1);
+
+    // A file that cannot be read at all is kept too, and the error says where.
+    writeTestFile(file, "not settings");
+    const auto failed = init_load_settings({{"KWIC", &kwic}}, file, ownFile);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(readAll(file + ".bak"), "not settings");
+    EXPECT_NE(failed.error().text().indexOf(file + ".bak"), -1)
+        << failed.error().text().toStdString();
+
+    // Saving over it: the previous file goes to the copy first when asked.
+    writeTestFile(file, "previous");
+    ASSERT_TRUE(init_save_settings({{"KWIC", &kwic}}, file, true).ok());
+    EXPECT_EQ(readAll(file + ".bak"), "previous");
+    EXPECT_EQ(readTop(file).value("__format__").toString(), "lexmera_settings_v2");
+    const QByteArray saved = readAll(file);
+    ASSERT_TRUE(init_save_settings({{"KWIC", &kwic}}, path("export.ini")).ok());
+    ASSERT_TRUE(init_save_settings({{"KWIC", &kwic}}, path("export.ini")).ok());
+    EXPECT_FALSE(QFileInfo::exists(path("export.ini.bak")));
+    EXPECT_EQ(readAll(file), saved);
+}
+
 TEST_F(SettingsFileTest, AToolWithoutSettingsWritesNothing)
 {
     SettingsModule tool = makeToolModule();
@@ -271,8 +448,9 @@ TEST_F(SettingsFileTest, AToolWithoutSettingsWritesNothing)
     EXPECT_FALSE(noFolder.error().text().isEmpty());
 }
 
-TEST_F(SettingsFileTest, KeysInAFileMoveToTheStoreAndLeaveTheFile)
+TEST_F(SettingsFileTest, KeysInTheProgramsOwnFileMoveToTheStoreAndLeaveTheFile)
 {
+    const SettingsReadOptions ownFile{true};
     SettingsModule kwic = makeToolModule();
     ASSERT_TRUE(init_save_settings({{"KWIC", &kwic}}, path()).ok());
     QJsonObject top = readTop(path());
@@ -283,7 +461,9 @@ TEST_F(SettingsFileTest, KeysInAFileMoveToTheStoreAndLeaveTheFile)
     top.insert("global", global);
     writeTestFile(path(), QJsonDocument(top).toJson());
 
-    ASSERT_TRUE(init_load_settings({{"KWIC", &kwic}}, path()).ok());
+    const auto read = init_load_settings({{"KWIC", &kwic}}, path(), ownFile);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->isClean());
     EXPECT_EQ(memoryStore->entries().value("Claude"), "sk-claude-123");
     EXPECT_FALSE(memoryStore->entries().contains("OpenAI"));
     EXPECT_EQ(Global::AI().toString("claude_api_key"), "sk-claude-123");
@@ -292,32 +472,63 @@ TEST_F(SettingsFileTest, KeysInAFileMoveToTheStoreAndLeaveTheFile)
     EXPECT_EQ(after.indexOf("api_key"), -1);
     // Only the key entries went: a later version's field stays in the file.
     EXPECT_NE(after.indexOf("Files.fieldOfALaterVersion"), -1);
+    EXPECT_FALSE(QFileInfo::exists(path() + ".bak")) << "a clean read keeps no copy";
 
     // The older form: the first mapping loses its key, the rest is unchanged.
     QVariantMap globalDict = get_settings_dict(Global::module());
     globalDict["AI.gemini_api_key"] = QString("gm-456");
     const QString older = writeOlderForm({globalDict, get_settings_dict(kwic)});
     const QByteArray toolLine = readAll(older).split('\n').at(1);
-    ASSERT_TRUE(init_load_settings({{"KWIC", &kwic}}, older).ok());
+    ASSERT_TRUE(init_load_settings({{"KWIC", &kwic}}, older, ownFile).ok());
     EXPECT_EQ(memoryStore->entries().value("Google Gemini"), "gm-456");
     EXPECT_EQ(readAll(older).indexOf("gm-456"), -1);
     EXPECT_EQ(readAll(older).split('\n').at(1), toolLine);
-    EXPECT_TRUE(init_load_settings({{"KWIC", &kwic}}, older).ok());
+    EXPECT_TRUE(init_load_settings({{"KWIC", &kwic}}, older, ownFile).ok());
 }
 
-TEST_F(SettingsFileTest, AnUnreachableStoreKeepsTheKeyForTheRunAndWarnsWithoutIt)
+TEST_F(SettingsFileTest, AFileTheUserChoseIsNeverWritten)
+{
+    // A shared file with keys and faults: the store takes the keys, the
+    // faults are reported, and the file stays byte for byte as it was.
+    QVariantMap globalDict = get_settings_dict(Global::module());
+    globalDict["AI.openai_api_key"] = QString("sk-shared");
+    globalDict["Statistics.spinBoxFloatPrecision"] = 2000000000;
+    const QString file = writeOlderForm({globalDict});
+    const QByteArray before = readAll(file);
+    const auto read = init_load_settings({}, file);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(memoryStore->entries().value("OpenAI"), "sk-shared");
+    EXPECT_EQ(read->clamped.size(), 1);
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_TRUE(read->keptCopy.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+}
+
+TEST_F(SettingsFileTest, ARefusingStoreKeepsEveryKeyForTheSessionAndNamesEachService)
 {
     memoryStore->setAvailable(false);
     QVariantMap globalDict = get_settings_dict(Global::module());
     globalDict["AI.openai_api_key"] = QString("sk-open-789");
-    const QString older = writeOlderForm({globalDict});
-    QStringList warnings;
-    ASSERT_TRUE(init_load_settings({}, older, [&](const QString &w) { warnings << w; }).ok());
-    EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-open-789");
-    ASSERT_FALSE(warnings.isEmpty());
-    for (const QString &w : warnings)
-        EXPECT_EQ(w.indexOf("sk-open"), -1) << w.toStdString();
-    EXPECT_EQ(readAll(older).indexOf("sk-open"), -1);
+    globalDict["AI.claude_api_key"] = QString("cl-claude-321");
+    for (const bool ownFile : {false, true}) {
+        SCOPED_TRACE(ownFile ? "own file" : "imported file");
+        Global::resetToDefaults();
+        const QString file = writeOlderForm({globalDict});
+        const QByteArray before = readAll(file);
+        const auto read = init_load_settings({}, file, SettingsReadOptions{ownFile});
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-open-789");
+        EXPECT_EQ(Global::AI().toString("claude_api_key"), "cl-claude-321");
+        EXPECT_EQ(read->keysNotSaved, (QStringList{"OpenAI", "Claude"}));
+        // The keys are saved nowhere else, so the file keeps them.
+        EXPECT_EQ(readAll(file), before);
+        const QString told = read->describe();
+        EXPECT_NE(told.indexOf("OpenAI API key"), -1) << told.toStdString();
+        EXPECT_NE(told.indexOf("Claude API key"), -1) << told.toStdString();
+        EXPECT_NE(told.indexOf("not been saved"), -1) << told.toStdString();
+        EXPECT_EQ(told.indexOf("sk-open"), -1);
+        EXPECT_EQ(told.indexOf("cl-claude"), -1);
+    }
 }
 
 TEST_F(SettingsFileTest, AnExportNeverHoldsAKey)

@@ -2,6 +2,7 @@
 #include "tools/kwic/engine/kwic_results.h"
 
 #include "tools/kwic/engine/kwic_sort.h"
+#include "tools/kwic/engine/kwic_table_export.h"
 
 #include <QElapsedTimer>
 
@@ -358,7 +359,9 @@ KwicReadShape readShapeOf(const KwicParams &params)
     KwicReadShape shape;
     shape.storedInOrder = true;
     shape.list_type = acceptedListType(params.list_type);
-    shape.span_size = params.span_size;
+    // One column per context slot: a span beyond the largest context size a
+    // search can have is cut, however the number got here.
+    shape.span_size = std::clamp(params.span_size, 0, kMaxExportSpan);
     shape.sort_values = get_sort_values(params);
     shape.frequency = params.sortsByFrequency();
     return shape;

@@ -1,6 +1,7 @@
 // Binning and the four dispersion measures; see plot_stats.h.
 #include "tools/plot/engine/plot_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,10 @@ const char *const kJuillandsD = "Juilland's D";
 const char *const kRange = "Range";
 const char *const kStdDev = "Standard Deviation";
 const char *const kStdDevNormed = "Standard Deviation (Normed)";
+
+namespace {
+constexpr int kMaxBinSize = 99;
+} // namespace
 
 namespace {
 
@@ -27,8 +32,11 @@ double roundHalfEven(double value, int places)
         return value;
     // printf rounds the exact binary value, ties to even; reading the text
     // back gives the nearest double of the rounded decimal.
+    // 309 integer digits and kMaxPlaces decimals fit the buffer; more places
+    // than that change no double, and printf would build all of them.
+    constexpr int kMaxPlaces = 20;
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", places < 0 ? 0 : places, value);
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(places, 0, kMaxPlaces), value);
     return std::strtod(buffer, nullptr);
 }
 
@@ -37,7 +45,8 @@ double plot_stats(int64_t token_count, const std::vector<int64_t> &hit_ids, int 
 {
     if (bin_size < 1)
         return 0.0;
-    const int64_t n = bin_size;
+    // One count per bin: never more bins than the bin-size control allows.
+    const int64_t n = std::min(bin_size, kMaxBinSize);
     std::vector<int64_t> counts(size_t(n), 0);
     if (token_count > 0) {
         for (const int64_t p : hit_ids) {

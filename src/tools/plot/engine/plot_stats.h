@@ -28,13 +28,14 @@ extern const char *const kStdDevNormed; // "Standard Deviation (Normed)"
 // D, SD and V are rounded half to even to three decimals. A quotient whose
 // divisor is not above 0 (no hits, one bin) is 0, never inf or NaN, so one
 // bin gives D 1.0; a token count of 0 has no bins; BIN_SIZE below 1 and an
-// unknown name give 0.
+// unknown name give 0, and a BIN_SIZE above 99 (the bin-size control's
+// largest) counts as 99.
 double plot_stats(int64_t token_count, const std::vector<int64_t> &hit_ids, int bin_size,
                   const QString &disp_measure);
 
 // VALUE rounded half to even to PLACES decimals, ties judged on the exact
 // binary value (2.675 is below the tie and gives 2.67). Non-finite values
-// stay as they are.
+// stay as they are; PLACES is taken within 0..20.
 double roundHalfEven(double value, int places);
 
 } // namespace lexmera

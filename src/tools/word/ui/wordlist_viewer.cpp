@@ -1,6 +1,7 @@
 // The Word tab's result view.
 #include "tools/word/ui/wordlist_viewer.h"
 
+#include "base/settings_ranges.h"
 #include "search/display_filters.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "widgets/table_widget_copy_contents.h"
@@ -21,8 +22,14 @@ const QStringList kHeaders = {QStringLiteral("Type"),     QStringLiteral("POS"),
 
 QString normalisedText(double numerator, double base, int precision)
 {
+    // The text has one character per decimal: never more decimals than the
+    // Statistics page allows, however the number got here.
+    static const int mostDecimals = int(
+        settingRange(QStringLiteral("Global"), QStringLiteral("Statistics.spinBoxFloatPrecision"))
+            .value_or(SettingRange{0, 7, true})
+            .maximum);
     const double value = base > 0 ? numerator / base : 0.0;
-    return QString::number(value, 'f', std::max(0, precision));
+    return QString::number(value, 'f', std::clamp(precision, 0, mostDecimals));
 }
 
 Viewer::Viewer(QWidget *parent)

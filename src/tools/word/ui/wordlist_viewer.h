@@ -43,7 +43,8 @@ private:
 };
 
 // NormFreq and NormRange as shown: FREQ * SCALER / TOKENS and RANGE / FILES
-// with PRECISION decimals; 0 (with the decimals) when the base is 0.
+// with PRECISION decimals (taken within the Statistics page's range); 0
+// (with the decimals) when the base is 0.
 QString normalisedText(double numerator, double base, int precision);
 
 } // namespace wordlist
