@@ -169,11 +169,6 @@ public:
     // A root-certificate file (PEM) for the update check; empty: the
     // system's store.
     QString updateCaCertificateFile;
-    // The corpus manager's side of the global settings: its style sheet and
-    // the accepted file extensions. Set by the module that makes the corpus
-    // manager; nothing happens while unset.
-    std::function<void(const QString &styleSheet)> corpusManagerStyleSheetHook;
-    std::function<void(const QStringList &extensions)> corpusManagerExtensionsHook;
 
     // The build number of this platform from Global.Version (1 when missing).
     int get_platform_build_number() const;

@@ -33,6 +33,10 @@ void MainWindow::showDialogCorpusManager()
     if (!corpusManager)
         return;
     corpusManager->_ensure_library_tree_loaded();
+    // The file types as they stand now: the manager was made before the
+    // previous run's settings were restored, and an import or a restore of
+    // settings may have changed them since.
+    setValidExtensions();
     showManagerWindow(corpusManager);
     corpusManager->widgetRawFilesCorpusBuilder->widgetRawOptions->basicOptions->tokenSettings
         ->setStyleSheet(build_font_stylesheet());

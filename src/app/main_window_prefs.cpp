@@ -7,6 +7,7 @@
 #include "app/update_dialogs.h"
 #include "base/global.h"
 #include "base/update_checker.h"
+#include "manager/ui/widget_corpus_manager.h"
 #include "prefs/dialog_global_settings.h"
 #include "prefs/dialog_tool_settings.h"
 #include "widgets/dialog_geometry.h"
@@ -61,14 +62,14 @@ void MainWindow::update_tool_list_type(const QString &listType)
 
 void MainWindow::setCorpusManagerStyleSheet()
 {
-    if (corpusManagerStyleSheetHook)
-        corpusManagerStyleSheetHook(build_font_stylesheet());
+    if (corpusManager)
+        corpusManager->setStyleSheet(build_font_stylesheet());
 }
 
 void MainWindow::setValidExtensions()
 {
-    if (corpusManagerExtensionsHook)
-        corpusManagerExtensionsHook(
+    if (corpusManager)
+        corpusManager->set_valid_extensions(
             Global::Files().toStringList(QStringLiteral("validExtensions")));
 }
 

@@ -1,8 +1,9 @@
 // Corpus roles of the main window: a role change from the corpus library is
-// read, version-tested and handed to the tools and the two corpus panes; an
-// older corpus database is upgraded in place on offer, in a thread of its own,
-// while the corpus manager is disabled and further role changes are dropped.
-// Also the File menu's swap and clear commands.
+// read, version-tested and handed to the tools and the two corpus panes (a
+// corpus that cannot be opened is reported and the role keeps its previous
+// holder, whose mark the library then shows again); an older corpus database is upgraded in place
+// on offer, in a thread of its own, while the corpus manager is disabled and further role changes
+// are dropped. Also the File menu's swap and clear commands.
 #include "app/main_window.h"
 
 #include "base/global.h"
@@ -122,8 +123,10 @@ void MainWindow::_apply_tar_corpus(const QString &path)
         if (record) {
             indexerType = record->text(QStringLiteral("indexer_type"));
         } else {
-            if (corpus_upgrade_in_progress)
-                return; // the previous target stays until the upgrade ends
+            // The previous target stays: until the upgrade ends, or for good
+            // when the corpus could not be opened (the warning has told why).
+            if (corpus_upgrade_in_progress || m_tarRoleSet)
+                return;
             applied.clear();
         }
     }
@@ -155,7 +158,8 @@ void MainWindow::_apply_ref_corpus(const QString &path)
 {
     QString applied = path;
     if (!path.isEmpty() && !_read_corpus_info_safe(path, kReference)) {
-        if (corpus_upgrade_in_progress)
+        // As for the target: the previous reference stays.
+        if (corpus_upgrade_in_progress || m_refRoleSet)
             return;
         applied.clear();
     }

@@ -33,17 +33,29 @@ namespace lexmera {
 namespace {
 
 const QString kCreationFailed = QStringLiteral("Corpus creation failed.");
+const QString kNoDocumentMessage =
+    QStringLiteral("None of the selected files could be used (each one could not be read, was "
+                   "empty or held no words), so no corpus was made. An existing corpus of this "
+                   "name is unchanged.");
 
-// A failure that ends the build: the name of its kind and the error.
+// A failure that ends the build: the name of its kind (none for a failure
+// the message explains by itself) and the error. A report, when there is
+// one, is shown with the message in one scrolling warning.
 struct Failure
 {
+    Failure(QString kind_, Error error_, QString report_ = QString())
+        : kind(std::move(kind_)), error(std::move(error_)), report(std::move(report_))
+    {
+    }
     QString kind;
     Error error;
+    QString report;
 };
 
 QString failureText(const Failure &f)
 {
-    QString line = f.kind + QStringLiteral(": ") + f.error.message;
+    QString line =
+        f.kind.isEmpty() ? f.error.message : f.kind + QStringLiteral(": ") + f.error.message;
     if (!f.error.detail.isEmpty())
         line += QLatin1Char('\n') + f.error.detail;
     return kCreationFailed + QStringLiteral("\n\n") + line;
@@ -243,6 +255,17 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
     }
 
     *counts = writer.counts();
+    if (counts->file_count == 0) {
+        // A corpus without a document is of no use: the build fails, with
+        // the files that could not be read, and the corpus file is not touched.
+        Failure none{QString(), makeError(kNoDocumentMessage)};
+        if (!fileErrors.isEmpty()) {
+            const FileReadReport report{QStringLiteral("user"), fileErrors};
+            none.error.message += QStringLiteral("\n\n") + report.message();
+            none.report = report.detail();
+        }
+        return none;
+    }
     st = insertCorpusInfoRow(db, info, *counts);
     if (!st)
         return Failure{dbKind, st.error()};
@@ -315,7 +338,12 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
             cb.warning(text);
         return makeError(text);
     };
-    const auto fail = [&](const Failure &f) -> Error { return warn(failureText(f)); };
+    const auto fail = [&](const Failure &f) -> Error {
+        if (f.report.isEmpty() || !cb.warningScroll)
+            return warn(failureText(f));
+        cb.warningScroll(failureText(f), f.report);
+        return makeError(failureText(f), f.report);
+    };
     const auto noFiles = [&]() -> Result<CorpusBuildSummary> {
         if (cb.progress)
             cb.progress(100);

@@ -116,9 +116,11 @@ struct CorpusBuildSummary
 // Failures include running out of memory (MemoryError, naming the file being
 // read when it happened) and a corpus file that another connection keeps
 // locked (a search or indexing run: refused before the build and, should one
-// start meanwhile, before the rename). Files that could not be read are
-// reported by warningScroll and passed over. Temporary transcript documents
-// are removed on every path. Never throws.
+// start meanwhile, before the rename), and a build in which no input gave a
+// document: its message says so and, when some files could not be read, goes
+// with their report through warningScroll instead of `warning`. Files that
+// could not be read are otherwise reported by warningScroll and passed over.
+// Temporary transcript documents are removed on every path. Never throws.
 Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams params,
                                                const CorpusBuildCallbacks &callbacks);
 

@@ -192,10 +192,8 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                 }
                 if (n == 0)
                     return true;
-                if (out.write(buffer.constData(), n) != n) {
-                    *error = out.errorString();
+                if (!writeFully(out, buffer.constData(), n, error))
                     return false;
-                }
                 written += n;
             }
         });

@@ -1,6 +1,10 @@
 // Imports, deletion and saving of library files; see library_files.h.
 #include "manager/library_files.h"
 
+#include "corpus/connection.h"
+#include "corpus/corpus_db_upgrade.h"
+#include "corpus/corpus_info.h"
+#include "corpus/version.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 
@@ -33,7 +37,8 @@ std::filesystem::path fsPath(const QString &path)
 
 ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
                                      const QString &userLibrary, const FileInUseCheck &inUse,
-                                     const ImportFilesCallbacks &callbacks)
+                                     const ImportFilesCallbacks &callbacks,
+                                     const ImportFileCheck &check)
 {
     ImportFilesReport report;
     const bool withDestinations = destinations.size() == files.size() && !destinations.isEmpty();
@@ -43,12 +48,21 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
             report.not_imported << file;
             continue;
         }
+        if (check) {
+            const Status accepted = check(file);
+            if (!accepted) {
+                report.not_imported << file;
+                report.reasons.insert(file, accepted.error().text());
+                continue;
+            }
+        }
         const QString relative = withDestinations ? destinations[i] : QFileInfo(file).fileName();
         const QString target = QDir::cleanPath(userLibrary + '/' + relative);
         auto fail = [&](const QString &reason) {
             if (callbacks.warning)
                 callbacks.warning(QStringLiteral("Import failed for %1: %2").arg(file, reason));
             report.not_imported << file;
+            report.reasons.insert(file, reason);
         };
         if (!pathResolvesUnder(target, userLibrary)) {
             fail(QStringLiteral("the destination lies outside the user library."));
@@ -68,6 +82,63 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
         report.imported << file;
     }
     return report;
+}
+
+Status checkCorpusFileForImport(const QString &path)
+{
+    Result<SqliteDb> opened =
+        connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS, SqliteDb::Mode::ReadOnly);
+    if (!opened)
+        return makeError(QStringLiteral("The file cannot be opened as a corpus database."),
+                         opened.error().detail.isEmpty() ? opened.error().message
+                                                         : opened.error().detail);
+    SqliteDb &db = opened.value();
+    const Result<CorpusInfoRecord> info = readCorpusInfo(db);
+    if (!info)
+        return makeError(is_database_malformed_error(info.error())
+                             ? QStringLiteral("The corpus database is damaged.")
+                             : QStringLiteral("The file is not a corpus database."),
+                         info.error().message);
+
+    const QVariant version = info->value(QStringLiteral("db_version"));
+    const Result<bool> compatible = is_db_version_compatible(version);
+    if (!compatible || !*compatible) {
+        // An older layout is taken: it is upgraded when it is first given a role.
+        db.close();
+        const CorpusUpgradeInspection inspection = inspect_corpus_for_upgrade(path);
+        if (!inspection.eligible)
+            return makeError(
+                QStringLiteral("The corpus database version cannot be used."),
+                compatible
+                    ? QStringLiteral("Unsupported db version: %1").arg(infoValueText(version))
+                    : compatible.error().message);
+        opened = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
+                                           SqliteDb::Mode::ReadOnly);
+        if (!opened)
+            return makeError(QStringLiteral("The file cannot be opened as a corpus database."),
+                             opened.error().text());
+    }
+
+    Result<Statement> quickCheck = opened->prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!quickCheck)
+        return makeError(QStringLiteral("The corpus database is damaged."),
+                         quickCheck.error().detail.isEmpty() ? quickCheck.error().message
+                                                             : quickCheck.error().detail);
+    QStringList problems;
+    for (;;) {
+        const Statement::Step step = quickCheck->step();
+        if (step == Statement::Step::Error)
+            return makeError(QStringLiteral("The corpus database is damaged."),
+                             opened->errorMessage());
+        if (step == Statement::Step::Done)
+            break;
+        const QString line = quickCheck->text(0);
+        if (line != QLatin1String("ok") && problems.size() < 3)
+            problems << line;
+    }
+    if (!problems.isEmpty())
+        return makeError(QStringLiteral("The corpus database is damaged."), problems.join('\n'));
+    return Status::success();
 }
 
 FolderImport collectFolderImport(const QString &folder, const QStringList &patterns)

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +18,16 @@ namespace lexmera {
 // not be replaced. An empty check means nothing is in use.
 using FileInUseCheck = std::function<bool(const QString &path)>;
 
+// Whether a file may be imported: success, or a failure whose message says
+// why it is refused. An empty check accepts every file.
+using ImportFileCheck = std::function<Status(const QString &path)>;
+
 struct ImportFilesReport
 {
     QStringList imported;     // source paths copied
-    QStringList not_imported; // source paths not copied (vanished, failed, in use)
+    QStringList not_imported; // source paths not copied (vanished, refused, failed, in use)
+    // Why a path of not_imported was not copied; a vanished file has no entry.
+    QHash<QString, QString> reasons;
 };
 
 struct ImportFilesCallbacks
@@ -33,11 +40,21 @@ struct ImportFilesCallbacks
 // relative to USER_LIBRARY) when DESTINATIONS is given, else under the file's
 // own name. Content and permission bits are copied and a file of the same
 // name is replaced, one file at a time through a temporary file. A file that
-// no longer exists is not imported, silently; a destination that leaves
-// USER_LIBRARY, or one that IN_USE names, is not imported, with a warning.
+// no longer exists is not imported, silently; a file that CHECK refuses is
+// not imported, with CHECK's message as its reason and nothing written; a
+// destination that leaves USER_LIBRARY, one that IN_USE names, and a failed
+// copy (a full disk: "The disk is full.") are not imported, with a warning.
 ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
                                      const QString &userLibrary, const FileInUseCheck &inUse,
-                                     const ImportFilesCallbacks &callbacks = {});
+                                     const ImportFilesCallbacks &callbacks = {},
+                                     const ImportFileCheck &check = {});
+
+// The check of a corpus file before it enters the library: it opens as an
+// SQLite database (read-only, with the busy timeout) with a corpus_info row,
+// its db_version passes the version test or is an older version that the
+// upgrade takes, and PRAGMA quick_check finds it sound. Fails with a sentence
+// naming the problem and SQLite's text. Nothing is written. Any thread.
+Status checkCorpusFileForImport(const QString &path);
 
 // Every file below FOLDER, at any depth, whose name matches one of PATTERNS
 // ("*.db", case-insensitive), sorted, with its path relative to FOLDER's

@@ -16,6 +16,9 @@
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_raw_options.h"
 #include "manager/ui/widget_word_list_corpus_builder.h"
+#include "prefs/dialog_global_settings.h"
+#include "prefs/global_pref_files.h"
+#include "widgets/checkable_list.h"
 #include "test_base_names.h"
 #include "widgets/file_list.h"
 #include "widgets/file_path_line_edit.h"
@@ -23,6 +26,8 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace lexmera {
 namespace {
@@ -100,6 +107,7 @@ TEST_F(CorpusManagerRoadTest, BuildFromTheManagerAndUseAsTarget)
     qRegisterMetaType<LibraryEntry>();
     QSignalSpy roles(manager, &WidgetCorpusManager::signalCorpusRoleChanged);
     QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    QSignalSpy bar(page->progressBar, &QProgressBar::valueChanged);
     UserAnswers answers({"Use as target corpus"});
     QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
     ASSERT_TRUE(created.wait(60000) || created.count() == 1)
@@ -124,6 +132,153 @@ TEST_F(CorpusManagerRoadTest, BuildFromTheManagerAndUseAsTarget)
                 QFileInfo(corpus));
     EXPECT_FALSE(page->isBuilding());
     EXPECT_EQ(page->progressBar->value(), 100);
+    // The build and the indexing after it share the one bar, which never
+    // goes back.
+    QList<int> shown;
+    for (const QList<QVariant> &value : bar)
+        shown << value.at(0).toInt();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << QStringList([&] {
+                                                                   QStringList t;
+                                                                   for (int v : shown)
+                                                                       t << QString::number(v);
+                                                                   return t;
+                                                               }())
+                                                                   .join(' ')
+                                                                   .toStdString();
+    EXPECT_EQ(shown.last(), 100);
+}
+
+// Settings > Global Settings > Files: a type unticked there is gone from the
+// corpus manager's file dialogs and Add Directory passes its files over; a
+// type switched on again (as a restore of settings does) is back the next
+// time the manager opens.
+TEST_F(CorpusManagerRoadTest, FileTypesUntickedInGlobalSettingsReachTheManager)
+{
+    writeTestFile(dir.filePath("mixed/a.txt"), "alpha");
+    writeTestFile(dir.filePath("mixed/b.pdf"), "%PDF-1.4 not really");
+    writeTestFile(dir.filePath("mixed/c.docx"), "not really");
+    writeTestFile(dir.filePath("mixed/d.wav"), "RIFF");
+
+    window->actionSettings_Global->trigger();
+    QPointer<GlobalSettings> settings = window->globalSettings;
+    ASSERT_TRUE(settings);
+    auto *files = static_cast<FileSettings *>(settings->page("Files"));
+    ASSERT_NE(files, nullptr);
+    const QList<QListWidgetItem *> pdf =
+        files->listWidgetCheckable->findItems(".pdf", Qt::MatchExactly);
+    ASSERT_EQ(pdf.size(), 1);
+    pdf[0]->setCheckState(Qt::Unchecked);
+    files->applyButton()->click();
+    EXPECT_FALSE(settings && settings->isVisible());
+    EXPECT_FALSE(Global::Files().toStringList("validExtensions").contains(".pdf"));
+
+    window->actionOpen_CorpusManager->trigger();
+    WidgetCorpusManager *manager = window->corpusManager;
+    ASSERT_TRUE(manager->isVisible());
+    manager->tabs->setCurrentIndex(1);
+    WidgetRawFilesCorpusBuilder *page = manager->widgetRawFilesCorpusBuilder;
+
+    // "Add File(s)": the dialog's filters offer no ".pdf".
+    QStringList filters;
+    {
+        UserAnswers answers;
+        answers.onDialog = [&](QDialog *dialog) {
+            if (qobject_cast<WidgetCorpusManager *>(dialog))
+                return;
+            if (auto *chooser = qobject_cast<QFileDialog *>(dialog))
+                filters = chooser->nameFilters();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        QTest::mouseClick(page->pushButtonAddFiles, Qt::LeftButton);
+    }
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.join(';').contains("*.txt")) << filters.join(';').toStdString();
+    EXPECT_TRUE(filters.join(';').contains("*.docx"));
+    EXPECT_FALSE(filters.join(';').contains("*.pdf")) << filters.join(';').toStdString();
+
+    // "Add Directory": the folder's ".pdf" is passed over.
+    {
+        UserAnswers answers;
+        answers.onDialog = [&](QDialog *dialog) {
+            if (qobject_cast<WidgetCorpusManager *>(dialog))
+                return;
+            if (auto *chooser = qobject_cast<QFileDialog *>(dialog)) {
+                chooser->setDirectory(dir.filePath("mixed"));
+                QTimer::singleShot(0, chooser, &QDialog::accept);
+            } else {
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        };
+        QTest::mouseClick(page->pushButtonAddDir, Qt::LeftButton);
+    }
+    QStringList names;
+    for (const QString &path : page->listWidgetFilesList->getFileNames())
+        names << QFileInfo(path).fileName();
+    EXPECT_EQ(names, QStringList({"a.txt", "c.docx", "d.wav"}));
+    manager->accept();
+
+    // Switched on again outside the dialog: the manager reads it when shown.
+    Global::Files().set("validExtensions", QStringList{".txt", ".pdf"});
+    window->actionOpen_CorpusManager->trigger();
+    EXPECT_TRUE(page->acceptedExtensions().contains(".pdf"));
+    EXPECT_FALSE(page->acceptedExtensions().contains(".docx"));
+    manager->accept();
+}
+
+// A build in which every file fails (undecodable text, a damaged DOCX, an
+// empty file, a text named .pdf) is a failed build: one box with the failure
+// and the report of the files, no closing message, no role, and the corpus
+// of that name that was there stays as it was.
+TEST_F(CorpusManagerRoadTest, ABuildWithoutAnyDocumentFailsAndKeepsTheEarlierCorpus)
+{
+    window->actionOpen_CorpusManager->trigger();
+    WidgetCorpusManager *manager = window->corpusManager;
+    manager->tabs->setCurrentIndex(1);
+    WidgetRawFilesCorpusBuilder *page = manager->widgetRawFilesCorpusBuilder;
+    page->lineEditCorpusName->setText("kept");
+    page->listWidgetFilesList->addFiles({writeTestFile(dir.filePath("good/a.txt"), "Good words.")});
+    QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    {
+        UserAnswers answers({"OK"});
+        answers.onDialog = [](QDialog *) {};
+        QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return created.count() == 1; }, 60000))
+            << answers.seen.join("\n").toStdString();
+    }
+    const QString corpus = userFolder + "/kept.db";
+    const QString typesBefore = scalarText(corpus, "SELECT group_concat(type) FROM lexicon");
+    ASSERT_FALSE(typesBefore.isEmpty());
+
+    page->clear_raw_files();
+    const QStringList bad = {
+        writeTestFile(dir.filePath("bad/latin.txt"), "caf\xe9 cr\xe8me"),
+        writeTestFile(dir.filePath("bad/broken.docx"), "PK\x03\x04 cut short"),
+        writeTestFile(dir.filePath("bad/empty.txt"), ""),
+        writeTestFile(dir.filePath("bad/fake.pdf"), "plain text, not a PDF"),
+    };
+    page->listWidgetFilesList->addFiles(bad);
+    ASSERT_EQ(page->listWidgetFilesList->getFileCount(), 4);
+    QSignalSpy roles(manager, &WidgetCorpusManager::signalCorpusRoleChanged);
+    UserAnswers answers({"Yes"});
+    answers.onDialog = [](QDialog *) {};
+    QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 2) << answers.seen.join("\n").toStdString();
+    EXPECT_EQ(answers.seen[0],
+              "The corpus already exits: Do you want to overwrite the existing corpus?");
+    const QString failure = answers.seen[1];
+    EXPECT_TRUE(failure.startsWith("Warning: Corpus creation failed.\n\nNone of the selected "
+                                   "files could be used"))
+        << failure.toStdString();
+    for (const QString &file : bad)
+        EXPECT_TRUE(failure.contains(file)) << file.toStdString() << "\n" << failure.toStdString();
+    EXPECT_EQ(created.count(), 1) << "no closing message and no library change";
+    EXPECT_TRUE(roles.isEmpty());
+    EXPECT_EQ(scalarText(corpus, "SELECT group_concat(type) FROM lexicon"), typesBefore);
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.db"});
+    manager->accept();
 }
 
 TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)

@@ -10,6 +10,7 @@
 
 #include "../manager/ui/user_answers.h"
 #include "../search/ui/pane_test_corpora.h"
+#include "../test_files.h"
 #include "base/global.h"
 #include "corpus/list_types.h"
 #include "manager/ui/cell_button_group.h"
@@ -265,12 +266,54 @@ TEST_F(RoadTest, AnOlderCorpusIsUpgradedOnOfferAndTheMarksFollowTheHeldRoles)
         EXPECT_EQ(answers.count("Update Corpus Database: "), 1);
     }
     EXPECT_FALSE(window->corpus_upgrade_in_progress);
-    EXPECT_EQ(window->tar_corpus_path, "");
-    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "");
-    EXPECT_EQ(tool("KWIC")->corpus_path, "");
+    EXPECT_EQ(window->tar_corpus_path, older) << "the target of before stays";
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "older");
+    EXPECT_EQ(tool("KWIC")->corpus_path, older);
     EXPECT_EQ(marks("declined.db"), "00") << "no mark for a role the tools do not have";
+    EXPECT_EQ(marks("older.db"), "10");
     EXPECT_EQ(QDir(userFolder).entryList({"declined*"}, QDir::Files), QStringList{"declined.db"})
         << "a declined offer leaves no backup";
+    window->corpusManager->accept();
+}
+
+// A damaged corpus in the library (a text named x.db, a truncated file)
+// picked as target or reference is reported, and the corpora that held the
+// roles keep them, in the tools, the panes and the library's marks.
+TEST_F(RoadTest, ADamagedCorpusPickedForARoleKeepsThePreviousHolder)
+{
+    const QString alpha = corpus("alpha", kTexts);
+    const QString beta = corpus("beta", {{"c.txt", "Birds sing."}});
+    writeTestFile(userFolder + "/x.db", "just nineteen bytes");
+    {
+        QFile whole(corpus("whole", kTexts));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        writeTestFile(userFolder + "/truncated.db", whole.read(whole.size() / 2));
+    }
+    window->actionOpen_CorpusManager->trigger();
+    click("alpha.db", "Tar");
+    click("beta.db", "Ref");
+
+    for (const QString &bad : {QString("x.db"), QString("truncated.db")}) {
+        for (const QString &role : {QString("Tar"), QString("Ref")}) {
+            SCOPED_TRACE((bad + " " + role).toStdString());
+            click(bad, role);
+            ASSERT_TRUE(window->lastWarningBox());
+            EXPECT_TRUE(window->lastWarningBox()->text().startsWith(
+                QString("The selected %1 corpus \"%2\" could not be loaded.\nReason: ")
+                    .arg(role == "Tar" ? "target" : "reference", bad)))
+                << window->lastWarningBox()->text().toStdString();
+            window->lastWarningBox()->close();
+            EXPECT_EQ(window->tar_corpus_path, alpha);
+            EXPECT_EQ(window->ref_corpus_path, beta);
+            EXPECT_EQ(tool("KWIC")->corpus_path, alpha);
+            EXPECT_EQ(keyword()->refcorpus_path, beta);
+            EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "alpha");
+            EXPECT_EQ(window->refCorpusViewer->labelName->text(), "beta");
+            EXPECT_EQ(marks("alpha.db"), "10");
+            EXPECT_EQ(marks("beta.db"), "01");
+            EXPECT_EQ(marks(bad), "00");
+        }
+    }
     window->corpusManager->accept();
 }
 

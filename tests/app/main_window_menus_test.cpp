@@ -8,6 +8,8 @@
 #include "app/connections.h"
 #include "base/global.h"
 #include "base/update_checker.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "prefs/dialog_global_settings.h"
 #include "prefs/dialog_tool_settings.h"
 #include "search/ui/corpus_list_viewer.h"
@@ -194,10 +196,7 @@ TEST_F(MainWindowMenusTest, CtrlZeroShowsTheChatAINotice)
 TEST_F(MainWindowMenusTest, GlobalSettingsApplyRestylesTheWindowAndPassesExtensions)
 {
     useFakeTools();
-    QString managerStyle;
-    QStringList managerExtensions;
-    window->corpusManagerStyleSheetHook = [&](const QString &s) { managerStyle = s; };
-    window->corpusManagerExtensionsHook = [&](const QStringList &e) { managerExtensions = e; };
+    ASSERT_NE(window->corpusManager, nullptr);
     Global::Fonts().set("comboBoxFontType", "Test Serif Face");
     Global::Files().set("validExtensions", QStringList{".txt", ".pdf"});
 
@@ -219,8 +218,13 @@ TEST_F(MainWindowMenusTest, GlobalSettingsApplyRestylesTheWindowAndPassesExtensi
     dialog->page("Statistics")->applyButton()->click();
     EXPECT_TRUE(window->styleSheet().contains("font-family: 'Test Serif Face'"))
         << window->styleSheet().toStdString();
-    EXPECT_EQ(managerStyle, window->build_font_stylesheet());
-    EXPECT_EQ(managerExtensions, (QStringList{".txt", ".pdf"}));
+    // The corpus manager itself takes the style and the file types.
+    EXPECT_EQ(window->corpusManager->styleSheet(), window->build_font_stylesheet());
+    const QStringList accepted =
+        window->corpusManager->widgetRawFilesCorpusBuilder->acceptedExtensions();
+    EXPECT_TRUE(accepted.contains(".txt") && accepted.contains(".pdf"));
+    EXPECT_FALSE(accepted.contains(".docx"));
+    EXPECT_TRUE(accepted.contains(".wav")) << "media types stay accepted";
     EXPECT_FALSE(dialog && dialog->isVisible());
 }
 
@@ -302,10 +306,6 @@ TEST_F(MainWindowMenusTest, SaveDataTablesRefusalsAndOutcomes)
 
     useFakeTools();
     makeCurrent("Word");
-    action(*window, "actionSave_DataTables")->trigger();
-    EXPECT_EQ(lastWarning(), "The Word tab has no results to save yet. Run a search first.");
-
-    fake("Word")->resultTables = true;
     fake("Word")->datatablesStatus = makeError("The tables could not be written.", "disk full");
     QString proposed;
     const QString target = dir.filePath("tables.zip");

@@ -299,7 +299,9 @@ TEST_F(MainWindowRolesTest, AReferenceChangeAloneTouchesOnlyKeyword)
     EXPECT_EQ(window->refCorpusViewer->corpus_path, "");
 }
 
-TEST_F(MainWindowRolesTest, AnUnreadableTargetWarnsAndStillClearsEveryTool)
+// A corpus that cannot be opened is reported, and the roles keep the corpora
+// they had: no tool is cleared and the library gets its marks back.
+TEST_F(MainWindowRolesTest, AnUnreadableCorpusWarnsAndKeepsThePreviousRoleHolder)
 {
     const QString a = buildCorpus(corpora, "alpha", "type");
     window->update_corpus_roles("tar", a, QString());
@@ -310,25 +312,44 @@ TEST_F(MainWindowRolesTest, AnUnreadableTargetWarnsAndStillClearsEveryTool)
     const QString newer = buildCorpus(corpora, "newer", "type");
     execSql(newer, "UPDATE corpus_info SET db_version = '9.0'");
 
+    const QString b = buildCorpus(corpora, "beta", "type");
+    window->update_corpus_roles("tar_ref", a, b);
     QSignalSpy held(window.get(), &MainWindow::signalCorpusRolesHeld);
     for (const QString &bad : {junk, missing, emptyInfo, newer}) {
         SCOPED_TRACE(bad.toStdString());
-        window->update_corpus_roles("tar", a, QString()); // back to a readable target
-        log.clear();
-        held.clear();
-        window->update_corpus_roles("tar", bad, QString());
-        EXPECT_EQ(lines(log), lines(expectTarget("", "")));
-        EXPECT_EQ(window->tar_corpus_path, "");
-        EXPECT_EQ(window->tarCorpusViewer->corpus_path, "");
-        ASSERT_TRUE(window->lastWarningBox());
-        EXPECT_TRUE(window->lastWarningBox()->text().startsWith(
-            QString("The selected target corpus \"%1\" could not be loaded.\nReason: ")
-                .arg(QFileInfo(bad).fileName())))
-            << window->lastWarningBox()->text().toStdString();
-        ASSERT_EQ(held.size(), 1); // the library drops its Tar mark
-        EXPECT_EQ(held[0][0].toString(), "");
-        EXPECT_FALSE(QFileInfo::exists(missing)) << "reading never creates a file";
+        for (const bool target : {true, false}) {
+            log.clear();
+            held.clear();
+            if (target)
+                window->update_corpus_roles("tar_ref", bad, b);
+            else
+                window->update_corpus_roles("tar_ref", a, bad);
+            EXPECT_TRUE(log.isEmpty()) << lines(log);
+            EXPECT_EQ(window->tar_corpus_path, a);
+            EXPECT_EQ(window->ref_corpus_path, b);
+            EXPECT_EQ(window->tarCorpusViewer->corpus_path, a);
+            EXPECT_EQ(window->refCorpusViewer->corpus_path, b);
+            EXPECT_EQ(keyword()->refcorpus_path, b);
+            ASSERT_TRUE(window->lastWarningBox());
+            EXPECT_TRUE(window->lastWarningBox()->text().startsWith(
+                QString("The selected %1 corpus \"%2\" could not be loaded.\nReason: ")
+                    .arg(target ? "target" : "reference", QFileInfo(bad).fileName())))
+                << window->lastWarningBox()->text().toStdString();
+            ASSERT_EQ(held.size(), 1); // the library's marks go back to the held roles
+            EXPECT_EQ(held[0][0].toString(), a);
+            EXPECT_EQ(held[0][1].toString(), b);
+            EXPECT_FALSE(QFileInfo::exists(missing)) << "reading never creates a file";
+        }
     }
+
+    // Before any corpus held the role there is nothing to keep: the first
+    // change still sets the tools up, with no corpus.
+    auto fresh = std::make_unique<MainWindow>(
+        qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data2")));
+    ASSERT_TRUE(fresh->showPostViewActions());
+    fresh->update_corpus_roles("tar", junk, QString());
+    EXPECT_EQ(fresh->tar_corpus_path, "");
+    fresh->clean_close = true;
 }
 
 TEST_F(MainWindowRolesTest, AnEmptyIndexerTypeGivesNoListTypes)
@@ -381,7 +402,7 @@ TEST_F(MainWindowRolesTest, AnAcceptedUpgradeAppliesOnlyTheTargetOfThatChange)
     EXPECT_TRUE(waitUntil([&] { return window->corpus_upgrade_thread.isNull(); }));
 }
 
-TEST_F(MainWindowRolesTest, ADeclinedOfferLeavesNoTargetAndResetsTheLibraryMarks)
+TEST_F(MainWindowRolesTest, ADeclinedOfferKeepsTheTargetAndResetsTheLibraryMarks)
 {
     const QString a = buildCorpus(corpora, "alpha", "type");
     const QString old = buildOlderCorpus(corpora, "older");
@@ -392,10 +413,10 @@ TEST_F(MainWindowRolesTest, ADeclinedOfferLeavesNoTargetAndResetsTheLibraryMarks
     answerNextBox("Cancel");
     window->update_corpus_roles("tar", old, QString());
     EXPECT_FALSE(window->corpus_upgrade_in_progress);
-    EXPECT_EQ(lines(log), lines(expectTarget("", "")));
-    EXPECT_EQ(window->tar_corpus_path, "");
+    EXPECT_TRUE(log.isEmpty()) << lines(log);
+    EXPECT_EQ(window->tar_corpus_path, a);
     ASSERT_EQ(held.size(), 1);
-    EXPECT_EQ(held[0][0].toString(), "");
+    EXPECT_EQ(held[0][0].toString(), a);
     EXPECT_EQ(QDir(corpora).entryList({"*backup*"}, QDir::Files), QStringList());
 }
 

@@ -212,17 +212,46 @@ TEST_F(CreatorTest, UnreadableAndEmptyFilesLeaveNoGap)
               "The following user file could not be read.\nSee the error report below.");
     EXPECT_TRUE(run.scrollReports[0].startsWith(missing + "\n"))
         << run.scrollReports[0].toStdString();
+}
+
+// A build in which no file gives a document fails: one scrolling warning
+// carries the failure and the report of the files, and the corpus of that
+// name stays as it was (here, the one built just before).
+TEST_F(CreatorTest, NoDocumentIsAFailedBuildThatKeepsTheExistingCorpus)
+{
+    ASSERT_TRUE(build(params({write("a.txt", "old words")})).built());
+    const QStringList before = rows("SELECT type FROM lexicon");
 
     const QString punct = write("punct.txt", "... !!! ,,,");
     const QString empty = write("empty.txt", "");
-    run = build(params({punct, empty}));
-    ASSERT_TRUE(run.built()) << "a build without documents still succeeds";
-    EXPECT_EQ(rows("SELECT file_count, token_count FROM corpus_info"), QStringList({"0|0"}));
+    const QString latin = write("latin.txt", "caf\xe9 au lait"); // not UTF-8
+    BuildRun run = build(params({punct, empty, latin}));
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_FALSE(run.result->ok());
+    EXPECT_TRUE(run.warnings.isEmpty()) << "the report and the failure are one box";
     ASSERT_EQ(run.scrollMessages.size(), 1);
     EXPECT_EQ(run.scrollMessages[0],
-              "The following user files could not be read.\nSee the error report below.");
-    EXPECT_EQ(run.scrollReports[0], punct + "\nError: The file contains no tokens.\n\n" + empty +
-                                        "\nError: The file contains no data.");
+              "Corpus creation failed.\n\nNone of the selected files could be used (each one "
+              "could not be read, was empty or held no words), so no corpus was made. An "
+              "existing corpus of this name is unchanged.\n\nThe following user files could "
+              "not be read.\nSee the error report below.");
+    EXPECT_TRUE(run.scrollReports[0].startsWith(
+        punct + "\nError: The file contains no tokens.\n\n" + empty +
+        "\nError: The file contains no data.\n\n" + latin + "\n"))
+        << run.scrollReports[0].toStdString();
+    EXPECT_EQ(rows("SELECT type FROM lexicon"), before);
+    EXPECT_EQ(outFolder(), QStringList({"c.db"}));
+
+    // Row mode with only blank rows collects no file error: the failure alone.
+    CorpusCreatorParams rowsOnly = params({write("blank.txt", "...\n\n!!!\n")});
+    rowsOnly.row_processor = true;
+    run = build(rowsOnly);
+    EXPECT_FALSE(run.result->ok());
+    EXPECT_TRUE(run.scrollMessages.isEmpty());
+    ASSERT_EQ(run.warnings.size(), 1);
+    EXPECT_TRUE(
+        run.warnings[0].startsWith("Corpus creation failed.\n\nNone of the selected files"));
+    EXPECT_EQ(rows("SELECT type FROM lexicon"), before);
 }
 
 TEST_F(CreatorTest, FilterFailureIsAFileError)
@@ -232,7 +261,7 @@ TEST_F(CreatorTest, FilterFailureIsAFileError)
     p.tokens.groupBoxIgnoreNonEmbedTags = true;
     p.tokens.lineEditNonEmbedStartTag = "[";
     const BuildRun run = build(p);
-    ASSERT_TRUE(run.built());
+    EXPECT_FALSE(run.built()) << "its only file gave no document";
     ASSERT_EQ(run.scrollReports.size(), 1);
     EXPECT_EQ(run.scrollReports[0], a + "\nError: The ignore non-embedded tag setting could not "
                                         "be processed. Please check the setting.");

@@ -29,6 +29,16 @@ const QStringList kExpandItems = {
     QStringLiteral("Expand level 1"), QStringLiteral("Expand level 2"),
     QStringLiteral("Expand all levels"), QStringLiteral("Collapse all levels")};
 
+// A reason of the import report on one line: "message (detail)".
+QString oneLine(const QString &reason)
+{
+    QStringList parts = reason.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return parts.value(0);
+    const QString message = parts.takeFirst();
+    return message + QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + QLatin1Char(')');
+}
+
 } // namespace
 
 WidgetLibraryManager::WidgetLibraryManager(QWidget *parent) : QWidget(parent) {}
@@ -259,9 +269,14 @@ void WidgetLibraryManager::import_files(const QStringList &files, const QStringL
     ImportFilesCallbacks callbacks;
     callbacks.status = [this](const QString &text) { emit signalStatus(text); };
     callbacks.warning = [this](const QString &text) { emit signalWarning(text); };
+    // A corpus file is checked before it is copied, so that a file that is
+    // no sound corpus never enters the library.
+    ImportFileCheck check;
+    if (m_role == QLatin1String("corpus"))
+        check = checkCorpusFileForImport;
     const ImportFilesReport report = importLibraryFiles(
         files, destinations, tree_widget->path_to_user_library,
-        [this](const QString &path) { return fileInUse(path); }, callbacks);
+        [this](const QString &path) { return fileInUse(path); }, callbacks, check);
 
     if (report.not_imported.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("Import results"),
@@ -277,7 +292,10 @@ void WidgetLibraryManager::import_files(const QStringList &files, const QStringL
         lines << (report.not_imported.size() == 1
                       ? QStringLiteral("The following file could not be imported:")
                       : QStringLiteral("The following files could not be imported:"));
-        lines << report.not_imported;
+        for (const QString &file : report.not_imported) {
+            const QString reason = report.reasons.value(file);
+            lines << (reason.isEmpty() ? file : file + QStringLiteral(": ") + oneLine(reason));
+        }
         MessageBoxScroll::run(this, QStringLiteral("Information"), QStringLiteral("Import results"),
                               lines.join('\n'));
     }

@@ -28,11 +28,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lexmera {
 
 namespace {
 
 const QString kUserRepo = QStringLiteral("user");
+// With indexing after the build, the page's one bar shows both runs: the
+// build fills it up to this mark and the indexing the rest, so the bar never
+// goes back within one build.
+constexpr int kBuildShareWithIndexing = 80;
 const QString kBusyMessage = QStringLiteral("Wait for the previous action to finish.");
 
 QStringList textExtensionsNow()
@@ -358,7 +364,8 @@ void WidgetRawFilesCorpusBuilder::startCreator(CorpusCreatorParams params, Kind 
         connect(creator, &CorpusCreator::signalProgress, this,
                 &WidgetRawFilesCorpusBuilder::quickCorpusProg);
     else
-        connect(creator, &CorpusCreator::signalProgress, progressBar, &QProgressBar::setValue);
+        connect(creator, &CorpusCreator::signalProgress, this,
+                [this](int percent) { showBuildProgress(m_indexesRequested ? 0 : -1, percent); });
     connect(creator, &CorpusCreator::signalWarning, this,
             &WidgetRawFilesCorpusBuilder::showWarning);
     connect(creator, &CorpusCreator::signalWarningNoFiles, this, [this] {
@@ -400,13 +407,29 @@ void WidgetRawFilesCorpusBuilder::onCreatorFinished()
         finishBuild(false);
 }
 
+void WidgetRawFilesCorpusBuilder::showBuildProgress(int step, int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    int value = percent;
+    if (step == 0)
+        value = percent * kBuildShareWithIndexing / 100;
+    else if (step == 1)
+        value = kBuildShareWithIndexing + percent * (100 - kBuildShareWithIndexing) / 100;
+    progressBar->setValue(value);
+}
+
 void WidgetRawFilesCorpusBuilder::startIndexer(const QString &path)
 {
-    progressBar->setValue(0);
+    // A quick corpus showed its build on the main window's bar: the page's
+    // own bar shows the indexing alone. A page build goes on on its bar.
+    const bool quick = m_pendingKind == Kind::Quick;
+    if (quick)
+        progressBar->setValue(0);
     auto *thread = new QThread;
     auto *worker = new CorpusIndexer(path);
     worker->moveToThread(thread);
-    connect(worker, &CorpusIndexer::signalProgress, progressBar, &QProgressBar::setValue);
+    connect(worker, &CorpusIndexer::signalProgress, this,
+            [this, quick](int percent) { showBuildProgress(quick ? -1 : 1, percent); });
     connect(worker, &CorpusIndexer::signalWarning, this, &WidgetRawFilesCorpusBuilder::showWarning);
     connect(worker, &CorpusIndexer::signalResult, this,
             &WidgetRawFilesCorpusBuilder::onIndexerResult);

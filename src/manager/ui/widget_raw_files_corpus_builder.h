@@ -112,6 +112,9 @@ private:
     void onCreatorResult(const QString &path);
     void onCreatorFinished();
     void startIndexer(const QString &path);
+    // Puts PERCENT of a run on the page's bar: STEP 0 is a build followed by
+    // indexing, 1 that indexing, -1 a run that has the bar to itself.
+    void showBuildProgress(int step, int percent);
     void onIndexerResult();
     void onIndexerFinished();
     void finishBuild(bool showMessage);

@@ -5,7 +5,10 @@
 // their questions.
 #include "manager/ui/widget_library_manager.h"
 
+#include "../../app/older_corpus.h"
+#include "../full_disk.h"
 #include "../library_test_corpus.h"
+#include "manager/library_archive.h"
 #include "manager/ui/circle_progress_widget.h"
 #include "manager/ui/thread_keeper.h"
 #include "manager/ui/tree_widget_library.h"
@@ -24,6 +27,12 @@
 
 namespace lexmera {
 namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QStringList column(QTableWidget *table, int col)
 {
@@ -166,8 +175,8 @@ TEST_F(LibraryPageTest, DeferredFillingWaitsForTheFirstRequest)
 
 TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
 {
-    const QString a = writeTestFile(dir.filePath("in/a.db"), "A");
-    const QString b = writeTestFile(dir.filePath("in/b.db"), "B");
+    const QString a = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
+    const QString b = buildLibraryTestCorpus(dir.filePath("in/b.db"), false);
     const QString gone = dir.filePath("in/gone.db");
     {
         UserAnswers answers;
@@ -181,19 +190,120 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
     }
     ASSERT_NE(page.tree_widget->rowForTreePath("user/a.db"), nullptr)
         << "rebuilt after the message";
+    const QByteArray imported = readBytes(user("a.db"));
 
     // a.db becomes the target corpus: a second import must not replace it.
     QSignalSpy warnings(&page, &WidgetLibraryManager::signalWarning);
     page.tree_widget->set_selected_role_with_path("user", "a.db", "Tar");
-    writeTestFile(a, "new A");
+    ASSERT_TRUE(QFile::remove(a) && QFile::copy(dir.filePath("in/b.db"), a));
     UserAnswers answers;
     page.import_files({a});
-    EXPECT_EQ(answers.seen.value(0),
-              "Information: Import results\nThe following file could not be imported:\n" + a);
+    EXPECT_TRUE(answers.seen.value(0).startsWith(
+        "Information: Import results\nThe following file could not be imported:\n" + a + ": "))
+        << answers.seen.value(0).toStdString();
     EXPECT_EQ(warnings.size(), 1);
-    QFile f(user("a.db"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "A");
+    EXPECT_EQ(readBytes(user("a.db")), imported);
+}
+
+// Each file is checked before it is copied: what is no sound corpus is
+// listed with its reason and never reaches the library; an older corpus,
+// which the upgrade takes when it gets a role, and a sound one are imported.
+TEST_F(LibraryPageTest, ImportRefusesFilesThatAreNoSoundCorpus)
+{
+    const QString text = writeTestFile(dir.filePath("in/x.db"), "just nineteen bytes");
+    ASSERT_EQ(QFileInfo(text).size(), 19);
+    const QString sound = buildLibraryTestCorpus(dir.filePath("in/sound.db"), false);
+    // Cut short, and whole with its last page overwritten: corpus_info
+    // still reads there, only the integrity check finds the damage.
+    const QString truncated = dir.filePath("in/truncated.db");
+    const QString overwritten = dir.filePath("in/overwritten.db");
+    {
+        QFile whole(buildLibraryTestCorpus(dir.filePath("big/c.db"), false));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        writeTestFile(truncated, bytes.left(bytes.size() * 6 / 10));
+        writeTestFile(overwritten, bytes.left(bytes.size() - 4096) + QByteArray(4096, '\x55'));
+    }
+    const QString plain = dir.filePath("in/plain.db");
+    {
+        auto db = SqliteDb::open(plain, SqliteDb::Mode::ReadWriteCreate);
+        ASSERT_TRUE(db && db->exec("CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('x')"));
+    }
+    const QString newer = buildLibraryTestCorpus(dir.filePath("in/newer.db"), false);
+    execSql(newer, "UPDATE corpus_info SET db_version = '9.0'");
+    const QString older =
+        makeOlderCorpus(buildLibraryTestCorpus(dir.filePath("in/older.db"), false));
+
+    QSignalSpy warnings(&page, &WidgetLibraryManager::signalWarning);
+    UserAnswers answers;
+    page.import_files({text, sound, truncated, plain, newer, older, overwritten});
+    ASSERT_EQ(answers.seen.size(), 1);
+    const QStringList lines = answers.seen[0].split('\n');
+    ASSERT_EQ(lines.size(), 12) << answers.seen[0].toStdString();
+    EXPECT_EQ(lines.mid(0, 7), QStringList({"Information: Import results",
+                                            "The following files were imported:", sound, older, "",
+                                            "", "The following files could not be imported:"}));
+    EXPECT_EQ(lines[7], text + ": The file is not a corpus database. (file is not a database)");
+    EXPECT_EQ(lines[8],
+              truncated + ": The corpus database is damaged. (database disk image is malformed)");
+    EXPECT_EQ(lines[9],
+              plain + ": The file is not a corpus database. (no such table: corpus_info)");
+    EXPECT_EQ(lines[10], newer + ": The corpus database version cannot be used. (Unsupported "
+                                 "db version: 9.0)");
+    EXPECT_TRUE(lines[11].startsWith(overwritten + ": The corpus database is damaged. ("))
+        << lines[11].toStdString();
+    EXPECT_NE(lines[11], overwritten + ": The corpus database is damaged. (database disk image "
+                                       "is malformed)")
+        << "found by the integrity check, which names the damage";
+    EXPECT_TRUE(warnings.isEmpty()) << "the refusals are in the result box only";
+    for (const QString &refused :
+         {"x.db", "truncated.db", "plain.db", "newer.db", "overwritten.db"})
+        EXPECT_FALSE(QFileInfo::exists(user(refused))) << refused.toStdString();
+    EXPECT_NE(page.tree_widget->rowForTreePath("user/sound.db"), nullptr);
+    EXPECT_NE(page.tree_widget->rowForTreePath("user/older.db"), nullptr);
+    EXPECT_EQ(QDir(page.tree_widget->path_to_user_library)
+                  .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"older.db", "sound.db"}));
+}
+
+// A full disk (a tmpfs of 16 KiB as the library folder) is named in the
+// import box with the path, for a corpus file and for a library archive.
+TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    const QString corpus = buildLibraryTestCorpus(dir.filePath("in/c.db"), false);
+    ASSERT_GT(QFileInfo(corpus).size(), 16 * 1024);
+    QDir().mkpath(page.tree_widget->path_to_user_library);
+    ASSERT_TRUE(QFile::copy(corpus, user("c.db")));
+    ASSERT_TRUE(export_library_archive(page.tree_widget->path_to_library, dir.filePath("lib.zip")));
+    QFile::remove(user("c.db"));
+    if (!mountSmallDisk(page.tree_widget->path_to_library, 16))
+        GTEST_SKIP() << "no mount here";
+
+    {
+        UserAnswers answers;
+        page.import_files({corpus});
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].toStdString(),
+                  ("Information: Import results\nThe following file could not be "
+                   "imported:\n" +
+                   corpus + ": The disk is full. (" + user("c.db") + ")")
+                      .toStdString());
+    }
+    UserAnswers answers({"Yes"});
+    page.import_library(dir.filePath("lib.zip"));
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[1].toStdString(),
+              ("Information: The library could not be imported.\nThe error is as "
+               "follows:\nThe disk is full.\n\n" +
+               user("c.db"))
+                  .toStdString());
+    EXPECT_EQ(QDir(page.tree_widget->path_to_user_library).entryList(QDir::Files | QDir::Hidden),
+              QStringList())
+        << "no partial file is left";
 }
 
 TEST_F(LibraryPageTest, ExportAsksAboutTheZipReallyWrittenAndImportMerges)
