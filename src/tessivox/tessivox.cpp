@@ -96,7 +96,10 @@ Color outlineColorFromHex(const QString &text)
 }
 
 Tessivox::Tessivox(WordValues values, TessivoxParams params)
-    : m_values(std::move(values)), m_params(std::move(params)), m_rng(makeRng(m_params.seed))
+    : m_values(std::move(values)), m_params(std::move(params)), m_rng(makeRng(m_params.seed)),
+      m_magnitudes(!m_values.empty() &&
+                   std::all_of(m_values.begin(), m_values.end(),
+                               [](const auto &entry) { return entry.second < 0.0; }))
 {
 }
 
@@ -144,26 +147,32 @@ Result<FontRenderer *> Tessivox::renderer()
     return m_renderer.get();
 }
 
+double Tessivox::largestWeight() const
+{
+    double largest = m_values.empty() ? 0.0 : sizingWeight(m_values.front().second);
+    for (const auto &entry : m_values)
+        largest = std::max(largest, sizingWeight(entry.second));
+    return largest;
+}
+
 std::vector<int> Tessivox::_calculate_font_sizes() const
 {
     std::vector<int> sizes;
     if (m_values.empty())
         return sizes;
-    double largest = m_values.front().second;
-    for (const auto &entry : m_values)
-        largest = std::max(largest, entry.second);
+    const double largest = largestWeight();
     const int minSize = m_params.min_font_size;
-    // No size exceeds the base size (or the minimum, when that is larger):
-    // with every value negative the ratios exceed 1 and would grow unbounded.
+    // Every weight is at most the largest, so sizes stay within the base; the
+    // cap only guards the canvas against rounding.
     const int cap = std::max(m_params.base_font_size, minSize);
     for (const auto &entry : m_values) {
         if (largest == 0.0) {
             sizes.push_back(minSize);
             continue;
         }
-        const double raw = std::trunc(m_params.base_font_size * entry.second / largest);
-        int size = !(raw < cap) ? cap : raw < minSize ? minSize : int(raw);
-        sizes.push_back(std::max(size, minSize));
+        const double raw =
+            std::trunc(m_params.base_font_size * sizingWeight(entry.second) / largest);
+        sizes.push_back(!(raw < cap) ? cap : raw < minSize ? minSize : int(raw));
     }
     return sizes;
 }
@@ -171,9 +180,7 @@ std::vector<int> Tessivox::_calculate_font_sizes() const
 Result<std::vector<WordBox>> Tessivox::_measure_words()
 {
     const std::vector<int> sizes = _calculate_font_sizes();
-    double largest = m_values.empty() ? 0.0 : m_values.front().second;
-    for (const auto &entry : m_values)
-        largest = std::max(largest, entry.second);
+    const double largest = largestWeight();
     Result<FontRenderer *> font = renderer();
     if (!font)
         return font.error();
@@ -205,13 +212,14 @@ Result<std::vector<WordBox>> Tessivox::_measure_words()
             mask.ink[k] = ink.data[k] > 0;
         listInkPixels(mask);
         m_glyphCache[{box.word, box.font_size}] = std::move(mask);
-        const double norm = largest != 0.0 ? box.frequency / largest : 0.0;
+        const double norm = largest != 0.0 ? sizingWeight(box.frequency) / largest : 0.0;
         box.color = m_params.color_func ? m_params.color_func(box.word, box.frequency, norm)
                                         : Color::rgb(0, 0, 0);
         boxes.push_back(std::move(box));
     }
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [](const WordBox &a, const WordBox &b) { return a.frequency > b.frequency; });
+    std::stable_sort(boxes.begin(), boxes.end(), [this](const WordBox &a, const WordBox &b) {
+        return sizingWeight(a.frequency) > sizingWeight(b.frequency);
+    });
     return boxes;
 }
 

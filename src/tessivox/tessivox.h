@@ -39,7 +39,9 @@ class FontRenderer;
 
 // Word → value; the order is the tie order of equal values.
 using WordValues = std::vector<std::pair<QString, double>>;
-// (word, value, value / largest value) → colour.
+// (word, value, norm) → colour; norm is the word's sizing weight over the
+// largest weight (its value over the largest value, or, when every value is
+// negative, its magnitude over the largest magnitude).
 using ColorFunc = std::function<Color(const QString &word, double value, double norm)>;
 
 // The largest working mask (pixels) the attempts loop grows to: beyond it the
@@ -112,6 +114,9 @@ public:
     const std::optional<WorkingMask> &lastWorkingMask() const { return m_mask; }
 
     // ---- Operations of the layouts (public for them and for tests) ----
+    // Font sizes in the order of the values: base size × weight / largest
+    // weight, cut to an integer and raised to the minimum; never above the
+    // base (or the minimum, when that is larger).
     std::vector<int> _calculate_font_sizes() const;
     // The boxes, measured, coloured and sorted largest value first.
     Result<std::vector<WordBox>> _measure_words();
@@ -160,6 +165,11 @@ private:
     bool stopped();
     Result<QImage> drawCanvas(const std::vector<WordBox> &placed);
     Result<QImage> noWordsCanvas() const;
+    // What a word is sized, coloured and ordered by: its value, or, when
+    // every value is negative (keyness and effect columns can be), its
+    // magnitude, so the word farthest from zero is the largest.
+    double sizingWeight(double value) const { return m_magnitudes ? -value : value; }
+    double largestWeight() const;
 
     WordValues m_values;
     TessivoxParams m_params;
@@ -173,6 +183,7 @@ private:
     bool m_fixedSizeFont = false; // the stand-in font draws at one size
     std::optional<Error> m_renderError;
     bool m_stopped = false;
+    bool m_magnitudes = false; // every value negative: size by magnitude
 };
 
 // The colour of a hexadecimal text as the outline uses it: leading "#"

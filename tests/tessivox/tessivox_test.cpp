@@ -6,7 +6,9 @@
 #include "tessivox/tessivox.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,8 +68,10 @@ TEST(TessivoxSizes, FollowValuesWithinMinimumAndBase)
         {"raised to minimum", {1, 1000}, 100, 10, {10, 100}},
         {"all equal", {3, 3, 3}, 100, 10, {100, 100, 100}},
         {"minimum above base", {1, 2}, 10, 50, {50, 50}},
-        // The value nearest zero is the largest: ratios above 1 are capped.
-        {"all negative clamped", {-1, -10}, 100, 10, {100, 100}},
+        // Every value negative: sized by magnitude, the largest at the base.
+        {"all negative by magnitude", {-1, -10, -100}, 100, 1, {1, 10, 100}},
+        {"all negative raised to minimum", {-1, -10, -100}, 100, 10, {10, 10, 100}},
+        {"negatives beside a positive", {-5, 10}, 100, 10, {10, 100}},
         {"largest zero", {0, 0}, 100, 7, {7, 7}},
         {"fraction truncated", {0.4, 100}, 100, 10, {10, 100}},
     };
@@ -80,6 +84,32 @@ TEST(TessivoxSizes, FollowValuesWithinMinimumAndBase)
         params.min_font_size = c.minimum;
         EXPECT_EQ(makeEngine(values, params)->_calculate_font_sizes(), c.sizes) << c.name;
     }
+}
+
+TEST(TessivoxSizes, AllNegativeValuesPutTheLargestMagnitudeFirstAndColourByIt)
+{
+    TessivoxParams params;
+    params.method = QStringLiteral("greedy");
+    params.min_font_size = 1;
+    QHash<QString, double> norms;
+    params.color_func = [&](const QString &word, double, double norm) {
+        norms.insert(word, norm);
+        return Color::rgb(0, 0, 0);
+    };
+    auto engine = makeEngine({{"near", -20}, {"mid", -50}, {"far", -100}}, params);
+    Result<QImage> image = engine->generate();
+    ASSERT_TRUE(image.ok()) << image.error().text().toStdString();
+    QStringList order;
+    QList<int> sizes;
+    for (const WordBox &box : engine->words()) {
+        order << box.word;
+        sizes << box.font_size;
+    }
+    EXPECT_EQ(order, (QStringList{"far", "mid", "near"}));
+    EXPECT_EQ(sizes, (QList<int>{100, 50, 20}));
+    EXPECT_DOUBLE_EQ(norms.value("far"), 1.0);
+    EXPECT_DOUBLE_EQ(norms.value("mid"), 0.5);
+    EXPECT_DOUBLE_EQ(norms.value("near"), 0.2);
 }
 
 TEST(Tessivox, RejectsUnknownMethodAndEmptyValues)
