@@ -1,10 +1,13 @@
 // The Wordcloud tab in the real main window: Save Results before any cloud,
 // a cloud from typed scratch-pad text, a cloud in the shape of the default
 // cloud mask, Save Results writing the PNG, clouds from KWIC's shown lines and
-// from the Word tab's table after their searches, the scratch pad written by
-// "AI Prompt" from a local fake AI service, and the tab's source, label and
-// scratch-pad text carried through an exported and imported settings file.
+// from the Word tab's table after their searches, a table of negative values
+// drawn like their magnitudes, a mask of too many pixels refused by its size,
+// the scratch pad written by "AI Prompt" from a local fake AI service, and the
+// tab's source, label and scratch-pad text carried through an exported and
+// imported settings file.
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "../tools/wordcloud/engine/png_header.h"
 #include "../tools/wordcloud/ui/wordcloud_ui_support.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
@@ -15,6 +18,7 @@
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"
 #include "tools/word/ui/wordlist_controller.h"
+#include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/ui/widget_mask_options.h"
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
 #include "tools/wordcloud/ui/wordcloud_controller.h"
@@ -221,6 +225,71 @@ TEST_F(WordcloudEndToEnd, CloudsFromTheScratchPadInTheMaskAndFromSearches)
     makeCloud();
     EXPECT_EQ(status.value(0).value(0).toString(),
               "WordCloud source query path: AST (upstream tool)");
+}
+
+// A result tab whose shown table is what the test puts into `contents`, with
+// the columns "Keyword" and "Effect".
+class EffectTable : public FakeTool
+{
+public:
+    explicit EffectTable(QWidget *parent) : FakeTool("Keyword", parent, Bar::None) {}
+    QStringList get_headers() const override { return {"Keyword", "Effect"}; }
+    void showValues(double far, double mid, double near)
+    {
+        contents = SavedContents{
+            ".txt",
+            QString("Keyword\tEffect\nfar\t%1\nmid\t%2\nnear\t%3\n").arg(far).arg(mid).arg(near),
+            QImage()};
+    }
+};
+
+TEST_F(WordcloudEndToEnd, AllNegativeValuesAreDrawnLikeTheirMagnitudes)
+{
+    auto *source = new EffectTable(window.get());
+    window->tools.insert("Keyword", source);
+    tab->bar()->comboBoxSource->setCurrentText("Keyword");
+    tab->bar()->comboBoxLabel->setCurrentText("Keyword");
+    tab->bar()->comboBoxValue->setCurrentText("Effect");
+
+    source->showValues(100, 50, 20);
+    makeCloud();
+    const QImage magnitudes = tab->wordcloud;
+    // The same magnitudes, all negative: the same sizes, order and colours,
+    // so the same picture (each word at the base size before).
+    source->showValues(-100, -50, -20);
+    tab->wordcloud = QImage();
+    makeCloud();
+    EXPECT_EQ(tab->wordcloud, magnitudes);
+}
+
+TEST_F(WordcloudEndToEnd, AMaskOfTooManyPixelsIsRefusedNamingItsSize)
+{
+    // A PNG of a few dozen bytes that declares 30000 x 30000 pixels: the mask
+    // list and the cloud read its header only.
+    const QString huge = dir.filePath("resources/masks/custom/huge.png");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("resources/masks/custom")));
+    ASSERT_TRUE(writePngHeaderOnly(huge, 30000, 30000));
+    tab->view_controller->toolbox->setCurrentWidget(tab->view_controller->mask_options);
+    WidgetMaskOptions *masks = tab->view_controller->mask_options;
+    const QList<QListWidgetItem *> entries =
+        masks->listWidgetMasks->findItems("custom/huge.png", Qt::MatchExactly);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries.first()->icon().isNull());
+    entries.first()->setCheckState(Qt::Checked);
+    EXPECT_EQ(masks->labelCurrentMask->text(), "custom/huge.png");
+    masks->checkBoxUseMask->setChecked(true);
+    tab->view_controller->scratchpad->textEditScratchPad->setPlainText("tea coffee tea");
+
+    QSignalSpy shown(tab->warningQueue(), &WarningQueue::warningShown);
+    tab->bar()->pushButtonStart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->bar()->pushButtonStart->isEnabled(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+    EXPECT_EQ(shown.first().first().toString(),
+              wordcloudMaskWarning("The mask image is 30000 x 30000 pixels; a mask may have at "
+                                   "most 67,108,864 pixels (8192 x 8192).\n\n" +
+                                   huge));
+    tab->warningQueue()->currentBox()->close();
+    EXPECT_FALSE(tab->wordcloud.isNull()) << "the cloud is made without the mask";
 }
 
 TEST_F(WordcloudEndToEnd, AiPromptFillsTheScratchPadFromTheService)

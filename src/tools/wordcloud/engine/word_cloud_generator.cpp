@@ -21,6 +21,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
+#include <QLocale>
 #include <QPixmap>
 #include <QRegularExpression>
 
@@ -84,6 +86,27 @@ QString get_font_path(const QString &family, QString *fallbackFamily)
     if (fallbackFamily)
         *fallbackFamily = fixed;
     return tessivox::bestFontFile(fixed);
+}
+
+Status checkMaskSize(const QString &imagePath)
+{
+    const QSize size = QImageReader(imagePath).size();
+    if (!size.isValid() || qint64(size.width()) * size.height() <= kMaxMaskPixels)
+        return Status::success();
+    const QLocale english(QLocale::English, QLocale::UnitedStates); // "67,108,864"
+    return makeError(QStringLiteral("The mask image is %1 x %2 pixels; a mask may have at most "
+                                    "%3 pixels (8192 x 8192).")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(english.toString(kMaxMaskPixels)),
+                     imagePath);
+}
+
+QIcon maskIcon(const QString &path)
+{
+    if (!checkMaskSize(path))
+        return QIcon();
+    return QIcon(path);
 }
 
 Result<QImage> renderSvgMask(const QString &svgPath)
@@ -282,10 +305,19 @@ Result<std::optional<QImage>> WordCloudGenerator::get_mask_png(const QString &fi
     const bool maskColors =
         m_settings->controllers.toBool(QStringLiteral("radioButtonUseMaskColors"));
     if (suffix == QLatin1String("png")) {
+        if (Status size = checkMaskSize(filePath); !size)
+            return size.error();
         QImage image(filePath);
         if (image.isNull())
             return makeError(QStringLiteral("The mask file could not be read."), filePath);
-        return std::optional<QImage>(maskColors ? image : tessivox::toGreyBt601(image));
+        if (!maskColors)
+            image = tessivox::toGreyBt601(image);
+        // A conversion that finds no memory gives a null image: said, never
+        // a cloud that silently lacks its mask.
+        if (image.isNull())
+            return makeError(QStringLiteral("There is not enough memory to use the mask."),
+                             filePath);
+        return std::optional<QImage>(image);
     }
     if (suffix != QLatin1String("svg"))
         return std::optional<QImage>();

@@ -17,6 +17,7 @@
 #include "tessivox/tessivox.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
@@ -50,6 +51,21 @@ bool isMaskNameInsideLibrary(const QString &name);
 // system's fixed-pitch family, whose name goes to *FALLBACKFAMILY.
 QString get_font_path(const QString &family, QString *fallbackFamily = nullptr);
 
+// The most pixels a mask image may have. A mask only shapes the cloud and is
+// resized to the working canvas, while decoding it takes 4 bytes a pixel: a
+// 30000 × 30000 PNG of under 1 MB would take gigabytes and minutes.
+constexpr qint64 kMaxMaskPixels = qint64(8192) * 8192;
+
+// Refuses an image file of more than kMaxMaskPixels pixels, with a message
+// naming its size; reads the file's header only. A file whose size cannot be
+// read passes (reading it reports the failure). Any thread.
+Status checkMaskSize(const QString &imagePath);
+
+// The mask list's icon of the mask file at PATH: the file's own picture, or
+// no picture for an image over the limit, which is never decoded. Needs a
+// QGuiApplication.
+QIcon maskIcon(const QString &path);
+
 // An SVG drawing rendered as a word-cloud mask: an icon pixmap for
 // 1000 × 1000 (aspect kept), its exactly opaque black pixels transparent
 // (0, 0, 0, 0) and every other pixel opaque white. Needs a QGuiApplication;
@@ -75,7 +91,8 @@ public:
 
     // The mask image of FILEPATH (PNG, or SVG through renderSvgMask, whose PNG
     // copy goes to the top of the masks folder); no value for another
-    // extension; an error for a file that cannot be read.
+    // extension; an error for a file that cannot be read, a PNG of more than
+    // kMaxMaskPixels pixels, or a mask that does not fit in memory.
     Result<std::optional<QImage>> get_mask_png(const QString &filePath);
 
     const QString &data() const { return m_data; }

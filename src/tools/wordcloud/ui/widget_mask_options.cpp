@@ -128,7 +128,7 @@ QString WidgetMaskOptions::masksFolder() const
 void WidgetMaskOptions::addEntry(const QString &name, const QString &path)
 {
     const QSignalBlocker blocker(listWidgetMasks);
-    auto *item = new QListWidgetItem(QIcon(path), name);
+    auto *item = new QListWidgetItem(maskIcon(path), name);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     listWidgetMasks->addItem(item);
@@ -227,7 +227,7 @@ void WidgetMaskOptions::addMasks()
             addEntry(entry, custom + QLatin1Char('/') + name);
         } else {
             const QSignalBlocker blocker(listWidgetMasks);
-            shown.first()->setIcon(QIcon(custom + QLatin1Char('/') + name));
+            shown.first()->setIcon(maskIcon(custom + QLatin1Char('/') + name));
         }
     }
     if (!failures.isEmpty())

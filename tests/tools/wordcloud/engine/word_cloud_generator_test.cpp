@@ -9,6 +9,8 @@
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 
+#include "png_header.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +234,44 @@ TEST_F(WordCloudGeneratorTest, NegativeValuesWithFractionalExponentsFail)
     set("comboBoxScalingFactor", "Power transform (2.0)");
     auto squared = make(table);
     EXPECT_EQ(squared->wordlist(), (tessivox::WordValues{{"up", 16.0}, {"down", 4.0}}));
+}
+
+TEST_F(WordCloudGeneratorTest, AllNegativeValuesAreSizedByMagnitude)
+{
+    // Keyness and effect columns can be negative throughout: the word
+    // farthest from zero gets the base size, the others shrink with it.
+    set("comboBoxSource", "Keyword");
+    auto generator = make(QStringLiteral("Word\tFreq\nnear\t-1\nmid\t-10\nfar\t-100\n"));
+    ASSERT_NE(generator->wordcloud(), nullptr);
+    EXPECT_EQ(generator->wordlist(),
+              (tessivox::WordValues{{"near", -1.0}, {"mid", -10.0}, {"far", -100.0}}));
+    EXPECT_EQ(generator->wordcloud()->_calculate_font_sizes(), (std::vector<int>{1, 10, 100}));
+}
+
+TEST_F(WordCloudGeneratorTest, APngMaskOfTooManyPixelsIsRefusedByItsHeader)
+{
+    set("checkBoxUseMask", true);
+    set("comboBoxMaskName", "default/huge.png");
+    const QString huge = m_root.path() + "/masks/default/huge.png";
+    ASSERT_TRUE(testing::writePngHeaderOnly(huge, 30000, 30000));
+    auto generator = make(QStringLiteral("word"));
+    ASSERT_EQ(generator->pendingWarnings().size(), 1);
+    EXPECT_EQ(generator->pendingWarnings()[0].toStdString(),
+              wordcloudMaskWarning("The mask image is 30000 x 30000 pixels; a mask may have at "
+                                   "most 67,108,864 pixels (8192 x 8192).\n\n" +
+                                   huge)
+                  .toStdString());
+    EXPECT_TRUE(generator->wordcloud()->params().mask.isNull()) << "the cloud has no mask";
+    EXPECT_TRUE(maskIcon(huge).isNull()) << "the mask list never decodes it";
+
+    // At the limit the size passes; this file has no pixels to read.
+    ASSERT_TRUE(testing::writePngHeaderOnly(huge, 8192, 8192));
+    EXPECT_TRUE(checkMaskSize(huge).ok());
+    auto atLimit = make(QStringLiteral("word"));
+    ASSERT_EQ(atLimit->pendingWarnings().size(), 1);
+    EXPECT_TRUE(atLimit->pendingWarnings()[0].contains("The mask file could not be read."));
+    EXPECT_TRUE(checkMaskSize(m_root.path() + "/masks/default/none.png").ok())
+        << "a missing file is left to the read, which names it";
 }
 
 TEST_F(WordCloudGeneratorTest, RightToLeftDisplayForms)
