@@ -125,12 +125,6 @@ void MainWindow::saveDataTables()
         showErrorWarning(QStringLiteral("Wait for the previous action to finish."));
         return;
     }
-    if (!tool->hasResultTables()) {
-        showErrorWarning(QStringLiteral("The %1 tab has no results to save yet. Run a search "
-                                        "first.")
-                             .arg(label));
-        return;
-    }
     saveFileIOGUI->setValidExtensions({QStringLiteral(".zip"), QStringLiteral(".ZIP")});
     const QString path = saveFileIOGUI->saveFile(
         this, QStringLiteral("Save Results"), proposedResultsName(label, QStringLiteral(".zip")));

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,23 @@ struct ZipDiscard
     }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
+
+StagingPathHook &stagingPathHook()
+{
+    static StagingPathHook hook;
+    return hook;
+}
+
+// Why a write failed, taken at once: Qt forgets a write error when the file
+// is closed, which left "Unknown error". A full disk says so in words.
+QString writeFailure(const QFileDevice &file, int systemError)
+{
+    if (file.error() == QFileDevice::ResourceError || systemError == ENOSPC)
+        return QStringLiteral("The disk is full");
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return QString::fromLocal8Bit(std::strerror(systemError ? systemError : EIO));
+}
 
 QString zipOpenError(int code)
 {
@@ -339,18 +357,22 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
         if (control.tableStarted)
             control.tableStarted(entry.table);
         const QString path = staging.filePath(entry.table + QStringLiteral(".csv"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        QFile file(stagingPathHook() ? stagingPathHook()(path) : path);
+        // Unbuffered: our own buffer batches the rows, and a failed write
+        // reports its reason at the call that failed.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return makeError(notSaved, file.errorString() + QStringLiteral(": ") + path);
         CsvRecordWriter out;
-        bool writeFailed = false;
+        QString writeError;
         const auto flush = [&] {
             std::string &buffer = out.buffer();
-            if (!buffer.empty() &&
-                file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
-                writeFailed = true;
+            if (writeError.isEmpty() && !buffer.empty()) {
+                errno = 0;
+                if (file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
+                    writeError = writeFailure(file, errno);
+            }
             buffer.clear();
-            return !writeFailed;
+            return writeError.isEmpty();
         };
         int64_t tableRows = 0;
         const Status written = entry.source->writeRows(out, [&] {
@@ -363,9 +385,13 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
             return !stopped();
         });
         flush();
+        errno = 0;
+        if (!file.flush() && writeError.isEmpty())
+            writeError = writeFailure(file, errno);
         file.close();
-        if (writeFailed || file.error() != QFileDevice::NoError)
-            return makeError(notSaved, file.errorString() + QStringLiteral(": ") + path);
+        if (!writeError.isEmpty())
+            return makeError(notSaved, writeError + QStringLiteral(": ") +
+                                           QDir::toNativeSeparators(target.absoluteFilePath()));
         if (stopped())
             return makeError(QString::fromLatin1(kDataTablesStopped));
         if (!written) {
@@ -396,7 +422,9 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
     if (!archive)
         return makeError(notSaved, zipOpenError(code) + QStringLiteral(": ") + request.zipPath);
     const auto archiveError = [&] {
-        return makeError(notSaved, QString::fromUtf8(zip_strerror(archive.get())) +
+        const bool full = zip_error_code_system(zip_get_error(archive.get())) == ENOSPC;
+        return makeError(notSaved, (full ? QStringLiteral("The disk is full")
+                                         : QString::fromUtf8(zip_strerror(archive.get()))) +
                                        QStringLiteral(": ") + request.zipPath);
     };
     for (int i = 0; i < report.entries.size(); ++i) {
@@ -431,6 +459,11 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
     report.archiveBytes = QFileInfo(target.absoluteFilePath()).size();
     reportProgress(100);
     return report;
+}
+
+void setStagingPathHook(StagingPathHook hook)
+{
+    stagingPathHook() = std::move(hook);
 }
 
 Status save_datatables(const QString &databasePath, const QStringList &tables,

@@ -118,10 +118,17 @@ inline constexpr char kDataTablesStopped[] = "The datatables export was stopped.
 // cannot be read (a locked corpus, a failed read) is left out and named in
 // leftOut. Fails (kDataTablesNotSaved with the reason) when the corpus cannot
 // be opened or read at all, when the archive or its staging files cannot be
-// written, or when no table could be written; fails with kDataTablesStopped
-// when stopped. A failure leaves any earlier file at zipPath untouched.
+// written (a full disk as "The disk is full: {archive path}"), or when no
+// table could be written; fails with kDataTablesStopped when stopped. A
+// failure leaves any earlier file at zipPath untouched.
 Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &request,
                                                const DataTableExportControl &control = {});
+
+// Where each table's staging file is opened: the staging path itself by
+// default. Tests redirect it (to /dev/full, to meet a full disk); set it
+// before an export starts and clear it (an empty hook) afterwards.
+using StagingPathHook = std::function<QString(const QString &stagingPath)>;
+void setStagingPathHook(StagingPathHook hook);
 
 // exportDataTables of TABLES (each written whole) without a report.
 Status save_datatables(const QString &databasePath, const QStringList &tables,

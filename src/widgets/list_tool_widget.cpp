@@ -53,13 +53,6 @@ void ListToolWidget::placeParts(QWidget *bar, QWidget *view, TableWidgetCopyCont
     box->addWidget(bar, 0);
 }
 
-void ListToolWidget::setCorpusPath(const QString &path)
-{
-    if (path != corpus_path)
-        m_hasResult = false;
-    corpus_path = path;
-}
-
 void ListToolWidget::set_format_and_list_types()
 {
     if (corpus_path.isEmpty()) {
@@ -104,11 +97,6 @@ std::optional<SavedContents> ListToolWidget::save_contents()
 QStringList ListToolWidget::get_headers() const
 {
     return m_table->getHeaders();
-}
-
-bool ListToolWidget::hasResultTables() const
-{
-    return !corpus_path.isEmpty() && m_hasResult;
 }
 
 Status ListToolWidget::save_datatables(const QString &zipPath)

@@ -26,8 +26,6 @@ public:
     // finishRun with the tab's time label.
     void threadFinished();
 
-    // A new target forgets that a search left result tables.
-    void setCorpusPath(const QString &path) override;
     // The list types of the target's indexer type ("type" when the corpus
     // names none) into Preferences, with the first chosen when none is; a
     // corpus that cannot be read keeps the list types it had (its search
@@ -37,8 +35,6 @@ public:
     void select_all_contents() override;
     std::optional<SavedContents> save_contents() override;
     QStringList get_headers() const override;
-    // Whether a search of this tab left its result tables in the target.
-    bool hasResultTables() const override;
     Status save_datatables(const QString &zipPath) override;
     using ToolWidget::setFocus;
     void setFocus() override;
@@ -57,8 +53,6 @@ protected:
     // Stops the tab's run and waits for it, then the frame's close.
     void closeEvent(QCloseEvent *event) override;
 
-    // Set when a search delivered its result tables, cleared by a new target.
-    bool m_hasResult = false;
     // Runs the tab's searches, one at a time, each in a thread of its own.
     SearchWorkerRunner *const m_runner;
 

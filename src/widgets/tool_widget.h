@@ -137,12 +137,11 @@ public:
     // False for a tab without data tables (File View): the main window
     // refuses "Save Current Tab Database Tables..." before calling.
     virtual bool hasDataTables() const { return true; }
-    // Whether the tab's last search left result tables to save; until then
-    // the main window says so instead of asking for a file.
-    virtual bool hasResultTables() const { return false; }
-    // Writes the tab's result tables into a new ZIP at zipPath. A tab that
-    // writes in the background returns once the export has started, is
-    // isSavingDataTables until it ends and then emits dataTablesSaved.
+    // Writes corpus_info and whichever of the tab's result tables its corpus
+    // holds (from this run or an earlier one) into a new ZIP at zipPath. A
+    // tab that writes in the background returns once the export has
+    // started, is isSavingDataTables until it ends and then emits
+    // dataTablesSaved. The base writes nothing (a tab without tables).
     virtual Status save_datatables(const QString &zipPath);
     virtual bool isSavingDataTables() const;
     // Header texts of the result table, hidden columns included.

@@ -152,7 +152,6 @@ public:
     void set_list_type(const QString &listType) override { listTypes << listType; }
     void set_sort_by_options() override { ++sortOptionCalls; }
     void apply_preferences() override { ++applyPreferencesCalls; }
-    bool hasResultTables() const override { return resultTables; }
     Status save_datatables(const QString &zipPath) override
     {
         savedZip = zipPath;
@@ -176,7 +175,6 @@ public:
     QStringList listTypes;
     int sortOptionCalls = 0;
     int applyPreferencesCalls = 0;
-    bool resultTables = false;
     Status datatablesStatus = Status::success();
     QString savedZip;
     std::optional<SavedContents> contents = SavedContents{".txt", "a\tb\n", QImage()};

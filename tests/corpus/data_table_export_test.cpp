@@ -152,6 +152,31 @@ TEST(DataTableExport, TotalFailuresAreErrorsAndKeepAnEarlierArchive)
     }
 }
 
+TEST(DataTableExport, AFullDiskWhileStagingIsNamedWithTheArchive)
+{
+    // Staging writes go to /dev/full, which refuses every byte with ENOSPC:
+    // a small table fails when it is flushed at its end, a large one on the
+    // way.
+    QTemporaryDir dir;
+    const QString db = makeDb(dir, "CREATE TABLE small (a TEXT); INSERT INTO small VALUES ('x');"
+                                   "CREATE TABLE large AS WITH RECURSIVE n(i) AS (SELECT 1 "
+                                   "UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                                   "SELECT i, printf('%040d', i) AS text FROM n;");
+    const QString zip = dir.filePath("tables.zip");
+    writeFile(zip, "earlier archive");
+    setStagingPathHook([](const QString &) { return QStringLiteral("/dev/full"); });
+    for (const char *table : {"small", "large"}) {
+        Result<DataTableExportReport> r = exportDataTables(requestFor(db, {table}, zip));
+        ASSERT_FALSE(r.ok()) << table;
+        EXPECT_EQ(r.error().text(), QString(kDataTablesNotSaved) + "\n\nThe disk is full: " + zip)
+            << table;
+        EXPECT_EQ(readFile(zip), "earlier archive") << table;
+    }
+    setStagingPathHook({});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"c.db", "tables.zip"}));
+}
+
 TEST(DataTableExport, ATableLockedMeanwhileIsNamedAndTheOthersAreWritten)
 {
     QTemporaryDir dir;

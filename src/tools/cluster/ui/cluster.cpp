@@ -122,7 +122,6 @@ void Cluster::showResults(const ClusterResult &result)
 {
     ClusterResult shown = result;
     shown.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
-    m_hasResult = true;
     m_viewer->show_results(shown);
 }
 

@@ -115,7 +115,6 @@ void Collocate::findHits()
 
 void Collocate::showResults(const CollocateResult &result)
 {
-    m_hasResult = true;
     m_viewer->show_results(result);
 }
 

@@ -259,7 +259,6 @@ void Keywordlist::showResults(const KeywordSearchResult &result)
     shown.result = result;
     shown.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
     shown.norm_freq_scaler = Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"), 1000000);
-    m_hasResult = true;
     m_viewer->show_results(
         shown,
         keyword_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());

@@ -67,7 +67,6 @@ public:
     // The data-table export (kwic_datatables.cpp): corpus_info, kwic_info and
     // the rebuilt concordance, written in a thread of its own; its end comes
     // through dataTablesSaved. Refused while a search runs.
-    bool hasResultTables() const override;
     Status save_datatables(const QString &zipPath) override;
 
     void findHits() override;

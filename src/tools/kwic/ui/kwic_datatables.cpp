@@ -7,11 +7,6 @@
 
 namespace lexmera {
 
-bool Kwic::hasResultTables() const
-{
-    return results.has_value() || pagingRecord().has_value();
-}
-
 Status Kwic::save_datatables(const QString &zipPath)
 {
     return startDataTableExport(kwic::kwicDataTableRequest(corpus_path, zipPath));

@@ -140,7 +140,6 @@ void Ngram::findHits()
 
 void Ngram::showResults(const NgramResult &result)
 {
-    m_hasResult = true;
     m_viewer->show_results(result,
                            Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3),
                            Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"), 1000000));

@@ -118,8 +118,6 @@ void Plot::update_full_regex_capability()
 
 void Plot::setCorpusPath(const QString &path)
 {
-    if (path != corpus_path)
-        m_hasResult = false;
     corpus_path = path;
     update_full_regex_capability();
 }
@@ -168,11 +166,6 @@ std::optional<SavedContents> Plot::save_contents()
     auto *table = qobject_cast<plot_viewer::Viewer *>(m_view);
     return SavedContents{QStringLiteral(".txt"), table ? table->tableWidget->contentsText() : "",
                          QImage()};
-}
-
-bool Plot::hasResultTables() const
-{
-    return !corpus_path.isEmpty() && m_hasResult;
 }
 
 Status Plot::save_datatables(const QString &zipPath)
@@ -234,7 +227,6 @@ void Plot::findHits()
 
 void Plot::show_results(const PlotSearchResult &result)
 {
-    m_hasResult = true;
     if (result.files_with_hits == 0) {
         showWarning(QStringLiteral("No hits found!"));
         return;

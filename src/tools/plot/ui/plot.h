@@ -38,7 +38,6 @@ public:
     void copy_contents() override;
     void select_all_contents() override;
     std::optional<SavedContents> save_contents() override;
-    bool hasResultTables() const override;
     Status save_datatables(const QString &zipPath) override;
     // The table view's headers; the same eight texts while the graphic view
     // is shown.
@@ -81,7 +80,6 @@ private:
     plot::Controller *m_controller;
     plot::PlotView *m_view = nullptr;
     SearchWorkerRunner *m_runner;
-    bool m_hasResult = false;
 };
 
 } // namespace lexmera

@@ -107,12 +107,6 @@ void Wordlist::clear_tool()
     m_controller->clear_search();
 }
 
-bool Wordlist::hasResultTables() const
-{
-    return !corpus_path.isEmpty() &&
-           (m_hasResult || corpus_format.value_or(QString()) == QLatin1String(kFormatWordList));
-}
-
 void Wordlist::setupInterface()
 {
     m_viewer->setupInterface();
@@ -174,7 +168,6 @@ void Wordlist::showResults(const WordListResult &result)
     WordListResult shown = result;
     shown.float_precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"));
     shown.norm_freq_scaler = Global::Statistics().toInt(QStringLiteral("spinBoxNormFreq"));
-    m_hasResult = true;
     m_viewer->show_results(
         shown,
         wordlist_settings::Preferences().toString(QStringLiteral("comboBoxListType")).toLower());

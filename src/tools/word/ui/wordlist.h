@@ -42,7 +42,6 @@ public:
     void set_list_type(const QString &listType) override;
     void set_sort_by_options() override;
     void clear_tool() override;
-    bool hasResultTables() const override;
     void setupInterface() override;
 
     void findHits() override;

@@ -233,7 +233,6 @@ TEST_F(ClusterTabTest, RunFillsTheTableAndJumpsOnTheClusterCell)
     EXPECT_EQ(column(table, 1), (QStringList{"1", "2", "2"}));
     EXPECT_EQ(viewer->labelTypes->text(), "3/3");
     EXPECT_EQ(viewer->labelTokens->text(), "4/4");
-    EXPECT_TRUE(tab->hasResultTables());
 
     // Saved text: the header line and every column, hidden ones too.
     const QString text = tab->save_contents()->text;

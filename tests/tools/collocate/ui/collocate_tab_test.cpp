@@ -357,7 +357,6 @@ TEST_F(CollocateTabTest, RunTableSavedTextAndJumpPayload)
     EXPECT_TRUE(table->isColumnHidden(2));
     EXPECT_EQ(table->item(0, 7)->text().section('.', 1).size(), 3) << "float precision 3";
     EXPECT_EQ(table->item(0, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-    EXPECT_TRUE(tab->hasResultTables());
 
     const QString text = tab->save_contents()->text;
     EXPECT_TRUE(text.startsWith("Collocate\tRank\tFreq(Scaled)\tFreqLR\tFreqL\tFreqR\tRange\t"

@@ -44,12 +44,10 @@ protected:
 
 TEST_F(KwicDataTablesTest, ExportRunsInTheBackgroundAndReportsItsEndOnce)
 {
-    EXPECT_FALSE(tab->hasResultTables());
     tab->findHits();
     // The search rewrites the tables: no export meanwhile.
     EXPECT_FALSE(tab->save_datatables(dir.filePath("early.zip")).ok());
     ASSERT_TRUE(waitForIdle(*tab));
-    EXPECT_TRUE(tab->hasResultTables());
 
     QSignalSpy progress(tab.get(), &ToolWidget::signalProgress);
     QSignalSpy saved(tab.get(), &ToolWidget::dataTablesSaved);

@@ -245,7 +245,6 @@ TEST_F(WordlistTabTest, RegexAndWordListLock)
     bar->pushButtonStart->click();
     ASSERT_TRUE(waitForIdle(*tab));
     EXPECT_EQ(shownTypes(*tab), (QStringList{"ant", "zebra"}));
-    EXPECT_TRUE(tab->hasResultTables());
 
     tab->setCorpusPath(s_corpus);
     tab->set_format_and_list_types();

@@ -1,0 +1,149 @@
+// "Save Current Tab Database Tables..." as a user meets it in the real main
+// window: before any search a tab writes corpus_info alone; result tables
+// that an earlier window stored in the corpus are written by a new window
+// without a search of its own, also after the target changed and came back;
+// a full disk while the tables are staged is named with the archive's path.
+#include "../corpus/zip_entries.h"
+#include "../tools/word/word_test_corpora.h"
+#include "tab_window_kit.h"
+
+#include "app/main_window.h"
+#include "corpus/data_table_export.h"
+#include "tools/cluster/engine/cluster_settings.h"
+#include "tools/cluster/ui/cluster.h"
+#include "tools/cluster/ui/cluster_controller.h"
+#include "tools/word/engine/wordlist_settings.h"
+#include "tools/word/ui/wordlist.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lexmera;
+
+namespace {
+
+// Closes the window's message boxes, so that the next ones are new.
+void closeBoxes(MainWindow &window)
+{
+    for (QMessageBox *box : {window.lastInfoBox(), window.lastWarningBox()})
+        if (box)
+            box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct SavedTables
+{
+    QStringList entries; // of the archive
+    QString info;        // the information box, empty when none
+    QString warning;     // the warning box, empty when none
+};
+
+// The tab LABEL made current, its data tables saved through the File menu
+// into ZIP, and the end of the export in the background awaited.
+SavedTables saveTables(MainWindow &window, const QString &label, const QString &zip)
+{
+    ToolWidget *tab = window.tools.value(label);
+    window.tabWidgetTools->setCurrentWidget(tab);
+    closeBoxes(window);
+    QFile::remove(zip);
+    saveThrough(window, "actionSave_DataTables", zip);
+    if (!QTest::qWaitFor([&] { return !tab->isSavingDataTables(); }, 30000))
+        return {{"<still saving>"}, {}, {}};
+    QCoreApplication::processEvents();
+    SavedTables saved;
+    saved.entries = QFile::exists(zip) ? zipEntryNames(zip) : QStringList();
+    saved.info = window.lastInfoBox() ? window.lastInfoBox()->text() : QString();
+    saved.warning = window.lastWarningBox() ? window.lastWarningBox()->text() : QString();
+    return saved;
+}
+
+class SavedDataTablesEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
+        ASSERT_TRUE(dir.isValid());
+        word_test::TextCorpus spec;
+        spec.texts = {{"story.txt", "the cat sat on the mat . the dog sat on the cat .\n"}};
+        corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "pets", spec);
+        other = word_test::buildTextCorpus(dir.filePath("corpora"), "other", spec);
+    }
+
+    const TabSettingsReset settings{cluster_settings::module(), wordlist_settings::module()};
+    QTemporaryDir dir;
+    QString corpus;
+    QString other;
+};
+
+} // namespace
+
+TEST_F(SavedDataTablesEndToEnd, BeforeAnySearchTheArchiveHoldsCorpusInfoAlone)
+{
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    for (const QString label : {"KWIC", "Plot", "Cluster", "Collocate", "Word", "Keyword"}) {
+        const SavedTables saved = saveTables(*window, label, dir.filePath(label + ".zip"));
+        EXPECT_EQ(saved.entries, QStringList{"corpus_info.csv"}) << label.toStdString();
+        EXPECT_EQ(saved.info, "The datatables have been saved") << label.toStdString();
+        EXPECT_EQ(saved.warning, "") << label.toStdString();
+    }
+    window->clean_close = true;
+}
+
+TEST_F(SavedDataTablesEndToEnd, TablesStoredByAnEarlierWindowAreSavedWithoutASearch)
+{
+    {
+        std::unique_ptr<MainWindow> earlier(openMainWindow(dir, corpus));
+        ASSERT_NE(earlier, nullptr);
+        auto *cluster = showToolTab<Cluster>(*earlier, "Cluster");
+        ASSERT_NE(cluster, nullptr);
+        cluster->clusterController()->comboBoxSearchTerm->setEditText("the");
+        cluster->startButton()->click();
+        ASSERT_TRUE(waitForIdle(*cluster));
+        auto *word = showToolTab<Wordlist>(*earlier, "Word");
+        ASSERT_NE(word, nullptr);
+        word->startButton()->click();
+        ASSERT_TRUE(waitForIdle(*word));
+        earlier->clean_close = true;
+    }
+
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    const QStringList clusters{"corpus_info.csv", "clusters_info.csv", "clusters.csv"};
+    const QStringList words{"corpus_info.csv", "wordlist_info.csv", "wordlist.csv"};
+    EXPECT_EQ(saveTables(*window, "Cluster", dir.filePath("c.zip")).entries, clusters);
+    const QByteArray rows = zipEntry(dir.filePath("c.zip"), "clusters.csv");
+    EXPECT_GT(rows.count("\r\n"), 1) << "rows below the header: " << rows.constData();
+    EXPECT_EQ(saveTables(*window, "Word", dir.filePath("w.zip")).entries, words);
+
+    // A change of target clears every tab; the tables stay in the corpus.
+    window->update_corpus_roles("tar", other, QString());
+    EXPECT_EQ(saveTables(*window, "Cluster", dir.filePath("o.zip")).entries,
+              QStringList{"corpus_info.csv"});
+    window->update_corpus_roles("tar", corpus, QString());
+    const SavedTables again = saveTables(*window, "Cluster", dir.filePath("c.zip"));
+    EXPECT_EQ(again.entries, clusters);
+    EXPECT_EQ(again.info, "The datatables have been saved");
+    window->clean_close = true;
+}
+
+TEST_F(SavedDataTablesEndToEnd, AFullDiskIsNamedAndNothingIsSaid)
+{
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    const QString zip = dir.filePath("Word.zip");
+    // Every staged byte goes to a device that answers "no space left".
+    setStagingPathHook([](const QString &) { return QStringLiteral("/dev/full"); });
+    const SavedTables saved = saveTables(*window, "Word", zip);
+    setStagingPathHook({});
+    EXPECT_EQ(saved.warning, "The datatables could not be saved.\n\nThe disk is full: " + zip);
+    EXPECT_EQ(saved.info, "");
+    EXPECT_FALSE(QFile::exists(zip));
+    window->clean_close = true;
+}
