@@ -1,5 +1,5 @@
 // FramedSettingsPage: the frame shared by the pages of the Global Settings
-// dialog and the stand-in pages: a heading row (the bold page title, optional notes, "Reset" at the
+// dialog: a heading row (the bold page title, optional notes, "Reset" at the
 // right), the page's own controls, and the Apply button box at the bottom.
 // It also makes the page's SettingsIO binding anew at each set-up. What a
 // page shows and writes stays in the page's own class. Interface thread only.

@@ -4,8 +4,8 @@
 #include "prefs/dialog_tool_settings.h"
 
 #include "base/global.h"
+#include "prefs/framed_settings_page.h"
 #include "prefs/global_pref_tags.h"
-#include "prefs/placeholder_settings_page.h"
 #include "tools/kwic/engine/kwic_settings.h"
 
 #include <QListWidget>
@@ -26,18 +26,18 @@ QStringList labels(const SettingsDialog &dialog)
     return out;
 }
 
-// Counts how often the dialog fills each page.
-class CountingPage : public PlaceholderSettingsPage
+// A page without controls that counts how often the dialog fills it.
+class CountingPage : public FramedSettingsPage
 {
 public:
     CountingPage(const QString &key, QWidget *parent)
-        : PlaceholderSettingsPage(key, key, &Global::Fonts(), parent)
+        : FramedSettingsPage(key, key, &Global::Fonts(), parent)
     {
     }
     void setupInterface() override
     {
         ++fills;
-        PlaceholderSettingsPage::setupInterface();
+        SettingsPage::setupInterface(); // the snapshot only: nothing to bind
     }
     int fills = 0;
 };
