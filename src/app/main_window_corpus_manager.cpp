@@ -72,8 +72,9 @@ void MainWindow::create_quick_corpus()
     setProgress(0);
     connect(builder, &WidgetRawFilesCorpusBuilder::quickCorpusProg, this, &MainWindow::setProgress,
             Qt::UniqueConnection);
+    // The creator's reports (ending with 100) move the bar from here on, so
+    // one build is one bar that only goes forward.
     builder->create_quick_corpus(files, name);
-    setProgress(100); // until the build's next progress report
 }
 
 } // namespace lexmera

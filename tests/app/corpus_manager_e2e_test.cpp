@@ -315,6 +315,13 @@ TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
     for (const QList<QVariant> &value : bar)
         shown << value.at(0).toInt();
     EXPECT_TRUE(shown.contains(progress.last().at(0).toInt()));
+    // One build is one bar: it only goes forward until the build's 100 (the
+    // bar does not show 100 while the build is still running).
+    const int end = shown.indexOf(100);
+    ASSERT_GE(end, 0);
+    for (int i = 1; i <= end; ++i)
+        EXPECT_GE(shown.at(i), shown.at(i - 1)) << "bar went back at step " << i;
+    EXPECT_EQ(shown.count(100), 1) << "100 is shown once, when the build ends";
 
     const QString corpus = userFolder + "/quick_corpus_1.db";
     ASSERT_TRUE(QFileInfo::exists(corpus));
