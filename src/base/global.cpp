@@ -41,7 +41,11 @@ void defineIdentity(SettingsModule &m)
     m.addClass(QStringLiteral("Updates"))
         .declare("checkOnStartup", T::Boolean, true)
         .declare("lastCheckDate", T::Text, QString(""))
-        .declare("skippedVersion", T::Text, QString(""));
+        .declare("skippedVersion", T::Text, QString(""))
+        // The release server's base address and its root certificates (empty:
+        // the built-in address, the system's store); see server_addresses.h.
+        .declare("releaseServer", T::Text, QString(""))
+        .declare("releaseServerCaFile", T::Text, QString(""));
 }
 
 void defineAI(SettingsModule &m)
@@ -133,7 +137,11 @@ void defineListsAndSearches(SettingsModule &m)
         .declare("confirmClose", T::Boolean, false)
         .declare("displayAtHD", T::Boolean, false)
         .declare("activeCorpusFileID", T::Integer, 0) // no value: no current document
-        .declare("useQueryAST", T::Boolean, true);
+        .declare("useQueryAST", T::Boolean, true)
+        // The resource server's base address and its root certificates (empty:
+        // the built-in address, the system's store); see server_addresses.h.
+        .declare("resourceServer", T::Text, QString(""))
+        .declare("resourceServerCaFile", T::Text, QString(""));
 
     m.addClass(QStringLiteral("Controllers"))
         .declare("comboBoxSearchTerm", T::Text, QString(""))

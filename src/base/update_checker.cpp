@@ -1,5 +1,6 @@
 // The update check: cache, HTTPS fetch and the judgement of
-// the manifest.
+// the manifest. The manifest's address is the release server's
+// (base/server_addresses.h), read when the checker is made.
 //
 // The fetch goes through the program's HTTP client. Failures are told apart
 // by how far the transfer got: before the request could be sent (no
@@ -11,6 +12,7 @@
 #include "base/global.h"
 #include "base/http_client.h"
 #include "base/release_version.h"
+#include "base/server_addresses.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +23,16 @@
 #include <QSysInfo>
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
 
 namespace lexmera {
 
 namespace {
 
 const char kCacheFile[] = "update_cache.json";
+constexpr qint64 kMaxManifestBytes = 1024 * 1024;
 constexpr qint64 kCacheSeconds = 3600;
 
 // JSON text with every character outside ASCII as a \u escape; such
@@ -174,8 +179,8 @@ UpdateChecker::UpdateChecker(const QString &current_version, bool is_beta, const
     }
     if (!m_cacheDir.isEmpty())
         QDir().mkpath(m_cacheDir);
-    m_url = Global::Version().toString(m_beta ? QStringLiteral("VERSION_CHECK_URL_BETA")
-                                              : QStringLiteral("VERSION_CHECK_URL"));
+    m_url = releaseManifestUrl(m_beta);
+    m_server = releaseServerAddress();
     m_platformKey = updatePlatformKey();
     m_localBuild = localBuildFor(m_platformKey);
 }
@@ -198,6 +203,22 @@ QString UpdateChecker::cacheFilePath() const
 }
 
 void UpdateChecker::run()
+{
+    // Nothing may leave the checker's thread: an exception ends the check.
+    try {
+        check();
+    } catch (const std::bad_alloc &) {
+        emit checkFailed(QStringLiteral("Unexpected error while checking for updates:\n") +
+                         QStringLiteral("Out of memory."));
+    } catch (const std::exception &e) {
+        emit checkFailed(QStringLiteral("Unexpected error while checking for updates:\n") +
+                         QString::fromUtf8(e.what()));
+    } catch (...) {
+        emit checkFailed(QStringLiteral("Unexpected error while checking for updates."));
+    }
+}
+
+void UpdateChecker::check()
 {
     if (m_useCache) {
         if (const std::optional<QJsonObject> cached = readCache()) {
@@ -277,16 +298,20 @@ Result<QByteArray> UpdateChecker::fetch() const
     // HTTPS only, redirects included: a redirect never downgrades the check.
     request.protocols = QStringList{QStringLiteral("https")};
     request.followRedirects = true;
-    request.caFile = m_caFile;
+    // A release server configured with its own root certificates trusts
+    // those; else the caller's file (or the system's store).
+    request.caFile = m_server.configured && !m_server.caFile.isEmpty() ? m_server.caFile : m_caFile;
     request.connectTimeoutMs = m_timeout * 1000;
     request.idleTimeoutMs = m_timeout * 1000;
+    // A manifest is a few hundred bytes; a reply past the bound is not one.
+    request.maxBodyBytes = kMaxManifestBytes;
 
     const HttpResult result = httpPerform(request);
     if (!result.ok()) {
         if (!result.requestSent)
             return makeError(
                 QStringLiteral("Network error: Unable to connect to update server.\n") +
-                result.error);
+                (result.hostNotFound ? serverNotFoundMessage(m_url, m_server) : result.error));
         return makeError(QStringLiteral("Unexpected error while checking for updates:\n") +
                          result.error);
     }

@@ -12,6 +12,7 @@
 
 #include "base/get_base_names.h"
 #include "base/result.h"
+#include "base/server_addresses.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -60,12 +61,17 @@ public:
     ~UpdateChecker() override;
 
     // A root-certificate file in PEM form to verify the server against;
-    // empty (the default) uses the system's store. Before start().
+    // empty (the default) uses the system's store. A release server
+    // configured with its own file (Updates.releaseServerCaFile or
+    // LEXMERA_RELEASE_SERVER_CA_FILE) uses that one instead. Before start().
     void setCaCertificateFile(const QString &path) { m_caFile = path; }
     // Overrides the platform and its local build (tests). Before start().
     void setPlatform(const QString &platformKey, qint64 localBuild);
 
     QString cacheFilePath() const;
+    // The release server's manifest address (Updates.releaseServer or
+    // LEXMERA_RELEASE_SERVER when set, else Version.VERSION_CHECK_URL or its
+    // beta form), read when the checker was made.
     QString manifestUrl() const { return m_url; }
 
 signals:
@@ -74,9 +80,11 @@ signals:
     void checkFailed(const QString &message);
 
 protected:
+    // The check; no exception leaves it (one ends in checkFailed).
     void run() override;
 
 private:
+    void check();
     // The manifest of a usable cache: fresh (at most an hour old), of this
     // channel, with non-empty data.
     std::optional<QJsonObject> readCache() const;
@@ -91,6 +99,7 @@ private:
     int m_timeout;
     bool m_useCache;
     QString m_url;
+    ServerAddress m_server;
     QString m_caFile;
     QString m_platformKey;
     qint64 m_localBuild;

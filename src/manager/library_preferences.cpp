@@ -1,41 +1,67 @@
 // Library folders and catalogue rows; see library_preferences.h.
 #include "manager/library_preferences.h"
 
+#include "base/global.h"
+#include "base/server_addresses.h"
 #include "manager/library_entry.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace lexmera {
 
 namespace {
 
-struct ResourceServer
+// Every base address REMOTE_HOST_BASE has given in this process.
+QSet<QString> &basesUsed()
 {
-    QString base = QStringLiteral("https://quillbay.example");
-    QString caFile;
-};
+    static QSet<QString> bases;
+    return bases;
+}
 
-ResourceServer &resourceServer()
+ResourceFamilyConfig onCurrentServer(ResourceFamilyConfig config)
 {
-    static ResourceServer server;
-    return server;
+    config.remote_host_base = REMOTE_HOST_BASE();
+    return config;
 }
 
 } // namespace
 
 QString REMOTE_HOST_BASE()
 {
-    return resourceServer().base;
+    const QString base = resourceServerAddress().base;
+    basesUsed().insert(base);
+    return base;
 }
 
 void setResourceServer(const QString &base, const QString &caFile)
 {
-    resourceServer() = ResourceServer{base, caFile};
+    Global::General().set(QStringLiteral("resourceServer"), base);
+    Global::General().set(QStringLiteral("resourceServerCaFile"), caFile);
 }
 
 QString resourceServerCaFile()
 {
-    return resourceServer().caFile;
+    return resourceServerAddress().caFile;
+}
+
+QString currentResourceUrl(const QString &url)
+{
+    const QString current = REMOTE_HOST_BASE();
+    for (const QString &base : QSet<QString>(basesUsed())) {
+        if (base == current)
+            continue;
+        for (const ResourceFamilyConfig &family :
+             {ResourceFamilyConfig::corpora(base), ResourceFamilyConfig::aiModels(base)}) {
+            const QString root = family.resource_base_url() + QLatin1Char('/');
+            if (url.startsWith(root)) {
+                ResourceFamilyConfig moved = family;
+                moved.remote_host_base = current;
+                return moved.build_remote_url(url.mid(root.size()));
+            }
+        }
+    }
+    return url;
 }
 
 ResourceLibraryPreferences::ResourceLibraryPreferences(ResourceFamilyConfig config,
@@ -44,6 +70,16 @@ ResourceLibraryPreferences::ResourceLibraryPreferences(ResourceFamilyConfig conf
 {
     while (m_root.endsWith('/'))
         m_root.chop(1);
+}
+
+QString ResourceLibraryPreferences::manifest_url() const
+{
+    return onCurrentServer(m_config).manifest_url();
+}
+
+QString ResourceLibraryPreferences::build_remote_url(const QString &relativePath) const
+{
+    return onCurrentServer(m_config).build_remote_url(relativePath);
 }
 
 QString ResourceLibraryPreferences::libraryFolder() const
@@ -78,7 +114,7 @@ PreBuiltAIModelPreferences::PreBuiltAIModelPreferences(const QString &perUserRoo
 
 Result<QVector<CatalogueRow>> listCatalogueRows(const ResourceLibraryPreferences &prefs)
 {
-    const ResourceFamilyConfig &config = prefs.resource_config();
+    const ResourceFamilyConfig config = onCurrentServer(prefs.resource_config());
     auto manifest = load_resource_manifest(prefs.manifestPath(), config.family_name);
     if (!manifest)
         return manifest.error();

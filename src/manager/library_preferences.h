@@ -14,15 +14,23 @@
 
 namespace lexmera {
 
-// The resource server's base address for both families.
+// The resource server's base address for both families: the environment's
+// LEXMERA_RESOURCE_SERVER, else the settings' General.resourceServer, else
+// the built-in placeholder (base/server_addresses.h). Read at each call.
+// Interface thread.
 QString REMOTE_HOST_BASE();
-// Points the resource server setting at BASE (an address before
-// "lexmera_resources") whose certificate chains to a root in CA_FILE (a PEM
-// file; empty: the system's store). Records and downloads made afterwards use
-// it. Interface thread, before the libraries are listed.
+// Sets the settings fields of the resource server: BASE (an address before
+// "lexmera_resources") and CA_FILE, a PEM file its certificate chains to
+// (empty: the system's store). What a settings file holding them does.
 void setResourceServer(const QString &base, const QString &caFile = QString());
 // The root-certificate file of the resource server; empty: the system's store.
 QString resourceServerCaFile();
+// URL again, on the resource server in use now when it was built on another
+// base address that this process used for the resource server: library rows
+// and the catalogue updater keep addresses made when their window was built,
+// which may be before the settings file was read at start-up or before an
+// import changed the server. Any other address comes back unchanged.
+QString currentResourceUrl(const QString &url);
 constexpr const char *REMOTE_RESOURCES_ROOT = "lexmera_resources";
 
 // Library folders of one family below a per-user root. Paths use "/".
@@ -36,11 +44,10 @@ public:
     QString defaultFolder() const; // .../default
     QString userFolder() const;    // .../user
     QString manifestPath() const;  // .../default/{manifest_name}
-    QString manifest_url() const { return m_config.manifest_url(); }
-    QString build_remote_url(const QString &relativePath) const
-    {
-        return m_config.build_remote_url(relativePath);
-    }
+    // Addresses on the resource server in use now (not the one of the
+    // moment this record was made).
+    QString manifest_url() const;
+    QString build_remote_url(const QString &relativePath) const;
 
 private:
     ResourceFamilyConfig m_config;

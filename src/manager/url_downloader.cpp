@@ -1,7 +1,8 @@
 // One download into a ".part" file, renamed into place when complete; see
-// url_downloader.h. The transfer itself is the HTTP layer's (libcurl), which
-// also speaks FTP: its size query (SIZE, else the size in the RETR reply)
-// gives the total for the percentages.
+// url_downloader.h. The body is written with writeFully, straight to the
+// file, so a full disk is named as such rather than as a short write. The transfer itself is the
+// HTTP layer's (libcurl), which also speaks FTP: its size query (SIZE, else the size in the RETR
+// reply) gives the total for the percentages.
 #include "manager/url_downloader.h"
 
 #include "base/http_client.h"
@@ -13,6 +14,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace lexmera {
 
@@ -24,6 +27,29 @@ const QByteArray kUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWe
 bool isFtp(const QString &url)
 {
     return url.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+}
+
+// "HTTP status 204 (No Content)": the status and, when the server gave one,
+// its reason phrase.
+QString statusText(const HttpResponse &response)
+{
+    const QString reason = QString::fromUtf8(response.reason).trimmed();
+    return reason.isEmpty()
+               ? QStringLiteral("HTTP status %1").arg(response.status)
+               : QStringLiteral("HTTP status %1 (%2)").arg(response.status).arg(reason);
+}
+
+QString exceptionText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Out of memory.");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An unexpected error ended the download.");
+    }
 }
 
 } // namespace
@@ -70,7 +96,13 @@ void URLDownloader::download_file()
     emit status_signal(QStringLiteral("Downloading: ") + m_localPath);
 
     QString error;
-    const Outcome outcome = transfer(&error);
+    Outcome outcome = Outcome::Failed;
+    try {
+        outcome = transfer(&error);
+    } catch (...) {
+        error = exceptionText(std::current_exception());
+        QFile::remove(partPath());
+    }
     if (outcome == Outcome::Done) {
         was_successful = true;
         emit progress_signal(100);
@@ -101,6 +133,9 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
     }
 
     QFile part(partPath());
+    const auto writeFailure = [&](const QString &reason) {
+        return QStringLiteral("Could not write %1: %2").arg(part.fileName(), reason);
+    };
     bool opened = false;
     QString writeError;
     bool stoppedBetweenChunks = false;
@@ -127,16 +162,18 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
             stoppedBetweenChunks = true;
             return false;
         }
-        // The file is opened only once the server has answered with a body.
+        // The file is opened only once the server has answered with a body
+        // (only a 2xx body reaches this sink).
         if (!opened) {
             if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                writeError = part.errorString() + QStringLiteral(": ") + part.fileName();
+                writeError = writeFailure(part.errorString());
                 return false;
             }
             opened = true;
         }
-        if (part.write(data, qint64(size)) != qint64(size)) {
-            writeError = part.errorString() + QStringLiteral(": ") + part.fileName();
+        QString reason;
+        if (!writeFully(part, data, qint64(size), &reason)) {
+            writeError = writeFailure(reason);
             return false;
         }
         written += qint64(size);
@@ -151,23 +188,30 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
     };
 
     const HttpResult result = httpPerform(request, sink);
+    const bool ftp = isFtp(m_url);
+    const QString server = httpServerName(m_url);
 
     Outcome outcome = Outcome::Failed;
     if (stoppedBetweenChunks || result.outcome == HttpResult::Stopped || m_stop) {
         outcome = Outcome::Stopped;
     } else if (!writeError.isEmpty()) {
         *error = writeError;
+    } else if (result.hostNotFound) {
+        *error = serverNotFoundMessage(m_url, m_server);
     } else if (!result.ok()) {
         *error = result.error;
-    } else if (!isFtp(m_url) && result.response.status >= 400) {
-        *error =
-            QStringLiteral("The server answered with HTTP status %1.").arg(result.response.status);
+    } else if (!ftp && result.response.status != 200) {
+        // 204 and 304 carry no file, 206 answers a range never asked for, and
+        // a 300 or an error page is the server's text, not the file.
+        *error = QStringLiteral("The server %1 answered with %2, which carries no file.")
+                     .arg(server, statusText(result.response));
+    } else if (!ftp && written == 0) {
+        *error = QStringLiteral("The server %1 answered with %2 but sent no file.")
+                     .arg(server, statusText(result.response));
     } else if (total > 0 && written < total) {
         *error = QStringLiteral("The server sent %1 of %2 bytes.").arg(written).arg(total);
     } else if (!opened && !(opened = part.open(QIODevice::WriteOnly | QIODevice::Truncate))) {
-        *error = part.errorString() + QStringLiteral(": ") + part.fileName(); // an empty body
-    } else if (!part.flush()) {
-        *error = part.errorString() + QStringLiteral(": ") + part.fileName();
+        *error = writeFailure(part.errorString()); // an empty FTP file
     } else {
         part.close();
         const Status moved = moveFileOver(part.fileName(), m_localPath);

@@ -2,7 +2,10 @@
 // of its own. Addresses beginning with "ftp://" go over FTP (passive mode, a
 // binary transfer), http and https ones over HTTP(S); no other scheme is
 // fetched, and a redirect may lead only to http or https. Certificates are
-// always verified. The body streams into "{local_path}.part", which replaces
+// always verified. Only an HTTP 200 reply with a body is a file: any other
+// status (204 No Content, 304 Not Modified, 300 Multiple Choices with its
+// HTML page, 404, 500...) and an empty 200 fail the download with the status
+// named. The body streams into "{local_path}.part", which replaces
 // local_path only once the whole body is there, so a failed or stopped
 // download leaves the file that was at local_path untouched. Status texts and
 // warnings name the local path; a password that the address carries never
@@ -12,6 +15,8 @@
 // Threads: download_file runs in the worker's thread and blocks it until the
 // transfer ends; stop_download may be called from any thread.
 #pragma once
+
+#include "base/server_addresses.h"
 
 #include <QObject>
 #include <QString>
@@ -36,6 +41,9 @@ public:
     // The longest wait for the connection and for each read (60 s unless
     // set); a server silent for longer fails the download.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // The server whose address setting a host-not-found message names when
+    // the address lies on it (the resource server, for library downloads).
+    void setServer(const ServerAddress &server) { m_server = server; }
 
     // Set when a transfer starts, cleared by a stop and at the end.
     std::atomic<bool> is_downloading{false};
@@ -50,7 +58,8 @@ public:
 
 public slots:
     // Runs the transfer; emits status, progress, a warning on failure (none
-    // after a stop) and finished_signal last on every path.
+    // after a stop) and finished_signal last on every path. No exception
+    // leaves it: one ends the download as a failure.
     void download_file();
     // Ends the transfer before its next chunk (or within about 100 ms while
     // the server sends nothing). A stop before download_file starts counts.
@@ -69,6 +78,7 @@ private:
     QString m_url;
     QString m_localPath;
     QString m_caFile;
+    ServerAddress m_server;
     int m_timeoutMs = 60000;
     // Never cleared once set: a worker serves one transfer.
     std::atomic<bool> m_stop{false};

@@ -4,10 +4,15 @@
 // and announced as ready; "Update Library" brings a new catalogue and its
 // entry into the tree; in File > "Open AI Model Manager..." choosing a ".gguf"
 // model makes it the local service's model and choosing a ".bin" model the
-// transcription model.
+// transcription model. The resource server's address (and its certificates)
+// comes from the previous run's settings file or from the environment; with
+// none set the download names the address and the setting; a server that
+// answers without a file (204, an endless 500 page) leaves the library as it
+// was.
 #include "app/main_window.h"
 
 #include "../base/https_test_server.h"
+#include "../fake_http_server.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "base/global.h"
@@ -25,6 +30,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,39 +70,226 @@ QByteArray catalogue(const QStringList &paths)
         ->toJson();
 }
 
-class DownloadsRoadTest : public ::testing::Test
+const char *const kServerVariables[] = {"LEXMERA_RESOURCE_SERVER",
+                                        "LEXMERA_RESOURCE_SERVER_CA_FILE"};
+
+// A window on a fresh per-user folder; the resource server is whatever the
+// test sets before startWindow.
+class ResourceRoadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         Global::resetToDefaults();
+        for (const char *name : kServerVariables)
+            qunsetenv(name);
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(server.start());
-        setResourceServer(server.url(""), server.caFile());
-        const GetBaseNames baseNames =
+        baseNames =
             baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data"));
         perUser = *baseNames.get_application_support_path();
-        // Models the user already has.
-        writeFile(perUser + "/ai_models/default/tiny-chat.gguf", "gguf");
-        writeFile(perUser + "/ai_models/user/ggml-small-en.bin", "bin");
-
-        window = std::make_unique<MainWindow>(qApp, baseNames);
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
     }
     void TearDown() override
     {
         window.reset();
-        setResourceServer(QStringLiteral("https://quillbay.example"));
+        for (const char *name : kServerVariables)
+            qunsetenv(name);
+        Global::resetToDefaults();
+    }
+    void startWindow()
+    {
+        window = std::make_unique<MainWindow>(qApp, baseNames);
+        window->show();
+        ASSERT_TRUE(window->showPostViewActions());
+    }
+    // The corpus manager open on its library page, its tree filled.
+    WidgetLibraryManager *openCorpusLibrary()
+    {
+        window->actionOpen_CorpusManager->trigger();
+        auto *page = qobject_cast<WidgetLibraryManager *>(
+            window->corpusManager->widgetPreBuiltCorpusBuilder);
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+    // Presses "Update Library" and waits for the download's last status.
+    void updateLibrary(WidgetLibraryManager *page)
+    {
+        const int before = window->status_log_entries.size();
+        QTest::mouseClick(page->updater->control<WidgetDownload>("Download")->startButton(),
+                          Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QStringList added = window->status_log_entries.mid(before);
+                return !added.filter("Download finished: ").isEmpty() ||
+                       !added.filter("Download failed: ").isEmpty();
+            },
+            30000));
+        QTest::qWait(1200); // the ring's second and the tree's rebuild
+    }
+    // The warnings of the status log, from "WARNING: " on.
+    QStringList warnings() const
+    {
+        QStringList found;
+        for (const QString &entry : window->status_log_entries) {
+            const int at = entry.indexOf(QLatin1String("WARNING: "));
+            if (at >= 0)
+                found << entry.mid(at);
+        }
+        return found;
     }
 
     QTemporaryDir dir;
-    HttpsTestServer server;
+    GetBaseNames baseNames;
     QString perUser;
     std::unique_ptr<MainWindow> window;
 };
 
+class DownloadsRoadTest : public ResourceRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        ResourceRoadTest::SetUp();
+        ASSERT_TRUE(server.start());
+        setResourceServer(server.url(""), server.caFile());
+        // Models the user already has.
+        writeFile(perUser + "/ai_models/default/tiny-chat.gguf", "gguf");
+        writeFile(perUser + "/ai_models/user/ggml-small-en.bin", "bin");
+        startWindow();
+    }
+
+    HttpsTestServer server;
+};
+
+QByteArray settingsFile(const QVariantMap &global)
+{
+    QJsonObject fields;
+    for (auto it = global.begin(); it != global.end(); ++it)
+        fields.insert(it.key(), QJsonObject{{"str", it.value().toString()}});
+    return QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"},
+                                     {"global", fields},
+                                     {"tools", QJsonObject()}})
+        .toJson();
+}
+
 } // namespace
+
+// A lab's own resource tree: named in the previous run's settings file (read
+// after the library windows were built), then overridden by the environment.
+TEST_F(ResourceRoadTest, TheResourceServerComesFromTheSettingsFileOrTheEnvironment)
+{
+    HttpsTestServer lab, other;
+    ASSERT_TRUE(lab.start());
+    ASSERT_TRUE(other.start());
+    writeFile(perUser + "/custom_settings.ini",
+              settingsFile({{"General.resourceServer", lab.url("/")},
+                            {"General.resourceServerCaFile", lab.caFile()}}));
+    const QString cataloguePath = perUser + "/corpora/default/available_corpora.json";
+    const QString remote = "/lexmera_resources/corpora/v2/available_corpora.json";
+    lab.setReply(remote.toUtf8(), {200, "OK", catalogue({"lab/fables.db"})});
+    other.setReply(remote.toUtf8(), {200, "OK", catalogue({"other/poems.db"})});
+    startWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !Global::General().toString("resourceServer").isEmpty(); }, 10000));
+
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = openCorpusLibrary();
+    ASSERT_NE(page, nullptr);
+    updateLibrary(page);
+    EXPECT_EQ(lab.requestedPaths, QList<QByteArray>{remote.toUtf8()});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->tree_widget->rowForTreePath("default/lab/fables.db"); }, 10000))
+        << warnings().join('\n').toStdString();
+
+    qputenv("LEXMERA_RESOURCE_SERVER", other.url("").toUtf8());
+    qputenv("LEXMERA_RESOURCE_SERVER_CA_FILE", other.caFile().toUtf8());
+    updateLibrary(page);
+    EXPECT_EQ(other.requestedPaths, QList<QByteArray>{remote.toUtf8()});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->tree_widget->rowForTreePath("default/other/poems.db"); }, 10000))
+        << warnings().join('\n').toStdString();
+    // The rows are addressed on the server in use.
+    WidgetDownload *row = page->tree_widget->downloadControl(
+        page->tree_widget->rowForTreePath("default/other/poems.db"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->url(), other.url("/lexmera_resources/corpora/v2/other/poems.db"));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// No resource server is configured: the built-in placeholder host does not
+// resolve, and the message says so, naming the address and the setting.
+TEST_F(ResourceRoadTest, AnAddressThatDoesNotResolveIsNamedWithItsSetting)
+{
+    startWindow();
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = openCorpusLibrary();
+    ASSERT_NE(page, nullptr);
+    updateLibrary(page);
+    const QString path = perUser + "/corpora/default/available_corpora.json";
+    EXPECT_EQ(warnings(),
+              QStringList{"WARNING: URL download failed (" + path +
+                          "): The server \"quillbay.example\" of the address "
+                          "https://quillbay.example/lexmera_resources/corpora/v2/"
+                          "available_corpora.json could not be found; no resource server is "
+                          "configured: set its address with General.resourceServer in the "
+                          "settings file or the environment variable LEXMERA_RESOURCE_SERVER."});
+}
+
+// A resource server that answers without a file: an error page that never
+// ends for a corpus, "204 No Content" for the catalogue. Nothing on disk
+// changes and each warning names the status.
+TEST_F(ResourceRoadTest, RepliesWithoutAFileLeaveTheLibraryAsItWas)
+{
+    testing::FakeHttpServer lab;
+    ASSERT_TRUE(lab.start());
+    setResourceServer(QString::fromStdString(lab.url()));
+    lab.on("GET", "/lexmera_resources/corpora/v2/lab/fables.db", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n");
+        const std::string piece(64 * 1024, 'e');
+        while (out.open())
+            out.raw(piece);
+    });
+    lab.on("GET", "/lexmera_resources/corpora/v2/available_corpora.json",
+           [](const auto &, auto &out) {
+               out.raw("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+           });
+    const QString cataloguePath = perUser + "/corpora/default/available_corpora.json";
+    const QByteArray installed = catalogue({"lab/fables.db"});
+    writeFile(cataloguePath, installed);
+    startWindow();
+
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = openCorpusLibrary();
+    ASSERT_NE(page, nullptr);
+    TreeWidgetLibrary *tree = page->tree_widget;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tree->rowForTreePath("default/lab/fables.db"); }, 5000));
+    WidgetDownload *download = tree->downloadControl(tree->rowForTreePath("default/lab/fables.db"));
+    ASSERT_NE(download, nullptr);
+    const QString corpus = perUser + "/corpora/default/lab/fables.db";
+    QTest::mouseClick(download->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->status_log_entries.last().endsWith("Download failed: " + corpus); },
+        30000));
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(lab.port());
+    EXPECT_EQ(warnings(),
+              QStringList{"WARNING: URL download failed (" + corpus + "): The server " + server +
+                          " answered with HTTP status 500 (Internal Server Error), "
+                          "which carries no file."});
+    EXPECT_FALSE(QFileInfo::exists(corpus));
+    EXPECT_FALSE(QFileInfo::exists(corpus + ".part"));
+
+    updateLibrary(page);
+    EXPECT_EQ(warnings().value(1), "WARNING: URL download failed (" + cataloguePath +
+                                       "): The server " + server +
+                                       " answered with HTTP status 204 (No Content), which "
+                                       "carries no file.");
+    QFile kept(cataloguePath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), installed);
+}
 
 TEST_F(DownloadsRoadTest, ACataloguedCorpusIsDownloadedAndTheCatalogueUpdated)
 {

@@ -1,16 +1,26 @@
 // Update dialogs: the rows and their texts, the buttons and what they store,
-// and the browser seam that only passes http and https addresses.
+// and the browser seam that only passes http and https addresses; and the
+// Help menu's check against a lab's release server named in the previous
+// run's settings file.
 #include "app/update_dialogs.h"
 
+#include "../base/https_test_server.h"
+#include "app/main_window.h"
 #include "app/system_browser.h"
 #include "base/global.h"
+#include "base/update_checker.h"
 #include "search_bar_fakes.h"
+#include "test_base_names.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,6 +202,55 @@ TEST_F(UpdateDialogsTest, NoUpdateDialogNamesTheVersion)
               "You are running the latest version of Lexmera.\n\nCurrent version: 2.3.1");
     EXPECT_TRUE(dialog.styleSheet().contains("font-weight: bold"));
     EXPECT_EQ(dialog.size(), QSize(600, 240));
+}
+
+// The release server and its certificates come from custom_settings.ini,
+// read after the window is built; the check from the Help menu reaches it.
+TEST(UpdateCheckFromTheHelpMenu, ReachesTheReleaseServerOfTheSettingsFile)
+{
+    qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
+    Global::resetToDefaults();
+    HttpsTestServer lab;
+    ASSERT_TRUE(lab.start());
+    lab.setReply("/software/lexmera/releases/latest_version.json",
+                 {200, "OK", R"({"version":"9.0","platforms":{"linux":{"url":"u"}}})"});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath("resources");
+    const GetBaseNames baseNames = baseNamesIn(dir.filePath("resources"), dir.filePath("data"));
+    QFile settings(*baseNames.get_application_support_path("custom_settings.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    const QJsonObject global{{"Updates.releaseServer", QJsonObject{{"str", lab.url("")}}},
+                             {"Updates.releaseServerCaFile", QJsonObject{{"str", lab.caFile()}}}};
+    settings.write(QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"},
+                                             {"global", global},
+                                             {"tools", QJsonObject()}})
+                       .toJson());
+    settings.close();
+
+    MainWindow window(qApp, baseNames);
+    ASSERT_TRUE(window.showPostViewActions());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !Global::Updates().toString("releaseServer").isEmpty(); }, 10000));
+    QString newVersion;
+    bool seen = false;
+    answerWindow(
+        "Update Available",
+        [&](QWidget *w) {
+            newVersion = w->findChild<QLabel *>("New Version:")->text();
+            static_cast<QDialog *>(w)->reject();
+        },
+        &seen);
+    window.findChild<QAction *>("actionHelp_CheckForUpdates")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
+    EXPECT_EQ(newVersion, "9.0");
+    EXPECT_EQ(lab.requestedPaths,
+              QList<QByteArray>{"/software/lexmera/releases/latest_version.json"});
+    if (window.update_checker)
+        window.update_checker->wait();
+    window.clean_close = true;
+    Global::resetToDefaults();
 }
 
 } // namespace

@@ -59,11 +59,13 @@ protected:
     }
 
     Outcome check(const QString &version, bool beta = false, bool useCache = true,
-                  qint64 localBuild = 1, const QString &cacheDir = QString())
+                  qint64 localBuild = 1, const QString &cacheDir = QString(),
+                  bool trustServer = true)
     {
         UpdateChecker checker(version, beta, cacheDir.isEmpty() ? cache.path() : cacheDir, 10,
                               useCache);
-        checker.setCaCertificateFile(server->caFile());
+        if (trustServer)
+            checker.setCaCertificateFile(server->caFile());
         checker.setPlatform("linux", localBuild);
         Outcome out;
         QObject::connect(&checker, &UpdateChecker::updateAvailable, [&](const QJsonObject &m) {
@@ -187,6 +189,52 @@ TEST_F(UpdateCheckerTest, FailuresGiveTheirMessages)
     QCoreApplication::processEvents();
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed[0][0].toString().startsWith("Network error:"));
+}
+
+// The release server from the settings or, winning over them, the
+// environment, with its own root certificates; with none configured the
+// placeholder host does not resolve and the message names the setting.
+TEST_F(UpdateCheckerTest, TheReleaseServerComesFromTheSettingsOrTheEnvironment)
+{
+    serve(R"({"version":"9.0","platforms":{"linux":{"url":"u"}}})");
+    Global::Version().set("VERSION_CHECK_URL", "https://127.0.0.1:1/unused.json");
+    Global::Updates().set("releaseServer", server->url("/"));
+    Global::Updates().set("releaseServerCaFile", server->caFile());
+    EXPECT_EQ(check("2.3.1", false, false, 1, QString(), false).signals_, QStringList{"available"});
+    EXPECT_EQ(server->requestedPaths, QList<QByteArray>{kReleasePath});
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    Global::Updates().set("releaseServer",
+                          QString("https://127.0.0.1:%1").arg(closed.serverPort()));
+    Global::Updates().set("releaseServerCaFile", QString());
+    closed.close();
+    qputenv("LEXMERA_RELEASE_SERVER", server->url("").toUtf8());
+    qputenv("LEXMERA_RELEASE_SERVER_CA_FILE", server->caFile().toUtf8());
+    EXPECT_EQ(check("2.3.1", false, false, 1, QString(), false).signals_, QStringList{"available"});
+    qunsetenv("LEXMERA_RELEASE_SERVER");
+    qunsetenv("LEXMERA_RELEASE_SERVER_CA_FILE");
+
+    Global::resetToDefaults();
+    EXPECT_EQ(check("2.3.1", false, false).signals_,
+              QStringList{"failed: Network error: Unable to connect to update server.\n"
+                          "The server \"quillbay.example\" of the address "
+                          "https://quillbay.example/software/lexmera/releases/latest_version.json "
+                          "could not be found; no release server is configured: set its address "
+                          "with Updates.releaseServer in the settings file or the environment "
+                          "variable LEXMERA_RELEASE_SERVER."});
+}
+
+// A manifest is small: a reply past 1 MiB ends the check instead of filling
+// the memory.
+TEST_F(UpdateCheckerTest, AnOversizedManifestEndsTheCheck)
+{
+    serve(QByteArray(2 * 1024 * 1024, ' '));
+    EXPECT_EQ(check("2.3.1", false, false).signals_,
+              QStringList{QString("failed: Unexpected error while checking for updates:\nThe "
+                                  "server 127.0.0.1:%1 sent a reply larger than 1 MiB; the "
+                                  "request was stopped.")
+                              .arg(server->serverPort())});
 }
 
 // Writes a cache file as the checker does, aged by MINUTES.

@@ -149,6 +149,26 @@ TEST_F(DownloaderTest, AKnownLengthGivesRisingPercentagesAndReplacesTheOldFile)
 TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
 {
     http.reply("GET", "/missing.db", 404, "no such corpus");
+    // Replies that carry no file: none of them may replace the old one.
+    const auto replyRaw = [&](const std::string &path, const std::string &head,
+                              const std::string &body) {
+        http.on("GET", path, [head, body](const auto &, auto &out) {
+            out.raw(head + "Content-Length: " + std::to_string(body.size()) +
+                    "\r\nConnection: close\r\n\r\n" + body);
+        });
+    };
+    replyRaw("/no-content.db", "HTTP/1.1 204 No Content\r\n", "");
+    replyRaw("/not-modified.db", "HTTP/1.1 304 Not Modified\r\n", "");
+    replyRaw("/choices.db", "HTTP/1.1 300 Multiple Choices\r\nContent-Type: text/html\r\n",
+             "<html><body>Pick one</body></html>");
+    replyRaw("/empty.db", "HTTP/1.1 200 OK\r\n", "");
+    // An error page without end: only its first MiB is read.
+    http.on("GET", "/endless-error.db", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n");
+        const std::string piece(64 * 1024, 'e');
+        while (out.open())
+            out.raw(piece);
+    });
     http.on("GET", "/short.db", [](const auto &, auto &out) {
         out.raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n");
         out.raw(std::string(40, 'y')); // then the connection closes
@@ -176,7 +196,13 @@ TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
         QString url;
         const char *reason; // part of the warning
     } cases[] = {
-        {"error status", httpUrl("/missing.db"), "404"},
+        {"error status", httpUrl("/missing.db"), "HTTP status 404"},
+        {"no content", httpUrl("/no-content.db"), "HTTP status 204 (No Content), which carries"},
+        {"not modified", httpUrl("/not-modified.db"), "HTTP status 304 (Not Modified)"},
+        {"multiple choices", httpUrl("/choices.db"), "HTTP status 300 (Multiple Choices)"},
+        {"empty body", httpUrl("/empty.db"), "HTTP status 200 (OK) but sent no file"},
+        {"endless error page", httpUrl("/endless-error.db"),
+         "HTTP status 500 (Internal Server Error)"},
         {"truncated body", httpUrl("/short.db"), ""},
         {"redirect to file", httpUrl("/to-file"), ""},
         {"redirect to ftp", httpUrl("/to-ftp"), ""},
@@ -201,6 +227,23 @@ TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
         expectOldFileKept();
     }
     EXPECT_TRUE(ftp.commands().empty()); // the redirect never reached the FTP server
+}
+
+// A disk that fills up mid-download: the ".part" file stands on /dev/full,
+// whose writes fail as a full disk's do.
+TEST_F(DownloaderTest, AFullDiskIsNamedWithThePathAndKeepsTheOldFile)
+{
+    http.reply("GET", "/corpus.db", 200, std::string(100000, 'c'));
+    QDir().mkpath(QFileInfo(target).path());
+    writeFile(target, "old content");
+    ASSERT_TRUE(QFile::link("/dev/full", target + ".part"));
+    URLDownloader downloader(httpUrl("/corpus.db"), target);
+    const Outcome out = run(downloader);
+    EXPECT_FALSE(out.successful);
+    ASSERT_EQ(out.warnings.size(), 1);
+    EXPECT_EQ(out.warnings[0], "URL download failed (" + target + "): Could not write " + target +
+                                   ".part: The disk is full.");
+    expectOldFileKept();
 }
 
 TEST_F(DownloaderTest, AStopEndsTheTransferSilentlyWhetherDataFlowsOrNot)

@@ -1,6 +1,7 @@
 // Download control of a library row; see widget_download.h.
 #include "manager/ui/widget_download.h"
 
+#include "base/server_addresses.h"
 #include "manager/library_preferences.h"
 #include "manager/url_downloader.h"
 
@@ -26,8 +27,17 @@ void WidgetDownload::start_download()
     if (m_url.isEmpty() || m_localPath.isEmpty() || isRunning())
         return;
     emit signalStatus(QStringLiteral("Starting file download..."));
-    auto *worker = new URLDownloader(m_url, m_localPath);
-    worker->setCaFile(m_caFile.isEmpty() ? resourceServerCaFile() : m_caFile);
+    // The resource server as it stands now (the settings file may have been
+    // read after this control got its address); its root certificates serve
+    // only addresses on it.
+    const QString url = currentResourceUrl(m_url);
+    const ServerAddress server = resourceServerAddress();
+    auto *worker = new URLDownloader(url, m_localPath);
+    worker->setServer(server);
+    if (!m_caFile.isEmpty())
+        worker->setCaFile(m_caFile);
+    else if (isOnServer(url, server))
+        worker->setCaFile(server.caFile);
     connect(worker, &URLDownloader::progress_signal, this, &WidgetDownload::update_progress);
     connect(worker, &URLDownloader::status_signal, this, &WidgetDownload::signalStatus);
     connect(worker, &URLDownloader::warning_signal, this, &WidgetDownload::signalWarning);

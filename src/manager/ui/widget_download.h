@@ -1,7 +1,8 @@
 // WidgetDownload: the download control of a catalogued library row and of the
 // library page's "Update Library" group: a download button, a progress ring
 // and a stop button (RowJobControl). Each start runs a new URLDownloader for
-// the stored address and path in a thread owned by the control;
+// the stored address (moved onto the resource server in use at that moment,
+// see currentResourceUrl) and path in a thread owned by the control;
 // signalFinished follows only a successful download, 1000 ms after the ring
 // has filled. Interface thread only.
 #pragma once
@@ -25,7 +26,7 @@ public:
     QString localPath() const { return m_localPath; }
 
     // Root certificates (PEM) the downloads trust instead of the system's
-    // store; the resource server setting's file unless set.
+    // store; unless set, the resource server's file for addresses on it.
     void setCaFile(const QString &caFile) { m_caFile = caFile; }
 
 public slots:
