@@ -35,6 +35,9 @@ struct ClusterParams : Params
     // live: Global.General.useQueryAST and the document filters.
     bool use_query_ast = true;
     DocFilterStore doc_filters;
+    // Count as the earlier statements did (kept for the comparisons of the
+    // tests and the bench); the tabs never set it.
+    bool reference_route = false;
 };
 
 // Fills the copies of PARAMS from the live settings. The thread that owns

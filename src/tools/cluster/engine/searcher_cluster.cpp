@@ -8,7 +8,10 @@
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
 #include "search/sql_term_guard.h"
+#include "tools/ngram/engine/batch_insert.h"
+#include "tools/ngram/engine/lexical_rows.h"
 #include "tools/ngram/engine/lexical_slots.h"
+#include "tools/ngram/engine/tuple_index.h"
 
 #include <algorithm>
 #include <set>
@@ -158,6 +161,126 @@ BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const ClusterParam
     if (!having.isEmpty())
         out.sql += QStringLiteral(" HAVING ") + having.join(QStringLiteral(" AND "));
     return out;
+}
+
+// The clusters of PLAN on one side, counted in memory by the value keys of
+// their slots from the rows around the plan's hits, and inserted in the order
+// in which the grouped statement gives its groups: by the slot values in
+// slot order, NULL first and texts by their bytes. The same rows and
+// numbers as sideStatement's. A failure leaves the rows inserted before it.
+Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan, bool rightSide,
+                 const ClusterParams &p, const QStringList &sqlRestrictions,
+                 const std::optional<ContextCondition> &context, const std::function<bool()> &stop)
+{
+    const int q = plan.query_components.size();
+    const int s = p.size;
+    const int first = rightSide ? q - s : 0;
+    const int last = first + s - 1;
+    std::vector<lexrows::Hit> hits;
+    if (!lexrows::collectHits(db,
+                              lexrows::hitStatement(plan, lexrows::rarestPosition(db, plan),
+                                                    sqlRestrictions, context),
+                              q, hits))
+        return dbError(db);
+
+    TupleIndex groups(s);
+    std::vector<int64_t> freq, lastDoc;
+    std::vector<std::pair<int64_t, int64_t>> docs; // (group, document), repeats possible
+    std::vector<lexrows::Row> slotRows;
+    std::vector<int32_t> tuple(size_t(s), 0);
+    Status status = reader.forEachHit(
+        std::move(hits), std::min(first, 0), std::max(last, 0),
+        [&](const lexrows::Hit &, const lexrows::Token &token, size_t index) -> Status {
+            Result<bool> found = reader.rowsAt(token, index, first, last, slotRows);
+            if (!found)
+                return found.error();
+            if (!*found)
+                return Status();
+            if (p.only_true_clusters) {
+                for (int i = 0; i + 1 < s; ++i) {
+                    if (!slotRows[size_t(i)].spaced)
+                        return Status();
+                }
+            }
+            for (int i = 0; i < s; ++i)
+                tuple[size_t(i)] = slotRows[size_t(i)].key;
+            bool inserted = false;
+            const int64_t g = groups.insert(tuple.data(), inserted);
+            if (inserted) {
+                freq.push_back(0);
+                lastDoc.push_back(-1);
+            }
+            ++freq[size_t(g)];
+            if (lastDoc[size_t(g)] != token.doc) {
+                docs.emplace_back(g, token.doc);
+                lastDoc[size_t(g)] = token.doc;
+            }
+            return Status();
+        },
+        stop);
+    if (!status)
+        return status;
+    groups.dropLookup();
+    lastDoc = {};
+
+    std::vector<int64_t> range(freq.size(), 0);
+    std::sort(docs.begin(), docs.end());
+    docs.erase(std::unique(docs.begin(), docs.end()), docs.end());
+    for (const auto &d : docs)
+        ++range[size_t(d.first)];
+    docs = {};
+
+    // Texts in byte order; NULL (-1) before every text.
+    const std::vector<QByteArray> &texts = reader.texts();
+    std::vector<int> byBytes(texts.size());
+    for (size_t i = 0; i < byBytes.size(); ++i)
+        byBytes[i] = int(i);
+    std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) {
+        return lexrows::bytesBefore(texts[size_t(a)], texts[size_t(b)]);
+    });
+    std::vector<int> rank(texts.size());
+    for (size_t i = 0; i < byBytes.size(); ++i)
+        rank[size_t(byBytes[i])] = int(i);
+    const auto rankOf = [&](int32_t key) { return key < 0 ? -1 : rank[size_t(key)]; };
+    std::vector<int64_t> order;
+    for (int64_t g = 0; g < groups.size(); ++g) {
+        if ((p.min_freq > 1 && freq[size_t(g)] < p.min_freq) ||
+            (p.min_range > 1 && range[size_t(g)] < p.min_range))
+            continue;
+        order.push_back(g);
+    }
+    std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+        const int32_t *x = groups.at(a);
+        const int32_t *y = groups.at(b);
+        for (int i = 0; i < s; ++i) {
+            const int rx = rankOf(x[i]), ry = rankOf(y[i]);
+            if (rx != ry)
+                return rx < ry;
+        }
+        return false;
+    });
+
+    QStringList columns = {QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
+    for (int i = 0; i < s; ++i)
+        columns << slotColumn(i);
+    BatchInsert insert(db, QStringLiteral("clusters"), columns);
+    for (const int64_t g : order) {
+        insert.bindInt(freq[size_t(g)]);
+        insert.bindInt(range[size_t(g)]);
+        const int32_t *t = groups.at(g);
+        for (int i = 0; i < s; ++i) {
+            if (t[i] < 0) {
+                insert.bindNull();
+            } else {
+                const QByteArray &text = texts[size_t(t[i])];
+                insert.bindText(text.constData(), text.size());
+            }
+        }
+        status = insert.endRow();
+        if (!status)
+            return status;
+    }
+    return insert.flush();
 }
 
 Status recreateTables(SqliteDb &db, int size)
@@ -325,6 +448,8 @@ Result<ClusterResult> SearcherCluster::build()
         sides << QStringLiteral("left");
     if (p.position != QLatin1String("left"))
         sides << QStringLiteral("right");
+    // The rows around the hits, read once per value text (the in-memory route).
+    std::optional<lexrows::RowReader> reader;
     for (const QString &side : sides) {
         // Plans are made anew for each side, so a fallback is reported per side.
         QVector<QueryPlan> plans;
@@ -355,14 +480,38 @@ Result<ClusterResult> SearcherCluster::build()
         for (const QueryPlan &plan : plans) {
             if (plan.query_components.isEmpty())
                 continue;
-            const BoundSql statementSql =
-                sideStatement(plan, side == QLatin1String("right"), p, sqlRestrictions, context);
-            Result<Statement> statement = db().prepare(statementSql.sql);
-            if (statement && statement->bindAll(statementSql.values).run())
-                continue;
+            const bool right = side == QLatin1String("right");
+            QString failure;
+            if (p.reference_route) {
+                const BoundSql statementSql =
+                    sideStatement(plan, right, p, sqlRestrictions, context);
+                Result<Statement> statement = db().prepare(statementSql.sql);
+                if (statement && statement->bindAll(statementSql.values).run())
+                    continue;
+                failure = db().errorMessage();
+            } else {
+                if (!reader) {
+                    reader.emplace(db(),
+                                   *lexslots::slotValueSql(p.list_type, p.search_with_case,
+                                                           [](const QString &c) { return c; }),
+                                   p.only_true_clusters);
+                    const Status prepared = reader->prepare();
+                    if (!prepared) {
+                        reader.reset();
+                        failure = prepared.error().text();
+                    }
+                }
+                if (reader) {
+                    const Status counted = countSide(db(), *reader, plan, right, p, sqlRestrictions,
+                                                     context, [this] { return stopRequested(); });
+                    if (counted)
+                        continue;
+                    failure = counted.error().text();
+                }
+            }
             if (stopRequested())
                 return dbError(db());
-            emit signalWarning(kSideError + QStringLiteral("\n\n") + db().errorMessage());
+            emit signalWarning(kSideError + QStringLiteral("\n\n") + failure);
             break;
         }
         s = transaction.commit();

@@ -40,6 +40,10 @@ struct CollocateParams : Params
     // read live: Global.General.useQueryAST and the document filters.
     bool use_query_ast = true;
     DocFilterStore doc_filters;
+    // Read the window rows through the statement's columns, as the earlier
+    // reader did (kept for the comparisons of the tests and the bench); the
+    // tabs never set it.
+    bool reference_route = false;
 };
 
 // Fills the copies of PARAMS from the live settings. The thread that owns

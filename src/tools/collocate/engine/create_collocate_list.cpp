@@ -9,6 +9,7 @@
 #include "search/sql_term_guard.h"
 #include "search/statistics.h"
 #include "search/statistics_table.h"
+#include "tools/ngram/engine/lexical_rows.h"
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/plot/engine/plot_stats.h"
 #include "tools/word/engine/searcher_wordlist.h"
@@ -38,113 +39,6 @@ const QString kOtherError = QStringLiteral("Error creating collocate database en
 const QString kWindowError = QStringLiteral("Error creating the database entries. Check that "
                                             "your search query is valid. See the error below:");
 
-struct BoundSql
-{
-    QString sql;
-    QVariantList values;
-};
-
-// One hit of a plan: the rowid of its first token's row and the number of
-// components Q of its plan. The row's document and lexical position are
-// read with the rows around it.
-struct Hit
-{
-    int64_t rowid = 0;
-    int q = 1;
-};
-
-// The position of PLAN whose lexicon conditions leave the fewest corpus
-// tokens (their lexicon `freq` summed), when it is not the first and leaves
-// less than half of the first's; 0 otherwise. A position counts only with
-// conditions that test its lexicon row alone. Estimates that cannot be made
-// leave the plan as it is.
-int rarestPosition(SqliteDb &db, const QueryPlan &plan)
-{
-    static const QRegularExpression alias(QStringLiteral("(?<![A-Za-z0-9_])(LEX|R)(\\d+)\\."));
-    QMap<int, QStringList> conditions;
-    QMap<int, QVariantList> values;
-    for (int i = 0; i < plan.sql_where_elements.size(); ++i) {
-        const QString &condition = plan.sql_where_elements.at(i);
-        QSet<QString> seen;
-        auto it = alias.globalMatch(condition);
-        while (it.hasNext())
-            seen.insert(it.next().captured(0));
-        if (seen.size() != 1 || !seen.begin()->startsWith(QLatin1String("LEX")) ||
-            condition.count(QLatin1Char('?')) != 1 || i >= plan.sql_bind_values.size())
-            continue;
-        const int position = seen.begin()->mid(3).chopped(1).toInt();
-        conditions[position] << condition;
-        values[position] << plan.sql_bind_values.at(i);
-    }
-    if (conditions.size() < 2)
-        return 0;
-    std::optional<int64_t> first;
-    int best = 0;
-    int64_t bestTokens = std::numeric_limits<int64_t>::max();
-    for (auto it = conditions.constBegin(); it != conditions.constEnd(); ++it) {
-        const Result<QVariant> tokens =
-            db.scalar(QStringLiteral("SELECT IFNULL(SUM(LEX%1.freq), 0) FROM lexicon AS LEX%1 "
-                                     "WHERE %2")
-                          .arg(it.key())
-                          .arg(and_joined_conditions(*it)),
-                      values.value(it.key()));
-        if (!tokens)
-            return 0;
-        const int64_t n = tokens->toLongLong();
-        if (it.key() == 0)
-            first = n;
-        if (n < bestTokens) {
-            best = it.key();
-            bestTokens = n;
-        }
-    }
-    return first && best != 0 && bestTokens * 2 < *first ? best : 0;
-}
-
-// SELECT the first token's rowid of every hit of PLAN, with the plan's
-// position and lexicon joins and its conditions, the SQL search terms and
-// the context condition. A blank first token is dropped when its row is read
-// (it has no lexical position), so a one-word term is answered from the
-// type_id index alone. With START above 0 the hits are found from that
-// position's tokens first (a rarer word of a phrase), and the other
-// positions are joined to them.
-BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
-                      const std::optional<ContextCondition> &context)
-{
-    BoundSql out;
-    QStringList where = plan.sql_where_elements;
-    for (const QString &v : plan.sql_bind_values)
-        out.values << v;
-    where << sqlRestrictions;
-    if (context) {
-        where << context->sql;
-        for (const QString &v : context->bind_values)
-            out.values << v;
-    }
-    QStringList from;
-    if (start == 0) {
-        from << QStringLiteral("corpus AS R0") << plan_position_joins(plan);
-    } else {
-        const auto without = [start](QVector<int> positions) {
-            positions.removeAll(start);
-            return positions;
-        };
-        from << QStringLiteral("lexicon AS LEX%1 CROSS JOIN corpus AS R%1 ON R%1.type_id = "
-                               "LEX%1.type_id CROSS JOIN corpus AS R0 ON R0.doc_id = R%1.doc_id "
-                               "AND R0.doc_lex_token_id = R%1.doc_lex_token_id - %1")
-                    .arg(start)
-             << build_corpus_lex_position_joins(
-                    without(plan_corpus_positions(plan.query_components)))
-             << build_lexicon_joins(
-                    without(plan_sequential_query(plan.query_components).non_wildcard_positions));
-    }
-    const QString conditions = and_joined_conditions(where);
-    out.sql = QStringLiteral("SELECT R0.rowid FROM ") + from.join(QLatin1Char(' '));
-    if (!conditions.isEmpty())
-        out.sql += QStringLiteral(" WHERE ") + conditions;
-    return out;
-}
-
 // The counts of one window text.
 struct WindowCounts
 {
@@ -157,75 +51,44 @@ struct WindowCounts
 // Counts the windows of hits. A window position is the non-blank token of
 // the hit's document whose doc_lex_token_id differs from the hit's first
 // token's by the position; a side counts only when every one of its
-// positions exists, so no window crosses a document. The rows around the
-// hits are read by rowid ranges (one range for hits close together), where
-// a document's lexical positions follow each other; a side whose rows are
-// not laid out so is read position by position through the (doc_id,
-// doc_lex_token_id) index, so the counts never depend on the layout.
-// Window texts are numbered as they are first met; a token's number is
-// found through its type_id.
+// positions exists, so no window crosses a document. The rows come from the
+// shared row reader (rowid ranges around the hits, looked up position by
+// position where the layout asks for it); window texts are numbered as they
+// are first met, NULL and the empty text never counted.
 class WindowCounter
 {
 public:
-    WindowCounter(SqliteDb &db, const CollocateParams &p) : m_db(db), m_p(p) {}
-
-    Status prepare()
+    WindowCounter(SqliteDb &db, const CollocateParams &p)
+        : m_p(p), m_reader(db,
+                           *lexslots::slotValueSql(p.list_type, p.search_with_case,
+                                                   [](const QString &column) { return column; }),
+                           false, p.reference_route)
     {
-        // A blank row reads as kNoPosition and no type_id as -1; the window
-        // text, last, is fetched only when a type_id is first met.
-        const QString columns =
-            QStringLiteral("SELECT rowid, doc_id, IFNULL(doc_lex_token_id, %1), id, "
-                           "IFNULL(type_id, -1), %2 FROM corpus ")
-                .arg(kNoPosition)
-                .arg(*lexslots::slotValueSql(m_p.list_type, m_p.search_with_case,
-                                             [](const QString &column) { return column; }));
-        Result<Statement> range =
-            m_db.prepare(columns + QStringLiteral("WHERE rowid BETWEEN ? AND ? ORDER BY rowid"));
-        if (!range)
-            return range.error();
-        Result<Statement> point =
-            m_db.prepare(columns + QStringLiteral("WHERE doc_id = ? AND doc_lex_token_id = ?"));
-        if (!point)
-            return point.error();
-        m_range = std::move(*range);
-        m_point = std::move(*point);
-        return Status();
     }
+
+    Status prepare() { return m_reader.prepare(); }
 
     // Counts the windows of HITS on both sides. STOP ends it early.
-    Status count(std::vector<Hit> hits, const std::function<bool()> &stop)
+    Status count(std::vector<lexrows::Hit> hits, const std::function<bool()> &stop)
     {
-        std::sort(hits.begin(), hits.end(),
-                  [](const Hit &a, const Hit &b) { return a.rowid < b.rowid; });
-        const int64_t before = m_p.span_left > 0 ? m_p.span_left + kSlack : 0;
-        const int64_t after = m_p.span_right > 0 ? m_p.span_right + kSlack : 0;
-        size_t first = 0;
-        while (first < hits.size()) {
-            if (stop())
-                return makeError(QStringLiteral("stopped"));
-            const int64_t from = hits[first].rowid - before;
-            int64_t to = hits[first].rowid + hits[first].q - 1 + after;
-            size_t last = first + 1;
-            while (last < hits.size() && hits[last].rowid - before <= to + kGap &&
-                   to - from < kMaxRangeRows) {
-                to = std::max(to, hits[last].rowid + hits[last].q - 1 + after);
-                ++last;
-            }
-            Status s = readRange(from, to);
-            for (size_t h = first; s && h < last; ++h)
-                s = countHit(hits[h]);
-            if (!s)
-                return s;
-            first = last;
-        }
-        // No statement stays open past the read transaction.
-        m_range = Statement();
-        m_point = Statement();
-        return Status();
+        const int maxQ =
+            hits.empty()
+                ? 1
+                : std::max_element(hits.begin(), hits.end(), [](const auto &a, const auto &b) {
+                      return a.q < b.q;
+                  })->q;
+        const int minOffset = -m_p.span_left;
+        const int maxOffset = m_p.span_right > 0 ? maxQ + m_p.span_right - 1 : 0;
+        return m_reader.forEachHit(
+            std::move(hits), minOffset, maxOffset,
+            [this](const lexrows::Hit &, const lexrows::Token &token, size_t index) {
+                return countHit(token, index);
+            },
+            stop);
     }
 
-    std::vector<QByteArray> texts;    // by key
-    std::vector<WindowCounts> counts; // by key
+    const std::vector<QByteArray> &texts() const { return m_reader.texts(); }
+    std::vector<WindowCounts> counts; // by key (grown as texts are met)
     // Every counted token in the order counted: its key and corpus id. The
     // ids are gathered per collocate only for the rows that are written.
     std::vector<int> tokenKeys;
@@ -233,117 +96,25 @@ public:
     int64_t windowTokens = 0; // counted positions, both sides
 
 private:
-    static constexpr int64_t kNoPosition = std::numeric_limits<int64_t>::min();
-    // Rows read beyond a window on each side, for blank rows in between.
-    static constexpr int64_t kSlack = 2;
-    static constexpr int64_t kMaxRangeRows = 1 << 16;
-    // Hits whose ranges are at most this many rows apart share one read:
-    // reading the rows between costs less than a new search of the table.
-    static constexpr int64_t kGap = 1;
-    static constexpr int64_t kDenseTypeIds = int64_t(1) << 24;
-    static constexpr int kUnknown = -2;
-
-    // A hit's first token: its document, lexical position and the plan's
-    // number of components.
-    struct Token
+    Status countHit(const lexrows::Token &token, size_t index)
     {
-        int64_t doc;
-        int64_t position;
-        int q;
-    };
-
-    struct Row
-    {
-        int64_t rowid;
-        int64_t doc;
-        int64_t position; // kNoPosition for a blank row
-        int64_t id;
-        int key; // -1: no text
-    };
-
-    Row rowOf(const Statement &st)
-    {
-        sqlite3_stmt *h = st.handle();
-        Row r;
-        r.rowid = sqlite3_column_int64(h, 0);
-        r.doc = sqlite3_column_int64(h, 1);
-        r.position = sqlite3_column_int64(h, 2);
-        r.id = sqlite3_column_int64(h, 3);
-        const int64_t typeId = sqlite3_column_int64(h, 4);
-        if (typeId < 0 || typeId >= kDenseTypeIds) {
-            r.key = keyOfText(h);
-            return r;
-        }
-        if (size_t(typeId) >= m_byTypeId.size())
-            m_byTypeId.resize(size_t(typeId) + 1, kUnknown);
-        int &known = m_byTypeId[size_t(typeId)];
-        if (known == kUnknown)
-            known = keyOfText(h);
-        r.key = known;
-        return r;
-    }
-
-    // The key of the row's window text, -1 for NULL or the empty text. A
-    // token's text is that of its lexicon entry (type_id), so the text is
-    // fetched once per type_id; a row without one is keyed by its own text.
-    int keyOfText(sqlite3_stmt *h)
-    {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 5));
-        const int bytes = sqlite3_column_bytes(h, 5);
-        if (!text || bytes == 0)
-            return -1;
-        const QByteArray probe = QByteArray::fromRawData(text, bytes);
-        const auto found = m_byText.constFind(probe);
-        if (found != m_byText.constEnd())
-            return *found;
-        const int key = int(texts.size());
-        texts.emplace_back(text, bytes);
-        counts.emplace_back();
-        m_byText.insert(texts.back(), key);
-        return key;
-    }
-
-    Status readRange(int64_t from, int64_t to)
-    {
-        m_rows.clear();
-        m_range.reset();
-        m_range.bind(1, from).bind(2, to);
-        for (;;) {
-            const Statement::Step step = m_range.step();
-            if (step == Statement::Step::Done)
-                return Status();
-            if (step == Statement::Step::Error)
-                return makeError(m_db.errorMessage());
-            m_rows.push_back(rowOf(m_range));
-        }
-    }
-
-    Status countHit(const Hit &hit)
-    {
-        // The hit's own row lies inside the range read around it.
-        const auto at =
-            std::lower_bound(m_rows.begin(), m_rows.end(), hit.rowid,
-                             [](const Row &r, int64_t rowid) { return r.rowid < rowid; });
-        if (at == m_rows.end() || at->rowid != hit.rowid || at->position == kNoPosition)
-            return Status();
-        const Token token{at->doc, at->position, hit.q};
-        const ptrdiff_t index = at - m_rows.begin();
         for (int side = 0; side < 2; ++side) {
             const bool right = side == 1;
             const int span = right ? m_p.span_right : m_p.span_left;
             if (span == 0)
                 continue;
-            m_window.clear();
-            if (!walk(token, index, right, span)) {
-                m_window.clear();
-                Result<bool> found = lookUp(token, right, span);
-                if (!found)
-                    return found.error();
-                if (!*found)
-                    continue;
-            }
-            for (const Row &r : m_window) {
-                if (r.key < 0)
+            const int first = right ? token.q : -span;
+            const int last = right ? token.q + span - 1 : -1;
+            Result<bool> found = m_reader.rowsAt(token, index, first, last, m_window);
+            if (!found)
+                return found.error();
+            if (!*found)
+                continue;
+            const std::vector<QByteArray> &texts = m_reader.texts();
+            if (counts.size() < texts.size())
+                counts.resize(texts.size());
+            for (const lexrows::Row &r : m_window) {
+                if (r.key < 0 || texts[size_t(r.key)].isEmpty())
                     continue;
                 WindowCounts &c = counts[size_t(r.key)];
                 ++(right ? c.right : c.left);
@@ -359,56 +130,9 @@ private:
         return Status();
     }
 
-    // The side's window from the rows read, walking away from the hit over
-    // the document's tokens; false when the rows do not show it whole.
-    bool walk(const Token &hit, ptrdiff_t index, bool right, int span)
-    {
-        const ptrdiff_t step = right ? 1 : -1;
-        int64_t want = hit.position + step;
-        const int64_t firstCounted = right ? hit.position + hit.q : hit.position - 1;
-        for (ptrdiff_t j = index + step; j >= 0 && j < ptrdiff_t(m_rows.size()); j += step) {
-            const Row &r = m_rows[size_t(j)];
-            if (r.doc != hit.doc)
-                return false;
-            if (r.position == kNoPosition)
-                continue;
-            if (r.position != want)
-                return false;
-            if (!right || want >= firstCounted)
-                m_window.push_back(r);
-            if (int(m_window.size()) == span)
-                return true;
-            want += step;
-        }
-        return false;
-    }
-
-    // The side's window position by position; false when one is missing.
-    Result<bool> lookUp(const Token &hit, bool right, int span)
-    {
-        for (int k = 0; k < span; ++k) {
-            const int64_t position = right ? hit.position + hit.q + k : hit.position - 1 - k;
-            m_point.reset();
-            m_point.bind(1, hit.doc).bind(2, position);
-            const Statement::Step step = m_point.step();
-            if (step == Statement::Step::Error)
-                return makeError(m_db.errorMessage());
-            if (step == Statement::Step::Done)
-                return false;
-            m_window.push_back(rowOf(m_point));
-            m_point.reset();
-        }
-        return true;
-    }
-
-    SqliteDb &m_db;
     const CollocateParams &m_p;
-    Statement m_range;
-    Statement m_point;
-    std::vector<Row> m_rows;
-    std::vector<Row> m_window;
-    std::vector<int> m_byTypeId;
-    QHash<QByteArray, int> m_byText;
+    lexrows::RowReader m_reader;
+    std::vector<lexrows::Row> m_window;
 };
 
 // VALUES sorted, without duplicates.
@@ -772,28 +496,13 @@ Status CreateCollocateList::build()
     // before the frequency-list run writes through its own connection.
     std::optional<Transaction> reading;
     reading.emplace(db());
-    std::vector<Hit> hits;
+    std::vector<lexrows::Hit> hits;
     for (const QueryPlan &plan : plans) {
         if (countingFailed || plan.query_components.isEmpty())
             continue;
-        const BoundSql bound =
-            hitStatement(plan, rarestPosition(db(), plan), sqlRestrictions, context);
-        Result<Statement> statement = db().prepare(bound.sql);
-        bool ok = bool(statement);
-        if (ok) {
-            statement->bindAll(bound.values);
-            for (;;) {
-                const Statement::Step step = statement->step();
-                if (step == Statement::Step::Done)
-                    break;
-                if (step == Statement::Step::Error) {
-                    ok = false;
-                    break;
-                }
-                hits.push_back({statement->int64(0), int(plan.query_components.size())});
-            }
-        }
-        if (ok)
+        const lexrows::BoundSql bound = lexrows::hitStatement(
+            plan, lexrows::rarestPosition(db(), plan), sqlRestrictions, context);
+        if (lexrows::collectHits(db(), bound, int(plan.query_components.size()), hits))
             continue;
         if (stopRequested())
             return makeError(db().errorMessage());
@@ -858,11 +567,11 @@ Status CreateCollocateList::build()
         WindowCounts &counted = windows.counts[key];
         if (counted.left + counted.right == 0) // read around a window, never in one
             continue;
-        const auto freq = corpusFreq.constFind(windows.texts[key]);
+        const auto freq = corpusFreq.constFind(windows.texts()[key]);
         if (freq == corpusFreq.constEnd())
             continue;
         Candidate c;
-        c.type = windows.texts[key];
+        c.type = windows.texts()[key];
         c.c1 = *freq * spanSize;
         c.left = counted.left;
         c.right = counted.right;
@@ -930,7 +639,7 @@ Status CreateCollocateList::build()
 
     // The ids of the rows to write.
     {
-        std::vector<int> rowOfKey(windows.texts.size(), -1);
+        std::vector<int> rowOfKey(windows.texts().size(), -1);
         for (size_t i = 0; i < rows.size(); ++i)
             rowOfKey[size_t(rows[i].key)] = int(i);
         for (size_t t = 0; t < windows.tokenKeys.size(); ++t) {

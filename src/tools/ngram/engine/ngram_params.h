@@ -30,6 +30,10 @@ struct NgramParams
     // text; a filter stored without a role stands in for "target" only.
     QString doc_filter_role;
     DocFilterStore doc_filters;
+    // Fill the cache and count the statistics with the earlier grouped
+    // statements (kept for the comparisons of the tests and the bench); the
+    // tab and the Keyword worker never set it.
+    bool reference_route = false;
 };
 
 // The condition on S0_doc_id that the run applies, in the store's quoted

@@ -1,0 +1,150 @@
+// The hits of a query plan and the lexical rows around them, read by rowid
+// ranges of the corpus table and counted in memory by the cluster worker and
+// the collocate list builder. A hit is its first token's row; the rows at a
+// lexical offset from it are the non-blank rows of its document whose
+// doc_lex_token_id differs from the hit's by the offset, as the statements'
+// equality joins on (doc_id, doc_lex_token_id) define them. Where the rows
+// read are not laid out so (a document's lexical positions not following
+// each other in rowid order) the rows are looked up position by position,
+// so the result never depends on the layout. Each row's value text (the list
+// type's expression) is read once per lexicon type_id. The thread that owns
+// the connection.
+#pragma once
+
+#include "base/result.h"
+#include "corpus/sqlite_db.h"
+#include "search/query_planner.h"
+#include "search/query_processor_ast.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace lexmera {
+namespace lexrows {
+
+struct BoundSql
+{
+    QString sql;
+    QVariantList values;
+};
+
+// The position of PLAN whose lexicon conditions leave the fewest corpus
+// tokens, when it is not the first and leaves less than half of the first's;
+// 0 otherwise (also when the estimates cannot be made).
+int rarestPosition(SqliteDb &db, const QueryPlan &plan);
+
+// SELECT the first token's rowid of every hit of PLAN with its position and
+// lexicon joins, its conditions, SQLRESTRICTIONS and CONTEXT. With START
+// above 0 the hits are found from that position's tokens first.
+BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
+                      const std::optional<ContextCondition> &context);
+
+// Whether A sorts before B in SQLite's default (binary) collation: by their
+// bytes, a prefix first.
+bool bytesBefore(const QByteArray &a, const QByteArray &b);
+
+// One hit: its first token's rowid and the number of components Q of its plan.
+struct Hit
+{
+    int64_t rowid = 0;
+    int q = 1;
+};
+
+// Runs BOUND (a hitStatement) and appends its hits with Q to HITS; false on
+// a database error (the connection holds the message).
+bool collectHits(SqliteDb &db, const BoundSql &bound, int q, std::vector<Hit> &hits);
+
+// A corpus row as the counters see it.
+struct Row
+{
+    static constexpr int64_t kNoPosition = std::numeric_limits<int64_t>::min();
+    int64_t rowid = 0;
+    int64_t doc = 0;
+    int64_t position = kNoPosition; // doc_lex_token_id; kNoPosition on a blank row
+    int64_t id = 0;
+    int key = -1;       // the value text's index in texts(); -1 for NULL
+    bool spaced = true; // the text after the token is spaces only (when asked)
+};
+
+// A hit's first token.
+struct Token
+{
+    int64_t doc = 0;
+    int64_t position = 0;
+    int q = 1;
+};
+
+class RowReader
+{
+public:
+    // VALUESQL: the value text as an SQL expression over the corpus columns.
+    // SPACES: also judge each row's type_ws by REGEXP('^ +$', ...) (the
+    // connection's REGEXP). STATEMENTREAD: read each row through the
+    // statement's columns, as the counters did before the rows came through
+    // a row function (kept for comparisons).
+    RowReader(SqliteDb &db, QString valueSql, bool spaces, bool statementRead = false);
+    ~RowReader();
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    Status prepare();
+
+    // For HITS (any order; duplicates kept), with the rows around each read
+    // by rowid ranges wide enough for the lexical offsets MINOFFSET to
+    // MAXOFFSET (MINOFFSET <= 0): VISIT(hit, token, index) for every hit whose
+    // first row is non-blank, where rows() holds the hit's row at INDEX. STOP
+    // ends it early with an error. VISIT's failure ends it.
+    Status forEachHit(std::vector<Hit> hits, int minOffset, int maxOffset,
+                      const std::function<Status(const Hit &, const Token &, size_t)> &visit,
+                      const std::function<bool()> &stop);
+
+    // The rows at lexical offsets FIRST to LAST of TOKEN (whose row is
+    // rows()[INDEX]), ascending, into OUT; none (and OUT unspecified) when
+    // one of them does not exist in the token's document.
+    Result<bool> rowsAt(const Token &token, size_t index, int first, int last,
+                        std::vector<Row> &out);
+
+    const std::vector<Row> &rows() const { return m_rows; }
+    // The distinct value texts (UTF-8), by key.
+    const std::vector<QByteArray> &texts() const { return m_texts; }
+
+private:
+    friend struct RowVisitor;
+    Status readRange(int64_t from, int64_t to);
+    Status finishRows(size_t from);
+    Result<int> keyOfRowid(int64_t rowid);
+    Result<int> keyOfTypeId(int64_t typeId, int64_t rowid);
+    int wsKey(const char *text, int bytes);
+    Result<bool> spacedText(int wsKey);
+    Result<bool> lookUp(const Token &token, int offset, Row &out);
+    bool walk(const Token &token, size_t index, int first, int last, std::vector<Row> &out);
+
+    SqliteDb &m_db;
+    QString m_valueSql;
+    bool m_spaces;
+    bool m_statementRead;
+    bool m_registered = false;
+    Statement m_range;
+    Statement m_point;
+    Statement m_valueOf;
+    Statement m_spacedTest;
+    std::vector<Row> m_rows;
+    std::vector<int64_t> m_typeIds;  // per row read, -1 without one
+    std::vector<int> m_wsKeys;       // per row read, with SPACES
+    std::vector<int> m_byTypeId;     // type_id -> key, kUnknown when not met
+    QHash<QByteArray, int> m_byText; // value text -> key
+    std::vector<QByteArray> m_texts;
+    QHash<QByteArray, int> m_wsByText;
+    std::vector<QByteArray> m_wsTexts; // by ws key
+    std::vector<int8_t> m_wsSpaced;    // by ws key: -1 not judged, 0, 1
+    std::vector<Row> m_before;
+};
+
+} // namespace lexrows
+} // namespace lexmera
