@@ -4,9 +4,16 @@
 // through URLDownloader in a thread and prints the bytes, seconds, MB/s, peak
 // memory and the seconds from a stop request (a second download, stopped
 // after a tenth of the file) to the end of its thread.
+//
+// lexmera-bench lines BYTES: a local HTTP server streams one line of BYTES
+// bytes in 16 KiB chunks (as an AI service streams an event) and the HTTP
+// layer's line reader takes it, its bound raised above BYTES; prints the
+// seconds and MB/s of the split.
 #include "bench_figures.h"
 
+#include "../tests/fake_http_server.h"
 #include "../tests/manager/ftp_test_server.h"
+#include "base/http_client.h"
 #include "manager/url_downloader.h"
 
 #include <QCoreApplication>
@@ -231,6 +238,43 @@ int runDownload(const QStringList &args)
     std::printf("stop_to_thread_end_seconds: %.3f\n", stopped.stopSeconds);
     std::printf("stopped_left_no_file: %s\n", QFile::exists(target) ? "no" : "yes");
     return whole.successful ? 0 : 1;
+}
+
+int runLines(const QStringList &args)
+{
+    bool ok = false;
+    const qint64 size = args.value(0).toLongLong(&ok);
+    if (!ok || size <= 0 || size > (1 << 30)) {
+        std::fprintf(stderr, "usage: lexmera-bench lines BYTES (at most 1 GiB)\n");
+        return 2;
+    }
+    lexmera::testing::FakeHttpServer server;
+    if (!server.start())
+        return 1;
+    server.on("GET", "/line", [size](const auto &, auto &out) {
+        const std::string piece(16 * 1024, 'd');
+        out.begin();
+        for (qint64 left = size; left > 0 && out.open(); left -= qint64(piece.size()))
+            out.send(piece.substr(0, size_t(std::min<qint64>(left, qint64(piece.size())))));
+        out.send("\n");
+        out.end();
+    });
+    HttpRequest request;
+    request.url = QString::fromStdString(server.url("/line"));
+    request.maxLineBytes = int(size) + 1;
+    qint64 received = 0;
+    const Stopwatch clock;
+    const HttpResult result = httpPerformLines(request, [&](const QByteArray &line) {
+        received += line.size();
+        return true;
+    });
+    const double seconds = clock.seconds();
+    std::printf("line_bytes: %lld\n", static_cast<long long>(received));
+    std::printf("complete: %s\n", result.ok() && received == size ? "yes" : "no");
+    std::printf("seconds: %.3f\n", seconds);
+    std::printf("mb_per_second: %.1f\n", seconds > 0 ? received / 1e6 / seconds : 0);
+    std::printf("peak_memory_mib: %.1f\n", peakMemoryMiB());
+    return result.ok() ? 0 : 1;
 }
 
 } // namespace lexmera::bench

@@ -14,6 +14,7 @@ int runLibrary(const QStringList &args);
 int runLibraryArchive(const QStringList &args);
 // download_bench.cpp
 int runDownload(const QStringList &args);
+int runLines(const QStringList &args);
 // wordlist_bench.cpp
 int runWordList(const QStringList &args);
 // cluster_bench.cpp
@@ -46,6 +47,7 @@ int usage()
                 "       lexmera-bench library DIR\n"
                 "       lexmera-bench library-archive export|import LIBRARY ZIP\n"
                 "       lexmera-bench download BYTES [--ftp]\n"
+                "       lexmera-bench lines BYTES\n"
                 "       lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]"
                 " [--list-type T]\n"
                 "       lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]"
@@ -102,6 +104,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runLibraryArchive(args);
     if (command == QLatin1String("download"))
         return lexmera::bench::runDownload(args);
+    if (command == QLatin1String("lines"))
+        return lexmera::bench::runLines(args);
     if (command == QLatin1String("wordlist"))
         return lexmera::bench::runWordList(args);
     if (command == QLatin1String("cluster"))
