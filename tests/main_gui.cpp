@@ -1,10 +1,15 @@
 // Entry of the interface test programs: a QApplication (offscreen under
-// ctest) with the OpenGL sharing that Qt WebEngine needs set before it exists.
+// ctest) made as the program's start-up makes it: the OpenGL sharing that Qt
+// WebEngine needs, and for root the web engine without its sandbox, both set
+// before it exists.
+#include "widgets/web_engine_sandbox.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    lexmera::disableWebEngineSandboxForRoot(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

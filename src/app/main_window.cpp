@@ -21,6 +21,7 @@
 #include "tools/wordcloud/ui/wordcloud_tool.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dialog_geometry.h"
+#include "widgets/message_box_parent.h"
 #include "widgets/web_grip_splitter.h"
 
 #include <QApplication>
@@ -107,6 +108,8 @@ MainWindow::MainWindow(QApplication *application, GetBaseNames baseNames)
     }
 
     setupUi();
+    // Every dialog of the program opens inside its screen, wherever it is made.
+    keepDialogsOnScreen(this);
 
     splitter->setSizes({175, 575});
     splitter->setStretchFactor(0, 0);
@@ -415,25 +418,41 @@ void MainWindow::_handle_manager_warning(const QString &message)
     showErrorWarning(message);
 }
 
-void MainWindow::showErrorWarning(const QString &message)
+namespace {
+
+// A non-modal box on the window the user is in (the corpus manager when the
+// message comes from it), so that no modal window blocks it. The same message
+// while its box is still open brings that box forward instead of stacking a
+// second one on it.
+void showNonModalBox(QPointer<QMessageBox> &last, QMessageBox::Icon icon, const QString &title,
+                     const QString &message, QWidget *origin, const QString &styleSheet = QString())
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), message,
-                                QMessageBox::Ok, this);
-    box->setStyleSheet(build_font_stylesheet());
+    if (last && last->isVisible() && last->text() == message) {
+        last->raise();
+        last->activateWindow();
+        return;
+    }
+    auto *box = new QMessageBox(icon, title, message, QMessageBox::Ok, messageBoxParent(origin));
+    if (!styleSheet.isEmpty())
+        box->setStyleSheet(styleSheet);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
-    m_warningBox = box;
+    last = box;
+}
+
+} // namespace
+
+void MainWindow::showErrorWarning(const QString &message)
+{
+    showNonModalBox(m_warningBox, QMessageBox::Warning, QStringLiteral("Warning"), message, this,
+                    build_font_stylesheet());
 }
 
 void MainWindow::showInfoMessage(const QString &message)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Information"), message,
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-    m_infoBox = box;
+    showNonModalBox(m_infoBox, QMessageBox::Information, QStringLiteral("Information"), message,
+                    this);
 }
 
 void MainWindow::center(QWidget *parent, QWidget *widget, double widthShare, double heightShare)

@@ -7,6 +7,7 @@
 #include "ai/chat_ai_engine.h"
 #include "base/global.h"
 #include "base/http_client.h"
+#include "widgets/message_box_parent.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -25,7 +26,7 @@ bool MainWindow::okToContinue()
         return true;
     QMessageBox box(QMessageBox::Question, Global::About().toString(QStringLiteral("APP_NAME")),
                     QStringLiteral("Are you sure you want to exit?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    QMessageBox::Yes | QMessageBox::No, messageBoxParent(this));
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

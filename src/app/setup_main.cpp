@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "base/api_key_store.h"
 #include "base/global.h"
+#include "widgets/web_engine_sandbox.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -38,6 +39,9 @@ void applyApplicationFont(QApplication &app)
 StartedApplication setupMain(int &argc, char **argv, const StartupInfo &info)
 {
     StartedApplication started;
+    // Both before the application object: the web engine reads them when it
+    // starts, and no other thread exists yet to read the environment.
+    disableWebEngineSandboxForRoot(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     started.app = std::make_unique<QApplication>(argc, argv);
     QApplication &app = *started.app;

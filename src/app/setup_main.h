@@ -37,7 +37,8 @@ struct StartedApplication
     bool ready = false;
 };
 
-// Sets the OpenGL sharing Qt WebEngine needs, makes the application object
+// Sets the OpenGL sharing Qt WebEngine needs (and, for root, starts it
+// without its sandbox unless the user set its switches), makes the application object
 // from argc/argv (both must outlive it), styles it, builds and shows the main
 // window and runs its post-show set-up. Main thread, once per process.
 StartedApplication setupMain(int &argc, char **argv, const StartupInfo &info);

@@ -4,6 +4,7 @@
 
 #include "base/global.h"
 #include "widgets/dialog_geometry.h"
+#include "widgets/message_box_parent.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -16,7 +17,7 @@ namespace lexmera {
 
 MessageBoxScroll::MessageBoxScroll(QWidget *parent, const QString &title, const QString &message,
                                    const QString &scrollMessage)
-    : QDialog(nullptr)
+    : QDialog(messageBoxParent(parent))
 {
     setWindowTitle(title.isEmpty() ? QStringLiteral("warning") : title);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) |

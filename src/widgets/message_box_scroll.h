@@ -14,8 +14,9 @@ class MessageBoxScroll : public QDialog
 {
     Q_OBJECT
 public:
-    // Builds the box without running it. It has no owning window: `parent`
-    // only picks the screen on which it is sized (0.4 x 0.4) and centred.
+    // Builds the box without running it, sized (0.4 x 0.4) and centred on
+    // the screen of `parent`. It belongs to the window the user is in
+    // (messageBoxParent), so that a window manager keeps it above that window.
     MessageBoxScroll(QWidget *parent, const QString &title, const QString &message,
                      const QString &scrollMessage);
 
