@@ -244,6 +244,8 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
             fileErrors << input->fileError;
             continue;
         }
+        if (!input->fileWarning.isEmpty())
+            fileErrors << input->fileWarning;
         for (const qint64 docId : input->documents) {
             if (p.auto_metadata_docs)
                 derived.append(DerivedMetadataRow{

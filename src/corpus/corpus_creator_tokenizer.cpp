@@ -251,6 +251,7 @@ bool InputTokenizer::tokenize(const QString &path, const QString &logicalPath,
     m_logicalPath = logicalPath;
     m_stopped = false;
     m_batches = 0;
+    m_fileWarning.clear();
     QString error;
     bool outOfMemory = false;
     try {
@@ -272,6 +273,8 @@ bool InputTokenizer::tokenize(const QString &path, const QString &logicalPath,
         dropPending();
         m_pending.fileError = error;
         m_pending.outOfMemory = outOfMemory;
+    } else {
+        m_pending.fileWarning = m_fileWarning;
     }
     return handOn(true);
 }
@@ -283,6 +286,8 @@ QString InputTokenizer::tokenizeFile(const QString &path, const QString &logical
     ContentResult content = get_content(path, m_setup->read);
     if (!content.ok())
         return logicalPath + QLatin1Char('\n') + content.error;
+    if (!content.warning.isEmpty())
+        m_fileWarning = logicalPath + QLatin1Char('\n') + content.warning;
     if (content.text.isEmpty())
         return logicalPath + QStringLiteral("\nError: The file contains no data.");
     const Result<QString> filtered = m_filters->apply_filters(content.text);

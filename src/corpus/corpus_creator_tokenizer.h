@@ -98,6 +98,10 @@ struct InputTokens
     std::vector<DocumentTokens> pieces;
     bool complete = false;
     QString fileError;
+    // The complete batch of a file that was read with a warning
+    // ("{logical path}\n{warning}"): its documents are kept and the file is
+    // listed in the build's report.
+    QString fileWarning;
     // Memory ran out while the file was read or tokenised: not the file's
     // fault, so the build fails (naming the file) instead of passing it over.
     bool outOfMemory = false;
@@ -180,6 +184,7 @@ private:
     std::unique_ptr<class PiecePacker> m_packer;
     const TokenSink *m_sink = nullptr;
     QString m_logicalPath;
+    QString m_fileWarning;
     InputTokens m_pending;
     qint64 m_pendingRows = 0;
     qint64 m_pendingBytes = 0;

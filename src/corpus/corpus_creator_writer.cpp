@@ -539,6 +539,8 @@ Result<WrittenInput> writeInput(InputTokenizerPool &pool, int index, CorpusWrite
                 out.fileError = batch.fileError;
                 out.outOfMemory = batch.outOfMemory;
             }
+            if (!batch.fileWarning.isEmpty())
+                out.fileWarning = batch.fileWarning;
             for (const DocumentTokens &piece : batch.pieces) {
                 const qint64 docId = writer.counts().file_count;
                 const Result<bool> kept = writer.addPiece(piece, documentName(docId));

@@ -62,6 +62,7 @@ struct WrittenInput
 {
     std::vector<qint64> documents; // doc_ids of its documents, in order
     QString fileError;             // the file was passed over; nothing of it kept
+    QString fileWarning;           // the file was kept, and is to be listed with this
     bool outOfMemory = false;      // reading it ran out of memory
 };
 

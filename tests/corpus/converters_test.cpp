@@ -336,7 +336,6 @@ TEST(GetContent, ReadsEveryFormat)
                             "<!DOCTYPE r [<!ENTITY e 'ent'>]><r>a<![CDATA[<b>]]><!-- no -->"
                             "<?pi no?>&e;&amp;<x>\xc3\xa9</x>\r\n</r>"),
          QStringLiteral("a<b>ent&\u00e9\n")},
-        {f.write("broken.XML", "<r><a>one</b>two"), "onetwo"},
         {f.write("page.xhtml", "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>x</p>"
                                "<script>s</script></body></html>"),
          "xs"},
@@ -354,6 +353,7 @@ TEST(GetContent, ReadsEveryFormat)
         SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
         const ContentResult result = get_content(c.file);
         EXPECT_EQ(result.error, QString());
+        EXPECT_EQ(result.warning, QString());
         EXPECT_EQ(result.text, c.expected);
     }
 }
@@ -733,4 +733,176 @@ TEST(PdfConverter, DamagedPageCountFailsTheFile)
         EXPECT_TRUE(r.error.contains("DocumentError: the document's page list could not be read"))
             << r.error.toStdString();
     }
+}
+
+// XML that libxml2 reads past in recovering mode keeps its text and comes with
+// a warning; XML at which it gives up on the rest of the file (a NUL byte, an
+// unclosed comment, a start tag it cannot read, a second root) fails, naming
+// the error and the line where reading stopped. Never a shorter text without
+// a word.
+TEST(XmlErrors, KeptWithAWarningOrFailedNamingTheError)
+{
+    Fixtures f;
+    const QByteArray xhtmlDoctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                                    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">";
+    const QByteArray nul(1, '\0');
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QString text;           // the text when the file is kept
+        const char *warningHas; // the warning when kept with one
+        const char *errorHas;   // or what the failure names
+    };
+    const Case cases[] = {
+        {"nul.xml", "<r>one two\n<p>three</p>" + nul + "four five</r>", "", nullptr,
+         "line 2: NUL character (U+0000)"},
+        {"comment.xml", "<r>one <!-- two\n<p>x</p> three</r>", "", nullptr,
+         "Comment not terminated (it runs to the end of the file"},
+        {"cdata.xml", "<r>one <![CDATA[two</r>", "", nullptr, "CData section not finished"},
+        {"name.xml", "<r>one <1p>two</1p> three</r>", "", nullptr,
+         "line 1: StartTag: invalid element name"},
+        {"unquoted.xhtml", "<r>one <p a=1>two</p> three</r>", "", nullptr,
+         "AttValue: \" or ' expected"},
+        {"two roots.xml", "<r>one</r>\n<r>two</r>", "", nullptr, "reading stopped at line 2"},
+        {"nul at end.xml", "<r>one</r>\n" + nul + nul, "one", nullptr, nullptr},
+        {"mismatch.XML", "<r><a>one</b>two", "onetwo", "Opening and ending tag mismatch", nullptr},
+        {"ampersand.xml", "<r>a & b</r>", "a  b", "xmlParseEntityRef: no name", nullptr},
+        {"undeclared.xml", "<!DOCTYPE r SYSTEM 'r.dtd'><r>a&foo;b</r>", "ab",
+         "the entity 'foo' is not declared", nullptr},
+        {"entities.xhtml",
+         xhtmlDoctype + "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>caf&eacute;&nbsp;"
+                        "&#233;</p></body></html>",
+         QStringLiteral("caf\u00e9\u00a0\u00e9"), nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContentResult r = get_content(f.write(c.name, c.content));
+        if (c.errorHas) {
+            EXPECT_TRUE(r.error.startsWith("Exception: XML parse error: "))
+                << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains(c.errorHas)) << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains("could not be read)")) << r.error.toStdString();
+            EXPECT_EQ(r.text, QString());
+            continue;
+        }
+        EXPECT_EQ(r.error, QString());
+        EXPECT_EQ(r.text, c.text);
+        if (c.warningHas) {
+            EXPECT_TRUE(r.warning.startsWith("Warning: ")) << r.warning.toStdString();
+            EXPECT_TRUE(r.warning.contains(c.warningHas)) << r.warning.toStdString();
+        } else {
+            EXPECT_EQ(r.warning, QString());
+        }
+    }
+    // The same NUL byte in HTML is a blank, even between two tags.
+    const ContentResult html =
+        get_content(f.write("nul.html", "<p>one</p>" + nul + "<p>two" + nul + "three</p>"));
+    EXPECT_EQ(html.error, QString());
+    EXPECT_EQ(html.text, "one two three");
+}
+
+// What a build makes of it: a document of 101 words with a tag mismatch in
+// the middle is built whole and listed with its warning; the same words cut
+// by a NUL byte are not built and listed with the error; a good file is built
+// and not listed.
+TEST(XmlErrors, BuildListsTheFileAndNeverKeepsAShorterText)
+{
+    Fixtures f;
+    QByteArray first, second;
+    for (int i = 0; i < 50; ++i)
+        first += " w" + QByteArray::number(i);
+    for (int i = 50; i < 101; ++i)
+        second += " w" + QByteArray::number(i);
+    const QString recovered =
+        f.write("recovered.xml", "<r>" + first + " <a>x</b>" + second + "</r>");
+    const QString cut = f.write("cut.xml", "<r>" + first + QByteArray(1, '\0') + second + "</r>");
+    const QString good = f.write("good.txt", "fine words");
+
+    CorpusCreatorParams p = simpleBuildParams(f.path("out"), {recovered, cut, good});
+    p.info.set("token_definition", "[\\p{L}\\p{N}]+");
+    QString report;
+    CorpusBuildCallbacks cb;
+    cb.warningScroll = [&](const QString &, const QString &r) { report += r; };
+    const Result<CorpusBuildSummary> result = buildRawFilesCorpus(p, cb);
+    ASSERT_TRUE(result.ok()) << result.error().message.toStdString();
+    EXPECT_EQ(result->counts.file_count, 2);
+    EXPECT_EQ(result->counts.token_count, 101 + 1 + 2); // "x" sits between the halves
+
+    const QStringList entries = report.split("\n\n");
+    ASSERT_EQ(entries.size(), 2) << report.toStdString();
+    EXPECT_TRUE(entries[0].startsWith(recovered + "\nWarning: ")) << report.toStdString();
+    EXPECT_TRUE(entries[0].contains("Opening and ending tag mismatch")) << report.toStdString();
+    EXPECT_TRUE(entries[1].startsWith(cut + "\nException: XML parse error: line 1: NUL"))
+        << report.toStdString();
+}
+
+// An element with 100,000 attributes (and a DTD giving 100,000 defaults, an
+// entity whose text holds such a tag) reads in time linear in its size:
+// attributes are skipped, never built, and the text around them is whole.
+// The time itself is measured by lexmera-bench's "convert" case.
+TEST(MarkupCost, ManyAttributesAreSkipped)
+{
+    Fixtures f;
+    QByteArray attributes, defaults;
+    for (int i = 0; i < 100000; ++i) {
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+        defaults += " a" + QByteArray::number(i) + " CDATA 'v'";
+    }
+    const QByteArray tag = "<p" + attributes + ">inside</p>";
+    const QByteArray wordBody =
+        "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'>"
+        "<w:body><w:p" +
+        attributes + "><w:r><w:t>inside</w:t></w:r></w:p></w:body></w:document>";
+    struct Case
+    {
+        QString file;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {f.write("tag.xml", "<r>before" + tag + "after</r>"), "beforeinsideafter"},
+        {f.write("tag.xhtml", "<html><body>before" + tag + "after</body></html>"),
+         "beforeinsideafter"},
+        {f.write("tag.html", "<html><body>before" + tag + "after</body></html>"),
+         "beforeinsideafter"},
+        {f.write("dtd.xml", "<!DOCTYPE r [<!ATTLIST p" + defaults + "><!ENTITY e '" + tag +
+                                "'>]><r>before<p/>&e;after</r>"),
+         "beforeinsideafter"},
+        {makeDocx(f, "tag.docx", wordBody), "inside"},
+        {makeEpub(f, "tag.epub", "<html><body>" + tag + "</body></html>"),
+         "TwoSecond text\ninside"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QFileInfo(c.file).fileName().toStdString());
+        const ContentResult r = get_content(c.file);
+        EXPECT_EQ(r.error, QString());
+        EXPECT_EQ(r.warning, QString());
+        EXPECT_EQ(r.text, c.text);
+    }
+}
+
+// A small EPUB that lists one large chapter many times reads it once.
+TEST(MarkupCost, EpubReadsAChapterListedTwiceOnce)
+{
+    Fixtures f;
+    QByteArray manifest;
+    for (int i = 0; i < 12; ++i)
+        manifest += "<item id='c" + QByteArray::number(i) + "' href='" + (i % 2 ? "./" : "") +
+                    "text/one.xhtml' media-type='application/xhtml+xml'/>";
+    RepeatedMember chapter{"<html><body><p>", "word ", "</p></body></html>", 400000};
+    const QString book =
+        f.zip("twelve.epub",
+              {{"mimetype", "application/epub+zip"},
+               {"META-INF/container.xml",
+                "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
+                "<rootfile full-path='OEBPS/content.opf'/></rootfiles></container>"},
+               {"OEBPS/content.opf", "<package xmlns='http://www.idpf.org/2007/opf'><manifest>" +
+                                         manifest + "</manifest></package>"},
+               {"OEBPS/text/one.xhtml", QByteArray()}},
+              {{"OEBPS/text/one.xhtml", &chapter}});
+    EXPECT_LT(QFileInfo(book).size(), 64 * 1024);
+    const ContentResult r = get_content(book);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.text.size(), 5 * 400000);
+    EXPECT_TRUE(r.text.startsWith("word word ")) << r.text.left(20).toStdString();
 }

@@ -2,10 +2,12 @@
 // relationships) is inflated in chunks straight into libxml2's push parser,
 // and every paragraph of its body, those in tables included, gives one line:
 // its runs' text, tabs and breaks. No tree is built, so memory follows the
-// text the document yields, not the size of its markup. Text boxes and the
+// text the document yields, not the size of its markup; the parser reads the
+// part through MarkupAttributeFilter, so its cost stays linear in it. Text boxes and the
 // fallback copies of alternate content are not paragraphs of the body and are
 // left out.
 #include "corpus/convert/converters.h"
+#include "corpus/convert/markup_attribute_filter.h"
 #include "corpus/convert/markup_text.h"
 #include "corpus/convert/zip_reader.h"
 
@@ -161,10 +163,16 @@ Result<QString> bodyText(ZipReader &zip, const QString &member, const QString &p
     if (!ctxt)
         return makeError(QStringLiteral("Exception: out of memory"));
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    MarkupAttributeFilter filter(MarkupAttributeFilter::Dialect::Xml);
+    const MarkupAttributeFilter::Sink parse = [&](const char *data, qint64 size) {
+        if (ctxt->wellFormed)
+            xmlParseChunk(ctxt.get(), data, int(size), 0);
+    };
     const Status read = zip.stream(member, [&](const char *data, qint64 size) {
-        xmlParseChunk(ctxt.get(), data, int(size), 0);
+        filter.feed(data, size, parse);
         return bool(ctxt->wellFormed);
     });
+    filter.finish(parse);
     if (!read)
         return makeError(QStringLiteral("Exception: ") + read.error().message);
     if (ctxt->wellFormed)

@@ -2,12 +2,15 @@
 // lists the book's items; every (X)HTML item, in manifest order, is decoded
 // with the corpus encoding (undecodable bytes become U+FFFD, never an error)
 // and reduced to its text by the HTML rule. Item texts are joined with "\n".
+// An item listed again under another id is read once, and the book's text
+// may not pass kMaxTextLength: a small package cannot make the build read one
+// large chapter many times over.
 #include "corpus/convert/converters.h"
 #include "corpus/convert/markup_text.h"
 #include "corpus/convert/zip_reader.h"
 
 #include <QDir>
-#include <QStringList>
+#include <QSet>
 #include <QUrl>
 
 namespace lexmera {
@@ -66,6 +69,9 @@ QString itemPath(const QString &packagePath, const QString &href)
     return path;
 }
 
+// The most text one book may give: as much as one archive may unpack to.
+constexpr qint64 kMaxTextLength = ZipReader::kMaxUnpackedSize;
+
 bool isDocumentItem(const QString &mediaType)
 {
     const QString type = mediaType.trimmed().toLower();
@@ -97,23 +103,41 @@ ContentResult convert_epub_to_txt(const QString &path, const QString &encoding)
     if (!manifest)
         return fail(makeError(QStringLiteral("the package document has no manifest")));
 
-    QStringList texts;
+    QString text;
+    QSet<QString> read;
     for (const xmlNode *item = manifest->children; item; item = item->next) {
         if (item->type != XML_ELEMENT_NODE || localName(item) != QLatin1String("item") ||
             !isDocumentItem(attributeValue(item, "media-type")))
             continue;
-        Result<QByteArray> bytes = zip->read(itemPath(*packagePath, attributeValue(item, "href")));
+        const QString member = itemPath(*packagePath, attributeValue(item, "href"));
+        if (read.contains(member))
+            continue;
+        read.insert(member);
+        Result<QByteArray> bytes = zip->read(member);
         if (!bytes)
             return fail(bytes.error());
         Result<QString> html = decodeText(*bytes, encoding, DecodeErrors::Replace);
         if (!html)
             return fail(html.error());
+        bytes.value().clear();
         const QString source = normalizeLineEnds(std::move(html.value()));
-        Result<XmlDocPtr> doc = source.trimmed().isEmpty() ? Result<XmlDocPtr>(XmlDocPtr())
-                                                           : parseHtml(source.toUtf8());
-        texts.append(doc && doc->get() ? htmlTextContent(doc->get()) : QString());
+        QString itemText;
+        if (!source.trimmed().isEmpty()) {
+            Result<XmlDocPtr> doc = parseHtml(source.toUtf8());
+            if (!doc)
+                return fail(doc.error());
+            itemText = htmlTextContent(doc->get());
+        }
+        if (read.size() > 1)
+            text.append(QLatin1Char('\n'));
+        if (text.size() + qint64(itemText.size()) > kMaxTextLength)
+            return fail(makeError(QStringLiteral("The file is too large: its text passes %1 "
+                                                 "characters ('%2' in %3)")
+                                      .arg(kMaxTextLength)
+                                      .arg(member, path)));
+        text.append(itemText);
     }
-    return {texts.join(QLatin1Char('\n')), QString()};
+    return {text, QString()};
 }
 
 } // namespace lexmera

@@ -6,13 +6,23 @@
 // read whole; what still stops a parse early (an entity loop, memory, libxml2's
 // remaining limits) fails the file with libxml2's message instead of leaving a
 // recovered document that silently lacks the rest, and so does an entity
-// expansion beyond the walk's budget.
+// expansion beyond the walk's budget. In recovering mode libxml2 also gives up
+// on the rest of a document at some errors (a NUL byte, an unclosed comment, a
+// start tag it cannot read, content after the root element); such a parse
+// fails as well, while one that reads past its errors to the end of the input
+// succeeds with the errors described for the caller to report.
+// Every input goes through MarkupAttributeFilter first (entity texts as they
+// are declared), so the parsers' cost stays linear in it.
 #include "corpus/convert/markup_text.h"
 
+#include "corpus/convert/markup_attribute_filter.h"
+
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace lexmera {
@@ -25,48 +35,93 @@ namespace {
 constexpr int kEntityBudget = 1 << 22;
 constexpr int kEntityDepth = 8;
 
-// The errors of one parse on this thread that mean text was lost to a limit
-// rather than to malformed markup, which recovering mode is there to pass.
-// libxml2 keeps the structured-error handler per thread.
-class LimitErrors
+QString describe(const xmlError *error)
+{
+    const QString message = error->message ? QString::fromUtf8(error->message).trimmed()
+                                           : QStringLiteral("error %1").arg(int(error->code));
+    return error->line > 0 ? QStringLiteral("line %1: %2").arg(error->line).arg(message) : message;
+}
+
+// The errors of one parse on this thread: the first that means text was lost
+// to a limit, and the first of the well-formedness errors that recovering
+// mode reads past. Namespace errors are not counted: they say nothing about
+// the text (and arise where the filter dropped a declaration). libxml2 keeps
+// the structured-error handler per thread.
+class ParseErrors
 {
 public:
-    LimitErrors() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
+    ParseErrors() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
     {
-        xmlSetStructuredErrorFunc(this, &LimitErrors::record);
+        xmlSetStructuredErrorFunc(this, &ParseErrors::record);
     }
-    ~LimitErrors() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
-    LimitErrors(const LimitErrors &) = delete;
-    LimitErrors &operator=(const LimitErrors &) = delete;
+    ~ParseErrors() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
+    ParseErrors(const ParseErrors &) = delete;
+    ParseErrors &operator=(const ParseErrors &) = delete;
 
-    // The first such error as "line N: message", or an empty text.
+    // "line N: message", or an empty text.
+    const QString &firstLimit() const { return m_firstLimit; }
+    // A comment, processing instruction or CDATA section that runs to the end
+    // of the input: the text after its start is lost.
+    const QString &firstUnclosed() const { return m_firstUnclosed; }
     const QString &first() const { return m_first; }
+    int count() const { return m_count; }
 
 private:
     static void record(void *self, xmlErrorPtr error)
     {
-        auto *errors = static_cast<LimitErrors *>(self);
-        if (!error || !errors->m_first.isEmpty())
+        auto *errors = static_cast<ParseErrors *>(self);
+        if (!error)
             return;
         switch (error->code) {
         case XML_ERR_INTERNAL_ERROR: // "Excessive depth", "Huge input lookup", ...
         case XML_ERR_NO_MEMORY:      // also "huge text node"
         case XML_ERR_ENTITY_LOOP:
         case XML_ERR_NAME_TOO_LONG:
+            if (errors->m_firstLimit.isEmpty())
+                errors->m_firstLimit = describe(error);
+            break;
+        case XML_ERR_COMMENT_NOT_FINISHED:
+        case XML_ERR_PI_NOT_FINISHED:
+        case XML_ERR_CDATA_NOT_FINISHED:
+            if (errors->m_firstUnclosed.isEmpty())
+                errors->m_firstUnclosed = describe(error);
             break;
         default:
-            return;
+            break;
         }
-        const QString message = error->message ? QString::fromUtf8(error->message).trimmed()
-                                               : QStringLiteral("error %1").arg(int(error->code));
-        errors->m_first =
-            error->line > 0 ? QStringLiteral("line %1: %2").arg(error->line).arg(message) : message;
+        if (error->domain != XML_FROM_PARSER || error->level < XML_ERR_ERROR)
+            return;
+        if (errors->m_count++ == 0)
+            errors->m_first = describe(error);
     }
 
     xmlStructuredErrorFunc m_previous;
     void *m_previousContext;
+    QString m_firstLimit;
+    QString m_firstUnclosed;
     QString m_first;
+    int m_count = 0;
 };
+
+// Declares an internal entity with its text filtered as the document is.
+void filteredEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
+                        const xmlChar *systemId, xmlChar *content)
+{
+    if (content && (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY)) {
+        const char *text = reinterpret_cast<const char *>(content);
+        const QByteArray filtered = MarkupAttributeFilter::filter(
+            QByteArray::fromRawData(text, int(strlen(text))), MarkupAttributeFilter::Dialect::Xml,
+            type == XML_INTERNAL_PARAMETER_ENTITY ? MarkupAttributeFilter::Start::Declarations
+                                                  : MarkupAttributeFilter::Start::Content);
+        if (filtered.constData() != text) {
+            xmlSAX2EntityDecl(
+                ctx, name, type, publicId, systemId,
+                reinterpret_cast<xmlChar *>(const_cast<char *>(filtered.constData())));
+            return;
+        }
+    }
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
 
 QString fromXml(const xmlChar *s)
 {
@@ -92,8 +147,26 @@ template <typename Visit> void walk(const xmlNode *root, Visit visit)
     }
 }
 
-Status appendXmlText(const xmlDoc *doc, const xmlNode *root, int depth, int *budget, QString *out)
+// References whose text a walk could not give: undeclared entities of a
+// document whose DTD is not read, and external entities, which are never
+// loaded.
+struct Unresolved
 {
+    QString first; // "line N: ..."
+    int count = 0;
+};
+
+// Whether DOC declares one of the XHTML DTDs, whose entities are HTML's.
+bool isXhtml(const xmlDoc *doc)
+{
+    const xmlDtd *dtd = doc->intSubset;
+    return dtd && xmlIsXHTML(dtd->SystemID, dtd->ExternalID) == 1;
+}
+
+Status appendXmlText(const xmlDoc *doc, const xmlNode *root, int depth, int *budget, QString *out,
+                     Unresolved *unresolved)
+{
+    const bool xhtml = isXhtml(doc);
     Status status;
     const auto overBudget = [] {
         return makeError(QStringLiteral("Exception: XML entity expansion exceeds the limit of "
@@ -116,8 +189,22 @@ Status appendXmlText(const xmlDoc *doc, const xmlNode *root, int depth, int *bud
         }
         case XML_ENTITY_REF_NODE: {
             const xmlEntity *ent = xmlGetDocEntity(const_cast<xmlDoc *>(doc), n->name);
-            if (!ent || ent->etype != XML_INTERNAL_GENERAL_ENTITY)
-                return false; // external entities are never loaded
+            const htmlEntityDesc *html = !ent && xhtml ? htmlEntityLookup(n->name) : nullptr;
+            if (html) {
+                const uint code = html->value;
+                out->append(QString::fromUcs4(&code, 1));
+                return false;
+            }
+            if (!ent || ent->etype != XML_INTERNAL_GENERAL_ENTITY) {
+                // external entities are never loaded
+                if (unresolved->count++ == 0)
+                    unresolved->first =
+                        QStringLiteral("line %1: the entity '%2' is %3")
+                            .arg(xmlGetLineNo(n))
+                            .arg(fromXml(n->name), ent ? QStringLiteral("external and not read")
+                                                       : QStringLiteral("not declared"));
+                return false;
+            }
             if (depth >= kEntityDepth) {
                 status = makeError(QStringLiteral("Exception: XML entities nest deeper than the "
                                                   "limit of %1 levels")
@@ -126,7 +213,7 @@ Status appendXmlText(const xmlDoc *doc, const xmlNode *root, int depth, int *bud
             }
             if (ent->children) {
                 status = appendXmlText(doc, reinterpret_cast<const xmlNode *>(ent), depth + 1,
-                                       budget, out);
+                                       budget, out, unresolved);
             } else if (ent->content) {
                 const QString text = fromXml(ent->content);
                 if ((*budget -= text.size()) < 0)
@@ -175,25 +262,67 @@ Error parseFailure(xmlParserCtxtPtr ctxt, const char *what)
     return makeError(QStringLiteral("Exception: %1 parse error: %2").arg(what, message));
 }
 
-Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover)
+Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover,
+                           QString *problems)
 {
     ensureLibxml();
+    if (problems)
+        problems->clear();
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(),
                                                                     xmlFreeParserCtxt);
-    if (!ctxt)
+    if (!ctxt || !ctxt->sax)
         return makeError(QStringLiteral("Exception: out of memory"));
+    ctxt->sax->entityDecl = filteredEntityDecl;
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
     if (recover)
         options |= XML_PARSE_RECOVER;
     if (textIsUtf8)
         options |= XML_PARSE_IGNORE_ENC;
-    LimitErrors limits;
-    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), bytes.size(), nullptr,
+    const QByteArray input =
+        MarkupAttributeFilter::filter(bytes, MarkupAttributeFilter::Dialect::Xml);
+    ParseErrors errors;
+    XmlDocPtr doc(xmlCtxtReadMemory(ctxt.get(), input.constData(), input.size(), nullptr,
                                     textIsUtf8 ? "UTF-8" : nullptr, options));
-    if (!limits.first().isEmpty())
-        return makeError(QStringLiteral("Exception: XML parse error: %1").arg(limits.first()));
+    if (!errors.firstLimit().isEmpty())
+        return makeError(QStringLiteral("Exception: XML parse error: %1").arg(errors.firstLimit()));
     if (!doc || (!recover && !ctxt->wellFormed) || !xmlDocGetRootElement(doc.get()))
         return parseFailure(ctxt.get(), "XML");
+    if (!recover)
+        return doc;
+
+    // Read to the end of the input, past errors if any, or given up on the
+    // rest: halted, stopped at a NUL byte (which libxml2 takes for the end,
+    // even after the root element, without an error) or with content after
+    // the root element left unread.
+    const xmlParserInput *in = ctxt->input;
+    const bool halted = ctxt->disableSAX != 0;
+    bool unread = false; // NUL bytes or blanks alone at the end lose nothing
+    for (const xmlChar *p = in ? in->cur : nullptr; p && in->end && p < in->end && !unread; ++p)
+        unread = *p != 0 && !IS_BLANK_CH(*p);
+    if (halted || unread) {
+        const int line = in && in->line > 0 ? in->line : 0;
+        QString cause = errors.first();
+        if (!halted && *in->cur == 0)
+            cause = QStringLiteral("line %1: NUL character (U+0000), which XML does not allow")
+                        .arg(line);
+        if (cause.isEmpty())
+            cause = QStringLiteral("the document could not be read to its end");
+        return makeError(QStringLiteral("Exception: XML parse error: %1 (reading stopped at line "
+                                        "%2; the text after it could not be read)")
+                             .arg(cause)
+                             .arg(line));
+    }
+    if (!errors.firstUnclosed().isEmpty())
+        return makeError(QStringLiteral("Exception: XML parse error: %1 (it runs to the end of the "
+                                        "file, so the text after its start could not be read)")
+                             .arg(errors.firstUnclosed()));
+    if (problems && !ctxt->wellFormed && errors.count() > 0) {
+        *problems = QStringLiteral("Warning: the XML has errors that were read past, so its text "
+                                   "may lack what they cover: %1")
+                        .arg(errors.first());
+        if (errors.count() > 1)
+            *problems += QStringLiteral(" (%1 errors in all)").arg(errors.count());
+    }
     return doc;
 }
 
@@ -206,24 +335,42 @@ Result<XmlDocPtr> parseHtml(const QByteArray &utf8)
         return makeError(QStringLiteral("Exception: out of memory"));
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
                         HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
-    LimitErrors limits;
+    // The HTML parser reads a NUL in text as a blank, but takes one between
+    // two tags for the end of the document.
+    QByteArray input = utf8;
+    if (input.contains('\0'))
+        input.replace('\0', ' ');
+    input = MarkupAttributeFilter::filter(input, MarkupAttributeFilter::Dialect::Html);
+    ParseErrors errors;
     XmlDocPtr doc(
-        htmlCtxtReadMemory(ctxt.get(), utf8.constData(), utf8.size(), nullptr, "UTF-8", options));
-    if (!limits.first().isEmpty())
-        return makeError(QStringLiteral("Exception: HTML parse error: %1").arg(limits.first()));
+        htmlCtxtReadMemory(ctxt.get(), input.constData(), input.size(), nullptr, "UTF-8", options));
+    if (!errors.firstLimit().isEmpty())
+        return makeError(
+            QStringLiteral("Exception: HTML parse error: %1").arg(errors.firstLimit()));
     if (!doc)
         return parseFailure(ctxt.get(), "HTML");
     return doc;
 }
 
-Result<QString> xmlTextContent(const xmlDoc *doc)
+Result<QString> xmlTextContent(const xmlDoc *doc, QString *problems)
 {
     QString out;
     int budget = kEntityBudget;
+    Unresolved unresolved;
     const Status status =
-        appendXmlText(doc, reinterpret_cast<const xmlNode *>(doc), 0, &budget, &out);
+        appendXmlText(doc, reinterpret_cast<const xmlNode *>(doc), 0, &budget, &out, &unresolved);
     if (!status)
         return status.error();
+    if (problems) {
+        problems->clear();
+        if (unresolved.count > 0) {
+            *problems = QStringLiteral("Warning: the XML refers to entities whose text could "
+                                       "not be read: %1")
+                            .arg(unresolved.first);
+            if (unresolved.count > 1)
+                *problems += QStringLiteral(" (%1 references in all)").arg(unresolved.count);
+        }
+    }
     return out;
 }
 

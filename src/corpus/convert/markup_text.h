@@ -33,22 +33,33 @@ Error parseFailure(xmlParserCtxtPtr ctxt, const char *what);
 
 // Parses XML BYTES with libxml2's limits relaxed (long text nodes, deep
 // nesting). A parse that stops on an entity loop, on memory or on a limit
-// fails with libxml2's message even in recovering mode. With TEXT_IS_UTF8 the bytes are UTF-8
-// whatever the declaration says (text decoded by the caller); otherwise libxml2 detects the
-// encoding from the mark or declaration. RECOVER keeps going past malformed
-// markup. Fails with "Exception: " and libxml2's message when no document
-// results or it has no root element (an empty input included).
-Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover);
+// fails with libxml2's message even in recovering mode. With TEXT_IS_UTF8 the
+// bytes are UTF-8 whatever the declaration says (text decoded by the caller);
+// otherwise libxml2 detects the encoding from the mark or declaration.
+// Attributes past the filter's bounds (markup_attribute_filter.h) are not read.
+// RECOVER keeps going past malformed markup; when the parser nonetheless gives
+// up before the end of the input, the parse fails with "Exception: XML parse
+// error: " naming the first error and the line where reading stopped. When it
+// read past errors to the end, PROBLEMS (if given) gets a "Warning: ..." text
+// naming the first of them; otherwise it is emptied. Fails with "Exception: "
+// and libxml2's message when no document results or it has no root element
+// (an empty input included).
+Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover,
+                           QString *problems = nullptr);
 
 // Parses HTML given as UTF-8 (the declared charset is ignored), tolerating
-// malformed markup. Fails as parseXml does.
+// malformed markup; NUL bytes are read as blanks. Fails on libxml2's limits
+// and when no document results.
 Result<XmlDocPtr> parseHtml(const QByteArray &utf8);
 
 // All character data of DOC in document order, CDATA sections and the text of
-// internal entities included, comments and processing instructions left out.
-// Fails, naming the limit, when entities would add more than 4,194,304
-// characters or nest more than 8 deep.
-Result<QString> xmlTextContent(const xmlDoc *doc);
+// internal entities included (in a document with an XHTML DTD, which is never
+// read, HTML's named entities too), comments and processing instructions left
+// out. Fails, naming the limit, when entities would add more than 4,194,304
+// characters or nest more than 8 deep. PROBLEMS (if given) gets a "Warning:
+// ..." text naming the first reference whose text could not be given (an
+// undeclared or external entity), or is emptied.
+Result<QString> xmlTextContent(const xmlDoc *doc, QString *problems = nullptr);
 
 // The text nodes of DOC in document order, leaving out script, style and
 // template contents, rt and rp, comments, processing instructions and the

@@ -26,10 +26,14 @@ struct ContentReadOptions
 // The text of one file and an error text. An empty error means the file was
 // read. On failure the text is empty, except for PDF files, which keep the
 // text of the pages that were read next to the error.
+// A warning ("Warning: ...") comes with a file that was read but whose text
+// may lack something (XML read past its errors): the text is kept and the
+// file is listed in the build's report.
 struct ContentResult
 {
     QString text;
     QString error;
+    QString warning;
 
     bool ok() const { return error.isEmpty(); }
     static ContentResult failure(const QString &error) { return {QString(), error}; }
