@@ -21,6 +21,32 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     return db;
 }
 
+Result<int64_t> freeDroppedPages(SqliteDb &db)
+{
+    // 2 is INCREMENTAL; a file without auto-vacuum (0) cannot give pages back
+    // without a VACUUM of the whole file, and FULL (1) gives them at commit.
+    auto mode = db.scalar(QStringLiteral("PRAGMA auto_vacuum"));
+    if (!mode)
+        return mode.error();
+    if (mode->toInt() != 2)
+        return int64_t(0);
+    auto freePages = db.scalar(QStringLiteral("PRAGMA freelist_count"));
+    if (!freePages)
+        return freePages.error();
+    if (freePages->toLongLong() <= 0)
+        return int64_t(0);
+    auto before = db.scalar(QStringLiteral("PRAGMA page_count"));
+    if (!before)
+        return before.error();
+    Status s = db.exec(QStringLiteral("PRAGMA incremental_vacuum"));
+    if (!s)
+        return s.error();
+    auto after = db.scalar(QStringLiteral("PRAGMA page_count"));
+    if (!after)
+        return after.error();
+    return std::max<int64_t>(0, before->toLongLong() - after->toLongLong());
+}
+
 bool is_database_locked_error(const QString &error_text)
 {
     return error_text.toLower().contains(QLatin1String("database is locked"));

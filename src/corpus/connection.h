@@ -2,8 +2,10 @@
 // timeout, so that it waits for another connection's lock instead of failing
 // at once, and how it recognises a busy or damaged database among the errors
 // of its run and words the two messages it then reports. The search workers of
-// the Word, Collocate, N-Gram and Keyword tools use it. Creating tables and
-// registering SQL functions is left to each worker.
+// the Word, Collocate, N-Gram and Keyword tools use it. Also the one step every
+// worker takes after it has dropped or replaced result tables: giving their
+// pages back to the file system. Creating tables and registering SQL functions
+// is left to each worker.
 #pragma once
 
 #include "base/result.h"
@@ -24,6 +26,20 @@ inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
+
+// Gives the pages that dropped tables left free back to the file system
+// (PRAGMA incremental_vacuum), so that a corpus file does not keep the size
+// of every result it once held. Only a file made with incremental auto-vacuum
+// (new corpora, corpora converted by the upgrade) can do so; on any other file
+// this does nothing and gives 0, and the free pages stay for later writes of
+// the file to reuse. Call on the worker's own connection, after the
+// transaction that dropped the tables has been committed (its own transaction
+// then; inside an open one it becomes part of it). Gives the number of pages
+// freed. Fails with SQLite's text, for example when another connection keeps
+// reading past the busy timeout; the file is then as it was, with its free
+// pages still free, and a caller may ignore the failure. Blocking: call on a
+// worker thread; the connection's interrupt stops it (nothing is lost).
+Result<int64_t> freeDroppedPages(SqliteDb &db);
 
 // True when the error text, lower-cased, contains "database is locked".
 bool is_database_locked_error(const QString &error_text);

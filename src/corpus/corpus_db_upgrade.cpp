@@ -135,6 +135,7 @@ public:
             result.error = failure->text;
             return result;
         }
+        result.warning = useIncrementalAutoVacuum();
         progress(100);
         status(QStringLiteral("Corpus database upgrade completed."));
         result.success = true;
@@ -272,6 +273,43 @@ private:
         if (!committed)
             return fail(dbText(db, committed.error()));
         return {};
+    }
+
+    // The upgraded file is rewritten once (VACUUM) into incremental
+    // auto-vacuum, the mode of new corpora, so that the results the tools
+    // drop from now on give their space back (connection.h,
+    // freeDroppedPages). The upgrade has been committed by then: a conversion
+    // that cannot run (too little space for its journal, a lock) rolls back
+    // on its own and leaves the upgraded file in its old mode; its reason is
+    // given back as a warning.
+    QString useIncrementalAutoVacuum()
+    {
+        auto opened = connect_with_busy_timeout(m_path);
+        if (!opened)
+            return opened.error().text();
+        SqliteDb &db = opened.value();
+        auto mode = db.scalar(QStringLiteral("PRAGMA auto_vacuum"));
+        if (!mode)
+            return dbText(db, mode.error());
+        if (mode->toInt() == 2)
+            return QString();
+        // VACUUM journals every page of the file beside it.
+        const qint64 size = QFileInfo(m_path).size();
+        const QStorageInfo storage(QFileInfo(m_path).absolutePath());
+        const qint64 available = storage.isValid() ? qMax<qint64>(0, storage.bytesAvailable()) : 0;
+        if (available < size)
+            return QStringLiteral("The corpus database was not compacted: it needs %1 bytes of "
+                                  "free disk space; available: %2 bytes.")
+                .arg(groupedNumber(size), groupedNumber(available));
+        progress(-1);
+        status(QStringLiteral("Compacting the corpus database..."));
+        Status s = db.exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+        if (s)
+            s = db.exec(QStringLiteral("VACUUM"));
+        if (!s)
+            return QStringLiteral("The corpus database was not compacted: ") +
+                   dbText(db, s.error());
+        return QString();
     }
 
     Step exec(SqliteDb &db, const QString &sql)

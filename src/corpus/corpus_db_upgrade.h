@@ -33,8 +33,8 @@ struct CorpusUpgradeResult
     QString backup_path; // empty unless the finished backup file exists
     QString previous_version;
     QString new_version; // "2.0" on success
-    QString warning;
-    QString error; // the reason of a failure
+    QString warning;     // why the file could not be compacted, else empty
+    QString error;       // the reason of a failure
 };
 
 // Reads the database at CORPUS_PATH (read-only, 1-second busy timeout) and
@@ -54,10 +54,14 @@ struct CorpusUpgradeCallbacks
 // one BEGIN IMMEDIATE transaction adds the new columns (and `format` from the
 // layout when it is missing or blank), numbers the lexical positions, builds
 // and checks the indexes (with ANALYZE for a corpus built from texts) and sets
-// db_version "2.0" and indexed "TRUE". Without INSPECTION it inspects first. Never fails: a failure
-// is a result with success false and its reason in `error`; the database is
-// then exactly as before, and a finished backup stays and is named. Blocking:
-// call it on a worker thread.
+// db_version "2.0" and indexed "TRUE". After that commit the file is rewritten
+// once (VACUUM) into incremental auto-vacuum, as new corpora are made, so that
+// dropped results give their space back; when that cannot be done the upgrade
+// still succeeds, the file keeps its old mode and `warning` says why. Without
+// INSPECTION it inspects first. Never fails: a failure is a result with
+// success false and its reason in `error`; the database is then exactly as
+// before, and a finished backup stays and is named. Blocking: call it on a
+// worker thread.
 CorpusUpgradeResult upgrade_corpus_database(const QString &corpus_path,
                                             std::optional<CorpusUpgradeInspection> inspection = {},
                                             const CorpusUpgradeCallbacks &callbacks = {});

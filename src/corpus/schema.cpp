@@ -147,10 +147,16 @@ Status createFullTextTables(SqliteDb &db)
                             QString::fromLatin1(kDocTokenOffsets)));
 }
 
+Status useIncrementalAutoVacuum(SqliteDb &db)
+{
+    return db.exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+}
+
 Status createRawFilesSchema(SqliteDb &db, const CorpusInfoRecord &info,
                             const RawFilesSchemaOptions &options)
 {
     const std::function<Status(SqliteDb &)> steps[] = {
+        useIncrementalAutoVacuum,
         createCorpusTable,
         [&info](SqliteDb &d) { return createCorpusInfoTable(d, info); },
         createDocsTable,

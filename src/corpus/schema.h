@@ -111,12 +111,22 @@ struct RawFilesSchemaOptions
     std::function<Status(SqliteDb &)> createMediaTables;
 };
 
+// Makes a new corpus file one whose free pages can be given back to the file
+// system (incremental auto-vacuum; see freeDroppedPages in
+// corpus/connection.h): the results that the tools drop and rebuild in the
+// file then leave no lasting free space behind. Takes effect only while the
+// file holds no table yet, so the creators call it before their first table
+// (inside their transaction is fine); on a file with tables it changes
+// nothing. Fails with SQLite's text.
+Status useIncrementalAutoVacuum(SqliteDb &db);
+
 // Creates, on an open connection and inside the caller's transaction, the
 // tables of a corpus built from texts in their fixed order, each dropped first
 // if it exists: corpus, corpus_info (from INFO, see corpus_info.h), docs,
 // spans, lexicon, the media tables, and with full text docs_fulltext and
-// doc_token_offsets with their index. Stops at the first failure and returns
-// it (SQLite's text in the detail).
+// doc_token_offsets with their index. A file without tables is first set to
+// incremental auto-vacuum (useIncrementalAutoVacuum). Stops at the first
+// failure and returns it (SQLite's text in the detail).
 Status createRawFilesSchema(SqliteDb &db, const CorpusInfoRecord &info,
                             const RawFilesSchemaOptions &options = {});
 

@@ -9,6 +9,7 @@
 
 #include "corpus/corpus_info.h"
 #include "corpus/csv_sniffer.h"
+#include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
 #include "corpus/version.h"
 
@@ -363,6 +364,7 @@ void WordListCorpusCreator::create_corpus()
             emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") + opened.error().text());
         } else {
             SqliteDb &db = opened.value();
+            schema::useIncrementalAutoVacuum(db);
             {
                 Transaction transaction(db);
                 Import import(*this, db);

@@ -175,3 +175,50 @@ TEST(Connection, Messages)
     // A name holding a placeholder is not expanded twice.
     EXPECT_TRUE(format_database_malformed_message("%2 tool").startsWith("%2 tool could not"));
 }
+
+// Pages of dropped tables go back to the file system only in a file made with
+// incremental auto-vacuum; any other file keeps them free for later writes.
+TEST(Connection, FreeDroppedPagesShrinksOnlyIncrementalFiles)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *mode;
+        bool gives;
+    };
+    for (const Case c : {Case{"INCREMENTAL", true}, Case{"NONE", false}}) {
+        SCOPED_TRACE(c.mode);
+        const QString path = dir.filePath(QStringLiteral("%1.db").arg(QLatin1String(c.mode)));
+        {
+            auto db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
+            ASSERT_TRUE(db.ok());
+            ASSERT_TRUE(db->exec(QStringLiteral("PRAGMA auto_vacuum = %1").arg(c.mode)).ok());
+            ASSERT_TRUE(db->exec("CREATE TABLE kept (x); CREATE TABLE result (id INTEGER, "
+                                 "word TEXT); WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT "
+                                 "i + 1 FROM n WHERE i < 5000) INSERT INTO result SELECT i, "
+                                 "printf('word%05d', i) FROM n")
+                            .ok());
+        }
+        auto db = connect_with_busy_timeout(path);
+        ASSERT_TRUE(db.ok());
+        const qint64 before = db->scalar("PRAGMA page_count")->toLongLong();
+        ASSERT_TRUE(db->exec("DROP TABLE result").ok());
+        const qint64 dropped = db->scalar("PRAGMA freelist_count")->toLongLong();
+        ASSERT_GT(dropped, 10);
+
+        auto freed = freeDroppedPages(*db);
+        ASSERT_TRUE(freed.ok()) << freed.error().text().toStdString();
+        const qint64 after = db->scalar("PRAGMA page_count")->toLongLong();
+        if (c.gives) {
+            EXPECT_EQ(*freed, dropped);
+            EXPECT_EQ(after, before - dropped);
+            EXPECT_EQ(db->scalar("PRAGMA freelist_count")->toLongLong(), 0);
+            EXPECT_EQ(QFileInfo(path).size(), after * db->scalar("PRAGMA page_size")->toLongLong());
+        } else {
+            EXPECT_EQ(*freed, 0);
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(db->scalar("PRAGMA freelist_count")->toLongLong(), dropped);
+        }
+        EXPECT_TRUE(db->tableExists("kept"));
+    }
+}

@@ -140,6 +140,13 @@ QMap<int, int> positions(const QString &path)
     return out;
 }
 
+int pragmaOf(const QString &path, const char *pragma)
+{
+    auto db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    EXPECT_TRUE(db.ok()) << path.toStdString();
+    return db->scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma)))->toInt();
+}
+
 struct Recorder
 {
     QList<int> progress;
@@ -297,14 +304,18 @@ TEST(CorpusUpgrade, RawFilesCorpusWithBackupBesideIt)
         EXPECT_TRUE(inspect_corpus_index_state(path));
         EXPECT_EQ(inspect_corpus_for_upgrade(path).status, "compatible");
 
-        EXPECT_EQ(
-            rec.statuses,
-            QStringList({"Checking that the corpus database is writable and unlocked...",
-                         "Backing up old.corpus.db...", "Upgrading the corpus database...",
-                         "Generating lexical token positions...", "Building corpus indexes...",
-                         "Validating the upgraded corpus database...",
-                         "Corpus database upgrade completed."}));
-        EXPECT_EQ(rec.progress, QList<int>({30, -1, 90, 100}));
+        EXPECT_EQ(rec.statuses,
+                  QStringList(
+                      {"Checking that the corpus database is writable and unlocked...",
+                       "Backing up old.corpus.db...", "Upgrading the corpus database...",
+                       "Generating lexical token positions...", "Building corpus indexes...",
+                       "Validating the upgraded corpus database...",
+                       "Compacting the corpus database...", "Corpus database upgrade completed."}));
+        EXPECT_EQ(rec.progress, QList<int>({30, -1, 90, -1, 100}));
+        // Rewritten into the mode of new corpora; the backup keeps the old one.
+        EXPECT_TRUE(result.warning.isEmpty()) << result.warning.toStdString();
+        EXPECT_EQ(pragmaOf(path, "auto_vacuum"), 2);
+        EXPECT_EQ(pragmaOf(result.backup_path, "auto_vacuum"), 0);
     }
 }
 
@@ -321,6 +332,7 @@ TEST(CorpusUpgrade, WordListCorpusGetsItsIndexes)
     const QStringList required = get_required_index_names("word_list", path);
     EXPECT_EQ(required, QStringList({"wordlist_type_idx", "wordlist_pos_idx",
                                      "wordlist_headword_idx", "wordlist_freq_idx"}));
+    EXPECT_EQ(pragmaOf(path, "auto_vacuum"), 2);
     auto info = readCorpusInfo(path);
     EXPECT_EQ(info->text("format"), "word_list");
     EXPECT_TRUE(sync_indexed_flag(path));
@@ -449,7 +461,7 @@ TEST(CorpusUpgradeWorker, ReportsSuccessOrFailureThenFinished)
         QObject::connect(&worker, &CorpusUpgradeWorker::signalFinished, [&] { log << "finished"; });
         worker.start();
         if (path == good) {
-            EXPECT_EQ(log, QStringList({"30", "-1", "90", "100", "success", "finished"}));
+            EXPECT_EQ(log, QStringList({"30", "-1", "90", "-1", "100", "success", "finished"}));
             EXPECT_TRUE(got.success);
         } else {
             EXPECT_EQ(log, QStringList({"failure", "finished"}));

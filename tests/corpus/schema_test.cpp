@@ -1,9 +1,14 @@
 #include "corpus/schema.h"
 
+#include "../test_files.h"
 #include "corpus/corpus_info.h"
+#include "corpus/wordlist_creator.h"
+#include "simple_build.h"
 #include "table_info.h"
 
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace lexmera;
@@ -113,4 +118,41 @@ TEST(Schema, FailureStopsTheBuild)
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message, QStringLiteral("media failed"));
     EXPECT_FALSE(db.tableExists("docs_fulltext"));
+}
+
+// New corpus files can give the pages of dropped results back: the creators
+// make them with incremental auto-vacuum before their first table. A file that
+// already holds tables keeps its mode.
+TEST(Schema, NewCorpusFilesUseIncrementalAutoVacuum)
+{
+    QTemporaryDir dir;
+    const auto autoVacuum = [](const QString &path) {
+        auto db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+        EXPECT_TRUE(db.ok()) << path.toStdString();
+        return db->scalar("PRAGMA auto_vacuum")->toInt();
+    };
+
+    const QString text = dir.filePath("a.txt");
+    writeTestFile(text, "one two three");
+    CorpusCreatorParams raw = simpleBuildParams(dir.path(), {text});
+    ASSERT_TRUE(buildRawFilesCorpus(raw, {}).ok());
+    EXPECT_EQ(autoVacuum(dir.filePath("c.db")), 2);
+
+    WordListImportParams words;
+    words.db_name = "w.db";
+    words.save_to_path = dir.path();
+    words.wordlist_path = dir.filePath("words.csv");
+    writeTestFile(words.wordlist_path, "type,freq\nalpha,3\nbeta,1\n");
+    CorpusCreatorFromSimpleWordList creator(words);
+    creator.create_corpus();
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("w.db")));
+    EXPECT_EQ(autoVacuum(dir.filePath("w.db")), 2);
+
+    const QString old = dir.filePath("old.db");
+    {
+        auto db = SqliteDb::open(old, SqliteDb::Mode::ReadWriteCreate);
+        ASSERT_TRUE(db->exec("CREATE TABLE corpus (id INTEGER)").ok());
+        ASSERT_TRUE(schema::createRawFilesSchema(*db, completeInfoRecord(kQuickInfo)).ok());
+    }
+    EXPECT_EQ(autoVacuum(old), 0);
 }
