@@ -15,6 +15,7 @@
 #include "search/doc_filter_manager.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/keyword/ui/keywordlist.h"
+#include "widgets/message_box_parent.h"
 #include "widgets/web_grip_splitter.h"
 
 #include <QFileInfo>
@@ -257,7 +258,7 @@ void MainWindow::_offer_corpus_database_upgrade(const QString &path, const QStri
                     QStringLiteral("The selected %1 corpus \"%2\" uses an older Lexmera database "
                                    "format.")
                         .arg(role, fileNameOf(path)),
-                    QMessageBox::NoButton, this);
+                    QMessageBox::NoButton, messageBoxParent(this));
     box.setInformativeText(
         QStringLiteral("Lexmera can update this database to the current format. The update may "
                        "take some time and requires additional disk space. A backup will be "
@@ -314,7 +315,7 @@ void MainWindow::_corpus_database_upgrade_succeeded(const CorpusUpgradeResult &r
                     QStringLiteral("The corpus database was updated successfully.\n\n"
                                    "Backup retained at:\n%1")
                         .arg(result.backup_path),
-                    QMessageBox::Ok, this);
+                    QMessageBox::Ok, messageBoxParent(this));
     box.exec();
 
     if (corpusManager) {
