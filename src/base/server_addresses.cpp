@@ -81,6 +81,11 @@ bool isOnServer(const QString &url, const ServerAddress &server)
            (url == server.base || url.startsWith(server.base + QLatin1Char('/')));
 }
 
+bool onUnconfiguredServer(const QString &url, const ServerAddress &server)
+{
+    return !server.configured && isOnServer(url, server);
+}
+
 QString serverNotFoundMessage(const QString &url, const ServerAddress &server)
 {
     const QString host = QUrl(url).host();

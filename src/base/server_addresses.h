@@ -51,4 +51,9 @@ QString serverNotFoundMessage(const QString &url, const ServerAddress &server);
 // Whether URL lies on SERVER's base address.
 bool isOnServer(const QString &url, const ServerAddress &server);
 
+// Whether URL lies on SERVER while no address of it is configured: the
+// built-in placeholder host, which never resolves. Callers fail such a request
+// with serverNotFoundMessage at once instead of asking the name service.
+bool onUnconfiguredServer(const QString &url, const ServerAddress &server);
+
 } // namespace lexmera

@@ -292,6 +292,9 @@ Status UpdateChecker::writeCache(const QJsonValue &manifest) const
 
 Result<QByteArray> UpdateChecker::fetch() const
 {
+    if (onUnconfiguredServer(m_url, m_server))
+        return makeError(QStringLiteral("Network error: Unable to connect to update server.\n") +
+                         serverNotFoundMessage(m_url, m_server));
     HttpRequest request;
     request.url = m_url;
     request.headers = {{"User-Agent", QStringLiteral("Lexmera/%1").arg(m_currentVersion).toUtf8()}};

@@ -126,6 +126,10 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         *error = QStringLiteral("Only http, https and ftp addresses can be downloaded.");
         return Outcome::Failed;
     }
+    if (onUnconfiguredServer(m_url, m_server)) {
+        *error = serverNotFoundMessage(m_url, m_server);
+        return Outcome::Failed;
+    }
     const QString folder = QFileInfo(m_localPath).absolutePath();
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("The folder could not be made: ") + folder;
