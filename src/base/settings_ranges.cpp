@@ -1,6 +1,8 @@
 // The range table of numeric settings; see settings_ranges.h.
 #include "base/settings_ranges.h"
 
+#include <algorithm>
+
 namespace lexmera {
 
 namespace {
@@ -71,6 +73,14 @@ std::optional<SettingRange> settingRange(const QString &module, const QString &k
             return entry.range;
     }
     return std::nullopt;
+}
+
+int keptInRange(const QString &module, const QString &key, int value)
+{
+    const std::optional<SettingRange> range = settingRange(module, key);
+    if (!range)
+        return value;
+    return int(std::clamp(double(value), range->minimum, range->maximum));
 }
 
 } // namespace lexmera

@@ -27,6 +27,12 @@ struct SettingRange
 // field without a fixed range.
 std::optional<SettingRange> settingRange(const QString &module, const QString &key);
 
+// VALUE moved into the range of MODULE's KEY, as reading a settings file
+// would; VALUE itself for a key without a range. For readers whose number
+// sizes what they build (a text of that many decimals, that many columns),
+// however the number got into the setting.
+int keptInRange(const QString &module, const QString &key, int value);
+
 // Every (module, key) that has a range, in table order (for tests).
 struct RangedSetting
 {

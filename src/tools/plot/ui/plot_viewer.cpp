@@ -2,6 +2,7 @@
 #include "tools/plot/ui/plot_viewer.h"
 
 #include "base/global.h"
+#include "base/settings_ranges.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "widgets/table_widget_copy_contents.h"
 
@@ -94,7 +95,10 @@ void Viewer::clear_view()
 
 void Viewer::add_plot(int rowId, const PlotRow &row)
 {
-    const int precision = Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3);
+    // One character per decimal: kept to the Statistics page's range.
+    const int precision =
+        keptInRange(QStringLiteral("Global"), QStringLiteral("Statistics.spinBoxFloatPrecision"),
+                    Global::Statistics().toInt(QStringLiteral("spinBoxFloatPrecision"), 3));
     tableWidget->insertRow(rowId);
     tableWidget->setVerticalHeaderItem(rowId, new QTableWidgetItem(QString()));
     tableWidget->setItem(rowId, 0, cell(QString::number(rowId + 1), false));

@@ -24,12 +24,10 @@ QString normalisedText(double numerator, double base, int precision)
 {
     // The text has one character per decimal: never more decimals than the
     // Statistics page allows, however the number got here.
-    static const int mostDecimals = int(
-        settingRange(QStringLiteral("Global"), QStringLiteral("Statistics.spinBoxFloatPrecision"))
-            .value_or(SettingRange{0, 7, true})
-            .maximum);
+    const int decimals = keptInRange(QStringLiteral("Global"),
+                                     QStringLiteral("Statistics.spinBoxFloatPrecision"), precision);
     const double value = base > 0 ? numerator / base : 0.0;
-    return QString::number(value, 'f', std::clamp(precision, 0, mostDecimals));
+    return QString::number(value, 'f', decimals);
 }
 
 Viewer::Viewer(QWidget *parent)
