@@ -2,7 +2,6 @@
 #include "tools/kwic/engine/kwic_results.h"
 
 #include "tools/kwic/engine/kwic_sort.h"
-#include "tools/kwic/engine/kwic_table_export.h"
 
 #include <QElapsedTimer>
 
@@ -359,9 +358,10 @@ KwicReadShape readShapeOf(const KwicParams &params)
     KwicReadShape shape;
     shape.storedInOrder = true;
     shape.list_type = acceptedListType(params.list_type);
-    // One column per context slot: a span beyond the largest context size a
-    // search can have is cut, however the number got here.
-    shape.span_size = std::clamp(params.span_size, 0, kMaxExportSpan);
+    // One column per context slot: a span is cut to the widest that a stored
+    // result may have (the check of kwic_info), however the number got here.
+    constexpr int kMaxReadSpan = 50;
+    shape.span_size = std::clamp(params.span_size, 0, kMaxReadSpan);
     shape.sort_values = get_sort_values(params);
     shape.frequency = params.sortsByFrequency();
     return shape;
