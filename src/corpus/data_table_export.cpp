@@ -1,6 +1,8 @@
 // The ZIP of CSV tables; see data_table_export.h.
 #include "corpus/data_table_export.h"
 
+#include "base/file_write.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,11 +56,11 @@ StagingPathHook &stagingPathHook()
 // is closed, which left "Unknown error". A full disk says so in words.
 QString writeFailure(const QFileDevice &file, int systemError)
 {
-    if (file.error() == QFileDevice::ResourceError || systemError == ENOSPC)
-        return QStringLiteral("The disk is full");
+    if (file.error() == QFileDevice::ResourceError)
+        return writeErrorText(ENOSPC);
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
-    return QString::fromLocal8Bit(std::strerror(systemError ? systemError : EIO));
+    return writeErrorText(systemError ? systemError : EIO);
 }
 
 QString zipOpenError(int code)
@@ -423,7 +425,7 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
         return makeError(notSaved, zipOpenError(code) + QStringLiteral(": ") + request.zipPath);
     const auto archiveError = [&] {
         const bool full = zip_error_code_system(zip_get_error(archive.get())) == ENOSPC;
-        return makeError(notSaved, (full ? QStringLiteral("The disk is full")
+        return makeError(notSaved, (full ? writeErrorText(ENOSPC)
                                          : QString::fromUtf8(zip_strerror(archive.get()))) +
                                        QStringLiteral(": ") + request.zipPath);
     };

@@ -1,22 +1,17 @@
 // One-step file replacement; see atomic_file.h.
 #include "manager/atomic_file.h"
 
+#include "base/file_write.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace lexmera {
 
@@ -40,50 +35,7 @@ bool replaceFile(const QString &temp, const QString &target, QString *error)
     return false;
 }
 
-QString systemWriteError(int code)
-{
-    if (code == ENOSPC)
-        return QStringLiteral("The disk is full.");
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 } // namespace
-
-bool writeFully(QFile &out, const char *data, qint64 size, QString *error)
-{
-    // Whatever Qt still buffers goes first, so the bytes stay in order.
-    if (!out.flush()) {
-        *error = out.error() == QFileDevice::ResourceError ? systemWriteError(ENOSPC)
-                                                           : out.errorString();
-        return false;
-    }
-    const int fd = out.handle();
-    if (fd < 0) {
-        *error = QStringLiteral("The file is not open.");
-        return false;
-    }
-    while (size > 0) {
-        const unsigned chunk = unsigned(std::min<qint64>(size, qint64(1) << 30));
-#ifdef Q_OS_WIN
-        const qint64 n = ::_write(fd, data, chunk);
-#else
-        const qint64 n = ::write(fd, data, chunk);
-#endif
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = systemWriteError(errno);
-            return false;
-        }
-        if (n == 0) { // nothing taken and no reason given: treat as full
-            *error = systemWriteError(ENOSPC);
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 Status atomicReplaceFile(const QString &target, const std::function<bool(QFile &, QString *)> &fill)
 {

@@ -5,6 +5,7 @@
 // thread; no widgets.
 #pragma once
 
+#include "base/file_write.h"
 #include "base/result.h"
 
 #include <QByteArray>
@@ -27,13 +28,6 @@ Status atomicReplaceFile(const QString &target,
 // SOURCE's permission bits when KEEP_PERMISSIONS is set; otherwise it is
 // readable by all and writable by its owner.
 Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions = false);
-
-// Writes SIZE bytes of DATA at OUT's position, past Qt's write buffer, until
-// all are written. On failure gives false and sets ERROR to the system's
-// reason, "The disk is full." when there is no space left (where Qt would
-// report a short write as "Unknown error"). For FILL functions of
-// atomicReplaceFile, whose caller adds the target's path.
-bool writeFully(QFile &out, const char *data, qint64 size, QString *error);
 
 // Writes DATA over TARGET.
 Status atomicWriteFile(const QString &target, const QByteArray &data);

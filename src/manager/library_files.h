@@ -43,7 +43,7 @@ struct ImportFilesCallbacks
 // no longer exists is not imported, silently; a file that CHECK refuses is
 // not imported, with CHECK's message as its reason and nothing written; a
 // destination that leaves USER_LIBRARY, one that IN_USE names, and a failed
-// copy (a full disk: "The disk is full.") are not imported, with a warning.
+// copy (a full disk: "The disk is full") are not imported, with a warning.
 ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
                                      const QString &userLibrary, const FileInUseCheck &inUse,
                                      const ImportFilesCallbacks &callbacks = {},

@@ -242,7 +242,7 @@ TEST_F(DownloaderTest, AFullDiskIsNamedWithThePathAndKeepsTheOldFile)
     EXPECT_FALSE(out.successful);
     ASSERT_EQ(out.warnings.size(), 1);
     EXPECT_EQ(out.warnings[0], "URL download failed (" + target + "): Could not write " + target +
-                                   ".part: The disk is full.");
+                                   ".part: The disk is full");
     expectOldFileKept();
 }
 

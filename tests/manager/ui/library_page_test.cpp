@@ -290,7 +290,7 @@ TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
         EXPECT_EQ(answers.seen[0].toStdString(),
                   ("Information: Import results\nThe following file could not be "
                    "imported:\n" +
-                   corpus + ": The disk is full. (" + user("c.db") + ")")
+                   corpus + ": The disk is full (" + user("c.db") + ")")
                       .toStdString());
     }
     UserAnswers answers({"Yes"});
@@ -298,7 +298,7 @@ TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
     ASSERT_EQ(answers.seen.size(), 2);
     EXPECT_EQ(answers.seen[1].toStdString(),
               ("Information: The library could not be imported.\nThe error is as "
-               "follows:\nThe disk is full.\n\n" +
+               "follows:\nThe disk is full\n\n" +
                user("c.db"))
                   .toStdString());
     EXPECT_EQ(QDir(page.tree_widget->path_to_user_library).entryList(QDir::Files | QDir::Hidden),
