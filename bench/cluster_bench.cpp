@@ -5,9 +5,11 @@
 // Terms take the "@share" markers of the kwic subcommand.
 //
 //   lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]
-//                 [--list-type T]
+//                 [--list-type T] [--reference]
 //   lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]
-//                 [--rebuild] [--true-ngrams] [--view]
+//                 [--rebuild] [--true-ngrams] [--view] [--reference]
+//
+// --reference runs the earlier grouped statements (the "before" figures).
 #include "bench_figures.h"
 
 #include "corpus/connection.h"
@@ -53,6 +55,7 @@ int runCluster(const QStringList &arguments)
     const int size = takeBenchOption(args, "--size", "3").toInt();
     const QString position = takeBenchOption(args, "--position", "left");
     const QString listType = takeBenchOption(args, "--list-type", "type");
+    const bool reference = flag(args, "--reference");
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench cluster DB TERM [--size N] [--position P] "
                              "[--list-type T]\n");
@@ -68,7 +71,9 @@ int runCluster(const QStringList &arguments)
     p.size = size;
     p.position = position;
     p.list_type = listType;
+    p.reference_route = reference;
     std::printf("term: %s\n", term->toLocal8Bit().constData());
+    std::printf("route: %s\n", reference ? "grouped statements (before)" : "in memory");
     SearcherCluster worker(p, {}, {});
     printWarnings(worker);
     const Stopwatch clock;
@@ -94,6 +99,7 @@ int runNgram(const QStringList &arguments)
     const bool rebuild = flag(args, "--rebuild");
     np.only_true_ngrams = flag(args, "--true-ngrams");
     const bool view = flag(args, "--view");
+    np.reference_route = flag(args, "--reference");
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr, "usage: lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] "
                              "[--list-type T] [--rebuild] [--true-ngrams] [--view]\n");

@@ -5,7 +5,10 @@
 // lines. Terms take the "@share" markers of the kwic subcommand.
 //
 //   lexmera-bench collocate DB TERM [--span L,R] [--list-type T]
-//                 [--likelihood M] [--effect E]
+//                 [--likelihood M] [--effect E] [--reference]
+//
+// --reference reads the window rows as the earlier code did (the "before"
+// figures).
 #include "bench_figures.h"
 
 #include "corpus/sqlite_db.h"
@@ -56,6 +59,7 @@ int runCollocate(const QStringList &arguments)
     p.list_type = takeBenchOption(args, "--list-type", p.list_type);
     p.likelihood_measure = takeBenchOption(args, "--likelihood", p.likelihood_measure);
     p.effect_size_measure = takeBenchOption(args, "--effect", p.effect_size_measure);
+    p.reference_route = args.removeAll(QStringLiteral("--reference")) > 0;
     if (args.size() != 2 || spans.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench collocate DB TERM [--span L,R] "
                              "[--list-type T] [--likelihood M] [--effect E]\n");
@@ -70,6 +74,8 @@ int runCollocate(const QStringList &arguments)
     p.search_query = *term;
     p.search_with_words = true;
     std::printf("term: %s\n", term->toLocal8Bit().constData());
+    std::printf("route: %s\n", p.reference_route ? "rows through statement columns (before)"
+                                                 : "rows through the row function");
 
     SearcherCollocate worker(p, {}, {});
     QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {

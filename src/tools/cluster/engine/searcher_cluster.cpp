@@ -163,6 +163,14 @@ BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const ClusterParam
     return out;
 }
 
+// The rows written into `clusters` by the in-memory route, in table order:
+// per row its frequency, range and the value key of each slot.
+struct WrittenRows
+{
+    std::vector<int64_t> freq, range;
+    std::vector<int32_t> keys; // size per row; -1 for NULL
+};
+
 // The clusters of PLAN on one side, counted in memory by the value keys of
 // their slots from the rows around the plan's hits, and inserted in the order
 // in which the grouped statement gives its groups: by the slot values in
@@ -280,7 +288,97 @@ Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan
         if (!status)
             return status;
     }
-    return insert.flush();
+    status = insert.flush();
+    if (!status)
+        return status;
+    for (const int64_t g : order) {
+        written.freq.push_back(freq[size_t(g)]);
+        written.range.push_back(range[size_t(g)]);
+        written.keys.insert(written.keys.end(), groups.at(g), groups.at(g) + s);
+    }
+    return Status();
+}
+
+// The rows of WRITTEN ranked as readRankedRows ranks the table: by the sort
+// keys in their direction (texts by their bytes, reversed by code point for
+// "type_end", NULL before every value in ascending order), ties in table
+// order, equal keys sharing the rank of the first.
+QVector<ClusterRow> rankWrittenRows(const WrittenRows &written,
+                                    const std::vector<QByteArray> &texts, const ClusterParams &p)
+{
+    const int s = p.size;
+    const size_t n = written.freq.size();
+    const bool byText =
+        p.sort_by == QLatin1String("type") || p.sort_by == QLatin1String("type_end");
+    bool ascending = byText;
+    if (p.invert_order)
+        ascending = !ascending;
+    // Each text's place in byte order of the compared form.
+    std::vector<int> textRank(texts.size());
+    if (byText) {
+        std::vector<QByteArray> compared(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i)
+            compared[i] = p.sort_by == QLatin1String("type")
+                              ? texts[i]
+                              : reverseByCodePoint(QString::fromUtf8(texts[i])).toUtf8();
+        std::vector<int> byBytes(texts.size());
+        for (size_t i = 0; i < byBytes.size(); ++i)
+            byBytes[i] = int(i);
+        std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) {
+            return lexrows::bytesBefore(compared[size_t(a)], compared[size_t(b)]);
+        });
+        int rank = 0;
+        for (size_t i = 0; i < byBytes.size(); ++i) {
+            if (i > 0 && compared[size_t(byBytes[i - 1])] != compared[size_t(byBytes[i])])
+                ++rank;
+            textRank[size_t(byBytes[i])] = rank;
+        }
+    }
+    const auto compare = [&](size_t a, size_t b) -> int {
+        if (byText) {
+            for (int i = 0; i < s; ++i) {
+                const int32_t ka = written.keys[a * size_t(s) + size_t(i)];
+                const int32_t kb = written.keys[b * size_t(s) + size_t(i)];
+                const int ra = ka < 0 ? -1 : textRank[size_t(ka)];
+                const int rb = kb < 0 ? -1 : textRank[size_t(kb)];
+                if (ra != rb)
+                    return ra < rb ? -1 : 1;
+            }
+            return 0;
+        }
+        const std::vector<int64_t> &column =
+            p.sort_by == QLatin1String("freq") ? written.freq : written.range;
+        return column[a] == column[b] ? 0 : (column[a] < column[b] ? -1 : 1);
+    };
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = compare(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<QString> words(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        words[i] = QString::fromUtf8(texts[i].constData(), texts[i].size());
+    QVector<ClusterRow> rows;
+    rows.reserve(int(n));
+    int64_t rank = 1;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t r = order[i];
+        if (i > 0 && compare(order[i - 1], r) != 0)
+            rank = int64_t(i) + 1;
+        ClusterRow row;
+        row.rank = rank;
+        row.freq = written.freq[r];
+        row.range = written.range[r];
+        row.words.reserve(s);
+        for (int x = 0; x < s; ++x) {
+            const int32_t key = written.keys[r * size_t(s) + size_t(x)];
+            row.words << (key < 0 ? QString() : words[size_t(key)]);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 Status recreateTables(SqliteDb &db, int size)
@@ -448,8 +546,12 @@ Result<ClusterResult> SearcherCluster::build()
         sides << QStringLiteral("left");
     if (p.position != QLatin1String("left"))
         sides << QStringLiteral("right");
-    // The rows around the hits, read once per value text (the in-memory route).
+    // The rows around the hits, read once per value text (the in-memory
+    // route), and the rows it wrote; a side that failed leaves the table to
+    // the ranked read.
     std::optional<lexrows::RowReader> reader;
+    WrittenRows written;
+    bool sideFailed = false;
     for (const QString &side : sides) {
         // Plans are made anew for each side, so a fallback is reported per side.
         QVector<QueryPlan> plans;
@@ -512,6 +614,7 @@ Result<ClusterResult> SearcherCluster::build()
             if (stopRequested())
                 return dbError(db());
             emit signalWarning(kSideError + QStringLiteral("\n\n") + failure);
+            sideFailed = true;
             break;
         }
         s = transaction.commit();
@@ -541,7 +644,13 @@ Result<ClusterResult> SearcherCluster::build()
                            s.error().text());
     }
 
-    Result<QVector<ClusterRow>> rows = readRankedRows(db(), *order, p.size);
+    // The in-memory route ranks the rows it wrote itself; a failed side, the
+    // other sides' warnings aside, leaves the table as the only record.
+    Result<QVector<ClusterRow>> rows =
+        !p.reference_route && !sideFailed
+            ? Result<QVector<ClusterRow>>(
+                  rankWrittenRows(written, reader ? reader->texts() : std::vector<QByteArray>(), p))
+            : readRankedRows(db(), *order, p.size);
     if (!rows)
         return rows.error();
     ClusterResult result;

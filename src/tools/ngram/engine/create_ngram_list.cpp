@@ -3,6 +3,7 @@
 
 #include "search/query_planner.h"
 #include "tools/ngram/engine/lexical_slots.h"
+#include "tools/ngram/engine/ngram_cache_fill.h"
 
 namespace lexmera {
 
@@ -119,7 +120,24 @@ Status CreateNGramList::build()
         for (int x = 0; x + 1 < n; ++x)
             where << lexslots::whitespaceSeparatorCondition(QStringLiteral("S%1.type_ws").arg(x));
     }
-    {
+    // The fill in memory, or, for the reference route and for corpora whose
+    // rows are not laid out for it, the grouped statement.
+    bool filled = false;
+    if (!m_params.reference_route) {
+        Transaction transaction(db());
+        const Result<bool> inMemory =
+            ngram::fillCacheInMemory(db(), table, n, textColumns, m_params.only_true_ngrams,
+                                     [this] { return stopRequested(); });
+        if (!inMemory)
+            return inMemory.error();
+        if (*inMemory) {
+            const Status s = transaction.commit();
+            if (!s)
+                return s;
+            filled = true;
+        }
+    }
+    if (!filled) {
         Transaction transaction(db());
         Status s =
             db().exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM corpus AS S0 %3 WHERE %4")
