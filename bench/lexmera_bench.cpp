@@ -28,6 +28,8 @@ int runKeyword(const QStringList &args);
 int runExport(const QStringList &args);
 // plot_bench.cpp
 int runPlot(const QStringList &args);
+// convert_bench.cpp
+int runConvert(const QStringList &args);
 } // namespace lexmera::bench
 
 namespace {
@@ -58,7 +60,8 @@ int usage()
                 " [--source word|cluster|ngram|collocate] [--list-type T]\n"
                 "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n"
                 "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n"
-                "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n");
+                "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n"
+                "       lexmera-bench convert [ATTRIBUTES] [CHAPTER_MIB]\n");
     return 2;
 }
 
@@ -118,6 +121,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runNgram(args);
     if (command == QLatin1String("plot"))
         return lexmera::bench::runPlot(args);
+    if (command == QLatin1String("convert"))
+        return lexmera::bench::runConvert(args);
     if (command == QLatin1String("tokens"))
         return lexmera::bench::runTokens(args);
     return usage();

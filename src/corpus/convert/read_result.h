@@ -36,7 +36,7 @@ struct ContentResult
     QString warning;
 
     bool ok() const { return error.isEmpty(); }
-    static ContentResult failure(const QString &error) { return {QString(), error}; }
+    static ContentResult failure(const QString &error) { return {QString(), error, QString()}; }
 };
 
 } // namespace lexmera
