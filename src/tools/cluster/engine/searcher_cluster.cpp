@@ -178,7 +178,8 @@ struct WrittenRows
 // numbers as sideStatement's. A failure leaves the rows inserted before it.
 Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan, bool rightSide,
                  const ClusterParams &p, const QStringList &sqlRestrictions,
-                 const std::optional<ContextCondition> &context, const std::function<bool()> &stop)
+                 const std::optional<ContextCondition> &context, const std::function<bool()> &stop,
+                 WrittenRows &written)
 {
     const int q = plan.query_components.size();
     const int s = p.size;
@@ -604,8 +605,9 @@ Result<ClusterResult> SearcherCluster::build()
                     }
                 }
                 if (reader) {
-                    const Status counted = countSide(db(), *reader, plan, right, p, sqlRestrictions,
-                                                     context, [this] { return stopRequested(); });
+                    const Status counted = countSide(
+                        db(), *reader, plan, right, p, sqlRestrictions, context,
+                        [this] { return stopRequested(); }, written);
                     if (counted)
                         continue;
                     failure = counted.error().text();
