@@ -9,6 +9,7 @@
 #include "corpus/corpus_info.h"
 #include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
+#include "search/regex_errors.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -132,7 +133,9 @@ DocRun matchDocument(const icu::RegexPattern &pattern, int64_t docId, const QStr
             run.end = DocEnd::TimedOut;
         } else {
             run.end = DocEnd::Failed;
-            run.detail = QString::fromLatin1(u_errorName(status));
+            QString words = regexErrorWords(status);
+            words[0] = words.at(0).toUpper();
+            run.detail = words + QLatin1Char('.');
         }
     }
     return run;
@@ -163,10 +166,9 @@ Result<FullRegexPattern> FullRegexProcessor::compile_pattern(const QString &patt
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_FAILURE(status) || !compiled) {
-        QString detail = QString::fromLatin1(u_errorName(status));
-        if (parseError.offset >= 0)
-            detail += QStringLiteral(" at offset %1").arg(parseError.offset);
-        return makeError(QStringLiteral("Invalid Full Regex pattern:"), detail);
+        return makeError(
+            QStringLiteral("Invalid Full Regex pattern:"),
+            regexCompileErrorText(status, pattern, parseError.line > 1 ? -1 : parseError.offset));
     }
     FullRegexPattern result;
     result.m_pattern = std::move(compiled);

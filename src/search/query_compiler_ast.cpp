@@ -5,6 +5,7 @@
 #include "search/query_compiler_ast.h"
 
 #include "corpus/tokens/text_case.h"
+#include "search/regex_errors.h"
 
 namespace lexmera {
 
@@ -198,6 +199,34 @@ using namespace querycompiler;
 
 namespace {
 
+// What is wrong with the bracket choice of the wildcard VALUE, in words for
+// the user, or empty text when its brackets form one choice or there are
+// none. A value with such a fault gives a pattern that does not compile (a
+// lone "]" is a literal there).
+QString bracketChoiceProblem(const QString &value)
+{
+    int opens = 0, closes = 0, firstOpen = -1, lastClose = -1;
+    for (int i = 0; i < value.size(); ++i) {
+        if (i > 0 && value.at(i - 1) == QLatin1Char('\\'))
+            continue;
+        if (value.at(i) == QLatin1Char('[')) {
+            ++opens;
+            if (firstOpen < 0)
+                firstOpen = i;
+        } else if (value.at(i) == QLatin1Char(']')) {
+            ++closes;
+            lastClose = i;
+        }
+    }
+    if (opens > 1 || closes > 1)
+        return QStringLiteral("The value \"%1\" holds more than one bracket choice [...]; a "
+                              "value can hold one.")
+            .arg(value);
+    if (opens == 1 && lastClose < firstOpen)
+        return QStringLiteral("The bracket choice [...] in \"%1\" is not closed.").arg(value);
+    return QString();
+}
+
 bool isAscii(const QString &text)
 {
     for (const QChar c : text) {
@@ -231,7 +260,11 @@ CompiledTerm QueryCompilerAST::valueCondition(const QString &alias, const QStrin
                          .arg(wildcard_min_length(typed))},
                     {wildcard_to_like_pattern(typed)}};
         }
-        return {{regexpCondition}, {process_part_value(value, m_options.search_with_words)}};
+        const QString pattern = process_part_value(value, m_options.search_with_words);
+        const QString problem = bracketChoiceProblem(value);
+        if (!problem.isEmpty())
+            noteDerivedPattern(pattern, problem);
+        return {{regexpCondition}, {pattern}};
     }
     if (!m_options.search_with_words)
         return {{regexpCondition}, {escape_regex(value)}};

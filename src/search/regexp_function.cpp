@@ -4,6 +4,7 @@
 #include "search/regexp_function.h"
 
 #include "corpus/sqlite_db.h"
+#include "search/regex_errors.h"
 
 #include <sqlite3.h>
 #include <unicode/regex.h>
@@ -87,10 +88,13 @@ std::unique_ptr<CachedPattern> compilePattern(const icu::UnicodeString &patternT
         icu::RegexPattern::compile(cached->patternText, flags, parseError, status));
     if (U_FAILURE(status)) {
         cached->pattern.reset();
-        cached->error = QStringLiteral("%1 at position %2 of the pattern %3")
-                            .arg(QString::fromLatin1(u_errorName(status)))
-                            .arg(parseError.offset)
-                            .arg(toQString(cached->patternText));
+        // A pattern the compiler made from wildcards is explained by the
+        // value the user typed, not by the pattern they never saw.
+        const QString text = toQString(cached->patternText);
+        cached->error = derivedPatternExplanation(text);
+        if (cached->error.isEmpty())
+            cached->error =
+                regexCompileErrorText(status, text, parseError.line > 1 ? -1 : parseError.offset);
         return cached;
     }
     cached->matcher.reset(cached->pattern->matcher(status));
@@ -98,7 +102,7 @@ std::unique_ptr<CachedPattern> compilePattern(const icu::UnicodeString &patternT
         cached->matcher->setTimeLimit(options.timeLimit, status);
     if (U_FAILURE(status)) {
         cached->matcher.reset();
-        cached->error = QString::fromLatin1(u_errorName(status));
+        cached->error = regexCompileErrorText(status, toQString(cached->patternText), -1);
     }
     return cached;
 }
@@ -164,7 +168,7 @@ std::optional<bool> matches(RegexpState &state, CachedPattern &cached, sqlite3_v
         return false;
     }
     if (U_FAILURE(status)) {
-        reportFailure(state, QString::fromLatin1(u_errorName(status)));
+        reportFailure(state, regexCompileErrorText(status, toQString(cached.patternText), -1));
         return false;
     }
     return found;

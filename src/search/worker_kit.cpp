@@ -173,7 +173,16 @@ bool SearchWorkerRunner::start(std::unique_ptr<SearchWorker> worker)
     w->moveToThread(t);
     connect(w, &SearchWorker::signalFinished, t, &QThread::quit, Qt::DirectConnection);
     connect(t, &QThread::started, w, &SearchWorker::run, Qt::DirectConnection);
-    connect(t, &QThread::finished, this, &SearchWorkerRunner::runFinished, Qt::QueuedConnection);
+    const quint64 run = ++m_run;
+    m_endPending = true;
+    connect(
+        t, &QThread::finished, this,
+        [this, run] {
+            if (run == m_run)
+                m_endPending = false;
+            emit runFinished();
+        },
+        Qt::QueuedConnection);
     t->start();
     return true;
 }

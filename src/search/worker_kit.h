@@ -154,6 +154,9 @@ public:
     ~SearchWorkerRunner() override;
 
     bool isRunning() const { return m_thread && m_thread->isRunning(); }
+    // From start() until runFinished of that run has been emitted: a run
+    // whose thread has ended still counts until its end is handled here.
+    bool endPending() const { return m_endPending; }
     // Takes WORKER (signals already connected) and starts it; false (WORKER
     // deleted) while a run is in progress.
     bool start(std::unique_ptr<SearchWorker> worker);
@@ -170,6 +173,8 @@ signals:
 private:
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<SearchWorker> m_worker;
+    bool m_endPending = false;
+    quint64 m_run = 0; // number of the latest run
 };
 
 } // namespace lexmera

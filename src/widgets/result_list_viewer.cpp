@@ -5,6 +5,7 @@
 #include "widgets/pagination_controller.h"
 #include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
+#include "widgets/warning_queue.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -90,7 +91,8 @@ void ResultListViewer::showKeptRecord(bool empty)
         return;
     }
     m_shown.clear();
-    showWarning(QStringLiteral("No hits found!"));
+    if (!searchRunHasWarned(this))
+        showWarning(QString::fromLatin1(kNoHitsFound));
 }
 
 QPair<int, int> ResultListViewer::startPage()

@@ -48,6 +48,11 @@ void SearchToolWidget::showWarning(const QString &message)
     m_warnings->showWarning(message);
 }
 
+void SearchToolWidget::showRunWarning(const QString &message)
+{
+    m_warnings->showRunWarning(message);
+}
+
 void SearchToolWidget::setAiWorkerFactory(AiWorkerFactory factory)
 {
     aiWorkerFactory() = factory ? std::move(factory) : AiWorkerFactory(makeServiceWorker);
@@ -64,6 +69,12 @@ QComboBox *SearchToolWidget::searchBox() const
     return controller ? controller->findChild<QComboBox *>(kSearchTermField) : nullptr;
 }
 
+void SearchToolWidget::markRunStart()
+{
+    m_runTimer.start();
+    m_warnings->beginRun();
+}
+
 double SearchToolWidget::secondsSinceRunStart() const
 {
     return m_runTimer.isValid() ? m_runTimer.nsecsElapsed() / 1e9 : 0.0;
@@ -72,7 +83,7 @@ double SearchToolWidget::secondsSinceRunStart() const
 QString SearchToolWidget::startRefusal(const QString &searchQuery, bool needsTerm) const
 {
     // A search would replace the tables an export is reading.
-    if (isSearchRunning() || isSavingDataTables())
+    if (isSearchRunning() || runEndPending() || isSavingDataTables())
         return QStringLiteral("Wait for the previous action to finish.");
     if (corpus_path.isEmpty())
         return QStringLiteral("No corpus has been loaded.");
@@ -205,7 +216,7 @@ void SearchToolWidget::startWorker(SearchWorkerRunner *runner, std::unique_ptr<S
 {
     connect(worker.get(), &SearchWorker::signalProgress, this, &SearchToolWidget::signalProgress);
     connect(worker.get(), &SearchWorker::signalStatus, this, &SearchToolWidget::signalStatus);
-    connect(worker.get(), &SearchWorker::signalWarning, this, &SearchToolWidget::showWarning);
+    connect(worker.get(), &SearchWorker::signalWarning, this, &SearchToolWidget::showRunWarning);
     worker->setProperty("corpus_path", corpus_path);
     if (QPushButton *start = startButton())
         start->setEnabled(false); // until finishRun

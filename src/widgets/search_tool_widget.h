@@ -36,6 +36,9 @@ public:
 
     // The tab's warning queue: one modal "Warning" box at a time.
     void showWarning(const QString &message);
+    // A warning of the current run's worker (its result then needs no "No
+    // hits found!"); shown the same way.
+    void showRunWarning(const QString &message);
     WarningQueue *warningQueue() const { return m_warnings; }
 
     // Makes the worker of one "AI Search" request for PARAMS and attaches it
@@ -70,12 +73,17 @@ public:
     virtual QStringList aiGenericFailures() const;
 
     // The first refusal of a search start, in the shared order, or empty
-    // text: a run in progress, no corpus, an empty term (when the tab needs
-    // one).
+    // text: a run in progress (also one whose end is not handled yet), no
+    // corpus, an empty term (when the tab needs one).
     QString startRefusal(const QString &searchQuery, bool needsTerm = true) const;
+    // Whether a run's thread has ended but the tab has not handled its end
+    // yet; such a run still counts as in progress. False unless the tab's
+    // runner tells.
+    virtual bool runEndPending() const { return false; }
 
-    // When the current run started; a run's end reports the seconds since.
-    void markRunStart() { m_runTimer.start(); }
+    // A run starts: its clock starts (its end reports the seconds since) and
+    // the warning queue takes the warnings that follow as the run's own.
+    void markRunStart();
     double secondsSinceRunStart() const;
 
     // The search bar's Start button and search box (nullptr before the tab

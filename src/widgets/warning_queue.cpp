@@ -7,6 +7,17 @@
 
 namespace lexmera {
 
+const char *const kNoHitsFound = "No hits found!";
+
+bool searchRunHasWarned(const QWidget *view)
+{
+    for (const QWidget *w = view; w; w = w->parentWidget()) {
+        if (const auto *queue = w->findChild<WarningQueue *>(QString(), Qt::FindDirectChildrenOnly))
+            return queue->runHasWarned();
+    }
+    return false;
+}
+
 WarningQueue::WarningQueue(QWidget *boxParent) : QObject(boxParent), m_boxParent(boxParent) {}
 
 void WarningQueue::showWarning(const QString &message)
@@ -14,9 +25,20 @@ void WarningQueue::showWarning(const QString &message)
     const QString text = message.trimmed();
     if (text.isEmpty())
         return;
+    // One failure reported twice (say by the two corpora of a keyword run)
+    // is one box.
+    if (m_queue.contains(text) || (m_box && m_box->text() == text))
+        return;
     m_queue << text;
     if (!m_scheduled && !m_box)
         scheduleDisplay();
+}
+
+void WarningQueue::showRunWarning(const QString &message)
+{
+    if (!message.trimmed().isEmpty())
+        m_runWarned = true;
+    showWarning(message);
 }
 
 void WarningQueue::scheduleDisplay()

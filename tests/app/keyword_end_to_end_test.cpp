@@ -3,8 +3,10 @@
 // chosen in "Sort by" (the search runs again), pages, the results saved as
 // text and the data tables of the target as a ZIP, a double-click that lands
 // in KWIC searching the entry; then the Collocate source, whose rows lead to
-// the collocate's own occurrences in KWIC.
+// the collocate's own occurrences in KWIC; malformed patterns, each answered
+// by one box in words.
 #include "../corpus/zip_entries.h"
+#include "../manager/ui/user_answers.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
 
@@ -20,6 +22,7 @@
 #include "tools/kwic/ui/kwic_controller.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/table_widget_copy_contents.h"
+#include "widgets/warning_queue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -166,5 +169,67 @@ TEST(KeywordEndToEnd, ComparesSortsPagesSavesAndJumpsToKwic)
     EXPECT_EQ(kwic->results->hit_count, 5);
     saveTestShot(*window, "keywords_collocate_in_kwic");
 
+    delete window;
+}
+
+// A malformed pattern in a list tab: one box that names the problem in
+// words and no "No hits found!" after it. The Cluster source searches both
+// corpora, which report the same invalid pattern: still one box. The Word
+// source with Regex off names the typed value, not the pattern made from it.
+TEST(KeywordEndToEnd, AMalformedPatternShowsOneBoxInWords)
+{
+    const TabSettingsReset settings(keyword_settings::module());
+    QTemporaryDir dir;
+    word_test::TextCorpus tarSpec;
+    tarSpec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
+    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarSpec);
+    word_test::TextCorpus refSpec;
+    refSpec.texts = {{"walk.txt", "a walk is a walk .\n"}};
+    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+
+    MainWindow *window = openMainWindow(dir, tar, ref);
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Keywordlist>(*window, "Keyword");
+    ASSERT_NE(tab, nullptr);
+    keyword::Controller *bar = tab->keywordController();
+    keyword_settings::Preferences().set("comboBoxProbStatThreshold", "All values");
+
+    const struct
+    {
+        const char *source;
+        const char *term;
+        bool regex;
+        QStringList boxes;
+    } cases[] = {
+        {"Cluster",
+         "lov(e",
+         true,
+         {"Warning: Invalid regex pattern. Please check your query.\n\nUnbalanced parenthesis "
+          "at position 5 of the pattern \"lov(e\"."}},
+        {"Word",
+         "wa[l,r",
+         false,
+         {"Warning: Invalid regex pattern. Please check your query.\n\nThe bracket choice [...] "
+          "in \"wa[l,r\" is not closed."}},
+        {"Word", "zebra", false, {"Warning: No hits found!"}},
+    };
+    for (const auto &c : cases) {
+        UserAnswers answers;
+        bar->comboBoxSource->setCurrentText(c.source);
+        bar->checkBoxRegex->setChecked(c.regex);
+        bar->comboBoxSearchTerm->setEditText(c.term);
+        bar->pushButtonStart->click();
+        ASSERT_TRUE(waitForIdle(*tab)) << "the search did not end: " << c.term;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !answers.seen.isEmpty() && !QApplication::activeModalWidget() &&
+                       tab->warningQueue()->pending().isEmpty() &&
+                       !tab->warningQueue()->currentBox();
+            },
+            20000))
+            << "no box for " << c.term;
+        EXPECT_EQ(answers.seen, c.boxes)
+            << c.source << " " << c.term << ": " << answers.seen.join(" | ").toStdString();
+    }
     delete window;
 }

@@ -1,7 +1,9 @@
 // The KWIC tab as a user meets it in the real main window: a target corpus,
 // a term typed and Enter, the status line and time label, the total, a first
 // page with coloured sort columns and KPF values, the next page, a rerun on a
-// preset change, a term list from Advanced Search, and Ctrl+C on two cells.
+// preset change, a term list from Advanced Search, and Ctrl+C on two cells;
+// malformed patterns, each answered by one box in words.
+#include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "test_base_names.h"
 
@@ -15,6 +17,7 @@
 #include "tools/kwic/ui/kwic_viewer.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/term_list.h"
+#include "widgets/warning_queue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,5 +116,68 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
 
     bar->checkBoxAdvSearch->setChecked(false);
     dialog_adv_search_settings::Controllers().resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+}
+
+// A failed search shows one box that names the problem in words, with no
+// "No hits found!" after it; a search that merely finds nothing still says
+// so. Regex on, an unbalanced parenthesis; Regex off, a bracket choice left
+// open, told by the typed value and not by the pattern made from it.
+TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
+{
+    Global::resetToDefaults();
+    kwic_settings::module().resetToDefaults();
+    dialog_adv_search_settings::Controllers().resetToDefaults();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("resources");
+    kwic_ui_test::CorpusSpec spec;
+    spec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
+
+    MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(window.showPostViewActions());
+    window.update_corpus_roles("tar", corpus, QString());
+    auto *kwic = qobject_cast<Kwic *>(window.tools.value("KWIC"));
+    ASSERT_NE(kwic, nullptr);
+    window.tabWidgetTools->setCurrentWidget(kwic);
+    kwic::Controller *bar = kwic->kwicController();
+
+    const struct
+    {
+        const char *term;
+        bool regex;
+        QStringList boxes;
+    } cases[] = {
+        {"lov(e",
+         true,
+         {"Warning: Invalid regex pattern. Please check your query.\n\nUnbalanced parenthesis "
+          "at position 5 of the pattern \"lov(e\"."}},
+        {"wa[l,r",
+         false,
+         {"Warning: Invalid regex pattern. Please check your query.\n\nThe bracket choice [...] "
+          "in \"wa[l,r\" is not closed."}},
+        {"zebra", false, {"Warning: No hits found!"}},
+    };
+    for (const auto &c : cases) {
+        UserAnswers answers;
+        bar->checkBoxRegex->setChecked(c.regex);
+        bar->comboBoxSearchTerm->setEditText(QString());
+        QTest::keyClicks(bar->comboBoxSearchTerm, c.term);
+        QTest::keyClick(bar->comboBoxSearchTerm, Qt::Key_Return);
+        ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic)) << "the search did not end: " << c.term;
+        // Every box of the search has been shown and answered.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !answers.seen.isEmpty() && !QApplication::activeModalWidget() &&
+                       kwic->warningQueue()->pending().isEmpty() &&
+                       !kwic->warningQueue()->currentBox();
+            },
+            20000))
+            << "no box for " << c.term;
+        EXPECT_EQ(answers.seen, c.boxes) << c.term;
+    }
+    bar->checkBoxRegex->setChecked(false);
     kwic_settings::module().resetToDefaults();
 }

@@ -1,6 +1,7 @@
 #include "search/regexp_function.h"
 
 #include "corpus/sqlite_db.h"
+#include "search/query_compiler_ast.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,45 @@ TEST(Regexp, InvalidPatternIsWarnedOncePerRun)
     ASSERT_TRUE(registerRegexpFunction(f.db, options).ok());
     EXPECT_EQ(f.value("SELECT regexp('[', 'x')").toInt(), 0);
     EXPECT_EQ(f.warnings.size(), 2);
+}
+
+// The warning names the problem in words with its position (in characters)
+// and the pattern; a pattern the compiler made from a wildcard value is
+// explained by that value instead.
+TEST(Regexp, InvalidPatternsAreNamedInWords)
+{
+    const QString head = QString(kInvalidRegexWarning) + "\n\n";
+    const QueryCompilerAST wildcards(MatchOptions{true, false, false});
+    const struct
+    {
+        QString pattern;
+        QString detail;
+    } cases[] = {
+        {"lov(e", "Unbalanced parenthesis at position 5 of the pattern \"lov(e\"."},
+        {"lov)e", "Unbalanced parenthesis at position 4 of the pattern \"lov)e\"."},
+        {"a{3,1}",
+         "A repeat count {min,max} whose max is below its min at position 6 of the pattern "
+         "\"a{3,1}\"."},
+        {"\\p{Nope}",
+         "An unknown or malformed property such as \\p{L} at position 8 of the pattern "
+         "\"\\p{Nope}\"."},
+        {QString::fromUtf8("\xF0\x9D\x92\x9C("),
+         QString::fromUtf8("Unbalanced parenthesis at position 2 of the pattern "
+                           "\"\xF0\x9D\x92\x9C(\".")},
+        {"[z", "An unclosed bracket [...] at position 2 of the pattern \"[z\"."},
+        {wildcards.get_type_sql("LEX0", "wa[l,r").bind_values.value(0),
+         "The bracket choice [...] in \"wa[l,r\" is not closed."},
+        {wildcards.get_type_sql("LEX0", "[a,b]x[c,d]").bind_values.value(0),
+         "The value \"[a,b]x[c,d]\" holds more than one bracket choice [...]; a value can hold "
+         "one."},
+    };
+    for (const auto &c : cases) {
+        Fixture f(false);
+        EXPECT_EQ(f.value("SELECT count(*) FROM lexicon WHERE type REGEXP ?", {c.pattern}).toInt(),
+                  0);
+        ASSERT_EQ(f.warnings.size(), 1) << c.pattern.toStdString();
+        EXPECT_EQ(f.warnings[0], head + c.detail) << f.warnings[0].toStdString();
+    }
 }
 
 TEST(Regexp, CatastrophicPatternGivesUpWithZero)

@@ -231,7 +231,7 @@ void File::findHits()
     });
     connect(w, &SearchWorker::signalWarning, this, [this, current](const QString &text) {
         if (current())
-            showWarning(text);
+            showRunWarning(text);
     });
     connect(w, &SearcherFile::signalResult, this, [this, current](const FileSearchResult &result) {
         if (current())
@@ -242,6 +242,11 @@ void File::findHits()
     m_runner->start(std::move(worker));
     objThread = m_runner->thread();
     obj = m_runner->worker();
+}
+
+bool File::runEndPending() const
+{
+    return m_runner->endPending();
 }
 
 void File::threadFinished()

@@ -59,6 +59,7 @@ public:
 
     // A search of the current document for the search bar's term.
     void findHits() override;
+    bool runEndPending() const override;
     // The jump: document DOCID with exactly HITS marked and hit POSITION
     // current (-1: hit 1 when there are hits).
     void showFile(qint64 docId, const QVector<QVector<qint64>> &hits = {},

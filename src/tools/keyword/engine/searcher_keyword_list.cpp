@@ -294,6 +294,9 @@ SearchWorker::InnerRun SearcherKeywordList::followSource(SearchWorker &source)
     connect(&source, &SearchWorker::signalWarning, this, [this](const QString &warning) {
         if (isSourceFailure(warning))
             m_sourceFailed = true;
+        if (m_passedWarnings.contains(warning))
+            return;
+        m_passedWarnings.insert(warning);
         emit signalWarning(warning);
     });
     return InnerRun(*this, source);
@@ -621,6 +624,7 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
                 .arg(m_keyword.list_type, m_keyword.source));
     // A failed source run has reported its own warning.
     m_sourceFailed = false;
+    m_passedWarnings.clear();
     m_tarJumpIds.clear();
     std::optional<KeywordSourceList> tar = build_source_results(kTarget);
     if (!tar || m_sourceFailed || stopRequested())

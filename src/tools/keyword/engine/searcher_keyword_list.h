@@ -1,8 +1,9 @@
 // SearcherKeywordList: the search worker of the Keyword tab. One run builds
 // the source list of the target and of the reference corpus with the source
 // tool's own worker, called synchronously on this worker's thread (only its
-// warnings are passed on), hands both to CreateKeywordList, and reads the
-// written `keywordlist` back in the order of the sort key with SQL ranks.
+// warnings are passed on, each distinct one once), hands both to
+// CreateKeywordList, and reads the written `keywordlist` back in the order of
+// the sort key with SQL ranks.
 // Sources: "Word" (the target listed by the search term, the reference
 // whole; a corpus imported from word lists contributes its stored list),
 // "Cluster", "N-Gram" and "Collocate" (both corpora searched with the same
@@ -20,6 +21,7 @@
 
 #include <QHash>
 #include <QMetaType>
+#include <QSet>
 #include <QVariantMap>
 #include <QVector>
 
@@ -157,7 +159,8 @@ private:
     std::optional<KeywordSourceList> clusterSource(const QString &role);
     std::optional<KeywordSourceList> ngramSource(const QString &role);
     std::optional<KeywordSourceList> collocateSource(const QString &role);
-    // Passes a source worker's warnings on and notes the failures among them;
+    // Passes a source worker's warnings on (a repeat of one already passed on
+    // in this run is dropped) and notes the failures among them;
     // while the returned guard lives, a stop of this run reaches the source.
     [[nodiscard]] InnerRun followSource(SearchWorker &source);
     NgramParams ngramParams(const QString &role) const;
@@ -169,6 +172,9 @@ private:
     SQLParams m_sql;
     SQLParams m_refSql;
     bool m_sourceFailed = false;
+    // The source warnings passed on in this run: the two corpora's runs of
+    // one search report one fault (an invalid pattern) once.
+    QSet<QString> m_passedWarnings;
     QHash<QString, QString> m_tarJumpIds; // Collocate source: target collocate -> ids
 };
 

@@ -234,7 +234,7 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
     }
     connect(w, &SearcherKwic::signalWarning, this, [this, run](const QString &text) {
         if (isCurrentRun(run))
-            showWarning(text);
+            showRunWarning(text);
     });
     connect(w, &SearcherKwic::signalResult, this, [this, run](const KwicSearchResult &result) {
         if (isCurrentRun(run))

@@ -6,6 +6,7 @@
 #include "tools/kwic/ui/kwic_delegates.h"
 #include "tools/kwic/ui/kwic_table_widget.h"
 #include "widgets/pagination_controller.h"
+#include "widgets/warning_queue.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -184,7 +185,8 @@ void Viewer::show_results(const QVector<DisplayRow> &newRows, bool has_kpf, bool
     total_hits = totalHits ? *totalHits : newRows.size();
     m_hasResult = true;
     if (rows.isEmpty()) {
-        showWarning(QStringLiteral("No hits found!"));
+        if (!searchRunHasWarned(this))
+            showWarning(QString::fromLatin1(kNoHitsFound));
         return;
     }
     if (server_paged) {

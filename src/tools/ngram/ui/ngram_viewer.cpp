@@ -6,6 +6,7 @@
 #include "tools/ngram/ui/open_slot_viewer_dialog.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/table_widget_copy_contents.h"
+#include "widgets/warning_queue.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -83,7 +84,8 @@ void Viewer::show_results(const NgramResult &result, int precision, int scaler)
     if (result.rows.isEmpty()) {
         // No page of an earlier result may come back after this.
         clear_view();
-        showWarning(QStringLiteral("No hits found!"));
+        if (!searchRunHasWarned(this))
+            showWarning(QString::fromLatin1(kNoHitsFound));
         return;
     }
     m_result = result;

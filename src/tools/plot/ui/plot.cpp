@@ -13,6 +13,7 @@
 #include "tools/plot/ui/plot_viewer.h"
 #include "tools/plot/ui/plot_viewer_classic.h"
 #include "widgets/table_widget_copy_contents.h"
+#include "widgets/warning_queue.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -228,7 +229,8 @@ void Plot::findHits()
 void Plot::show_results(const PlotSearchResult &result)
 {
     if (result.files_with_hits == 0) {
-        showWarning(QStringLiteral("No hits found!"));
+        if (!searchRunHasWarned(this))
+            showWarning(QString::fromLatin1(kNoHitsFound));
         return;
     }
     setViewStyle();

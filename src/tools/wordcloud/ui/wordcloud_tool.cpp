@@ -65,16 +65,18 @@ QString firstOffered(const QComboBox *list, const QStringList &candidates)
 }
 
 // Moves WORKER into THREAD, whose start runs ENTRY; when the thread ends,
-// both are deleted later and ONEND runs on CONTEXT's thread. The thread has
-// no parent: it is waited for, never destroyed while it runs.
+// ONEND runs on CONTEXT's thread and both are deleted later. The thread has
+// no parent: it is waited for, never destroyed while it runs. ONEND is
+// connected first, so it runs before the deletion can clear a QPointer that
+// names the thread.
 template <class Worker, class Entry, class OnEnd>
 void startInThread(Worker *worker, Entry entry, QThread *thread, QObject *context, OnEnd onEnd)
 {
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, entry);
+    QObject::connect(thread, &QThread::finished, context, onEnd);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, context, onEnd);
     thread->start();
 }
 
@@ -285,7 +287,9 @@ void Wordcloud::showWarning(const QString &message)
 
 void Wordcloud::generate_wordcloud()
 {
-    if (isSearchRunning()) {
+    // A cloud counts until its end has been handled here, also while its
+    // thread is already finishing.
+    if (objThread) {
         showWarning(QStringLiteral("Wait for the previous action to finish."));
         return;
     }
@@ -337,8 +341,11 @@ void Wordcloud::generate_wordcloud()
     connect(generator, &WordCloudGenerator::signalFinished, thread, &QThread::quit);
     objThread = thread;
     obj = generator;
-    startInThread(generator, &WordCloudGenerator::start, thread, this, [this, thread] {
-        if (objThread == thread)
+    // The run's number, not the thread's pointer, names it: a thread already
+    // deleted would no longer compare equal to objThread.
+    const quint64 run = ++m_cloudRun;
+    startInThread(generator, &WordCloudGenerator::start, thread, this, [this, run] {
+        if (run == m_cloudRun)
             threadFinished();
     });
 }

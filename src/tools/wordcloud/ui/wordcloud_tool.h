@@ -95,6 +95,7 @@ private:
     WebGripSplitter *m_splitter = nullptr;
     WarningQueue *m_warnings = nullptr;
     QStringList m_aiWarnings;
+    quint64 m_cloudRun = 0; // number of the latest cloud run
 };
 
 } // namespace lexmera

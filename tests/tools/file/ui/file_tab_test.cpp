@@ -6,6 +6,7 @@
 #include "../file_test_corpora.h"
 
 #include "../../../manager/ui/user_answers.h"
+#include "../../../test_watchdog.h"
 #include "base/global.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/file/engine/file_settings.h"
@@ -28,6 +29,9 @@ using namespace lexmera;
 namespace {
 
 const QString kCurrentStyle = "background-color:";
+// The longest wait for a search, a box or a window: a hang fails here.
+constexpr int kWait = 20000;
+const char *const kNotIdle = "the search did not end within 20 s";
 
 // Tagged document "a.txt": 0 red, 1 fox, 2 ran, 3 ",", 4 red, 5 blank,
 // 6 fox, 7 big, 8 red; each item followed by one space.
@@ -37,6 +41,9 @@ const QByteArray kTaggedA = "red_JJ_red fox_NN_fox ran_VB_run ,_PU_, red_JJ_red 
 class FileTabTest : public ::testing::Test
 {
 protected:
+    // First, so that it also watches the members' teardown.
+    lexmera::testing::TestWatchdog watchdog{std::chrono::seconds(90)};
+
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
@@ -72,7 +79,7 @@ protected:
     static bool waitForIdle(File &tab)
     {
         return QTest::qWaitFor(
-            [&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); }, 20000);
+            [&] { return !tab.isSearchRunning() && tab.startButton()->isEnabled(); }, kWait);
     }
     static QString html(File &tab) { return tab.fileViewer()->textEdit->toHtml(); }
     static QSpinBox *hitBox(File &tab) { return tab.fileController()->spinBoxFileHitLocation; }
@@ -105,7 +112,7 @@ TEST_F(FileTabTest, SearchShowsTheDocumentWithHitOneCurrent)
     QSignalSpy times(tab.get(), &ToolWidget::signalTime);
     tab->findHits();
     EXPECT_FALSE(tab->startButton()->isEnabled());
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     file_view::Viewer *v = tab->fileViewer();
     EXPECT_EQ(v->labelFileHits->text(), "3");
     EXPECT_EQ(v->labelFileTypes->text(), "5");
@@ -123,7 +130,7 @@ TEST_F(FileTabTest, SearchShowsTheDocumentWithHitOneCurrent)
     // An empty term is no refusal: the document without hits.
     tab->fileController()->comboBoxSearchTerm->setEditText("");
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     EXPECT_EQ(v->labelFileHits->text(), "0");
     EXPECT_FALSE(hitBox(*tab)->isEnabled());
     EXPECT_FALSE(html(*tab).contains("href"));
@@ -135,11 +142,14 @@ TEST_F(FileTabTest, RefusalsInTheirOrderLeaveTheView)
     auto tab = tabOn(s_tagged, "red");
     selectDoc(s_tagged, "a.txt");
     tab->findHits();
-    // A second start while the first runs.
+    // A second start while the first runs: also when its thread has already
+    // ended but the tab has not yet handled that end.
+    ASSERT_TRUE(tab->objThread->wait(kWait)) << kNotIdle;
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return answers.count("Wait for the previous action to finish.") == 1; }, 5000));
+        [&] { return answers.count("Wait for the previous action to finish.") == 1; }, kWait))
+        << "no refusal of the second start";
     const QString shown = tab->fileViewer()->textEdit->toPlainText();
 
     // No document is selected in each case: the earlier refusals win.
@@ -157,8 +167,8 @@ TEST_F(FileTabTest, RefusalsInTheirOrderLeaveTheView)
         tab->set_format_and_list_types();
         Global::General().set("activeCorpusFileID", QVariant());
         tab->findHits();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count(c.message) == 1; }, 5000))
-            << c.message.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count(c.message) == 1; }, kWait))
+            << "no box \"" << c.message.toStdString() << "\"";
         EXPECT_EQ(tab->fileViewer()->textEdit->toPlainText(), shown);
         EXPECT_TRUE(tab->startButton()->isEnabled());
     }
@@ -170,7 +180,8 @@ TEST_F(FileTabTest, RefusalsInTheirOrderLeaveTheView)
             return answers.count(
                        "Word list corpora do not contain source files to show in File View.") == 2;
         },
-        5000));
+        kWait))
+        << "no refusal of the jump";
     EXPECT_EQ(tab->fileViewer()->textEdit->toPlainText(), shown);
 }
 
@@ -179,9 +190,9 @@ TEST_F(FileTabTest, HitBoxAndKeysAtTheEnds)
     auto tab = tabOn(s_tagged, "red");
     selectDoc(s_tagged, "a.txt");
     tab->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get(), kWait)) << "the tab did not become active";
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     QWidget *focus = tab->fileViewer()->textEdit;
 
     QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
@@ -204,7 +215,7 @@ TEST_F(FileTabTest, HitBoxAndKeysAtTheEnds)
     // shown again unchanged.
     tab->fileController()->comboBoxSearchTerm->setEditText("wolf");
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     const QStringList before = tab->results->file_contents;
     EXPECT_FALSE(hitBox(*tab)->isEnabled());
     tab->search_forward();
@@ -239,7 +250,7 @@ TEST_F(FileTabTest, JumpsShowTheSendersHits)
     // ... also through the mouse on the mark.
     tab->resize(600, 400);
     tab->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get(), kWait)) << "the tab was not shown";
     QTextEdit *edit = tab->fileViewer()->textEdit;
     QTextCursor cursor(edit->document());
     cursor.setPosition(1); // inside "red", row 0
@@ -259,7 +270,8 @@ TEST_F(FileTabTest, JumpsShowTheSendersHits)
     const QString shown = tab->fileViewer()->textEdit->toPlainText();
     tab->showFile(99, {{1}}, 0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return answers.count("The database file cannot be read") == 1; }, 5000));
+        [&] { return answers.count("The database file cannot be read") == 1; }, kWait))
+        << "no box for the unreadable document";
     EXPECT_EQ(tab->fileViewer()->textEdit->toPlainText(), shown);
 }
 
@@ -271,7 +283,7 @@ TEST_F(FileTabTest, DisplayTypeShowsAtTheNextStepAndInTheSavedText)
               (QStringList{"type", "type+pos", "type+headword", "type+pos+headword", "pos",
                            "headword", "headword+pos"}));
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
 
     // The settings page stores its choice in display form.
     file_settings::module().find("Preferences")->set("comboBoxListType", "Type+POS");
@@ -338,7 +350,7 @@ TEST_F(FileTabTest, FullRegexAvailabilityAndInterlock)
     bar->comboBoxSearchTerm->setEditText("red\\s+fox");
     selectDoc(s_tagged, "a.txt");
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     EXPECT_EQ(tab->fileViewer()->labelFileHits->text(), "2");
     EXPECT_EQ(tab->results->hit_ids, (QVector<FileHit>{{0, 1}, {4, 5, 6}}));
 }
@@ -348,7 +360,7 @@ TEST_F(FileTabTest, ClearAndTargetChangeDropTheDocument)
     auto tab = tabOn(s_tagged, "red");
     selectDoc(s_tagged, "a.txt");
     tab->findHits();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     tab->clear_tool();
     EXPECT_FALSE(tab->results);
     EXPECT_TRUE(tab->fileViewer()->textEdit->toPlainText().isEmpty());
@@ -363,7 +375,7 @@ TEST_F(FileTabTest, ClearAndTargetChangeDropTheDocument)
     tab->findHits();
     tab->setCorpusPath(s_plain);
     tab->clear_tool();
-    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(waitForIdle(*tab)) << kNotIdle;
     QTest::qWait(50);
     EXPECT_FALSE(tab->results);
     EXPECT_TRUE(tab->fileViewer()->textEdit->toPlainText().isEmpty());

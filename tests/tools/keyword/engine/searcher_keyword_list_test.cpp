@@ -420,7 +420,8 @@ TEST_F(KeywordRunTest, CollocateSpansRightToLeft)
 // A collocate list builder that refuses its record leaves the previous
 // collocates in place, which its worker would still return: the keyword run
 // counts the source as failed, computes nothing and keeps its last list. An
-// invalid regular expression alone does not fail a source.
+// invalid regular expression alone does not fail a source, and is reported
+// once though both corpora meet it.
 TEST_F(KeywordRunTest, BuilderFailureFailsTheSource)
 {
     KeywordListParams k = keyword();
@@ -451,6 +452,14 @@ TEST_F(KeywordRunTest, BuilderFailureFailsTheSource)
     EXPECT_TRUE(invalid.result);
     ASSERT_EQ(invalid.warnings.size(), 1);
     EXPECT_TRUE(invalid.warnings.first().startsWith("Invalid regex pattern."));
+
+    // Both corpora's runs meet the same invalid pattern: one warning.
+    KeywordListParams cluster = keyword();
+    cluster.source = "Cluster";
+    const KeywordRun twice = run(cluster, regex);
+    EXPECT_TRUE(twice.result);
+    ASSERT_EQ(twice.warnings.size(), 1) << twice.warnings.join('\n').toStdString();
+    EXPECT_TRUE(twice.warnings.first().startsWith("Invalid regex pattern."));
 }
 
 TEST(KeywordJumpPayloads, ByCollocateText)

@@ -6,6 +6,7 @@
 #include "tools/wordcloud/ui/wordcloud_tool.h"
 
 #include "ai/chat_ai_engine.h"
+#include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/ui/appearance_pages.h"
 #include "tools/wordcloud/ui/widget_mask_options.h"
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
@@ -17,9 +18,12 @@
 #include "widgets/warning_queue.h"
 #include "wordcloud_ui_support.h"
 
+#include "../../../test_watchdog.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,12 +39,17 @@ namespace {
 
 const QStringList kCollocateHeaders = {"Collocate", "Rank",  "Freq(Scaled)", "FreqLR", "FreqL",
                                        "FreqR",     "Range", "Likelihood",   "Effect"};
+// The longest wait for a cloud, a box or the AI fill: a hang fails here.
+constexpr int kWait = 20000;
 const QStringList kWordHeaders = {"Type", "POS",   "Headword", "Rank",
                                   "Freq", "Range", "NormFreq", "NormRange"};
 
 class WordcloudTabTest : public WordcloudUiTest
 {
 protected:
+    // First, so that it also watches the tab's end in the members' teardown.
+    TestWatchdog watchdog{std::chrono::seconds(90)};
+
     void SetUp() override
     {
         WordcloudUiTest::SetUp();
@@ -64,6 +73,21 @@ protected:
     {
         if (QMessageBox *box = tab->warningQueue()->currentBox())
             box->close();
+        // A cloud still being laid out is asked to stop; one that does not
+        // end in time fails the test and is left alone rather than waited
+        // for without end by the tab's destructor.
+        if (tab->objThread) {
+            if (auto *generator = qobject_cast<WordCloudGenerator *>(tab->obj.data()))
+                generator->requestStop();
+            // The thread's quit is a queued call: events are handled while
+            // waiting.
+            if (!QTest::qWaitFor([&] { return !tab->objThread; }, kWait)) {
+                ADD_FAILURE() << "the cloud's thread did not stop within " << kWait << " ms";
+                tab->setParent(nullptr);
+                registry.insert("Wordcloud", nullptr);
+                tab = nullptr; // leaked on purpose: its thread still runs
+            }
+        }
         window.reset();
         QCoreApplication::processEvents();
         WordcloudUiTest::TearDown();
@@ -83,7 +107,8 @@ protected:
     QString nextWarning()
     {
         QString text;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(tab->warningQueue()->currentBox(), 20000); }();
+        if (!QTest::qWaitFor([&] { return tab->warningQueue()->currentBox() != nullptr; }, kWait))
+            ADD_FAILURE() << "no warning box within " << kWait << " ms";
         if (QMessageBox *box = tab->warningQueue()->currentBox()) {
             text = box->text();
             box->close();
@@ -97,13 +122,17 @@ protected:
         tab->bar()->pushButtonStart->click();
         ASSERT_FALSE(tab->bar()->pushButtonStart->isEnabled());
         ASSERT_TRUE(tab->objThread);
-        QTRY_VERIFY_WITH_TIMEOUT(tab->bar()->pushButtonStart->isEnabled(), 60000);
+        ASSERT_TRUE(startComesBack()) << "the cloud did not end within " << kWait << " ms";
         EXPECT_FALSE(tab->objThread);
     }
     void useScratchpad(const QString &text)
     {
         tab->view_controller->scratchpad->textEditScratchPad->setPlainText(text);
         tab->bar()->comboBoxSource->setCurrentText("Scratchpad");
+    }
+    bool startComesBack()
+    {
+        return QTest::qWaitFor([&] { return tab->bar()->pushButtonStart->isEnabled(); }, kWait);
     }
     // A small, fast cloud.
     void smallClouds()
@@ -254,7 +283,54 @@ TEST_F(WordcloudTabTest, SecondStartWhileACloudIsMadeIsRefused)
     EXPECT_FALSE(tab->bar()->pushButtonStart->isEnabled());
     tab->generate_wordcloud();
     EXPECT_EQ(nextWarning(), "Wait for the previous action to finish.");
-    QTRY_VERIFY_WITH_TIMEOUT(tab->bar()->pushButtonStart->isEnabled(), 120000);
+    EXPECT_TRUE(startComesBack()) << "the cloud did not end within " << kWait << " ms";
+}
+
+// Lets the cloud's thread end without handling anything else on this thread:
+// only the thread object's own queued calls (its quit, then its deletion)
+// are delivered. False when it does not end in time.
+bool endThreadOnly(QThread *thread)
+{
+    QDeadlineTimer deadline(kWait);
+    while (!thread->isFinished()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::sendPostedEvents(thread, QEvent::MetaCall);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The end of a cloud is handled even when the thread object is deleted
+// before that (the interface thread may run between the two queued calls
+// of the thread's end); until the end is handled a second start is refused.
+TEST_F(WordcloudTabTest, StartComesBackWhenTheEndedThreadIsDeletedFirst)
+{
+    smallClouds();
+    useScratchpad("alpha beta beta gamma gamma gamma");
+    tab->bar()->pushButtonStart->click();
+    QPointer<QThread> thread = tab->objThread;
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(endThreadOnly(thread))
+        << "the cloud's thread did not end within " << kWait << " ms";
+    QThread *ended = thread;
+    QCoreApplication::sendPostedEvents(ended, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(ended, QEvent::DeferredDelete);
+    ASSERT_TRUE(thread.isNull());
+    EXPECT_TRUE(startComesBack()) << "Start stayed disabled";
+    EXPECT_FALSE(tab->objThread);
+    EXPECT_FALSE(tab->wordcloud.isNull());
+
+    // A cloud whose thread has ended but whose end is not handled yet.
+    tab->bar()->pushButtonStart->click();
+    thread = tab->objThread;
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(endThreadOnly(thread))
+        << "the cloud's thread did not end within " << kWait << " ms";
+    tab->generate_wordcloud();
+    EXPECT_EQ(nextWarning(), "Wait for the previous action to finish.");
+    EXPECT_TRUE(startComesBack()) << "Start stayed disabled";
+    EXPECT_FALSE(tab->objThread);
 }
 
 TEST_F(WordcloudTabTest, ClosingTheProgramStopsARunningLayoutAndWaits)
@@ -295,7 +371,8 @@ TEST_F(WordcloudTabTest, ClosingTheProgramAbortsARunningAiFillAndWaits)
                     return true;
             return false;
         },
-        20000));
+        kWait))
+        << "the chat request did not reach the service within " << kWait << " ms";
     registry.insert("Wordcloud", nullptr);
     delete tab; // as the main window's end deletes it
     tab = new Wordcloud(window.get(), QString(), *paths);
@@ -342,7 +419,8 @@ TEST_F(WordcloudTabTest, AiFillWritesTheScratchPadFromTheService)
     tab->populate_scratchpad_with_ai();
     EXPECT_EQ(nextWarning(), "Wait for the previous AI action to finish.");
 
-    QTRY_VERIFY_WITH_TIMEOUT(!tab->aiThread, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->aiThread; }, kWait))
+        << "the AI fill did not end within " << kWait << " ms";
     EXPECT_EQ(pad->textEditScratchPad->toPlainText(), "cats and dogs");
     EXPECT_EQ(wordcloudControllers().toString("textEditScratchPad"), "cats and dogs");
     EXPECT_TRUE(tab->bar()->pushButtonStart->isEnabled());
@@ -357,7 +435,8 @@ TEST_F(WordcloudTabTest, AiFillWritesTheScratchPadFromTheService)
     server.reply("POST", "/v1/chat/completions", 500, R"({"error":{"message":"down"}})");
     QTest::keyClick(pad->lineEditAIPrompt, Qt::Key_Return);
     EXPECT_FALSE(nextWarning().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!tab->aiThread, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->aiThread; }, kWait))
+        << "the failed AI fill did not end within " << kWait << " ms";
     EXPECT_EQ(pad->textEditScratchPad->toPlainText(), "cats and dogs");
     server.stop();
 }
