@@ -317,8 +317,8 @@ Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recove
                                         "file, so the text after its start could not be read)")
                              .arg(errors.firstUnclosed()));
     if (problems && !ctxt->wellFormed && errors.count() > 0) {
-        *problems = QStringLiteral("Warning: the XML has errors that were read past, so its text "
-                                   "may lack what they cover: %1")
+        *problems = QStringLiteral("Warning: the file was added, but its XML has errors that were "
+                                   "read past, so its text may lack what they cover: %1")
                         .arg(errors.first());
         if (errors.count() > 1)
             *problems += QStringLiteral(" (%1 errors in all)").arg(errors.count());
@@ -364,8 +364,8 @@ Result<QString> xmlTextContent(const xmlDoc *doc, QString *problems)
     if (problems) {
         problems->clear();
         if (unresolved.count > 0) {
-            *problems = QStringLiteral("Warning: the XML refers to entities whose text could "
-                                       "not be read: %1")
+            *problems = QStringLiteral("Warning: the file was added, but its XML refers to "
+                                       "entities whose text could not be read: %1")
                             .arg(unresolved.first);
             if (unresolved.count > 1)
                 *problems += QStringLiteral(" (%1 references in all)").arg(unresolved.count);

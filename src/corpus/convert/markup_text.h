@@ -38,10 +38,11 @@ Error parseFailure(xmlParserCtxtPtr ctxt, const char *what);
 // otherwise libxml2 detects the encoding from the mark or declaration.
 // Attributes past the filter's bounds (markup_attribute_filter.h) are not read.
 // RECOVER keeps going past malformed markup; when the parser nonetheless gives
-// up before the end of the input, the parse fails with "Exception: XML parse
-// error: " naming the first error and the line where reading stopped. When it
-// read past errors to the end, PROBLEMS (if given) gets a "Warning: ..." text
-// naming the first of them; otherwise it is emptied. Fails with "Exception: "
+// up before the end of the input, or a comment, processing instruction or
+// CDATA section runs to it, the parse fails with "Exception: XML parse error: "
+// naming the error and where reading stopped. When it read past errors to the
+// end, PROBLEMS (if given) gets a "Warning: ..." text naming the first of
+// them; otherwise it is emptied. Fails with "Exception: "
 // and libxml2's message when no document results or it has no root element
 // (an empty input included).
 Result<XmlDocPtr> parseXml(const QByteArray &bytes, bool textIsUtf8, bool recover,
