@@ -81,22 +81,34 @@ unsigned char lower(unsigned char c)
 constexpr int kHtmlNameLength = 100;
 
 // Whether MATCHED, with HTML's case-blind keywords when FOLD, is a prefix of
-// KEYWORD, and whether it is all of it.
-bool keywordPrefix(const QByteArray &matched, const char *keyword, bool fold, bool *whole)
+// KEYWORD (at most 8 characters), and whether it is all of it.
+bool keywordPrefix(const MarkupAttributeFilter::Name &matched, const char *keyword, bool fold,
+                   bool *whole)
 {
     const int n = int(strlen(keyword));
-    if (matched.size() > n)
+    if (matched.length > n)
         return false;
-    for (int i = 0; i < matched.size(); ++i) {
-        const unsigned char c = uchar(matched[i]);
+    for (int i = 0; i < matched.length; ++i) {
+        const unsigned char c = uchar(matched.head[i]);
         if ((fold ? lower(c) : c) != uchar(fold ? lower(uchar(keyword[i])) : uchar(keyword[i])))
             return false;
     }
-    *whole = matched.size() == n;
+    *whole = matched.length == n;
     return true;
 }
 
 } // namespace
+
+bool MarkupAttributeFilter::Name::startsWith(const char *s) const
+{
+    const int n = int(strlen(s));
+    return n <= int(sizeof head) && length >= n && memcmp(head, s, size_t(n)) == 0;
+}
+
+bool MarkupAttributeFilter::Name::is(const char *s) const
+{
+    return length == int(strlen(s)) && startsWith(s);
+}
 
 MarkupAttributeFilter::MarkupAttributeFilter(Dialect dialect, Start start, int keptAttributes)
     : m_dialect(dialect), m_keptAttributes(keptAttributes),
@@ -128,7 +140,7 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::attributeByte() const
 MarkupAttributeFilter::Action MarkupAttributeFilter::endStartTag(bool selfClosed)
 {
     m_state = State::Content;
-    if (!selfClosed && !m_rawTag.isEmpty()) {
+    if (!selfClosed && m_rawTag) {
         m_rawName = m_rawTag;
         m_state = State::RawStart;
     }
@@ -141,7 +153,7 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::endStartTag(bool selfClosed
 MarkupAttributeFilter::Action MarkupAttributeFilter::decideAttribute(bool named)
 {
     const bool declaration =
-        named && m_dialect == Dialect::Xml && (m_name == "xmlns" || m_name.startsWith("xmlns:"));
+        named && m_dialect == Dialect::Xml && (m_name.is("xmlns") || m_name.startsWith("xmlns:"));
     m_keepAttribute = m_attributes < m_keptAttributes &&
                       (!declaration || m_namespaces < kKeptNamespaceDeclarations);
     if (m_keepAttribute) {
@@ -179,7 +191,8 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
             return Action::Keep;
         }
         if (xml ? isNameStart(c) : isAsciiLetter(c)) {
-            m_name = QByteArray(1, char(xml ? c : lower(c)));
+            m_name.clear();
+            m_name.append(char(xml ? c : lower(c)));
             m_attributes = 0;
             m_blankBefore = false;
             m_state = State::TagName;
@@ -263,24 +276,25 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
 
     case State::HtmlEndTagStart:
         if (isNameStart(c)) {
-            m_name = QByteArray(1, char(lower(c)));
+            m_name.clear();
+            m_name.append(char(lower(c)));
             m_state = State::HtmlEndTagName;
             return Action::Keep;
         }
         m_endTagAtRawStart = false;
-        m_state = m_rawName.isEmpty() ? State::Content : State::RawText;
+        m_state = m_rawName ? State::RawText : State::Content;
         return Action::Reprocess;
 
     case State::HtmlEndTagName:
-        if (isNameChar(c) && m_name.size() < kHtmlNameLength) {
+        if (isNameChar(c) && m_name.length < kHtmlNameLength) {
             m_name.append(char(lower(c)));
             return Action::Keep;
         }
         // Where raw text starts, an end tag of any open element closes the
         // script or style element too; which elements are open is the
         // parser's business, so any name is taken to close it.
-        if (m_name == m_rawName || m_endTagAtRawStart)
-            m_rawName.clear();
+        if (m_rawName && (m_name.is(m_rawName) || m_endTagAtRawStart))
+            m_rawName = nullptr;
         m_endTagAtRawStart = false;
         m_state = State::HtmlEndTagTail;
         return Action::Reprocess;
@@ -288,7 +302,7 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
     case State::HtmlEndTagTail:
     case State::HtmlEndTagSkip:
         if (c == '>' || c == 0) {
-            m_state = m_rawName.isEmpty() ? State::Content : State::RawStart;
+            m_state = m_rawName ? State::RawStart : State::Content;
             return c == '>' ? Action::Keep : Action::Reprocess;
         }
         if (m_state == State::HtmlEndTagTail && !isBlank(c))
@@ -296,13 +310,15 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
         return Action::Keep;
 
     case State::TagName:
-        if (isNameChar(c) && (xml || m_name.size() < kHtmlNameLength)) {
+        if (isNameChar(c) && (xml || m_name.length < kHtmlNameLength)) {
             m_name.append(char(xml ? c : lower(c)));
             return Action::Keep;
         }
-        m_rawTag.clear();
-        if (!xml && (m_name == "script" || m_name == "style"))
-            m_rawTag = m_name;
+        m_rawTag = nullptr;
+        if (!xml && m_name.is("script"))
+            m_rawTag = "script";
+        else if (!xml && m_name.is("style"))
+            m_rawTag = "style";
         m_state = State::TagBody;
         return Action::Reprocess;
 
@@ -324,7 +340,8 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
             return Action::Reprocess;
         }
         if (isNameStart(c)) {
-            m_name = QByteArray(1, char(xml ? c : lower(c)));
+            m_name.clear();
+            m_name.append(char(xml ? c : lower(c)));
             m_state = State::AttributeName;
             return Action::Hold;
         }
@@ -347,7 +364,7 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
         return decideAttribute(false);
 
     case State::AttributeName:
-        if (isNameChar(c) && (xml || m_name.size() < kHtmlNameLength)) {
+        if (isNameChar(c) && (xml || m_name.length < kHtmlNameLength)) {
             m_name.append(char(xml ? c : lower(c)));
             return Action::Hold;
         }
@@ -451,9 +468,9 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
         return Action::Keep;
 
     case State::RawEnd:
-        if (m_name.size() < m_rawName.size() && lower(c) == uchar(m_rawName[m_name.size()])) {
+        if (m_name.length < int(strlen(m_rawName)) && lower(c) == uchar(m_rawName[m_name.length])) {
             m_name.append(char(lower(c)));
-            if (m_name.size() == m_rawName.size())
+            if (m_name.length == int(strlen(m_rawName)))
                 m_state = State::HtmlEndTagName;
             return Action::Keep;
         }
@@ -507,7 +524,7 @@ MarkupAttributeFilter::Action MarkupAttributeFilter::step(unsigned char c)
         return Action::Reprocess;
 
     case State::SubsetBang: {
-        QByteArray matched = m_matched;
+        Name matched = m_matched;
         matched.append(char(c));
         bool whole = false;
         if (keywordPrefix(matched, "--", false, &whole)) {
@@ -591,6 +608,34 @@ void MarkupAttributeFilter::feed(const char *data, qint64 size, const Sink &sink
                 break;
             }
             i = static_cast<const char *>(lt) - data;
+        }
+        // Runs within a tag that need no decision byte by byte.
+        if (m_state == State::TagName || m_state == State::AttributeName) {
+            const bool xml = m_dialect == Dialect::Xml;
+            qint64 j = i;
+            while (j < size && isNameChar(uchar(data[j])) &&
+                   (xml || m_name.length < kHtmlNameLength)) {
+                m_name.append(char(xml ? uchar(data[j]) : lower(uchar(data[j]))));
+                ++j;
+            }
+            if (j > i) {
+                if (m_state == State::TagName)
+                    startRun(i);
+                else if (holdStart < 0)
+                    holdStart = i;
+                i = j;
+                continue;
+            }
+        } else if (m_state == State::QuotedValue && m_keepAttribute) {
+            const char stop = m_dialect == Dialect::Xml ? '<' : '\0';
+            qint64 j = i;
+            while (j < size && data[j] != m_quote && data[j] != stop && data[j] != '\0')
+                ++j;
+            if (j > i) {
+                startRun(i);
+                i = j;
+                continue;
+            }
         }
         m_heldFate = HeldFate::None;
         const Action action = step(uchar(data[i]));

@@ -56,6 +56,24 @@ public:
     static QByteArray filter(const QByteArray &bytes, Dialect dialect, Start start = Start::Content,
                              int keptAttributes = kKeptAttributes);
 
+    // The first characters of a name or keyword being read (all the filter
+    // compares) and its whole length.
+    struct Name
+    {
+        char head[8] = {};
+        int length = 0;
+
+        void clear() { length = 0; }
+        void append(char c)
+        {
+            if (length < int(sizeof head))
+                head[length] = c;
+            ++length;
+        }
+        bool startsWith(const char *s) const;
+        bool is(const char *s) const;
+    };
+
 private:
     enum class State;
     enum class Action { Keep, Drop, Hold, Reprocess };
@@ -74,14 +92,14 @@ private:
     State m_state;
     QByteArray m_held; // bytes whose fate is not known yet
     HeldFate m_heldFate = HeldFate::None;
-    QByteArray m_name;    // the tag or attribute name being read (HTML: lower case)
-    QByteArray m_rawTag;  // HTML: the start tag being read is a script or style tag
-    QByteArray m_rawName; // HTML: the script or style element whose text is raw
-    QByteArray m_matched; // the part of a keyword matched so far
-    int m_attributes = 0; // attributes kept in the current tag
-    int m_namespaces = 0; // namespace declarations kept in the document
-    int m_run = 0;        // '-', ']' or '?' just before, in comments, CDATA and PIs
-    char m_quote = 0;     // the quote of the literal or value being read
+    Name m_name;                     // the tag or attribute name being read (HTML: lower case)
+    const char *m_rawTag = nullptr;  // HTML: the start tag being read is a script or style tag
+    const char *m_rawName = nullptr; // HTML: the script or style element whose text is raw
+    Name m_matched;                  // the part of a keyword matched so far
+    int m_attributes = 0;            // attributes kept in the current tag
+    int m_namespaces = 0;            // namespace declarations kept in the document
+    int m_run = 0;                   // '-', ']' or '?' just before, in comments, CDATA and PIs
+    char m_quote = 0;                // the quote of the literal or value being read
     bool m_keepAttribute = true;
     bool m_endTagAtRawStart = false; // HTML: the end tag being read came where raw text starts
     bool m_blankBefore = false;      // XML: a blank since the tag name or last value
