@@ -250,11 +250,16 @@ TEST(BoxesUnderWindowManagerTest, BoxesAndDialogsUnderOpenbox)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kWindowManagerRun, "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
     QProcess run;
     run.setProcessEnvironment(env);
+    run.setWorkingDirectory(scratch.path());
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start("xvfb-run", {"-a", "-s", "-screen 0 1600x900x24", "bash", "-c", script,
-                           QCoreApplication::applicationFilePath()});
+    // The first free display from one of its own, away from the usual :99.
+    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
+    run.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", "-screen 0 1600x900x24", "bash", "-c",
+                           script, QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(run.waitForStarted(10000));
     const bool ended = run.waitForFinished(180000);
     if (!ended)
