@@ -11,6 +11,7 @@
 #include "tools/ngram/engine/distinct_ngrams.h"
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/ngram_functions.h"
+#include "tools/ngram/engine/ngram_stats_memory.h"
 #include "tools/word/engine/wordlist_functions.h"
 
 #include <QCryptographicHash>
@@ -282,7 +283,31 @@ Result<NgramResult> SearcherNgram::build()
 
     const QString filter = docFilterCondition(np);
     const QString delimiter = QString::fromLatin1(wordlist::kDelimiter);
-    for (const QueryPlan &plan : plans) {
+    // Without open slots, and where each condition tests one lexicon row,
+    // the statistics are counted in memory from one pass over the cache; the
+    // grouped statements below serve every other run.
+    std::optional<ngram::MemoryStats> inMemory;
+    const bool plainKey = sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end") ||
+                          sortBy == QLatin1String("freq") || sortBy == QLatin1String("range");
+    if (!np.reference_route && !measures && plainKey && combinations.size() == 1 &&
+        combinations.first().isEmpty()) {
+        ngram::MemoryStatsRun run;
+        run.size = n;
+        run.listType = np.list_type;
+        run.caseSensitive = p.search_with_case;
+        run.plans = plans;
+        run.docFilter = filter;
+        run.minFreq = p.min_freq;
+        run.minRange = p.min_range;
+        run.sortBy = sortBy;
+        run.invert = p.invert_order;
+        Result<std::optional<ngram::MemoryStats>> counted =
+            ngram::countStatsInMemory(db(), run, [this] { return stopRequested(); });
+        if (!counted)
+            return counted.error();
+        inMemory = std::move(*counted);
+    }
+    for (const QueryPlan &plan : inMemory ? QVector<QueryPlan>() : plans) {
         // An alternative longer than the n-gram cannot match one.
         if (plan.query_components.size() > n)
             continue;
@@ -381,7 +406,7 @@ Result<NgramResult> SearcherNgram::build()
 
     NgramResult result;
     result.ngram_size = n;
-    Result<CorpusCounts> counts = corpusCounts(filter);
+    Result<CorpusCounts> counts = corpusCounts(filter, inMemory ? inMemory->totals : std::nullopt);
     if (!counts)
         return counts.error();
     result.corpus_file_count = counts->files;
@@ -390,118 +415,125 @@ Result<NgramResult> SearcherNgram::build()
     if (stopRequested())
         return makeError(QStringLiteral("Stopped."));
 
-    // The ranked read.
-    bool ascending = sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end");
-    if (p.invert_order)
-        ascending = !ascending;
-    const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-    QStringList keys;
-    if (sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end")) {
-        for (int x = 0; x < n; ++x) {
-            const QString column = slotName(x, "type");
-            keys << (sortBy == QLatin1String("type")
-                         ? column
-                         : QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE STR_REV(%1) END")
-                               .arg(column)) +
-                        direction;
-        }
+    if (inMemory) {
+        result.rows = std::move(inMemory->rows);
+        inMemory.reset();
     } else {
-        keys << QLatin1Char('"') + sortBy + QLatin1Char('"') + direction; // checked above
-    }
-    // SQLite ranks the rows by their keys, reading only the keys and row
-    // ids; the order is rank, then row id. The rows themselves are then read
-    // in table order and arranged by that ranking, so no sort carries the
-    // wide rows.
-    std::vector<std::pair<int64_t, int64_t>> ranked; // (rank, rowid)
-    Result<Statement> ranking =
-        db().prepare(QStringLiteral("SELECT RANK() OVER (ORDER BY %1), rowid FROM %2")
-                         .arg(keys.join(QStringLiteral(", ")), stats));
-    bool readFailed = !ranking;
-    if (ranking) {
-        for (;;) {
-            const Statement::Step step = ranking->step();
-            if (step == Statement::Step::Done)
-                break;
-            if (step == Statement::Step::Error) {
-                readFailed = true;
-                break;
-            }
-            ranked.emplace_back(ranking->int64(0), ranking->int64(1));
-        }
-        std::sort(ranked.begin(), ranked.end());
-    }
-    QStringList read = {QStringLiteral("rowid"), QStringLiteral("\"freq\""),
-                        QStringLiteral("\"range\"")};
-    for (int x = 0; x < n; ++x) {
-        read << slotName(x, "type") << slotName(x, "type_id");
-        if (measures && x >= 1 && x <= n - 2)
-            read << slotName(x, "types") << slotName(x, "entropy") << slotName(x, "ttratio");
-    }
-    result.rows.reset(n, measures);
-    std::vector<int64_t> tableIds;
-    Result<Statement> select = readFailed
-                                   ? Result<Statement>(makeError(QStringLiteral("Not read.")))
-                                   : db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                                      .arg(read.join(QStringLiteral(", ")), stats));
-    readFailed = readFailed || !select;
-    if (!readFailed) {
-        sqlite3_stmt *st = select->handle();
-        const auto text = [st](int i) {
-            return reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-        };
-        const auto real = [st](int i) {
-            return sqlite3_column_type(st, i) == SQLITE_NULL ? std::nan("")
-                                                             : sqlite3_column_double(st, i);
-        };
-        tableIds.reserve(ranked.size());
-        for (;;) {
-            const Statement::Step step = select->step();
-            if (step == Statement::Step::Done)
-                break;
-            if (step == Statement::Step::Error) {
-                readFailed = true;
-                break;
-            }
-            tableIds.push_back(sqlite3_column_int64(st, 0));
-            result.rows.beginRow(tableIds.back(), 0, sqlite3_column_int64(st, 1),
-                                 sqlite3_column_int64(st, 2));
-            int c = 3;
+        // The ranked read.
+        bool ascending = sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end");
+        if (p.invert_order)
+            ascending = !ascending;
+        const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        QStringList keys;
+        if (sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end")) {
             for (int x = 0; x < n; ++x) {
-                const char *type = text(c);
-                const int bytes = sqlite3_column_bytes(st, c);
-                const int64_t id = sqlite3_column_type(st, c + 1) == SQLITE_NULL
-                                       ? -1
-                                       : sqlite3_column_int64(st, c + 1);
-                result.rows.setSlot(type, bytes, id);
-                c += 2;
-                if (measures && x >= 1 && x <= n - 2) {
-                    const char *types = text(c);
-                    result.rows.setMeasures(types, sqlite3_column_bytes(st, c), real(c + 1),
-                                            real(c + 2));
-                    c += 3;
+                const QString column = slotName(x, "type");
+                keys << (sortBy == QLatin1String("type")
+                             ? column
+                             : QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE STR_REV(%1) END")
+                                   .arg(column)) +
+                            direction;
+            }
+        } else {
+            keys << QLatin1Char('"') + sortBy + QLatin1Char('"') + direction; // checked above
+        }
+        // SQLite ranks the rows by their keys, reading only the keys and row
+        // ids; the order is rank, then row id. The rows themselves are then read
+        // in table order and arranged by that ranking, so no sort carries the
+        // wide rows.
+        std::vector<std::pair<int64_t, int64_t>> ranked; // (rank, rowid)
+        Result<Statement> ranking =
+            db().prepare(QStringLiteral("SELECT RANK() OVER (ORDER BY %1), rowid FROM %2")
+                             .arg(keys.join(QStringLiteral(", ")), stats));
+        bool readFailed = !ranking;
+        if (ranking) {
+            for (;;) {
+                const Statement::Step step = ranking->step();
+                if (step == Statement::Step::Done)
+                    break;
+                if (step == Statement::Step::Error) {
+                    readFailed = true;
+                    break;
+                }
+                ranked.emplace_back(ranking->int64(0), ranking->int64(1));
+            }
+            std::sort(ranked.begin(), ranked.end());
+        }
+        QStringList read = {QStringLiteral("rowid"), QStringLiteral("\"freq\""),
+                            QStringLiteral("\"range\"")};
+        for (int x = 0; x < n; ++x) {
+            read << slotName(x, "type") << slotName(x, "type_id");
+            if (measures && x >= 1 && x <= n - 2)
+                read << slotName(x, "types") << slotName(x, "entropy") << slotName(x, "ttratio");
+        }
+        result.rows.reset(n, measures);
+        std::vector<int64_t> tableIds;
+        Result<Statement> select =
+            readFailed ? Result<Statement>(makeError(QStringLiteral("Not read.")))
+                       : db().prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                          .arg(read.join(QStringLiteral(", ")), stats));
+        readFailed = readFailed || !select;
+        if (!readFailed) {
+            sqlite3_stmt *st = select->handle();
+            const auto text = [st](int i) {
+                return reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            };
+            const auto real = [st](int i) {
+                return sqlite3_column_type(st, i) == SQLITE_NULL ? std::nan("")
+                                                                 : sqlite3_column_double(st, i);
+            };
+            tableIds.reserve(ranked.size());
+            for (;;) {
+                const Statement::Step step = select->step();
+                if (step == Statement::Step::Done)
+                    break;
+                if (step == Statement::Step::Error) {
+                    readFailed = true;
+                    break;
+                }
+                tableIds.push_back(sqlite3_column_int64(st, 0));
+                result.rows.beginRow(tableIds.back(), 0, sqlite3_column_int64(st, 1),
+                                     sqlite3_column_int64(st, 2));
+                int c = 3;
+                for (int x = 0; x < n; ++x) {
+                    const char *type = text(c);
+                    const int bytes = sqlite3_column_bytes(st, c);
+                    const int64_t id = sqlite3_column_type(st, c + 1) == SQLITE_NULL
+                                           ? -1
+                                           : sqlite3_column_int64(st, c + 1);
+                    result.rows.setSlot(type, bytes, id);
+                    c += 2;
+                    if (measures && x >= 1 && x <= n - 2) {
+                        const char *types = text(c);
+                        result.rows.setMeasures(types, sqlite3_column_bytes(st, c), real(c + 1),
+                                                real(c + 2));
+                        c += 3;
+                    }
                 }
             }
         }
-    }
-    if (!readFailed) {
-        // Both reads saw the same table: every ranked id is a read row.
-        std::vector<int> order(ranked.size());
-        std::vector<int64_t> ranks(ranked.size());
-        for (size_t i = 0; i < ranked.size(); ++i) {
-            ranks[i] = ranked[i].first;
-            order[i] = int(std::lower_bound(tableIds.begin(), tableIds.end(), ranked[i].second) -
-                           tableIds.begin());
+        if (!readFailed) {
+            // Both reads saw the same table: every ranked id is a read row.
+            std::vector<int> order(ranked.size());
+            std::vector<int64_t> ranks(ranked.size());
+            for (size_t i = 0; i < ranked.size(); ++i) {
+                ranks[i] = ranked[i].first;
+                order[i] =
+                    int(std::lower_bound(tableIds.begin(), tableIds.end(), ranked[i].second) -
+                        tableIds.begin());
+            }
+            ranked = {};
+            result.rows.arrange(order, ranks);
         }
-        ranked = {};
-        result.rows.arrange(order, ranks);
-    }
-    if (readFailed) {
-        if (stopRequested())
-            return makeError(QStringLiteral("Stopped."));
-        emit signalWarning(QStringLiteral("Error creating the database entries. Check that your "
-                                          "search query is valid. The error is shown below:\n") +
-                           db().errorMessage());
-        result.rows.clear();
+        if (readFailed) {
+            if (stopRequested())
+                return makeError(QStringLiteral("Stopped."));
+            emit signalWarning(
+                QStringLiteral("Error creating the database entries. Check that your "
+                               "search query is valid. The error is shown below:\n") +
+                db().errorMessage());
+            result.rows.clear();
+        }
     }
     result.rows.finish();
     result.search_type_count = result.rows.size();
@@ -510,7 +542,9 @@ Result<NgramResult> SearcherNgram::build()
     return result;
 }
 
-Result<SearcherNgram::CorpusCounts> SearcherNgram::corpusCounts(const QString &filter)
+Result<SearcherNgram::CorpusCounts>
+SearcherNgram::corpusCounts(const QString &filter,
+                            const std::optional<std::pair<int64_t, int64_t>> &known)
 {
     const NgramParams &np = m_ngram;
     const int n = np.ngram_size;
@@ -585,8 +619,11 @@ Result<SearcherNgram::CorpusCounts> SearcherNgram::corpusCounts(const QString &f
             np.list_type, m_params.search_with_case,
             [&](const QString &column) { return QStringLiteral("S%1_%2").arg(x).arg(column); });
     const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter;
-    bool counted = false;
-    {
+    bool counted = bool(known);
+    if (known) {
+        counts.types = known->first;
+        counts.tokens = known->second;
+    } else {
         Result<Statement> scan =
             db().prepare(QStringLiteral("SELECT %1 FROM %2%3")
                              .arg(texts.join(QStringLiteral(", ")), cache, where));

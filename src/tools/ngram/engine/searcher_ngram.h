@@ -52,8 +52,10 @@ private:
     Result<NgramResult> build();
     // The file count under FILTER, and the cache's distinct n-grams and
     // occurrences under it: read from ngram_N_totals when held there for this
-    // Case option and document set, else counted and kept.
-    Result<CorpusCounts> corpusCounts(const QString &filter);
+    // Case option and document set, else KNOWN (distinct n-grams and
+    // occurrences the run has counted) or counted, and kept.
+    Result<CorpusCounts> corpusCounts(const QString &filter,
+                                      const std::optional<std::pair<int64_t, int64_t>> &known);
 
     NgramParams m_ngram;
     NgramSearchParams m_params;

@@ -1,0 +1,458 @@
+// The in-memory n-gram statistics; see ngram_stats_memory.h.
+#include "tools/ngram/engine/ngram_stats_memory.h"
+
+#include "search/worker_kit.h"
+#include "tools/ngram/engine/batch_insert.h"
+#include "tools/ngram/engine/create_ngram_list.h"
+#include "tools/ngram/engine/lexical_rows.h"
+#include "tools/ngram/engine/lexical_slots.h"
+#include "tools/ngram/engine/tuple_index.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace lexmera {
+namespace ngram {
+
+namespace {
+
+constexpr char kStatsFunction[] = "LEXMERA_NGRAM_STAT";
+constexpr int64_t kDenseIds = int64_t(1) << 24;
+constexpr int kUnknown = -2;
+constexpr int32_t kNoTypeId = std::numeric_limits<int32_t>::max();
+
+// One plan as sets: per position the admitted type ids (none: any).
+struct PlanSets
+{
+    int q = 0;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> allowed; // per position < q
+};
+
+// The groups of one plan.
+struct Groups
+{
+    explicit Groups(int n) : index(n) {}
+    TupleIndex index;
+    std::vector<int64_t> freq;
+    std::vector<int32_t> range, lastDoc;
+    std::vector<int32_t> minTypeId; // n per group; kNoTypeId for none
+};
+
+struct Counter
+{
+    int n = 2;
+    std::vector<PlanSets> plans;
+    std::vector<Groups> groups;
+    std::vector<uint8_t> docAllowed; // empty: every document
+    bool filtered = false;
+    std::vector<int> keyOfType;
+    QHash<QByteArray, int> keyOfText;
+    std::vector<QByteArray> texts;
+    std::vector<int32_t> tuple;
+    std::vector<int64_t> typeIds;
+    int64_t occurrences = 0;
+    int64_t lastDoc = std::numeric_limits<int64_t>::min();
+    bool unsuitable = false; // documents out of order, ids too large
+
+    int keyOf(sqlite3_value *value)
+    {
+        if (sqlite3_value_type(value) == SQLITE_NULL)
+            return -1;
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const QByteArray probe = QByteArray::fromRawData(text, sqlite3_value_bytes(value));
+        const auto found = keyOfText.constFind(probe);
+        if (found != keyOfText.constEnd())
+            return *found;
+        const int key = int(texts.size());
+        texts.emplace_back(probe.constData(), probe.size());
+        keyOfText.insert(texts.back(), key);
+        return key;
+    }
+
+    static void call(sqlite3_context *context, int, sqlite3_value **argv)
+    {
+        static_cast<Counter *>(sqlite3_user_data(context))->row(argv);
+        sqlite3_result_null(context);
+    }
+
+    void row(sqlite3_value **argv)
+    {
+        const int64_t doc = sqlite3_value_int64(argv[0]);
+        if (doc < lastDoc || doc > std::numeric_limits<int32_t>::max() || doc < 0)
+            unsuitable = true;
+        lastDoc = doc;
+        if (unsuitable)
+            return;
+        if (filtered && (size_t(doc) >= docAllowed.size() || !docAllowed[size_t(doc)]))
+            return;
+        ++occurrences;
+        for (int x = 0; x < n; ++x) {
+            sqlite3_value *id = argv[1 + 2 * x];
+            sqlite3_value *value = argv[2 + 2 * x];
+            const int64_t typeId =
+                sqlite3_value_type(id) == SQLITE_NULL ? -1 : sqlite3_value_int64(id);
+            typeIds[size_t(x)] = typeId;
+            if (typeId >= 0 && typeId < kDenseIds) {
+                if (size_t(typeId) >= keyOfType.size())
+                    keyOfType.resize(size_t(typeId) + 1, kUnknown);
+                int &key = keyOfType[size_t(typeId)];
+                if (key == kUnknown)
+                    key = keyOf(value);
+                tuple[size_t(x)] = key;
+            } else {
+                if (typeId >= kDenseIds)
+                    unsuitable = true;
+                tuple[size_t(x)] = keyOf(value);
+            }
+        }
+        for (size_t p = 0; p < plans.size(); ++p) {
+            const PlanSets &plan = plans[p];
+            if (plan.q > n)
+                continue;
+            bool admitted = true;
+            for (int i = 0; admitted && i < plan.q; ++i) {
+                const std::vector<uint8_t> *allowed = plan.allowed[size_t(i)].get();
+                if (!allowed)
+                    continue;
+                const int64_t typeId = typeIds[size_t(i)];
+                admitted =
+                    typeId >= 0 && size_t(typeId) < allowed->size() && (*allowed)[size_t(typeId)];
+            }
+            if (!admitted)
+                continue;
+            Groups &g = groups[p];
+            bool inserted = false;
+            const int64_t at = g.index.insert(tuple.data(), inserted);
+            if (inserted) {
+                g.freq.push_back(0);
+                g.range.push_back(0);
+                g.lastDoc.push_back(-1);
+                g.minTypeId.insert(g.minTypeId.end(), size_t(n), kNoTypeId);
+            }
+            ++g.freq[size_t(at)];
+            if (g.lastDoc[size_t(at)] != int32_t(doc)) {
+                g.lastDoc[size_t(at)] = int32_t(doc);
+                ++g.range[size_t(at)];
+            }
+            int32_t *minimum = &g.minTypeId[size_t(at) * size_t(n)];
+            for (int x = 0; x < n; ++x) {
+                const int64_t typeId = typeIds[size_t(x)];
+                if (typeId >= 0 && typeId < minimum[x])
+                    minimum[x] = int32_t(typeId);
+            }
+        }
+    }
+};
+
+// PLAN's conditions as per-position sets of type ids; none when a condition
+// tests anything but one lexicon row.
+Result<std::optional<PlanSets>> planSets(SqliteDb &db, const QueryPlan &plan, int n)
+{
+    static const QRegularExpression alias(QStringLiteral("(?<![A-Za-z0-9_])(LEX|R)(\\d+)\\."));
+    PlanSets sets;
+    sets.q = plan.query_components.size();
+    if (sets.q > n)
+        return std::optional<PlanSets>(sets);
+    QVector<QStringList> conditions(sets.q);
+    QVector<QVariantList> values(sets.q);
+    int bound = 0;
+    for (const QString &condition : plan.sql_where_elements) {
+        QSet<QString> seen;
+        auto it = alias.globalMatch(condition);
+        while (it.hasNext())
+            seen.insert(it.next().captured(0));
+        if (seen.size() != 1 || !seen.begin()->startsWith(QLatin1String("LEX")))
+            return std::optional<PlanSets>();
+        const int position = seen.begin()->mid(3).chopped(1).toInt();
+        if (position < 0 || position >= sets.q ||
+            plan.query_components.at(position) == QLatin1String("+"))
+            return std::optional<PlanSets>();
+        conditions[position] << condition;
+        for (int k = 0; k < condition.count(QLatin1Char('?')); ++k) {
+            if (bound >= plan.sql_bind_values.size())
+                return std::optional<PlanSets>();
+            values[position] << plan.sql_bind_values.at(bound++);
+        }
+    }
+    if (bound != plan.sql_bind_values.size())
+        return std::optional<PlanSets>();
+    sets.allowed.resize(size_t(sets.q));
+    for (int i = 0; i < sets.q; ++i) {
+        if (plan.query_components.at(i) == QLatin1String("+"))
+            continue;
+        QString sql = QStringLiteral("SELECT LEX%1.type_id FROM lexicon AS LEX%1").arg(i);
+        if (!conditions[i].isEmpty())
+            sql += QStringLiteral(" WHERE ") + and_joined_conditions(conditions[i]);
+        Result<Statement> read = db.prepare(sql);
+        if (!read)
+            return read.error();
+        read->bindAll(values[i]);
+        auto allowed = std::make_shared<std::vector<uint8_t>>();
+        for (;;) {
+            const Statement::Step step = read->step();
+            if (step == Statement::Step::Error)
+                return makeError(db.errorMessage());
+            if (step == Statement::Step::Done)
+                break;
+            const int64_t typeId = read->int64(0);
+            if (read->isNull(0) || typeId < 0 || typeId >= kDenseIds)
+                return std::optional<PlanSets>();
+            if (size_t(typeId) >= allowed->size())
+                allowed->resize(size_t(typeId) + 1, 0);
+            if ((*allowed)[size_t(typeId)]) // a second lexicon row would double the join
+                return std::optional<PlanSets>();
+            (*allowed)[size_t(typeId)] = 1;
+        }
+        sets.allowed[size_t(i)] = std::move(allowed);
+    }
+    return std::optional<PlanSets>(std::move(sets));
+}
+
+// Ranks of the texts in byte order of their compared form (the text, or its
+// code points reversed), equal texts sharing a rank.
+std::vector<int> textRanks(const std::vector<QByteArray> &texts, bool reversed)
+{
+    std::vector<QByteArray> compared(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        compared[i] =
+            reversed ? reverseByCodePoint(QString::fromUtf8(texts[i])).toUtf8() : texts[i];
+    std::vector<int> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return lexrows::bytesBefore(compared[size_t(a)], compared[size_t(b)]);
+    });
+    std::vector<int> rank(texts.size());
+    int r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compared[size_t(order[i - 1])] != compared[size_t(order[i])])
+            ++r;
+        rank[size_t(order[i])] = r;
+    }
+    return rank;
+}
+
+} // namespace
+
+Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const MemoryStatsRun &run,
+                                                      const std::function<bool()> &stop)
+{
+    const int n = run.size;
+    Counter counter;
+    counter.n = n;
+    counter.tuple.assign(size_t(n), 0);
+    counter.typeIds.assign(size_t(n), -1);
+    for (const QueryPlan &plan : run.plans) {
+        Result<std::optional<PlanSets>> sets = planSets(db, plan, n);
+        if (!sets)
+            return sets.error();
+        if (!*sets)
+            return std::optional<MemoryStats>();
+        counter.plans.push_back(std::move(**sets));
+        counter.groups.emplace_back(n);
+    }
+    if (!run.docFilter.isEmpty()) {
+        counter.filtered = true;
+        Result<Statement> docs = db.prepare(
+            QStringLiteral("SELECT S0_doc_id FROM (SELECT doc_id AS S0_doc_id FROM docs) WHERE ") +
+            run.docFilter);
+        if (!docs)
+            return docs.error();
+        for (;;) {
+            const Statement::Step step = docs->step();
+            if (step == Statement::Step::Error)
+                return makeError(db.errorMessage());
+            if (step == Statement::Step::Done)
+                break;
+            const int64_t doc = docs->int64(0);
+            if (doc < 0 || doc >= kDenseIds)
+                return std::optional<MemoryStats>();
+            if (size_t(doc) >= counter.docAllowed.size())
+                counter.docAllowed.resize(size_t(doc) + 1, 0);
+            counter.docAllowed[size_t(doc)] = 1;
+        }
+    }
+    if (stop())
+        return makeError(QStringLiteral("Stopped."));
+
+    // The scan.
+    const QString cache = ngramTable(n);
+    QStringList arguments = {QStringLiteral("S0_doc_id")};
+    for (int x = 0; x < n; ++x)
+        arguments << QStringLiteral("S%1_type_id").arg(x)
+                  << *lexslots::slotValueSql(run.listType, run.caseSensitive,
+                                             [x](const QString &column) {
+                                                 return QStringLiteral("S%1_%2").arg(x).arg(column);
+                                             });
+    if (sqlite3_create_function_v2(db.handle(), kStatsFunction, 1 + 2 * n,
+                                   SQLITE_UTF8 | SQLITE_DIRECTONLY, &counter, &Counter::call,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        return makeError(db.errorMessage());
+    Status scanned;
+    {
+        Result<Statement> scan = db.prepare(
+            QStringLiteral("SELECT COUNT(%1(%2)) FROM %3")
+                .arg(QLatin1String(kStatsFunction), arguments.join(QStringLiteral(", ")), cache));
+        if (!scan || scan->step() != Statement::Step::Row)
+            scanned = makeError(db.errorMessage());
+    }
+    sqlite3_create_function_v2(db.handle(), kStatsFunction, 1 + 2 * n, SQLITE_UTF8, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+    if (!scanned)
+        return scanned.error();
+    if (counter.unsuitable)
+        return std::optional<MemoryStats>();
+    if (stop())
+        return makeError(QStringLiteral("Stopped."));
+
+    // Each plan's groups in the grouped statement's order, into the table.
+    const std::vector<QByteArray> &texts = counter.texts;
+    const std::vector<int> byBytes = textRanks(texts, false);
+    const auto rankOf = [&](int32_t key) { return key < 0 ? -1 : byBytes[size_t(key)]; };
+    struct Written
+    {
+        std::vector<int64_t> freq, range;
+        std::vector<int32_t> keys, typeIds;
+    } written;
+    QStringList columns = {QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
+    for (int x = 0; x < n; ++x)
+        columns << QStringLiteral("S%1_type").arg(x) << QStringLiteral("S%1_type_id").arg(x);
+    const QString stats = ngramTable(n, "_stats");
+    for (Groups &g : counter.groups) {
+        g.index.dropLookup();
+        g.lastDoc = {};
+        std::vector<int64_t> order;
+        for (int64_t i = 0; i < g.index.size(); ++i) {
+            if ((run.minFreq > 1 && g.freq[size_t(i)] < run.minFreq) ||
+                (run.minRange > 1 && g.range[size_t(i)] < run.minRange))
+                continue;
+            order.push_back(i);
+        }
+        std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+            const int32_t *x = g.index.at(a);
+            const int32_t *y = g.index.at(b);
+            for (int k = 0; k < n; ++k) {
+                const int rx = rankOf(x[k]), ry = rankOf(y[k]);
+                if (rx != ry)
+                    return rx < ry;
+            }
+            return false;
+        });
+        Transaction transaction(db);
+        BatchInsert insert(db, stats, columns);
+        for (const int64_t i : order) {
+            insert.bindInt(g.freq[size_t(i)]);
+            insert.bindInt(g.range[size_t(i)]);
+            const int32_t *keys = g.index.at(i);
+            const int32_t *typeIds = &g.minTypeId[size_t(i) * size_t(n)];
+            for (int x = 0; x < n; ++x) {
+                if (keys[x] < 0)
+                    insert.bindNull();
+                else
+                    insert.bindText(texts[size_t(keys[x])].constData(),
+                                    texts[size_t(keys[x])].size());
+                if (typeIds[x] == kNoTypeId)
+                    insert.bindNull();
+                else
+                    insert.bindInt(typeIds[x]);
+            }
+            Status s = insert.endRow();
+            if (!s)
+                return s.error();
+            written.freq.push_back(g.freq[size_t(i)]);
+            written.range.push_back(g.range[size_t(i)]);
+            written.keys.insert(written.keys.end(), keys, keys + n);
+            written.typeIds.insert(written.typeIds.end(), typeIds, typeIds + n);
+        }
+        Status s = insert.flush();
+        if (s)
+            s = transaction.commit();
+        if (!s)
+            return s.error();
+        g = Groups(n);
+        if (stop())
+            return makeError(QStringLiteral("Stopped."));
+    }
+
+    MemoryStats out;
+    if (run.plans.size() == 1 && run.plans.first().query_components.isEmpty() && run.minFreq <= 1 &&
+        run.minRange <= 1) {
+        bool spaced = false;
+        for (const QByteArray &t : texts)
+            spaced = spaced || t.contains(' ');
+        if (!spaced) {
+            int64_t distinct = 0;
+            for (size_t r = 0; r < written.freq.size(); ++r) {
+                const int32_t *keys = &written.keys[r * size_t(n)];
+                distinct += std::none_of(keys, keys + n, [](int32_t k) { return k < 0; }) ? 1 : 0;
+            }
+            out.totals = std::make_pair(distinct, counter.occurrences);
+        }
+    }
+
+    // The ranked read's order: the keys in their direction, ties in table
+    // order, equal keys sharing the first one's rank.
+    const size_t rows = written.freq.size();
+    const bool byText =
+        run.sortBy == QLatin1String("type") || run.sortBy == QLatin1String("type_end");
+    bool ascending = byText;
+    if (run.invert)
+        ascending = !ascending;
+    const std::vector<int> compared =
+        run.sortBy == QLatin1String("type_end") ? textRanks(texts, true) : byBytes;
+    const auto compare = [&](size_t a, size_t b) -> int {
+        if (byText) {
+            for (int x = 0; x < n; ++x) {
+                const int32_t ka = written.keys[a * size_t(n) + size_t(x)];
+                const int32_t kb = written.keys[b * size_t(n) + size_t(x)];
+                const int ra = ka < 0 ? -1 : compared[size_t(ka)];
+                const int rb = kb < 0 ? -1 : compared[size_t(kb)];
+                if (ra != rb)
+                    return ra < rb ? -1 : 1;
+            }
+            return 0;
+        }
+        const std::vector<int64_t> &column =
+            run.sortBy == QLatin1String("freq") ? written.freq : written.range;
+        return column[a] == column[b] ? 0 : (column[a] < column[b] ? -1 : 1);
+    };
+    std::vector<int> order(rows);
+    for (size_t i = 0; i < rows; ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = compare(size_t(a), size_t(b));
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<int64_t> ranks(rows);
+    for (size_t i = 0; i < rows; ++i)
+        ranks[i] = i > 0 && compare(size_t(order[i - 1]), size_t(order[i])) == 0 ? ranks[i - 1]
+                                                                                 : int64_t(i) + 1;
+
+    out.rows.reset(n, false);
+    for (size_t r = 0; r < rows; ++r) {
+        out.rows.beginRow(int64_t(r) + 1, 0, written.freq[r], written.range[r]);
+        for (int x = 0; x < n; ++x) {
+            const int32_t key = written.keys[r * size_t(n) + size_t(x)];
+            const int32_t typeId = written.typeIds[r * size_t(n) + size_t(x)];
+            const int64_t id = typeId == kNoTypeId ? -1 : typeId;
+            if (key < 0)
+                out.rows.setSlot(nullptr, 0, id);
+            else
+                out.rows.setSlot(texts[size_t(key)].constData(), texts[size_t(key)].size(), id);
+        }
+    }
+    written = Written();
+    out.rows.arrange(order, ranks);
+    return std::optional<MemoryStats>(std::move(out));
+}
+
+} // namespace ngram
+} // namespace lexmera
