@@ -536,6 +536,19 @@ void applyCurrentForm(ReadState &state, const ToolSettingsList &tools, const QJs
     }
 }
 
+// JSON text that must hold one object: the object.
+Result<QJsonObject> parseMapping(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        return makeError(QStringLiteral("The settings file could not be decoded."),
+                         error.errorString());
+    if (!document.isObject())
+        return makeError(QStringLiteral("The settings file does not hold a mapping."));
+    return document.object();
+}
+
 // The next non-blank line of STREAM as a mapping read entry by entry; no
 // value at the end of the stream. Fails for a line that is no JSON object.
 Result<std::optional<DecodedMapping>> readNextMapping(QIODevice &stream)
@@ -544,14 +557,10 @@ Result<std::optional<DecodedMapping>> readNextMapping(QIODevice &stream)
         const QByteArray line = stream.readLine();
         if (line.trimmed().isEmpty())
             continue;
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError)
-            return makeError(QStringLiteral("The settings file could not be decoded."),
-                             error.errorString());
-        if (!document.isObject())
-            return makeError(QStringLiteral("The settings file does not hold a mapping."));
-        return std::optional<DecodedMapping>(decodeMappingLeniently(document.object()));
+        Result<QJsonObject> object = parseMapping(line);
+        if (!object)
+            return object.error();
+        return std::optional<DecodedMapping>(decodeMappingLeniently(*object));
     }
     return std::optional<DecodedMapping>();
 }
@@ -676,22 +685,15 @@ Result<QByteArray> encodeSettingsMapping(const QVariantMap &mapping)
 
 Result<QVariantMap> decodeSettingsMapping(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        return makeError(QStringLiteral("The settings file could not be decoded."),
-                         error.errorString());
-    if (!document.isObject())
-        return makeError(QStringLiteral("The settings file does not hold a mapping."));
-    const QJsonObject object = document.object();
-    QVariantMap mapping;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        Result<QVariant> decoded = decodeValue(it.value());
-        if (!decoded)
-            return makeError(decoded.error().message + QStringLiteral(" (%1)").arg(it.key()));
-        mapping.insert(it.key(), *decoded);
-    }
-    return mapping;
+    Result<QJsonObject> object = parseMapping(json);
+    if (!object)
+        return object.error();
+    DecodedMapping decoded = decodeMappingLeniently(*object);
+    if (!decoded.undecodable.isEmpty())
+        return makeError(QStringLiteral("The settings file holds a value without a known type "
+                                        "(%1).")
+                             .arg(decoded.undecodable.first()));
+    return decoded.values;
 }
 
 Status init_save_settings(const ToolSettingsList &tools, const QString &path, bool keepPrevious)
