@@ -80,10 +80,12 @@ unsigned char lower(unsigned char c)
 // rest starts the next attribute.
 constexpr int kHtmlNameLength = 100;
 
+} // namespace
+
 // Whether MATCHED, with HTML's case-blind keywords when FOLD, is a prefix of
 // KEYWORD (at most 8 characters), and whether it is all of it.
-bool keywordPrefix(const MarkupAttributeFilter::Name &matched, const char *keyword, bool fold,
-                   bool *whole)
+bool MarkupAttributeFilter::keywordPrefix(const Name &matched, const char *keyword, bool fold,
+                                          bool *whole)
 {
     const int n = int(strlen(keyword));
     if (matched.length > n)
@@ -96,8 +98,6 @@ bool keywordPrefix(const MarkupAttributeFilter::Name &matched, const char *keywo
     *whole = matched.length == n;
     return true;
 }
-
-} // namespace
 
 bool MarkupAttributeFilter::Name::startsWith(const char *s) const
 {
@@ -641,15 +641,14 @@ void MarkupAttributeFilter::feed(const char *data, qint64 size, const Sink &sink
         const Action action = step(uchar(data[i]));
         if (m_heldFate != HeldFate::None && (holdStart >= 0 || !m_held.isEmpty())) {
             const qint64 heldHere = holdStart >= 0 ? holdStart : i;
-            if (m_heldFate == HeldFate::Emit) {
+            if (m_heldFate == HeldFate::Discard) {
+                endRun(heldHere);
+            } else {
                 if (!m_held.isEmpty()) {
                     endRun(heldHere);
                     sink(m_held.constData(), m_held.size());
                 }
                 startRun(heldHere);
-            } else {
-                endRun(heldHere);
-                m_dropped = true;
             }
             m_held.clear();
             holdStart = -1;
@@ -661,7 +660,6 @@ void MarkupAttributeFilter::feed(const char *data, qint64 size, const Sink &sink
             break;
         case Action::Drop:
             endRun(i);
-            m_dropped = true;
             if (data[i] == '\n')
                 sink("\n", 1);
             ++i;

@@ -48,14 +48,12 @@ public:
     // The input has ended: hands on what is still held.
     void finish(const Sink &sink);
 
-    // Whether anything has been left out so far.
-    bool dropped() const { return m_dropped; }
-
     // All of BYTES through a new filter; BYTES itself (shared, not copied)
     // when nothing is left out.
     static QByteArray filter(const QByteArray &bytes, Dialect dialect, Start start = Start::Content,
                              int keptAttributes = kKeptAttributes);
 
+private:
     // The first characters of a name or keyword being read (all the filter
     // compares) and its whole length.
     struct Name
@@ -74,7 +72,6 @@ public:
         bool is(const char *s) const;
     };
 
-private:
     enum class State;
     enum class Action { Keep, Drop, Hold, Reprocess };
     // What becomes of the held bytes once a step has decided.
@@ -86,6 +83,7 @@ private:
     Action attributeByte() const;
     bool isNameStart(unsigned char c) const;
     bool isNameChar(unsigned char c) const;
+    static bool keywordPrefix(const Name &matched, const char *keyword, bool fold, bool *whole);
 
     Dialect m_dialect;
     int m_keptAttributes;
@@ -103,7 +101,6 @@ private:
     bool m_keepAttribute = true;
     bool m_endTagAtRawStart = false; // HTML: the end tag being read came where raw text starts
     bool m_blankBefore = false;      // XML: a blank since the tag name or last value
-    bool m_dropped = false;
 };
 
 } // namespace lexmera
