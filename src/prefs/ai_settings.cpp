@@ -289,9 +289,7 @@ void AISettings::saveInterfaceToSettings()
     for (const ServiceRow &row : m_rows) {
         const QString key = row.keyEdit->text().trimmed();
         if (key != ai.toString(row.keyField)) {
-            const Status stored = store_api_key(row.service, key);
-            if (!stored)
-                postStatusWarning(this, stored.error().text(), false);
+            reportKeyStored(row.service, store_api_key(row.service, key));
         }
         // An empty list offers no model: the stored one stays.
         const QString model = row.modelList->currentText().trimmed();
@@ -302,6 +300,18 @@ void AISettings::saveInterfaceToSettings()
     ai.set(QStringLiteral("lmstudio_endpoint"), lineEditLMStudioEndpoint->text().trimmed());
     if (before == ChatAIEngine::SERVICE_LLAMAFILE() && service != before)
         ChatAIEngine::shutdown_llamafile_server();
+}
+
+void AISettings::reportKeyStored(const QString &service, const Status &stored)
+{
+    if (stored) {
+        m_refusedServices.remove(service);
+        return;
+    }
+    if (m_refusedServices.contains(service))
+        return;
+    m_refusedServices.insert(service);
+    postStatusWarning(this, stored.error().text(), false);
 }
 
 void AISettings::onLiveChange()
@@ -399,9 +409,7 @@ void AISettings::restoreBackupSettings()
     // The restored keys go back into the credential store too, so that the
     // next start reads what the page shows.
     for (const ServiceRow &row : m_rows) {
-        const Status stored = store_api_key(row.service, ai.toString(row.keyField));
-        if (!stored)
-            postStatusWarning(this, stored.error().text(), false);
+        reportKeyStored(row.service, store_api_key(row.service, ai.toString(row.keyField)));
     }
     setupInterface();
 }

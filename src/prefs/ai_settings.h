@@ -18,6 +18,7 @@
 #include "widgets/settings_page.h"
 
 #include <QHash>
+#include <QSet>
 
 class QCheckBox;
 class QComboBox;
@@ -95,6 +96,10 @@ private:
 
     QVector<ServiceRow> m_rows;
     bool m_filling = false;
+    // Services whose key the credential store refused; each is warned about
+    // once until the store takes a key of it again (keys are saved as typed).
+    QSet<QString> m_refusedServices;
+    void reportKeyStored(const QString &service, const Status &stored);
     bool m_skipCacheRead = false;
     QHash<QString, ModelCacheContent> m_cacheContent;
 };

@@ -44,6 +44,16 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Stands in for the main window: collects the status log.
+class LogWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    QStringList log;
+public slots:
+    void updateStatusMessage(const QString &text) { log << text; }
+};
+
 const QStringList kOpenAINames = {"gpt-4o", "gpt-4o-audio-preview", "text-embedding-3-small", "o3",
                                   "chatgpt-4o-latest"};
 
@@ -178,6 +188,30 @@ TEST_F(AISettingsTest, FillsFromCachesAndSavesEveryChangeAtOnce)
     EXPECT_EQ(Global::AI().toString("openai_model"), "o3");
 }
 
+TEST_F(AISettingsTest, AStoreThatRefusesKeysIsReportedOncePerService)
+{
+    store->setAvailable(false);
+    LogWindow window;
+    auto *page = new AISettings(&window);
+    QTest::keyClicks(page->lineEditOpenAIKey, "sk-123");
+    QTest::keyClicks(page->lineEditClaudeKey, "ck-9");
+    // Every keystroke tried to save its key; the log names each service once.
+    ASSERT_EQ(window.log.size(), 2) << window.log.join("\n").toStdString();
+    EXPECT_TRUE(window.log.at(0).startsWith("WARNING: ")) << window.log.at(0).toStdString();
+    EXPECT_TRUE(window.log.at(0).contains("OpenAI")) << window.log.at(0).toStdString();
+    EXPECT_TRUE(window.log.at(1).contains("Claude")) << window.log.at(1).toStdString();
+    EXPECT_FALSE(window.log.join(" ").contains("sk-")) << "no key in the log";
+    // The session keeps the key it was given.
+    EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-123");
+
+    // Once the store takes a key again, a later refusal is reported anew.
+    store->setAvailable(true);
+    QTest::keyClick(page->lineEditOpenAIKey, Qt::Key_4);
+    store->setAvailable(false);
+    QTest::keyClick(page->lineEditOpenAIKey, Qt::Key_5);
+    EXPECT_EQ(window.log.size(), 3);
+}
+
 TEST_F(AISettingsTest, ResetRestoresKeyAddressAndListModeAndTheStore)
 {
     store_api_key("OpenAI", "sk-old");
@@ -309,3 +343,5 @@ TEST_F(AISettingsTest, LeavingTheLlamafileServiceStopsItsServerAtTheNextSave)
 
 } // namespace
 } // namespace lexmera
+
+#include "ai_settings_test.moc"
