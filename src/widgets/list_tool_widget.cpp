@@ -34,6 +34,11 @@ void ListToolWidget::threadFinished()
     finishRun(m_timeLabel);
 }
 
+bool ListToolWidget::runEndPending() const
+{
+    return m_runner->endPending();
+}
+
 void ListToolWidget::closeEvent(QCloseEvent *event)
 {
     m_runner->stopAndWait(-1);

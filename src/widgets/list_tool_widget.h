@@ -25,6 +25,8 @@ public:
     // The end of a run of m_runner: the table back at its first row, then
     // finishRun with the tab's time label.
     void threadFinished();
+    // A run of m_runner whose end has not been handled yet.
+    bool runEndPending() const override;
 
     // The list types of the target's indexer type ("type" when the corpus
     // names none) into Preferences, with the first chosen when none is; a

@@ -234,8 +234,9 @@ QString Keywordlist::guardRefusal() const
 void Keywordlist::findHits()
 {
     // The busy guard first (no term needed), then the tab's four.
-    QString refusal =
-        isSearchRunning() || isSavingDataTables() ? startRefusal(QString(), false) : QString();
+    QString refusal = isSearchRunning() || runEndPending() || isSavingDataTables()
+                          ? startRefusal(QString(), false)
+                          : QString();
     if (refusal.isEmpty())
         refusal = guardRefusal();
     if (!refusal.isEmpty()) {

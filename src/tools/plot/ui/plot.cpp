@@ -282,6 +282,11 @@ void Plot::get_jump_values(qint64 docId, const QVector<qint64> &positions)
     emit clickAction(values);
 }
 
+bool Plot::runEndPending() const
+{
+    return m_runner->endPending();
+}
+
 void Plot::threadFinished()
 {
     emit signalTime(kTimeLabel, secondsSinceRunStart());

@@ -49,6 +49,7 @@ public:
     // A new, empty view of the chosen style in place of the old one.
     void setViewStyle();
     void findHits() override;
+    bool runEndPending() const override;
     void show_results(const PlotSearchResult &result);
     void get_jump_values(qint64 docId, const QVector<qint64> &positions);
     void threadFinished();

@@ -277,6 +277,20 @@ TEST_F(KeywordTabTest, UnreadableCorpusAndGuards)
             EXPECT_FALSE(guarded.isSearchRunning());
         }
     }
+
+    // A run whose thread has ended but whose end the tab has not handled yet
+    // still refuses a second start.
+    Keywordlist running(nullptr);
+    Warnings spy(running);
+    load(running, s_plain, s_plain2);
+    spy.take(100);
+    running.findHits();
+    ASSERT_TRUE(running.objThread);
+    ASSERT_TRUE(running.objThread->wait(20000)) << "the keyword run did not end within 20 s";
+    running.findHits();
+    EXPECT_EQ(spy.take(100), QStringList{"Wait for the previous action to finish."});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.startButton()->isEnabled(); }, 20000))
+        << "Start did not come back within 20 s";
 }
 
 // Choosing a sort order starts a search at once; "Invert Order", the source
