@@ -7,12 +7,15 @@
 //   lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]
 //                 [--list-type T] [--reference]
 //   lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]
-//                 [--rebuild] [--true-ngrams] [--view] [--reference]
+//                 [--rebuild] [--true-ngrams] [--view] [--reference] [--floor]
 //
-// --reference runs the earlier grouped statements (the "before" figures).
+// --reference runs the earlier grouped statements (the "before" figures);
+// --floor prints, instead of a run, what SQLite alone takes to write the
+// tables that the last run of that size wrote.
 #include "bench_figures.h"
 
 #include "corpus/connection.h"
+#include "corpus/sqlite_db.h"
 #include "tools/cluster/engine/searcher_cluster.h"
 #include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/ngram_view.h"
@@ -45,6 +48,44 @@ template <class Worker> void printWarnings(Worker &worker)
     QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
         std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
     });
+}
+
+// What SQLite alone takes to write the rows the run wrote: the cache rows
+// and the statistics rows copied through the record builder into a scratch
+// table of the same file, in one transaction each, and the per-slot indexes
+// on the copy (the table is dropped afterwards). The floor under the cache
+// build and the statistics write that no way of counting can go below.
+void printWriteFloor(const QString &path, int size)
+{
+    auto db = SqliteDb::open(path);
+    if (!db.ok())
+        return;
+    const auto copy = [&](const QString &table, bool indexes) {
+        const QString scratch = QStringLiteral("lexmera_bench_floor");
+        db->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));
+        db->exec(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE 0").arg(scratch, table));
+        // A WHERE clause keeps SQLite from copying the records unchanged.
+        const Stopwatch clock;
+        db->exec(QStringLiteral("BEGIN; INSERT INTO %1 SELECT * FROM %2 WHERE rowid > 0; COMMIT")
+                     .arg(scratch, table));
+        const double written = clock.seconds();
+        double indexed = 0;
+        if (indexes) {
+            const Stopwatch indexClock;
+            db->exec(QStringLiteral("PRAGMA threads = 4"));
+            for (int x = 0; x < size; ++x)
+                db->exec(
+                    QStringLiteral("CREATE INDEX %1_%2 ON %1 (S%2_type_id)").arg(scratch).arg(x));
+            indexed = indexClock.seconds();
+        }
+        db->exec(QStringLiteral("DROP TABLE %1").arg(scratch));
+        return std::make_pair(written, indexed);
+    };
+    const auto cache = copy(QStringLiteral("ngram_%1").arg(size), true);
+    print("floor: SQLite writing the cache rows seconds", cache.first);
+    print("floor: SQLite building the per-slot indexes seconds", cache.second);
+    print("floor: SQLite writing the statistics rows seconds",
+          copy(QStringLiteral("ngram_%1_stats").arg(size), false).first);
 }
 
 } // namespace
@@ -100,6 +141,7 @@ int runNgram(const QStringList &arguments)
     np.only_true_ngrams = flag(args, "--true-ngrams");
     const bool view = flag(args, "--view");
     np.reference_route = flag(args, "--reference");
+    const bool floor = flag(args, "--floor");
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr, "usage: lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] "
                              "[--list-type T] [--rebuild] [--true-ngrams] [--view]\n");
@@ -114,6 +156,10 @@ int runNgram(const QStringList &arguments)
         std::printf("term: %s\n", term->toLocal8Bit().constData());
     }
     p.search_with_words = true;
+    if (floor) {
+        printWriteFloor(np.corpus_path, np.ngram_size);
+        return 0;
+    }
 
     bool cached;
     double buildSeconds = 0;
