@@ -99,6 +99,23 @@ void NgramRows::setSlot(const char *utf8, int bytes, int64_t typeId)
     data.slot.push_back(it->second);
 }
 
+int NgramRows::addString(const char *utf8, int bytes)
+{
+    Data &data = this->data();
+    const auto [it, inserted] =
+        data.lookup.try_emplace(std::string(utf8, size_t(bytes)), int32_t(data.strings.size()));
+    if (inserted)
+        data.strings.push_back(QString::fromUtf8(utf8, bytes));
+    return it->second;
+}
+
+void NgramRows::setSlotString(int string, int64_t typeId)
+{
+    Data &data = this->data();
+    data.typeId.push_back(typeId < 0 ? -1 : narrow(typeId));
+    data.slot.push_back(string < 0 ? -1 : int32_t(string));
+}
+
 void NgramRows::setMeasures(const char *typesUtf8, int bytes, double entropy, double ttratio)
 {
     Data &data = this->data();

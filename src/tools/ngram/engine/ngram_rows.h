@@ -60,6 +60,10 @@ public:
     // measures, each inner slot's cells.
     void beginRow(int64_t rowid, int64_t rank, int64_t freq, int64_t range);
     void setSlot(const char *utf8, int bytes, int64_t typeId);
+    // The same through a text registered once: addString gives its index
+    // (equal texts one index), setSlotString sets the slot to it (-1: open).
+    int addString(const char *utf8, int bytes);
+    void setSlotString(int string, int64_t typeId);
     void setMeasures(const char *typesUtf8, int bytes, double entropy, double ttratio);
     // Puts the rows in ORDER (row i becomes the row that was ORDER[i], with
     // rank RANKS[i]); ORDER is a permutation of the rows.

@@ -319,8 +319,8 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
     const auto rankOf = [&](int32_t key) { return key < 0 ? -1 : byBytes[size_t(key)]; };
     struct Written
     {
-        std::vector<int64_t> freq, range;
-        std::vector<int32_t> keys, typeIds;
+        std::vector<int64_t> freq;
+        std::vector<int32_t> range, keys, typeIds;
     } written;
     QStringList columns = {QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
     for (int x = 0; x < n; ++x)
@@ -420,9 +420,10 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
             }
             return 0;
         }
-        const std::vector<int64_t> &column =
-            run.sortBy == QLatin1String("freq") ? written.freq : written.range;
-        return column[a] == column[b] ? 0 : (column[a] < column[b] ? -1 : 1);
+        const bool byFreq = run.sortBy == QLatin1String("freq");
+        const int64_t va = byFreq ? written.freq[a] : written.range[a];
+        const int64_t vb = byFreq ? written.freq[b] : written.range[b];
+        return va == vb ? 0 : (va < vb ? -1 : 1);
     };
     std::vector<int> order(rows);
     for (size_t i = 0; i < rows; ++i)
@@ -431,26 +432,30 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
         const int c = compare(size_t(a), size_t(b));
         return ascending ? c < 0 : c > 0;
     });
-    std::vector<int64_t> ranks(rows);
-    for (size_t i = 0; i < rows; ++i)
-        ranks[i] = i > 0 && compare(size_t(order[i - 1]), size_t(order[i])) == 0 ? ranks[i - 1]
-                                                                                 : int64_t(i) + 1;
 
+    // The record's rows straight in rank order, each text registered once.
     out.rows.reset(n, false);
-    for (size_t r = 0; r < rows; ++r) {
-        out.rows.beginRow(int64_t(r) + 1, 0, written.freq[r], written.range[r]);
+    std::vector<int> stringOf(texts.size(), -1);
+    int64_t rank = 1;
+    for (size_t i = 0; i < rows; ++i) {
+        const size_t r = size_t(order[i]);
+        if (i > 0 && compare(size_t(order[i - 1]), r) != 0)
+            rank = int64_t(i) + 1;
+        out.rows.beginRow(int64_t(r) + 1, rank, written.freq[r], written.range[r]);
         for (int x = 0; x < n; ++x) {
             const int32_t key = written.keys[r * size_t(n) + size_t(x)];
             const int32_t typeId = written.typeIds[r * size_t(n) + size_t(x)];
-            const int64_t id = typeId == kNoTypeId ? -1 : typeId;
-            if (key < 0)
-                out.rows.setSlot(nullptr, 0, id);
-            else
-                out.rows.setSlot(texts[size_t(key)].constData(), texts[size_t(key)].size(), id);
+            int string = -1;
+            if (key >= 0) {
+                int &known = stringOf[size_t(key)];
+                if (known < 0)
+                    known = out.rows.addString(texts[size_t(key)].constData(),
+                                               texts[size_t(key)].size());
+                string = known;
+            }
+            out.rows.setSlotString(string, typeId == kNoTypeId ? -1 : typeId);
         }
     }
-    written = Written();
-    out.rows.arrange(order, ranks);
     return std::optional<MemoryStats>(std::move(out));
 }
 
