@@ -9,14 +9,11 @@
 #include "tools/ngram/engine/tuple_index.h"
 
 #include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace lexmera {
@@ -29,11 +26,10 @@ constexpr int64_t kDenseIds = int64_t(1) << 24;
 constexpr int kUnknown = -2;
 constexpr int32_t kNoTypeId = std::numeric_limits<int32_t>::max();
 
-// One plan as sets: per position the admitted type ids (none: any).
+// One alternative: its number of components, all "+".
 struct PlanSets
 {
     int q = 0;
-    std::vector<std::shared_ptr<std::vector<uint8_t>>> allowed; // per position < q
 };
 
 // The groups of one plan.
@@ -117,17 +113,6 @@ struct Counter
             const PlanSets &plan = plans[p];
             if (plan.q > n)
                 continue;
-            bool admitted = true;
-            for (int i = 0; admitted && i < plan.q; ++i) {
-                const std::vector<uint8_t> *allowed = plan.allowed[size_t(i)].get();
-                if (!allowed)
-                    continue;
-                const int64_t typeId = typeIds[size_t(i)];
-                admitted =
-                    typeId >= 0 && size_t(typeId) < allowed->size() && (*allowed)[size_t(typeId)];
-            }
-            if (!admitted)
-                continue;
             Groups &g = groups[p];
             bool inserted = false;
             const int64_t at = g.index.insert(tuple.data(), inserted);
@@ -152,68 +137,19 @@ struct Counter
     }
 };
 
-// PLAN's conditions as per-position sets of type ids; none when a condition
-// tests anything but one lexicon row.
-Result<std::optional<PlanSets>> planSets(SqliteDb &db, const QueryPlan &plan, int n)
+// PLAN as the counter takes it: only alternatives of "+" alone (or none),
+// which take every n-gram of their length; none for any other.
+std::optional<PlanSets> planSets(const QueryPlan &plan)
 {
-    static const QRegularExpression alias(QStringLiteral("(?<![A-Za-z0-9_])(LEX|R)(\\d+)\\."));
+    if (!plan.sql_where_elements.isEmpty())
+        return std::nullopt;
+    for (const QString &component : plan.query_components) {
+        if (component != QLatin1String("+"))
+            return std::nullopt;
+    }
     PlanSets sets;
     sets.q = plan.query_components.size();
-    if (sets.q > n)
-        return std::optional<PlanSets>(sets);
-    QVector<QStringList> conditions(sets.q);
-    QVector<QVariantList> values(sets.q);
-    int bound = 0;
-    for (const QString &condition : plan.sql_where_elements) {
-        QSet<QString> seen;
-        auto it = alias.globalMatch(condition);
-        while (it.hasNext())
-            seen.insert(it.next().captured(0));
-        if (seen.size() != 1 || !seen.begin()->startsWith(QLatin1String("LEX")))
-            return std::optional<PlanSets>();
-        const int position = seen.begin()->mid(3).chopped(1).toInt();
-        if (position < 0 || position >= sets.q ||
-            plan.query_components.at(position) == QLatin1String("+"))
-            return std::optional<PlanSets>();
-        conditions[position] << condition;
-        for (int k = 0; k < condition.count(QLatin1Char('?')); ++k) {
-            if (bound >= plan.sql_bind_values.size())
-                return std::optional<PlanSets>();
-            values[position] << plan.sql_bind_values.at(bound++);
-        }
-    }
-    if (bound != plan.sql_bind_values.size())
-        return std::optional<PlanSets>();
-    sets.allowed.resize(size_t(sets.q));
-    for (int i = 0; i < sets.q; ++i) {
-        if (plan.query_components.at(i) == QLatin1String("+"))
-            continue;
-        QString sql = QStringLiteral("SELECT LEX%1.type_id FROM lexicon AS LEX%1").arg(i);
-        if (!conditions[i].isEmpty())
-            sql += QStringLiteral(" WHERE ") + and_joined_conditions(conditions[i]);
-        Result<Statement> read = db.prepare(sql);
-        if (!read)
-            return read.error();
-        read->bindAll(values[i]);
-        auto allowed = std::make_shared<std::vector<uint8_t>>();
-        for (;;) {
-            const Statement::Step step = read->step();
-            if (step == Statement::Step::Error)
-                return makeError(db.errorMessage());
-            if (step == Statement::Step::Done)
-                break;
-            const int64_t typeId = read->int64(0);
-            if (read->isNull(0) || typeId < 0 || typeId >= kDenseIds)
-                return std::optional<PlanSets>();
-            if (size_t(typeId) >= allowed->size())
-                allowed->resize(size_t(typeId) + 1, 0);
-            if ((*allowed)[size_t(typeId)]) // a second lexicon row would double the join
-                return std::optional<PlanSets>();
-            (*allowed)[size_t(typeId)] = 1;
-        }
-        sets.allowed[size_t(i)] = std::move(allowed);
-    }
-    return std::optional<PlanSets>(std::move(sets));
+    return sets;
 }
 
 // Ranks of the texts in byte order of their compared form (the text, or its
@@ -251,12 +187,10 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
     counter.tuple.assign(size_t(n), 0);
     counter.typeIds.assign(size_t(n), -1);
     for (const QueryPlan &plan : run.plans) {
-        Result<std::optional<PlanSets>> sets = planSets(db, plan, n);
+        std::optional<PlanSets> sets = planSets(plan);
         if (!sets)
-            return sets.error();
-        if (!*sets)
             return std::optional<MemoryStats>();
-        counter.plans.push_back(std::move(**sets));
+        counter.plans.push_back(std::move(*sets));
         counter.groups.emplace_back(n);
     }
     if (!run.docFilter.isEmpty()) {

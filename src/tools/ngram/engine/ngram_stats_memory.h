@@ -1,13 +1,13 @@
-// The n-gram statistics counted in memory: the cache `ngram_N` is read once
-// through a row function, each occurrence is counted by the value keys of
-// its slots for every query plan that admits it (the plan's lexicon
-// conditions turned into sets of type ids beforehand, the document filter
-// into a set of documents), and the groups are written into `ngram_N_stats`
-// in the order of the grouped statement (slot values ascending, NULL first,
-// texts by their bytes) and ranked here as the ranked read ranks them. For
-// runs without open slots whose conditions each test one lexicon row; the
-// grouped statements serve the others. SearcherNgram calls it on its own
-// connection. The thread that owns the connection.
+// The n-gram statistics of a run that takes every n-gram of the cache (an
+// empty query, or alternatives of "+" alone) counted in memory: `ngram_N` is
+// read once through a row function, each occurrence under the document
+// filter is counted by the value keys of its slots for every alternative
+// that reaches its length, and the groups are written into `ngram_N_stats` in
+// the order of the grouped statement (slot values ascending, NULL first,
+// texts by their bytes) and ranked here as the ranked read ranks them.
+// Without open slots; a term that picks tokens is left to the grouped
+// statements, which reach its rows through the per-slot index. SearcherNgram
+// calls it on its own connection. The thread that owns the connection.
 #pragma once
 
 #include "base/result.h"
@@ -30,7 +30,7 @@ struct MemoryStatsRun
     int size = 2;
     QString listType;
     bool caseSensitive = false;
-    QVector<QueryPlan> plans; // an empty plan matches every n-gram
+    QVector<QueryPlan> plans; // alternatives of "+" alone, or empty
     QString docFilter;        // the condition on S0_doc_id; empty for none
     int minFreq = 1;
     int minRange = 1;
@@ -49,7 +49,8 @@ struct MemoryStats
 
 // Counts RUN into the empty `ngram_N_stats` (per plan one transaction) and
 // returns the ranked rows; none, with nothing written, when the run does not
-// suit the in-memory route. STOP ends it with an error.
+// suit the in-memory route (a plan with a term or a condition, documents out
+// of order in the cache). STOP ends it with an error.
 Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const MemoryStatsRun &run,
                                                       const std::function<bool()> &stop);
 

@@ -283,13 +283,19 @@ Result<NgramResult> SearcherNgram::build()
 
     const QString filter = docFilterCondition(np);
     const QString delimiter = QString::fromLatin1(wordlist::kDelimiter);
-    // Without open slots, and where each condition tests one lexicon row,
-    // the statistics are counted in memory from one pass over the cache; the
-    // grouped statements below serve every other run.
+    // Without open slots and without a term that picks tokens (an empty
+    // query, or alternatives of "+" alone), the statistics take every n-gram
+    // of the cache: they are counted in memory from one pass over it. A term
+    // that picks tokens reaches its rows through the per-slot index, which
+    // the grouped statements below use, as they serve every other run.
     std::optional<ngram::MemoryStats> inMemory;
     const bool plainKey = sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end") ||
                           sortBy == QLatin1String("freq") || sortBy == QLatin1String("range");
-    if (!np.reference_route && !measures && plainKey && combinations.size() == 1 &&
+    const bool everyNgram = std::all_of(plans.begin(), plans.end(), [](const QueryPlan &plan) {
+        return std::all_of(plan.query_components.begin(), plan.query_components.end(),
+                           [](const QString &c) { return c == QLatin1String("+"); });
+    });
+    if (!np.reference_route && !measures && plainKey && everyNgram && combinations.size() == 1 &&
         combinations.first().isEmpty()) {
         ngram::MemoryStatsRun run;
         run.size = n;

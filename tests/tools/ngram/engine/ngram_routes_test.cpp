@@ -138,6 +138,8 @@ TEST_F(NgramRoutes, StatisticsCountedInMemoryEqualTheGroupedStatements)
         {"phrase", "the cat", "freq", true},
         {"minimums", "", "freq", false, 2, 2},
         {"document filter", "the", "type", false, 1, 1, true},
+        {"whole list under a document filter", "", "range", true, 1, 1, true},
+        {"open alternatives of every length", "+ +|+|+ + +", "type_end"},
         {"longer than the n-gram", "the cat sat on"},
     };
     for (const int size : {2, 3}) {
