@@ -7,12 +7,14 @@
 // ("@phrase:7": seven tokens from the middle of the middle document), so
 // bench/run needs no word list. With --after-whole-corpus a search that
 // stores every token of the corpus ("+", unsorted) runs first, and the timed
-// search then replaces that result. A search is timed to the delivery of its
-// result; the end of its run, after the last result has been dropped, is
-// printed apart.
+// search then replaces that result. A search is timed to its hit count and to
+// the delivery of its result (the first page); the end of its run, after its
+// hits are stored and the last result dropped and its pages freed, is printed
+// apart, with the time of freeing them. --sql-fill keeps the search from the
+// in-memory fill, for comparison.
 //
-//   lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] [--regex]
-//                  [--full-regex] [--set N] [--index] [--after-whole-corpus]
+//   lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N] [--regex] [--case]
+//                  [--sql-fill] [--full-regex] [--set N] [--index] [--after-whole-corpus]
 //                  [--verbose] [--explain]
 // KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3".
 #include "bench_figures.h"
@@ -108,8 +110,10 @@ struct RunOutcome
 {
     std::optional<KwicSearchResult> result;
     QStringList warnings;
-    double resultSeconds = 0; // from the start to the result's delivery
-    double endSeconds = 0;    // to the end of the run (the last result dropped)
+    std::optional<double> countSeconds;   // from the start to the hit count
+    double resultSeconds = 0;             // from the start to the result's delivery
+    double endSeconds = 0;                // to the end of the run (the last result dropped)
+    std::optional<double> freeingSeconds; // the pages of dropped results given back
 };
 
 // Runs one entry of a worker on this thread and collects what it emits.
@@ -134,6 +138,14 @@ RunOutcome runWorker(SearcherKwic &worker, void (SearcherKwic::*entry)(), bool v
                      });
     QObject::connect(&worker, &SearcherKwic::signalWarning,
                      [&outcome](const QString &w) { outcome.warnings << w; });
+    QObject::connect(&worker, &SearcherKwic::signalHitCount, [&outcome, &run](qint64) {
+        if (!outcome.countSeconds)
+            outcome.countSeconds = run.seconds();
+    });
+    QObject::connect(&worker, &SearcherKwic::signalTime, [&outcome](const QString &l, double s) {
+        if (l == QLatin1String("Time taken (freeing dropped pages):"))
+            outcome.freeingSeconds = s;
+    });
     (worker.*entry)();
     outcome.endSeconds = run.seconds();
     return outcome;
@@ -175,6 +187,10 @@ int runKwic(const QStringList &argsIn)
             params.results_set = args.takeFirst().toInt();
         else if (a == QLatin1String("--regex"))
             params.search_with_regex = true;
+        else if (a == QLatin1String("--case"))
+            params.search_with_case = true;
+        else if (a == QLatin1String("--sql-fill"))
+            params.memory_fill = false;
         else if (a == QLatin1String("--full-regex"))
             params.search_with_full_regex = true;
         else if (a == QLatin1String("--index"))
@@ -236,6 +252,9 @@ int runKwic(const QStringList &argsIn)
         std::printf("whole-corpus result hits: %lld\n",
                     static_cast<long long>(wholeRun.result->hit_count));
         std::printf("whole-corpus result seconds: %.3f\n", wholeWatch.seconds());
+        if (wholeRun.freeingSeconds)
+            std::printf("whole-corpus result, freeing dropped pages seconds: %.3f\n",
+                        *wholeRun.freeingSeconds);
     }
 
     SearcherKwic searcher;
@@ -267,9 +286,13 @@ int runKwic(const QStringList &argsIn)
 
     std::printf("term: %s\n", term->toUtf8().constData());
     std::printf("hits: %lld\n", static_cast<long long>(hits));
+    if (searched.countSeconds)
+        std::printf("hit count seconds: %.3f\n", *searched.countSeconds);
     std::printf("search seconds (complete sorted result, first page): %.3f\n", searchSeconds);
-    std::printf("run end seconds (the last result dropped after delivery): %.3f\n",
+    std::printf("run end seconds (hits stored, the last result dropped, its pages freed): %.3f\n",
                 searched.endSeconds);
+    if (searched.freeingSeconds)
+        std::printf("freeing dropped pages seconds: %.3f\n", *searched.freeingSeconds);
     if (firstPage)
         std::printf("first page seconds: %.4f\n", *firstPage);
     if (deepPage)

@@ -57,83 +57,6 @@ QString compactInList(QString sql)
     return sql;
 }
 
-// What a position of a plan requires from the lexicon.
-struct PositionTypes
-{
-    bool constrained = false; // has lexicon conditions, resolved into TABLE
-    QString table;            // temp table of type ids (with their freq)
-    int64_t typeCount = 0;
-    int64_t freqSum = 0;
-};
-
-// Resolves lexicon conditions into temp tables of type ids, once per distinct
-// set of conditions and values in one search.
-class TypeSetCache
-{
-public:
-    explicit TypeSetCache(const KwicRunContext &ctx) : m_ctx(ctx) {}
-    ~TypeSetCache()
-    {
-        for (const PositionTypes &t : qAsConst(m_sets))
-            execSql(m_ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(t.table));
-    }
-
-    Result<PositionTypes> resolve(int position, const QStringList &conditions,
-                                  const QVariantList &binds)
-    {
-        const QString alias = QStringLiteral("LEX%1.").arg(position);
-        QStringList keyParts;
-        for (const QString &c : conditions)
-            keyParts << QString(c).replace(alias, QStringLiteral("LEX."));
-        for (const QVariant &b : binds)
-            keyParts << b.toString();
-        const QString key = keyParts.join(QChar(0x1f));
-        auto found = m_sets.constFind(key);
-        if (found != m_sets.constEnd())
-            return *found;
-
-        PositionTypes types;
-        types.constrained = true;
-        types.table = QStringLiteral("kwic_types_%1").arg(m_sets.size());
-        Status s =
-            execSql(m_ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1; ").arg(types.table));
-        if (s)
-            s = execSql(m_ctx.db, QStringLiteral("CREATE TEMP TABLE %1 (type_id INTEGER PRIMARY "
-                                                 "KEY, freq INTEGER NOT NULL)")
-                                      .arg(types.table));
-        if (!s)
-            return s.error();
-        const QString sql =
-            QStringLiteral("INSERT INTO temp.%1 SELECT LEX%2.type_id, LEX%2.freq FROM lexicon "
-                           "AS LEX%2 WHERE %3")
-                .arg(types.table)
-                .arg(position)
-                .arg(conditions.join(QStringLiteral(" AND ")));
-        emitQueryPlan(m_ctx, QStringLiteral("kwic_step1_sample_type_ids"), sql, binds);
-        s = execSql(m_ctx.db, sql, binds);
-        // Without statistics the planner takes a type set for a large table
-        // and builds Bloom filters over the whole corpus for the joins that
-        // follow it, which costs a scan of the corpus per position.
-        if (s)
-            s = execSql(m_ctx.db, QStringLiteral("ANALYZE temp.%1").arg(types.table));
-        if (!s)
-            return s.error();
-        auto stmt =
-            m_ctx.db.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(freq), 0) FROM temp.%1")
-                                 .arg(types.table));
-        if (!stmt || stmt->step() != Statement::Step::Row)
-            return dbError(m_ctx.db);
-        types.typeCount = stmt->int64(0);
-        types.freqSum = stmt->int64(1);
-        m_sets.insert(key, types);
-        return types;
-    }
-
-private:
-    const KwicRunContext &m_ctx;
-    QHash<QString, PositionTypes> m_sets;
-};
-
 // The parts of one plan's statement.
 struct PlanSql
 {
@@ -237,6 +160,111 @@ SplitConditions splitConditions(const QStringList &conditions, const QVariantLis
     return out;
 }
 
+TypeSetCache::TypeSetCache(const KwicRunContext &ctx) : m_ctx(ctx) {}
+
+TypeSetCache::~TypeSetCache()
+{
+    for (const PositionTypes &t : qAsConst(m_sets))
+        execSql(m_ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(t.table));
+}
+
+Result<PositionTypes> TypeSetCache::resolve(int position, const QStringList &conditions,
+                                            const QVariantList &binds)
+{
+    const QString alias = QStringLiteral("LEX%1.").arg(position);
+    QStringList keyParts;
+    for (const QString &c : conditions)
+        keyParts << QString(c).replace(alias, QStringLiteral("LEX."));
+    for (const QVariant &b : binds)
+        keyParts << b.toString();
+    const QString key = keyParts.join(QChar(0x1f));
+    auto found = m_sets.constFind(key);
+    if (found != m_sets.constEnd())
+        return *found;
+
+    PositionTypes types;
+    types.constrained = true;
+    types.table = QStringLiteral("kwic_types_%1").arg(m_sets.size());
+    Status s = execSql(m_ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1; ").arg(types.table));
+    if (s)
+        s = execSql(m_ctx.db, QStringLiteral("CREATE TEMP TABLE %1 (type_id INTEGER PRIMARY "
+                                             "KEY, freq INTEGER NOT NULL)")
+                                  .arg(types.table));
+    if (!s)
+        return s.error();
+    const QString sql =
+        QStringLiteral("INSERT INTO temp.%1 SELECT LEX%2.type_id, LEX%2.freq FROM lexicon "
+                       "AS LEX%2 WHERE %3")
+            .arg(types.table)
+            .arg(position)
+            .arg(conditions.join(QStringLiteral(" AND ")));
+    emitQueryPlan(m_ctx, QStringLiteral("kwic_step1_sample_type_ids"), sql, binds);
+    s = execSql(m_ctx.db, sql, binds);
+    // Without statistics the planner takes a type set for a large table
+    // and builds Bloom filters over the whole corpus for the joins that
+    // follow it, which costs a scan of the corpus per position.
+    if (s)
+        s = execSql(m_ctx.db, QStringLiteral("ANALYZE temp.%1").arg(types.table));
+    if (!s)
+        return s.error();
+    auto stmt = m_ctx.db.prepare(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(freq), 0) FROM temp.%1").arg(types.table));
+    if (!stmt || stmt->step() != Statement::Step::Row)
+        return dbError(m_ctx.db);
+    types.typeCount = stmt->int64(0);
+    types.freqSum = stmt->int64(1);
+    m_sets.insert(key, types);
+    return types;
+}
+
+PlanShape shapeOf(const KwicQueryPlan &plan)
+{
+    PlanShape shape;
+    const int size = plan.query_components.size();
+    shape.positions = plan_corpus_positions(plan.query_components);
+    shape.split = splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
+    shape.constrained.resize(size);
+    for (int p : qAsConst(shape.positions))
+        shape.constrained[p] = !shape.split.lexicon.at(p).isEmpty();
+    shape.lexiconJoins = shape.split.keptLexiconPositions.values();
+    std::sort(shape.lexiconJoins.begin(), shape.lexiconJoins.end());
+    return shape;
+}
+
+QVector<int> positionOrder(const QVector<int> &positions, const QVector<PositionTypes> &types)
+{
+    QVector<int> order;
+    for (int p : positions) {
+        if (types.at(p).constrained)
+            order << p;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&types](int a, int b) { return types.at(a).freqSum < types.at(b).freqSum; });
+    for (int p : positions) {
+        if (!types.at(p).constrained)
+            order << p;
+    }
+    return order;
+}
+
+bool wordsAreRowidNeighbours(SqliteDb &db)
+{
+    const Result<QVariant> indexed =
+        db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name IN "
+                                 "('corpus_type_id_index', 'corpus_type_id_id_index')"));
+    if (!indexed || !indexed->isValid())
+        return false;
+    const Result<QVariant> holds = db.scalar(QStringLiteral(
+        "SELECT NOT EXISTS (SELECT 1 FROM corpus AS B JOIN docs AS D ON D.doc_id = B.doc_id "
+        "WHERE B.type_id IS NULL AND B.id <> D.corpus_id_from AND B.id <> D.corpus_id_to) "
+        "AND (SELECT MAX(rowid) FROM corpus) - (SELECT MIN(rowid) FROM corpus) + 1 = "
+        "(SELECT SUM(corpus_id_to - corpus_id_from + 1) FROM docs) "
+        "AND (SELECT id FROM corpus ORDER BY rowid LIMIT 1) = (SELECT MIN(corpus_id_from) FROM "
+        "docs) AND (SELECT id FROM corpus ORDER BY rowid DESC LIMIT 1) = "
+        "(SELECT MAX(corpus_id_to) FROM docs)"));
+    return holds && holds->toInt() == 1;
+}
+
 Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
                                                     const KwicParams &params)
 {
@@ -266,31 +294,6 @@ struct SharedFilters
     SqlFragments meta;
     std::optional<ContextCondition> context;
 };
-
-// What a plan's statement is made of before any type is looked up: the
-// positions with a corpus row, those with lexicon conditions, and the split
-// conditions.
-struct PlanShape
-{
-    QVector<int> positions;
-    QVector<bool> constrained; // per position: has lexicon conditions
-    SplitConditions split;
-    QList<int> lexiconJoins; // LEX aliases the kept conditions name
-};
-
-PlanShape shapeOf(const KwicQueryPlan &plan)
-{
-    PlanShape shape;
-    const int size = plan.query_components.size();
-    shape.positions = plan_corpus_positions(plan.query_components);
-    shape.split = splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
-    shape.constrained.resize(size);
-    for (int p : qAsConst(shape.positions))
-        shape.constrained[p] = !shape.split.lexicon.at(p).isEmpty();
-    shape.lexiconJoins = shape.split.keptLexiconPositions.values();
-    std::sort(shape.lexiconJoins.begin(), shape.lexiconJoins.end());
-    return shape;
-}
 
 // The tables joined in the hit statement of SHAPE: the driving type set, a
 // corpus row per position (R0 always), the lexicon rows of the kept
@@ -327,31 +330,6 @@ QString adjacentWordJoin(const QString &alias, int offset, const QString &base)
         .arg(alias, base, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(std::abs(offset))
         .arg(position);
-}
-
-// True when, in every document, the words follow each other in consecutive
-// rowids: no blank row stands between two words (blank rows only open or
-// close a document) and the rowids run without gaps in the order of `id`, as
-// the corpus creator writes them. Then a phrase's words are rowid neighbours
-// and candidates can be found from the type_id index alone. Checked on the
-// index of type_id (absent: false) and the docs table, without a scan of the
-// corpus.
-bool wordsAreRowidNeighbours(SqliteDb &db)
-{
-    const Result<QVariant> indexed =
-        db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name IN "
-                                 "('corpus_type_id_index', 'corpus_type_id_id_index')"));
-    if (!indexed || !indexed->isValid())
-        return false;
-    const Result<QVariant> holds = db.scalar(QStringLiteral(
-        "SELECT NOT EXISTS (SELECT 1 FROM corpus AS B JOIN docs AS D ON D.doc_id = B.doc_id "
-        "WHERE B.type_id IS NULL AND B.id <> D.corpus_id_from AND B.id <> D.corpus_id_to) "
-        "AND (SELECT MAX(rowid) FROM corpus) - (SELECT MIN(rowid) FROM corpus) + 1 = "
-        "(SELECT SUM(corpus_id_to - corpus_id_from + 1) FROM docs) "
-        "AND (SELECT id FROM corpus ORDER BY rowid LIMIT 1) = (SELECT MIN(corpus_id_from) FROM "
-        "docs) AND (SELECT id FROM corpus ORDER BY rowid DESC LIMIT 1) = "
-        "(SELECT MAX(corpus_id_to) FROM docs)"));
-    return holds && holds->toInt() == 1;
 }
 
 // The driving rows of a phrase whose other positions are searched first in
@@ -391,18 +369,7 @@ Result<PreparedPlan> preparePlan(const KwicRunContext &ctx, TypeSetCache &typeSe
     // lexicon counts and reaches every other position from there, the rarer
     // first, in a fixed order (CROSS JOIN): its cost grows with the rows of
     // the rarest position, never with the product of the positions.
-    QVector<int> order;
-    for (int p : qAsConst(out.positions)) {
-        if (out.types.at(p).constrained)
-            order << p;
-    }
-    std::stable_sort(order.begin(), order.end(), [&out](int a, int b) {
-        return out.types.at(a).freqSum < out.types.at(b).freqSum;
-    });
-    for (int p : qAsConst(out.positions)) {
-        if (!out.types.at(p).constrained)
-            order << p;
-    }
+    const QVector<int> order = positionOrder(out.positions, out.types);
     const int driving =
         !order.isEmpty() && out.types.at(order.first()).constrained ? order.first() : -1;
 
@@ -561,6 +528,13 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     auto plans = get_main_query_plans(ctx, params);
     if (!plans)
         return plans.error();
+    return add_kwic_to_kwic_table(ctx, params, context, sql, *plans);
+}
+
+Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
+                              const ContextParams &context, const SQLParams &sql,
+                              const QVector<KwicQueryPlan> &plans)
+{
 
     SharedFilters filters;
     if (params.use_sql) {
@@ -591,7 +565,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     double sampleCountSeconds = 0;
 
     std::optional<bool> rowidNeighbours; // checked once, for the first phrase
-    for (const KwicQueryPlan &plan : qAsConst(*plans)) {
+    for (const KwicQueryPlan &plan : plans) {
         if (ctx.stopped())
             return makeError(QString::fromLatin1(kKwicRunStopped));
         const int size = plan.query_components.size();
@@ -661,6 +635,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         ctx.time(QStringLiteral("Time taken (kwic sample id selection):"), totals.sampleSeconds);
     }
     ctx.status(QStringLiteral("Inserted %1 KWIC rows").arg(totals.rows));
+    ctx.hitCount(totals.rows);
     return Status::success();
 }
 

@@ -12,6 +12,8 @@
 #include "tools/kwic/engine/kwic_params.h"
 
 #include "search/query_planner.h"
+
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,10 @@ Status check_kwic_query(const KwicParams &params, const ContextParams &context);
 // expressions' spent budget or a stop fail.
 Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
                               const ContextParams &context, const SQLParams &sql);
+// The same with the plans of PARAMS already made (get_main_query_plans).
+Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
+                              const ContextParams &context, const SQLParams &sql,
+                              const QVector<KwicQueryPlan> &plans);
 
 // EXPLAIN QUERY PLAN of SQL when the run prints plans (status and stdout).
 void emitQueryPlan(const KwicRunContext &ctx, const QString &label, const QString &sql,
@@ -63,6 +69,63 @@ struct SplitConditions
 };
 SplitConditions splitConditions(const QStringList &conditions, const QVariantList &binds,
                                 int positions);
+
+// What a plan's statement is made of before any type is looked up: the
+// positions with a corpus row (plan_corpus_positions, ascending), those with
+// lexicon conditions, and the split conditions.
+struct PlanShape
+{
+    QVector<int> positions;
+    QVector<bool> constrained; // per position: has lexicon conditions
+    SplitConditions split;
+    QList<int> lexiconJoins; // LEX aliases the kept conditions name
+};
+PlanShape shapeOf(const KwicQueryPlan &plan);
+
+// What a position of a plan requires from the lexicon.
+struct PositionTypes
+{
+    bool constrained = false; // has lexicon conditions, resolved into TABLE
+    QString table;            // temp table of type ids (with their freq)
+    int64_t typeCount = 0;
+    int64_t freqSum = 0;
+};
+
+// Resolves lexicon conditions into temp tables of type ids (`type_id`
+// INTEGER PRIMARY KEY, `freq`), once per distinct set of conditions and
+// values in one search; drops them when destroyed. On CTX's connection.
+class TypeSetCache
+{
+public:
+    explicit TypeSetCache(const KwicRunContext &ctx);
+    ~TypeSetCache();
+    TypeSetCache(const TypeSetCache &) = delete;
+    TypeSetCache &operator=(const TypeSetCache &) = delete;
+
+    Result<PositionTypes> resolve(int position, const QStringList &conditions,
+                                  const QVariantList &binds);
+
+private:
+    const KwicRunContext &m_ctx;
+    QHash<QString, PositionTypes> m_sets;
+};
+
+// True when, in every document, the words follow each other in consecutive
+// rowids: no blank row stands between two words (blank rows only open or
+// close a document) and the rowids run without gaps in the order of `id`, as
+// the corpus creator writes them. Then a phrase's words are rowid neighbours
+// and candidates can be found from the type_id index alone. Checked on the
+// index of type_id (absent: false) and the docs table, without a scan of the
+// corpus.
+bool wordsAreRowidNeighbours(SqliteDb &db);
+
+// POSITIONS in the order a hit statement reaches them: those with lexicon
+// conditions by the lexicon counts of their types, rarest first (ties keep
+// their order), then the others. A first position with conditions is the
+// driving one: the statement starts from its rows, taken type by type in
+// type_id order and within a type in rowid order, which is the order in which
+// hits are found.
+QVector<int> positionOrder(const QVector<int> &positions, const QVector<PositionTypes> &types);
 
 } // namespace kwic
 } // namespace lexmera

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace lexmera {
 
@@ -48,6 +49,9 @@ struct KwicParams : Params
     // Milliseconds that the run's REGEXP calls may spend together (see
     // regexp_function.h); the run uses the fixed bound, tests a small one.
     int64_t regex_budget_ms = int64_t(kRegexBudgetSeconds) * 1000;
+    // Whether a search may be filled in memory where it can
+    // (kwic_memory_fill.h); tests turn it off to compare with the SQL fill.
+    bool memory_fill = true;
 
     bool sorts() const { return sort_option != QLatin1String(kSortOptionNoSort); }
     bool sortsByFrequency() const { return sorts() && sort_style == QLatin1String(kSortStyleFreq); }
@@ -105,6 +109,9 @@ struct KwicRunSinks
     std::function<void(const QString &, double)> time;
     std::function<void(int)> progress;
     std::function<void(const KwicSearchResult &)> result;
+    // The number of hits of a search, as soon as it is known: before the
+    // result itself, which still has its page to read.
+    std::function<void(int64_t)> hitCount;
 };
 
 // What every engine step gets: the run's open connection, its sinks and its
@@ -136,6 +143,21 @@ struct KwicRunContext
             sinks.time(label, seconds);
     }
     bool stopped() const { return stop && stop->stopRequested(); }
+    void hitCount(int64_t count) const
+    {
+        if (sinks.hitCount)
+            sinks.hitCount(count);
+    }
+    // Sends the result before the run has finished writing what later pages
+    // read (a search delivers its first page as soon as it is known); the run
+    // then sends no second result. A copy is kept as the run's result.
+    void deliver(const KwicSearchResult &result) const
+    {
+        delivered = result;
+        if (sinks.result)
+            sinks.result(result);
+    }
+    mutable std::optional<KwicSearchResult> delivered;
 };
 
 // The message of a run that was stopped; runs that end with it warn nothing.

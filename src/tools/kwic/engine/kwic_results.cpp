@@ -378,7 +378,7 @@ KwicReadShape readShapeOf(const KwicInfoView &info)
 }
 
 Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t offset,
-                              int64_t limit)
+                              int64_t limit, const QString &table)
 {
     const QStringList slotNames = get_slot_col_names(std::max(0, shape.span_size));
     QStringList columns{QStringLiteral("doc_id"), QStringLiteral("doc_token_id"),
@@ -428,10 +428,10 @@ Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t 
     // documents and context tokens.
     const QString sql =
         QStringLiteral("WITH P AS MATERIALIZED (SELECT kwic_id, doc_id, corpus_id, doc_token_id, "
-                       "hit_size, sort_key_1, sort_key_2, sort_key_3, S1, S2, S3 FROM kwic%1) "
+                       "hit_size, sort_key_1, sort_key_2, sort_key_3, S1, S2, S3 FROM %5%1) "
                        "SELECT %2 FROM P %3 ORDER BY %4")
-            .arg(page, selects.join(QStringLiteral(", ")), joins.join(QLatin1Char(' ')),
-                 outerOrder);
+            .arg(page, selects.join(QStringLiteral(", ")), joins.join(QLatin1Char(' ')), outerOrder,
+                 table);
     auto stmt = db.prepare(sql);
     if (!stmt)
         return stmt.error();

@@ -59,9 +59,11 @@ KwicReadShape readShapeOf(const KwicInfoView &info);
 // The display rows of the stored hits in the order of SHAPE: LIMIT rows from
 // OFFSET, or every row when LIMIT <= 0. Columns: doc_id, doc_token_id,
 // doc_file_name, hit_size, [KPF, sort_key_1..3], L{span}..L1, R0..R{span-1}.
+// TABLE is `kwic`, or a table of the same columns that holds some of its rows
+// under their kwic_id (a search's first page before `kwic` is written).
 // Fails with the database's text.
 Result<KwicRows> readKwicRows(SqliteDb &db, const KwicReadShape &shape, int64_t offset = 0,
-                              int64_t limit = -1);
+                              int64_t limit = -1, const QString &table = QStringLiteral("kwic"));
 
 // readKwicRows for a run: a failure warns "Error creating the database
 // entries..." and gives no rows, unless the run must end (stop, damage).

@@ -4,12 +4,15 @@
 #include "corpus/connection.h"
 #include "search/regexp_function.h"
 #include "tools/kwic/engine/kwic_hit_query.h"
+#include "tools/kwic/engine/kwic_memory_fill.h"
 #include "tools/kwic/engine/kwic_other_fills.h"
 #include "tools/kwic/engine/kwic_results.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"
 
 #include <QElapsedTimer>
+
+#include <sqlite3.h>
 
 namespace lexmera {
 
@@ -24,11 +27,14 @@ double secondsOf(const QElapsedTimer &timer)
 
 // Opens the run's connection, attaches it to the stop flag for its lifetime,
 // runs BODY, reports an error that ends the run, and always ends with
-// progress 100.
+// progress 100. BODY may deliver its result early (KwicRunContext::deliver)
+// and go on writing; a run that was stopped is rolled back, so the last result
+// stays as it was. A run that DROPS_TABLES then drops what it set aside and
+// gives the freed pages back to the file system.
 template <typename Body>
 std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRunSinks &sinks,
                                                KwicStopFlag *stop, bool debugPlans,
-                                               bool holdCommits, Body body)
+                                               bool holdCommits, bool dropsTables, Body body)
 {
     auto warn = [&sinks](const Error &error) {
         const QString text = kwic::fatalWarningText(error);
@@ -48,26 +54,44 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         db->exec(QStringLiteral("PRAGMA threads = %1").arg(kSortHelperThreads));
         if (stop)
             stop->attach(&*db);
-        KwicRunContext ctx{*db, sinks, stop, debugPlans, holdCommits};
+        KwicRunContext ctx{*db, sinks, stop, debugPlans, holdCommits, std::nullopt};
         Result<KwicSearchResult> r = body(ctx);
         if (stop)
             stop->detach();
-        Status committed = kwic::commitIfOpen(*db);
-        if (r && !committed)
-            r = committed.error();
-        if (r) {
+        const bool stopped = stop && stop->stopRequested();
+        if (stopped) {
+            if (!sqlite3_get_autocommit(db->handle()))
+                db->exec(QStringLiteral("ROLLBACK"));
+        } else {
+            Status committed = kwic::commitIfOpen(*db);
+            if (r && !committed)
+                r = committed.error();
+        }
+        if (ctx.delivered) {
+            // The first page is out; what failed after it is still reported.
+            result = std::move(*ctx.delivered);
+            if (!r && !stopped)
+                warn(r.error());
+        } else if (r) {
             result = std::move(*r);
             if (sinks.result)
                 sinks.result(*result);
-        } else if (!(stop && stop->stopRequested())) {
+        } else if (!stopped) {
             warn(r.error());
         }
-        // The last result, set aside by this run, is dropped once the new one
-        // is out; a stop leaves it to the next run.
-        if (!(stop && stop->stopRequested())) {
+        // The last result, if this run set it aside, is dropped once the new
+        // one is out, and what the drops freed goes back to the file system;
+        // a stop leaves both to the next run.
+        if (dropsTables && !(stop && stop->stopRequested())) {
             if (stop)
                 stop->attach(&*db);
             kwic::drop_retired_tables(*db);
+            QElapsedTimer freeing;
+            freeing.start();
+            const Result<int64_t> freed = freeDroppedPages(*db);
+            if (freed && *freed > 0 && sinks.time)
+                sinks.time(QStringLiteral("Time taken (freeing dropped pages):"),
+                           secondsOf(freeing));
             if (stop)
                 stop->detach();
         }
@@ -104,6 +128,108 @@ Result<double> storeHits(const KwicRunContext &ctx, const KwicParams &params, bo
     return copied;
 }
 
+// The page of a search that the result carries: rows from OFFSET, PAGE_SIZE
+// of them, with the paging fields.
+KwicSearchResult pageResult(KwicRows rows, int64_t hitCount, const KwicParams &params)
+{
+    KwicSearchResult result;
+    result.rows = std::move(rows);
+    result.hit_count = hitCount;
+    result.has_page_fields = true;
+    result.server_paged = params.page_size > 0;
+    result.page_start = params.page_start;
+    result.page_size = params.page_size;
+    return result;
+}
+
+// A search whose hits the memory fill holds: they are ordered, a paged
+// search's first page is read from a table of its own rows and delivered at
+// once, and then the last result is dropped and `kwic`, its order index and
+// `kwic_info` are written, so the new hits reuse the pages of the old ones.
+// Statuses and times as storeHits and the SQL route send them.
+Result<KwicSearchResult> storeFromMemory(const KwicRunContext &ctx, const KwicParams &params,
+                                         const ContextParams &context, const SQLParams &sql,
+                                         kwic::KwicMemoryHits &hits)
+{
+    hits.order(ctx, params);
+    Status s = checkStop(ctx);
+    if (!s)
+        return s.error();
+    const int64_t offset = std::max(0, params.page_start - 1);
+    std::optional<KwicSearchResult> result;
+    if (params.page_size > 0) {
+        ctx.status(QStringLiteral("Step 4/4: Fetching rows and sending to viewer"));
+        QElapsedTimer fetch;
+        fetch.start();
+        const QString page = QStringLiteral("temp.kwic_first_page");
+        s = kwic::execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(page));
+        if (s)
+            s = kwic::execSql(ctx.db, QString::fromLatin1(kwic::kKwicDdl)
+                                          .replace(QStringLiteral("CREATE TABLE kwic "),
+                                                   QStringLiteral("CREATE TEMP TABLE "
+                                                                  "kwic_first_page ")));
+        if (s)
+            s = hits.insertRows(ctx.db, page, offset, offset + params.page_size);
+        Result<KwicRows> rows = s ? kwic::readKwicRows(ctx.db, kwic::readShapeOf(params), offset,
+                                                       params.page_size, page)
+                                  : Result<KwicRows>(s.error());
+        kwic::execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(page));
+        if (!rows) {
+            // As a failed read of `kwic`: the warning, and no rows.
+            Status handled = kwic::stepError(
+                ctx,
+                QStringLiteral("Error creating the database entries. Check that your search "
+                               "query is valid. The error is shown below:"),
+                rows.error());
+            if (!handled)
+                return handled.error();
+            rows = KwicRows();
+        }
+        result = pageResult(std::move(*rows), hits.size(), params);
+        ctx.time(QStringLiteral("Time taken (Step 4a: fetch rows):"), secondsOf(fetch));
+        ctx.deliver(*result);
+    }
+
+    kwic::beginIfNeeded(ctx.db);
+    s = kwic::create_tables(ctx, kwic::LastResult::Drop);
+    if (s)
+        s = checkStop(ctx);
+    if (s) {
+        QElapsedTimer insert;
+        insert.start();
+        s = hits.insertRows(ctx.db, QStringLiteral("kwic"), 0, hits.size());
+        if (!s)
+            s = kwic::stepError(
+                ctx, QStringLiteral("Error inserting KWIC rows. The error is shown below:"),
+                s.error());
+        else
+            ctx.time(QStringLiteral("Time taken (kwic insert loop):"), secondsOf(insert));
+    }
+    if (s)
+        s = checkStop(ctx);
+    if (s && params.sortsByFrequency())
+        s = kwic::ensureOrderIndex(ctx, kwic::get_sort_values(params));
+    if (s)
+        s = kwic::add_info_to_info_table(ctx, params, context, sql);
+    if (s)
+        s = checkStop(ctx);
+    if (!s)
+        return s.error();
+    if (result)
+        return *result;
+
+    ctx.status(QStringLiteral("Step 4/4: Fetching rows and sending to viewer"));
+    QElapsedTimer fetch;
+    fetch.start();
+    auto rows = kwic::get_results(ctx, params);
+    if (!rows)
+        return rows.error();
+    const int64_t count = rows->size();
+    KwicSearchResult all = pageResult(std::move(*rows), count, params);
+    ctx.time(QStringLiteral("Time taken (Step 4a: fetch rows):"), secondsOf(fetch));
+    return all;
+}
+
 } // namespace
 
 std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
@@ -115,7 +241,7 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
     if (sinks.progress)
         sinks.progress(-1);
     auto result = withConnection(
-        params.corpus_path, sinks, stop, params.debug_query_plan, true,
+        params.corpus_path, sinks, stop, params.debug_query_plan, true, true,
         [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
             RegexpOptions regexp;
             regexp.caseSensitive = params.search_with_case;
@@ -129,13 +255,29 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
 
             // A query that cannot run is refused before the last result is
             // dropped.
+            std::optional<QVector<kwic::KwicQueryPlan>> plans;
             if (!params.search_with_full_regex) {
                 s = kwic::check_kwic_query(params, context);
                 if (!s)
                     return s.error();
                 ctx.status(QStringLiteral("Creating new KWIC tables"));
+                ctx.status(QStringLiteral("Step 1/3: Inserting KWIC rows"));
+                auto made = kwic::get_main_query_plans(ctx, params);
+                if (!made)
+                    return made.error();
+                plans = std::move(*made);
+                // Most searches are filled in memory, which reads only the
+                // corpus until their first page is out.
+                if (kwic::memoryFillMayServe(params)) {
+                    auto memory = kwic::fillKwicInMemory(ctx, params, *plans);
+                    if (!memory)
+                        return memory.error();
+                    if (*memory)
+                        return storeFromMemory(ctx, params, context, sql, **memory);
+                }
+            } else {
+                ctx.status(QStringLiteral("Step 1/3: Inserting KWIC rows"));
             }
-            ctx.status(QStringLiteral("Step 1/3: Inserting KWIC rows"));
             s = kwic::create_tables(ctx);
             if (s)
                 s = kwic::createKwicStage(ctx);
@@ -144,7 +286,7 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
             if (s)
                 s = params.search_with_full_regex
                         ? kwic::add_kwic_to_kwic_table_full_regex(ctx, params)
-                        : kwic::add_kwic_to_kwic_table(ctx, params, context, sql);
+                        : kwic::add_kwic_to_kwic_table(ctx, params, context, sql, *plans);
             if (s)
                 s = checkStop(ctx);
             if (s) {
@@ -179,13 +321,9 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
                                          : kwic::get_results(ctx, params);
                 if (!rows)
                     return rows.error();
-                result.rows = std::move(*rows);
-                result.hit_count =
-                    pageSize > 0 ? kwic::get_total_hit_count(ctx.db) : result.rows.size();
-                result.has_page_fields = true;
-                result.server_paged = pageSize > 0;
-                result.page_start = pageStart;
-                result.page_size = pageSize;
+                const int64_t count =
+                    pageSize > 0 ? kwic::get_total_hit_count(ctx.db) : rows->size();
+                result = pageResult(std::move(*rows), count, params);
                 ctx.time(QStringLiteral("Time taken (Step 4a: fetch rows):"), secondsOf(fetch));
             }
             return result;
@@ -203,7 +341,7 @@ std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int p
     total.start();
     if (sinks.progress)
         sinks.progress(-1);
-    return withConnection(params.corpus_path, sinks, stop, false, false,
+    return withConnection(params.corpus_path, sinks, stop, false, false, false,
                           [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                               Status s = kwic::ensure_search_indexes(ctx);
                               if (!s)
@@ -245,7 +383,7 @@ std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
         return std::nullopt;
     }
     auto result =
-        withConnection(params.corpus_path, sinks, stop, false, false,
+        withConnection(params.corpus_path, sinks, stop, false, false, true,
                        [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                            Status s = kwic::create_tables(ctx);
                            if (s)

@@ -179,24 +179,28 @@ Status drop_retired_tables(SqliteDb &db)
     return Status::success();
 }
 
-Status create_tables(const KwicRunContext &ctx)
+Status create_tables(const KwicRunContext &ctx, LastResult last)
 {
     if (ctx.holdCommits)
         beginIfNeeded(ctx.db);
     else
         commitIfOpen(ctx.db);
-    // Dropping a large result reads every page of it, so the last result is
-    // set aside under a private name and dropped once this run's result is
-    // out (drop_retired_tables). What a run that never got there left
-    // behind goes first.
+    // Dropping a large result reads every page of it, so a run that delivers
+    // after writing sets the last result aside under a private name and drops
+    // it once its own result is out (drop_retired_tables). What a run that
+    // never got there left behind goes first.
     Status s = Status::success();
     for (const auto &names : kRetired) {
         if (s)
             s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(names[1]));
     }
     for (const auto &names : kRetired) {
-        if (s)
+        if (!s)
+            break;
+        if (last == LastResult::SetAside)
             s = retireTable(ctx.db, QString::fromLatin1(names[0]), QString::fromLatin1(names[1]));
+        else
+            s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(names[0]));
     }
     if (!s)
         return s;

@@ -27,11 +27,17 @@ extern const char *const kKwicInfoDdl; // CREATE TABLE kwic_info (...)
 // The columns every fill writes, in order.
 QStringList get_col_names();
 
-// Sets the last kwic and kwic_info aside under private names (dropping
-// what an earlier run left there) and creates them anew. A creation that
+// What create_tables does with the last result: set it aside under private
+// names, to be dropped once the new result has been delivered (a large result
+// takes a while to drop), or drop it now, so that the new result reuses its
+// pages (for a run that writes its tables after the delivery anyway).
+enum class LastResult { SetAside, Drop };
+
+// Sets aside or drops the last kwic and kwic_info (dropping what an earlier
+// run left under the private names) and creates them anew. A creation that
 // fails warns "Error creating a database table..." and the run goes on; a
 // failed drop or rename, or a damaged database, fails.
-Status create_tables(const KwicRunContext &ctx);
+Status create_tables(const KwicRunContext &ctx, LastResult last = LastResult::SetAside);
 
 // Drops the result tables that create_tables set aside, each in a
 // transaction of its own; nothing to do when there are none. Call once the

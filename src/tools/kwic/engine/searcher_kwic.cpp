@@ -46,6 +46,7 @@ KwicRunSinks SearcherKwic::sinks()
     s.time = [this](const QString &l, double secs) { emit signalTime(l, secs); };
     s.progress = [this](int v) { emit signalProgress(v); };
     s.result = [this](const KwicSearchResult &r) { emit signalResult(r); };
+    s.hitCount = [this](int64_t count) { emit signalHitCount(qint64(count)); };
     return s;
 }
 

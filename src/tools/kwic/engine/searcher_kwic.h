@@ -45,6 +45,9 @@ signals:
     void signalResult(const lexmera::KwicSearchResult &result);
     void signalTime(const QString &label, double seconds);
     void signalStatus(const QString &text);
+    // A search's number of hits, as soon as it is known: before
+    // signalResult, which also carries it once its page has been read.
+    void signalHitCount(qint64 count);
 
 private:
     KwicRunSinks sinks();

@@ -77,6 +77,7 @@ SettingsModule &Kwic::getSettings()
 
 void Kwic::stopRun()
 {
+    m_pendingPage.reset();
     if (m_runner->isRunning()) {
         m_dropFinishedRun = true;
         ++m_generation; // reports of the stopped run no longer match
@@ -237,13 +238,21 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
             showRunWarning(text);
     });
     connect(w, &SearcherKwic::signalResult, this, [this, run](const KwicSearchResult &result) {
-        if (isCurrentRun(run))
+        if (isCurrentRun(run)) {
+            m_runDelivered = true;
             showResults(result);
+        }
+    });
+    // The total is known before the page: it goes where the total stands.
+    connect(w, &SearcherKwic::signalHitCount, this, [this, run](qint64 count) {
+        if (isCurrentRun(run))
+            m_viewer->labelTotalHits->setText(QString::number(count));
     });
     // The corpus manager's delete check reads the run's corpus here.
     w->setProperty("corpus_path", corpus_path);
     if (QPushButton *start = startButton())
         start->setEnabled(false);
+    m_runDelivered = false;
     emit signalProgress(-1);
     m_runner->start(std::move(worker), entry);
     objThread = m_runner->thread();
@@ -280,6 +289,13 @@ void Kwic::findHits()
 
 void Kwic::fetchPage(int pageStart, int pageSize)
 {
+    // A run that has shown its result may still be storing the rest of it:
+    // the page waits for it. Before that, the page belongs to a result that
+    // is being replaced.
+    if (m_pagingRecord && isSearchRunning() && m_runDelivered) {
+        m_pendingPage = std::make_pair(pageStart, pageSize);
+        return;
+    }
     if (!m_pagingRecord || isSearchRunning()) {
         m_viewer->restoreShownPage();
         return;
@@ -312,6 +328,7 @@ void Kwic::threadFinished()
     if (m_dropFinishedRun) {
         // A stopped run reports nothing, its time included.
         m_dropFinishedRun = false;
+        m_pendingPage.reset();
         if (!isAiRunning()) {
             if (QPushButton *start = startButton())
                 start->setEnabled(true);
@@ -327,6 +344,11 @@ void Kwic::threadFinished()
     finishRun(kTimeLabel);
     QScrollBar *bar = table->horizontalScrollBar();
     bar->setValue((bar->maximum() - bar->minimum()) / 2);
+    if (m_pendingPage) {
+        const auto [pageStart, pageSize] = *m_pendingPage;
+        m_pendingPage.reset();
+        fetchPage(pageStart, pageSize);
+    }
 }
 
 void Kwic::showResults(const KwicSearchResult &result)

@@ -10,7 +10,9 @@
 // clear_tool stops it and drops whatever it still reports, and forgets the
 // stored result's paging record, so no line of the former corpus shows under
 // the new one. Closing the tab stops and waits for the run (KwicRunner).
-// Interface thread only.
+// A search shows its number of hits as soon as the worker knows it, and its
+// first page before it has finished storing the rest; a page asked for while
+// it stores is fetched when it is done. Interface thread only.
 #pragma once
 
 #include "tools/kwic/engine/kwic_params.h"
@@ -105,6 +107,11 @@ private:
     std::optional<KwicParams> m_pagingRecord;
     quint64 m_generation = 0;
     bool m_dropFinishedRun = false;
+    // The current run has shown its result; its writing may still go on.
+    bool m_runDelivered = false;
+    // A page of that result asked for meanwhile (first row, page size),
+    // fetched when the run ends.
+    std::optional<std::pair<int, int>> m_pendingPage;
 };
 
 } // namespace lexmera

@@ -8,6 +8,7 @@
 #include "tools/kwic/engine/kwic_run.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"
+#include "tools/kwic/engine/searcher_kwic.h"
 
 #include "../../../corpus/simple_build.h"
 #include "kwic_test_corpus.h"
@@ -717,4 +718,78 @@ TEST_F(KwicSearchTest, RegexBudgetEndsTheSearch)
     EXPECT_EQ(rec.warnings.last(), QString(kRegexBudgetExceeded));
     for (const QString &w : rec.warnings)
         EXPECT_FALSE(w.startsWith(kInvalidRegexWarning)) << w.toStdString();
+}
+
+// A corpus made with incremental auto-vacuum gives the pages of a replaced
+// result back to the file system within the search that replaced it, so a
+// large result no longer leaves its size behind; a second large result takes
+// about the space of the first. A file made without that mode is left as it
+// is: its free pages stay for later results to reuse. Through the worker
+// object, as the tab runs it.
+TEST_F(KwicSearchTest, ReplacedResultsGiveTheirPagesBack)
+{
+    QStringList words;
+    for (int i = 0; i < 6000; ++i)
+        words << QStringLiteral("w%1").arg(i % 997);
+    words << "rare";
+    const QString path = makeCorpus(dir, {{"a.txt", words.join(' ')}, {"b.txt", "rare words"}});
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath("plain.db");
+    ASSERT_TRUE(QFile::copy(path, plain));
+    {
+        SqliteDb db = openDb(plain);
+        ASSERT_TRUE(db.exec("PRAGMA auto_vacuum = NONE; VACUUM").ok());
+    }
+    const auto pragma = [](const QString &file, const char *name) {
+        return scalar(file, QStringLiteral("PRAGMA %1").arg(QLatin1String(name))).toLongLong();
+    };
+    const auto searchWith = [](const QString &file, const QString &query) {
+        KwicParams p = paramsFor(file, query, 5);
+        p.sort_option = "Sort to right";
+        p.page_size = 100;
+        SearcherKwic worker;
+        QStringList times;
+        QObject::connect(&worker, &SearcherKwic::signalTime,
+                         [&times](const QString &label, double) { times << label; });
+        int64_t hits = -1;
+        QObject::connect(&worker, &SearcherKwic::signalResult,
+                         [&hits](const KwicSearchResult &r) { hits = r.hit_count; });
+        worker.configure_start(p, {}, {});
+        worker.run_start();
+        return std::make_pair(hits, times);
+    };
+    for (const QString &file : {path, plain}) {
+        const bool gives = file == path;
+        SCOPED_TRACE(gives ? "incremental auto-vacuum" : "no auto-vacuum");
+        EXPECT_EQ(pragma(file, "auto_vacuum"), gives ? 2 : 0);
+        // A first search adds the search indexes, which stay.
+        ASSERT_EQ(searchWith(file, "rare").first, 2);
+        const int64_t built = pragma(file, "page_count");
+
+        // Every token, through the SQL fill.
+        ASSERT_EQ(searchWith(file, "+").first, 6003);
+        const int64_t whole = pragma(file, "page_count");
+        ASSERT_GT(whole, built + 20);
+
+        // A small result replaces it, through the memory fill.
+        const auto [rareHits, times] = searchWith(file, "rare");
+        ASSERT_EQ(rareHits, 2);
+        const int64_t small = pragma(file, "page_count");
+        if (gives) {
+            EXPECT_LT(small, built + (whole - built) / 4);
+            EXPECT_EQ(pragma(file, "freelist_count"), 0);
+            EXPECT_TRUE(times.contains("Time taken (freeing dropped pages):"));
+        } else {
+            EXPECT_EQ(small, whole);
+            EXPECT_GT(pragma(file, "freelist_count"), 20);
+            EXPECT_FALSE(times.contains("Time taken (freeing dropped pages):"));
+        }
+
+        // Two results of every token, one replacing the other: the second
+        // takes the place of the first.
+        ASSERT_EQ(searchWith(file, "+").first, 6003);
+        ASSERT_EQ(searchWith(file, "+").first, 6003);
+        if (gives)
+            EXPECT_LE(pragma(file, "page_count"), whole + whole / 50);
+    }
 }

@@ -1,8 +1,9 @@
 // Small corpora for the KWIC engine tests, written with the real schema.
 // Each document is a text of white-space separated items "type",
-// "type_pos" or "type_pos_headword"; the white space after an item is its
-// type_ws. Every document starts with the blank row of the simple word
-// indexer. Lexicon, docs, corpus_info and (optionally) the full-text tables
+// "type_pos" or "type_pos_headword", or "~" for a blank row (as the
+// part-of-speech indexer writes for white space); the white space after an
+// item is its type_ws. Every document starts with the blank row of the simple
+// word indexer. Lexicon, docs, corpus_info and (optionally) the full-text tables
 // follow the schema's invariants. Also the recorder of a run's statuses,
 // warnings and progress, and the parameters of a plain word search.
 #pragma once
@@ -154,6 +155,11 @@ inline QString makeCorpus(const QTemporaryDir &dir, const QVector<TestDoc> &docs
         auto it = item.globalMatch(docs[d].text.trimmed());
         while (it.hasNext()) {
             const auto m = it.next();
+            if (m.captured(1) == QLatin1String("~")) {
+                addRow(docTokenId++, std::nullopt, std::nullopt, QString(""), m.captured(2),
+                       QString(""), QString(""));
+                continue;
+            }
             const QStringList parts = m.captured(1).split(QLatin1Char('_'));
             const QString type = parts.value(0), pos = parts.value(1, QString("")),
                           headword = parts.value(2, QString(""));

@@ -6,9 +6,11 @@
 
 #include "../../../manager/ui/user_answers.h"
 #include "base/global.h"
+#include "corpus/connection.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/engine/searcher_kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/kwic/ui/kwic_records.h"
 #include "tools/kwic/ui/kwic_table_widget.h"
@@ -216,6 +218,53 @@ TEST_F(KwicTabTest, PagesAreFetchedFromTheStoredResult)
     const JumpValues jump = jumps[0][0].value<JumpValues>();
     EXPECT_EQ(jump.hits.size(), 120);
     EXPECT_GE(jump.position, 0);
+}
+
+// A search shows its total as soon as the worker knows it, then its first
+// page, while it is still storing its hits; a page asked for meanwhile is
+// fetched once they are stored. Another connection that keeps reading the
+// corpus holds the storing search at its commit for as long as it reads.
+TEST_F(KwicTabTest, TotalAndFirstPageComeBeforeTheHitsAreStored)
+{
+    auto tab = tabOn(s_many, "walk", "50 hits");
+    tab->findHits(); // the first search makes the search indexes
+    ASSERT_TRUE(waitForIdle(*tab));
+
+    auto reader = connect_with_busy_timeout(s_many, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
+                                            SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(reader.ok());
+    ASSERT_TRUE(reader->exec("BEGIN").ok());
+    ASSERT_TRUE(reader->scalar("SELECT count(*) FROM docs").ok());
+
+    tab->findHits();
+    auto *worker = qobject_cast<SearcherKwic *>(tab->obj.data());
+    ASSERT_TRUE(worker);
+    QString totalAtCount;
+    int rowsAtCount = -1;
+    // Connected after the tab's own receiver: sees what the tab made of it.
+    QObject::connect(worker, &SearcherKwic::signalHitCount, tab.get(), [&](qint64 count) {
+        EXPECT_EQ(count, 120);
+        totalAtCount = tab->kwicViewer()->labelTotalHits->text();
+        rowsAtCount = tab->kwicViewer()->tableWidget->rowCount();
+    });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tab->kwicViewer()->tableWidget->rowCount() == 50; }, 10000));
+    EXPECT_EQ(totalAtCount, QString("120"));
+    EXPECT_EQ(rowsAtCount, 0);
+    EXPECT_TRUE(tab->isSearchRunning()); // still storing
+    EXPECT_FALSE(tab->startButton()->isEnabled());
+
+    tab->kwicViewer()->paginationController->showNextPage();
+    EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 51);
+    EXPECT_EQ(tab->kwicViewer()->shownPageStart(), 1);
+    ASSERT_TRUE(reader->exec("COMMIT").ok());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->kwicViewer()->shownPageStart() == 51; }, 10000));
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->paginationController->hitsLabelText(),
+              QString("51 to 100 of 120 hits"));
+    EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 50);
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("120"));
 }
 
 TEST_F(KwicTabTest, TargetChangeStopsTheRunAndDropsItsResult)
