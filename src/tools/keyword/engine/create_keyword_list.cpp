@@ -1,5 +1,6 @@
 #include "tools/keyword/engine/create_keyword_list.h"
 
+#include "corpus/connection.h"
 #include "search/statistics.h"
 #include "search/statistics_table.h"
 #include "tools/plot/engine/plot_stats.h"
@@ -164,6 +165,7 @@ Result<KeywordListResult> CreateKeywordList::build()
         "source TEXT, tar_source_signature TEXT, ref_source_signature TEXT);"));
     if (!s)
         return s.error();
+    freeDroppedPages(db()); // the replaced list's pages go back to the file system
     KeywordListResult result;
     s = fillTables(result);
     if (!s)

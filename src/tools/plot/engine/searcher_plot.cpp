@@ -1,6 +1,7 @@
 // The Plot search worker; see searcher_plot.h.
 #include "tools/plot/engine/searcher_plot.h"
 
+#include "corpus/connection.h"
 #include "corpus/sqlite_db.h"
 #include "search/full_regex_processor.h"
 #include "search/query_planner.h"
@@ -192,6 +193,7 @@ Result<PlotSearchResult> SearcherPlot::build()
             return s.error();
         if (Status s = transaction.commit(); !s)
             return s.error();
+        freeDroppedPages(db()); // the dropped plot's pages go back to the file system
     }
 
     QVector<PlotDocHits> docs;

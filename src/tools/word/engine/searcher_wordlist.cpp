@@ -392,6 +392,7 @@ Result<WordListResult> SearcherWordList::build()
         s = transaction.commit();
     if (!s)
         return s.error();
+    freeDroppedPages(db()); // the replaced list's pages go back to the file system
 
     // Totals.
     const Result<std::pair<int64_t, int64_t>> totals = pass.totals();
