@@ -532,6 +532,7 @@ Result<ClusterResult> SearcherCluster::build()
     s = recreateTables(db(), p.size);
     if (!s)
         return s.error();
+    freeDroppedPages(db()); // the replaced list's pages go back to the file system
 
     QStringList sqlRestrictions;
     if (p.use_sql) {

@@ -2,6 +2,7 @@
 // frequencies, measures, thresholds and the written rows.
 #include "tools/collocate/engine/create_collocate_list.h"
 
+#include "corpus/connection.h"
 #include "corpus/corpus_info.h"
 #include "corpus/tokens/text_case.h"
 #include "search/query_planner.h"
@@ -452,6 +453,7 @@ Status CreateCollocateList::build()
     s = recreateTables(db());
     if (!s)
         return s;
+    freeDroppedPages(db()); // the replaced list's pages go back to the file system
     m_tablesRebuilt = true;
     emit signalTime(QStringLiteral("Time taken (creating collocate tables)"), secondsSinceBegin());
 

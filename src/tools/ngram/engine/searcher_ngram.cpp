@@ -4,6 +4,7 @@
 #include "tools/ngram/engine/searcher_ngram.h"
 
 #include "base/global.h"
+#include "corpus/connection.h"
 #include "search/bar_split.h"
 #include "search/query_parser_ast.h"
 #include "search/query_planner.h"
@@ -243,6 +244,7 @@ Result<NgramResult> SearcherNgram::build()
         if (!s)
             return s.error();
     }
+    freeDroppedPages(db()); // the replaced statistics' pages go back to the file system
 
     // Plans: an empty query matches every n-gram.
     QVector<QueryPlan> plans;
