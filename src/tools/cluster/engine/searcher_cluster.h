@@ -1,11 +1,12 @@
 // SearcherCluster: one Cluster search. For every hit of the search term it
 // takes the run of lexical tokens of the cluster size that begins with the
 // hit (left side) or ends with it (right side), counts each distinct run and
-// its documents with one grouped INSERT ... SELECT per query alternative and
-// side into `clusters`, records the run in `clusters_info` and returns every
-// cluster ranked by the chosen sort. The Cluster tab runs it in a thread of
-// its own (SearchWorkerRunner); the Keyword worker calls start() on its own
-// thread. The two sides are never merged.
+// its documents per query alternative and side, in memory from the rows
+// around the hits (or, on the reference route, with the grouped INSERT ...
+// SELECT it replaced), writes them into `clusters`, records the run in
+// `clusters_info` and returns every cluster ranked by the chosen sort. The Cluster tab runs it in a
+// thread of its own (SearchWorkerRunner); the Keyword worker calls start() on its own thread. The
+// two sides are never merged.
 #pragma once
 
 #include "search/worker_kit.h"

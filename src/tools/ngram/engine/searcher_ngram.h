@@ -1,8 +1,9 @@
 // SearcherNgram: one n-gram search. It makes sure the cache of the size
 // serves the request (building it inline through CreateNGramList), rebuilds
-// `ngram_N_stats` and its record `ngram_N_stats_info` with one grouped
-// statement per query alternative and open-slot combination, counts the
-// cache under the document filter and returns the ranked rows. The N-Gram
+// `ngram_N_stats` and its record `ngram_N_stats_info` (counted in memory when
+// the run takes every n-gram of the cache without open slots, else with one
+// grouped statement per query alternative and open-slot combination), counts
+// the cache under the document filter and returns the ranked rows. The N-Gram
 // tab runs it in a thread of its own; the Keyword worker calls start() on
 // its own thread and reads the record it returns.
 #pragma once
