@@ -29,8 +29,8 @@ double secondsOf(const QElapsedTimer &timer)
 // runs BODY, reports an error that ends the run, and always ends with
 // progress 100. BODY may deliver its result early (KwicRunContext::deliver)
 // and go on writing; a run that was stopped is rolled back, so the last result
-// stays as it was. A run that DROPS_TABLES then drops what it set aside and
-// gives the freed pages back to the file system.
+// stays as it was. A run that DROPS_TABLES then gives the pages they held back
+// to the file system.
 template <typename Body>
 std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRunSinks &sinks,
                                                KwicStopFlag *stop, bool debugPlans,
@@ -79,13 +79,11 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         } else if (!stopped) {
             warn(r.error());
         }
-        // The last result, if this run set it aside, is dropped once the new
-        // one is out, and what the drops freed goes back to the file system;
-        // a stop leaves both to the next run.
+        // What the drops freed goes back to the file system once the result is
+        // out; a stop leaves it to the next run.
         if (dropsTables && !(stop && stop->stopRequested())) {
             if (stop)
                 stop->attach(&*db);
-            kwic::drop_retired_tables(*db);
             QElapsedTimer freeing;
             freeing.start();
             const Result<int64_t> freed = freeDroppedPages(*db);
@@ -144,8 +142,8 @@ KwicSearchResult pageResult(KwicRows rows, int64_t hitCount, const KwicParams &p
 
 // A search whose hits the memory fill holds: they are ordered, a paged
 // search's first page is read from a table of its own rows and delivered at
-// once, and then the last result is dropped and `kwic`, its order index and
-// `kwic_info` are written, so the new hits reuse the pages of the old ones.
+// once, and only then is the last result dropped and are `kwic`, its order
+// index and `kwic_info` written.
 // Statuses and times as storeHits and the SQL route send them.
 Result<KwicSearchResult> storeFromMemory(const KwicRunContext &ctx, const KwicParams &params,
                                          const ContextParams &context, const SQLParams &sql,
@@ -191,7 +189,7 @@ Result<KwicSearchResult> storeFromMemory(const KwicRunContext &ctx, const KwicPa
     }
 
     kwic::beginIfNeeded(ctx.db);
-    s = kwic::create_tables(ctx, kwic::LastResult::Drop);
+    s = kwic::create_tables(ctx);
     if (s)
         s = checkStop(ctx);
     if (s) {

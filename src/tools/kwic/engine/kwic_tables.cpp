@@ -119,88 +119,17 @@ QString fatalWarningText(const Error &error)
     return error.detail.isEmpty() ? error.message : error.detail;
 }
 
-namespace {
-
-// The result tables and the private names they are set aside under.
-const char *const kRetired[][2] = {
-    {"kwic", "lexmera_retired_kwic"},
-    {"kwic_info", "lexmera_retired_kwic_info"},
-};
-
-bool tableExists(SqliteDb &db, const QString &name)
-{
-    auto v = db.scalar(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
-    return v && v->isValid();
-}
-
-// Sets TABLE aside under RETIRED, without its indexes (whose names the new
-// table's indexes take); drops it where the rename fails.
-Status retireTable(SqliteDb &db, const QString &table, const QString &retired)
-{
-    if (!tableExists(db, table))
-        return Status::success();
-    auto stmt = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                          "AND tbl_name = ? AND sql IS NOT NULL"));
-    if (!stmt)
-        return stmt.error();
-    stmt->bindAll({table});
-    QStringList indexes;
-    while (stmt->step() == Statement::Step::Row)
-        indexes << stmt->text(0);
-    for (const QString &index : indexes) {
-        Status s =
-            execSql(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoteIdentifier(index)));
-        if (!s)
-            return s;
-    }
-    if (execSql(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, retired)))
-        return Status::success();
-    return execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-}
-
-} // namespace
-
-Status drop_retired_tables(SqliteDb &db)
-{
-    for (const auto &names : kRetired) {
-        const QString retired = QString::fromLatin1(names[1]);
-        if (!tableExists(db, retired))
-            continue;
-        beginIfNeeded(db);
-        Status s = execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(retired));
-        if (s)
-            s = commitIfOpen(db);
-        if (!s) {
-            db.exec(QStringLiteral("ROLLBACK"));
-            return s;
-        }
-    }
-    return Status::success();
-}
-
-Status create_tables(const KwicRunContext &ctx, LastResult last)
+Status create_tables(const KwicRunContext &ctx)
 {
     if (ctx.holdCommits)
         beginIfNeeded(ctx.db);
     else
         commitIfOpen(ctx.db);
-    // Dropping a large result reads every page of it, so a run that delivers
-    // after writing sets the last result aside under a private name and drops
-    // it once its own result is out (drop_retired_tables). What a run that
-    // never got there left behind goes first.
     Status s = Status::success();
-    for (const auto &names : kRetired) {
+    for (const char *table :
+         {"lexmera_retired_kwic", "lexmera_retired_kwic_info", "kwic", "kwic_info"}) {
         if (s)
-            s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(names[1]));
-    }
-    for (const auto &names : kRetired) {
-        if (!s)
-            break;
-        if (last == LastResult::SetAside)
-            s = retireTable(ctx.db, QString::fromLatin1(names[0]), QString::fromLatin1(names[1]));
-        else
-            s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(names[0]));
+            s = execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     }
     if (!s)
         return s;

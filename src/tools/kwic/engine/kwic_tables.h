@@ -27,22 +27,14 @@ extern const char *const kKwicInfoDdl; // CREATE TABLE kwic_info (...)
 // The columns every fill writes, in order.
 QStringList get_col_names();
 
-// What create_tables does with the last result: set it aside under private
-// names, to be dropped once the new result has been delivered (a large result
-// takes a while to drop), or drop it now, so that the new result reuses its
-// pages (for a run that writes its tables after the delivery anyway).
-enum class LastResult { SetAside, Drop };
-
-// Sets aside or drops the last kwic and kwic_info (dropping what an earlier
-// run left under the private names) and creates them anew. A creation that
-// fails warns "Error creating a database table..." and the run goes on; a
-// failed drop or rename, or a damaged database, fails.
-Status create_tables(const KwicRunContext &ctx, LastResult last = LastResult::SetAside);
-
-// Drops the result tables that create_tables set aside, each in a
-// transaction of its own; nothing to do when there are none. Call once the
-// run's result has been delivered: a large result takes a while to drop.
-Status drop_retired_tables(SqliteDb &db);
+// Drops the last kwic and kwic_info (with their indexes, and the tables
+// lexmera_retired_kwic and lexmera_retired_kwic_info that a killed run may
+// have left) and creates them anew,
+// in the run's transaction: the new hits then reuse the pages of the old ones
+// instead of growing the file. A creation that fails warns "Error creating a
+// database table..." and the run goes on; a failed drop, or a damaged
+// database, fails.
+Status create_tables(const KwicRunContext &ctx);
 
 // Writes the one parameter row (flags 1/0, search_sql_query as a JSON string
 // value, sort_values the run's ORDER BY text) and commits. A failure warns

@@ -722,10 +722,10 @@ TEST_F(KwicSearchTest, RegexBudgetEndsTheSearch)
 
 // A corpus made with incremental auto-vacuum gives the pages of a replaced
 // result back to the file system within the search that replaced it, so a
-// large result no longer leaves its size behind; a second large result takes
-// about the space of the first. A file made without that mode is left as it
-// is: its free pages stay for later results to reuse. Through the worker
-// object, as the tab runs it.
+// large result no longer leaves its size behind. A file made without that
+// mode is left as it is: its free pages stay for later results to reuse. In
+// both, a second large result takes the place of the first. Through the
+// worker object, as the tab runs it.
 TEST_F(KwicSearchTest, ReplacedResultsGiveTheirPagesBack)
 {
     QStringList words;
@@ -789,7 +789,6 @@ TEST_F(KwicSearchTest, ReplacedResultsGiveTheirPagesBack)
         // takes the place of the first.
         ASSERT_EQ(searchWith(file, "+").first, 6003);
         ASSERT_EQ(searchWith(file, "+").first, 6003);
-        if (gives)
-            EXPECT_LE(pragma(file, "page_count"), whole + whole / 50);
+        EXPECT_LE(pragma(file, "page_count"), whole + whole / 50);
     }
 }
