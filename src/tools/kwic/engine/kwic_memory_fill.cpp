@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <optional>
 
 #include <sqlite3.h>
 
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>

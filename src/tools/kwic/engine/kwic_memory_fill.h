@@ -2,10 +2,13 @@
 // most: every alternative a run of words and "+" whose words are chosen by
 // their lexicon conditions alone (no following-text part), without a random
 // set, context condition or SQL terms, and with at most kMaxMemoryHits hits
-// by the lexicon counts. The rows around each row of the driving position are
-// read in rowid windows (on several connections at once when there are many),
-// the sort keys interned, and the hits ordered and scored in memory; so a
-// search knows its hit count and its first page before it writes `kwic`.
+// by the lexicon counts. The rows of the driving position (the rarest) come
+// from the type_id index; a phrase keeps those whose neighbours have their
+// positions' types, by the index alone, where the corpus's words are rowid
+// neighbours. The rows around each are then read in rowid windows, joined to
+// a table of the windows (on up to four connections at once), the sort keys
+// interned, and the hits ordered and scored in memory; so a search knows its
+// hit count and its first page before it writes `kwic`.
 // Everything else (random sets, filters, Full Regex, the collocate view)
 // takes the SQL fill of kwic_hit_query.h.
 //

@@ -66,6 +66,13 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
             Status committed = kwic::commitIfOpen(*db);
             if (r && !committed)
                 r = committed.error();
+            if (!committed && ctx.delivered) {
+                // The first page is out but its hits could not be stored: the
+                // last result must not pass for them when later pages are read.
+                db->exec(QStringLiteral("ROLLBACK"));
+                db->exec(QStringLiteral("BEGIN; DROP TABLE IF EXISTS kwic; DROP TABLE IF EXISTS "
+                                        "kwic_info; COMMIT"));
+            }
         }
         if (ctx.delivered) {
             // The first page is out; what failed after it is still reported.

@@ -14,7 +14,10 @@
 namespace lexmera {
 
 // The result record, or nothing when the run ended without one (its warning
-// went to the sinks). Progress -1 at the start and 100 at the end.
+// went to the sinks). Progress -1 at the start and 100 at the end. The hit
+// count goes to the sinks as soon as it is known; a paged search filled in
+// memory (kwic_memory_fill.h) sends its result before it stores its hits, and
+// the run ends once they are stored.
 std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
                                               const ContextParams &context, const SQLParams &sql,
                                               const KwicRunSinks &sinks,
