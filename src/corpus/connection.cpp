@@ -38,7 +38,17 @@ Result<int64_t> freeDroppedPages(SqliteDb &db)
     auto before = db.scalar(QStringLiteral("PRAGMA page_count"));
     if (!before)
         return before.error();
-    Status s = db.exec(QStringLiteral("PRAGMA incremental_vacuum"));
+    // The free pages go back at the commit of the switch to FULL, in one pass
+    // from the end of the file that moves the pages in use there into free
+    // ones. PRAGMA incremental_vacuum gives the same file, but takes each free
+    // page at the end out of the free list by a search of that list, which
+    // with a dropped result of some 100,000 pages took a minute instead of
+    // under a second. The file then goes back to incremental mode, which
+    // leaves the moment of giving pages back to the workers.
+    Status s = db.exec(QStringLiteral("PRAGMA auto_vacuum = FULL"));
+    const Status back = db.exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
+    if (s && !back)
+        s = back;
     if (!s)
         return s.error();
     auto after = db.scalar(QStringLiteral("PRAGMA page_count"));

@@ -27,14 +27,13 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
 
-// Gives the pages that dropped tables left free back to the file system
-// (PRAGMA incremental_vacuum), so that a corpus file does not keep the size
-// of every result it once held. Only a file made with incremental auto-vacuum
-// (new corpora, corpora converted by the upgrade) can do so; on any other file
-// this does nothing and gives 0, and the free pages stay for later writes of
-// the file to reuse. Call on the worker's own connection, after the
-// transaction that dropped the tables has been committed (its own transaction
-// then; inside an open one it becomes part of it). Gives the number of pages
+// Gives the pages that dropped tables left free back to the file system, so
+// that a corpus file does not keep the size of every result it once held.
+// Only a file made with incremental auto-vacuum (new corpora, corpora
+// converted by the upgrade) can do so; on any other file this does nothing
+// and gives 0, and the free pages stay for later writes of the file to reuse.
+// Call on the worker's own connection outside a transaction, after the one
+// that dropped the tables has been committed. Gives the number of pages
 // freed. Fails with SQLite's text, for example when another connection keeps
 // reading past the busy timeout; the file is then as it was, with its free
 // pages still free, and a caller may ignore the failure. Blocking: call on a

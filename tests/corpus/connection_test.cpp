@@ -220,5 +220,7 @@ TEST(Connection, FreeDroppedPagesShrinksOnlyIncrementalFiles)
             EXPECT_EQ(db->scalar("PRAGMA freelist_count")->toLongLong(), dropped);
         }
         EXPECT_TRUE(db->tableExists("kept"));
+        EXPECT_EQ(db->scalar("PRAGMA auto_vacuum")->toInt(), c.gives ? 2 : 0);
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
     }
 }

@@ -35,8 +35,9 @@ namespace lexmera {
 namespace kwic {
 
 // At most this many hits (by the lexicon counts of the driving types) are
-// held in memory, at about 70 bytes each; a larger search takes the SQL fill.
-inline constexpr int64_t kMaxMemoryHits = 4000000;
+// held in memory, at about 120 bytes each while they are read and ordered
+// (some 240 MB at most); a larger search takes the SQL fill.
+inline constexpr int64_t kMaxMemoryHits = 2000000;
 
 class KwicMemoryHits
 {
