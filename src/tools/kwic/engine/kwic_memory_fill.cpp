@@ -31,10 +31,18 @@ namespace kwic {
 
 namespace {
 
-// The windows are read on up to kReaders connections at once, each with at
-// least this many driving rows (the first reader takes any number).
+// The windows are read on as many connections at once as the machine has
+// cores, at most kMaxReaders, each with at least kRowsPerReader driving rows
+// (the first reader takes any number). Reading the rows costs SQLite's page
+// and record work per row, which spreads over readers.
 constexpr int64_t kRowsPerReader = 20000;
-constexpr int kReaders = 4;
+constexpr int kMaxReaders = 8;
+
+int readerLimit()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp<unsigned>(cores, 1, kMaxReaders));
+}
 
 // Type ids beyond this are not held in a bit set (the SQL fill takes them)
 // nor index the keys of words.
@@ -739,7 +747,7 @@ private:
         std::iota(byRowid.begin(), byRowid.end(), 0u);
         std::stable_sort(byRowid.begin(), byRowid.end(),
                          [this](uint32_t a, uint32_t b) { return m_rowids[a] < m_rowids[b]; });
-        const int readers = int(std::clamp<int64_t>(n / kRowsPerReader, 1, kReaders));
+        const int readers = int(std::clamp<int64_t>(n / kRowsPerReader, 1, readerLimit()));
         m_tables.clear();
         m_tables.resize(size_t(readers));
         std::vector<Status> results(size_t(readers), Status::success());

@@ -6,7 +6,7 @@
 // from the type_id index; a phrase keeps those whose neighbours have their
 // positions' types, by the index alone, where the corpus's words are rowid
 // neighbours. The rows around each are then read in rowid windows, joined to
-// a table of the windows (on up to four connections at once), the sort keys
+// a table of the windows (on one connection per core, up to eight), the sort keys
 // interned, and the hits ordered and scored in memory; so a search knows its
 // hit count and its first page before it writes `kwic`.
 // Everything else (random sets, filters, Full Regex, the collocate view)

@@ -178,3 +178,34 @@ TEST_F(KwicMemoryFillTest, SameTablesPagesAndCountsAsTheSqlFill)
         }
     EXPECT_GT(served, 200);
 }
+
+// Enough hits of a word to be read by several readers at once (each takes
+// 20,000 at least): their keys and hits join into the same tables.
+TEST_F(KwicMemoryFillTest, HitsReadInPartsMatchTheSqlFill)
+{
+    QVector<TestDoc> docs;
+    for (int d = 0; d < 3; ++d) {
+        QStringList words;
+        for (int i = 0; i < 30000; ++i)
+            words << (i % 2 == 0 ? QStringLiteral("the")
+                                 : QStringLiteral("w%1").arg((i * 7 + d) % 613));
+        docs.push_back({QStringLiteral("doc%1.txt").arg(d), words.join(' ')});
+    }
+    const QString path = makeCorpus(dir, docs);
+    for (const char *style : {"value", "freq"}) {
+        SCOPED_TRACE(style);
+        KwicParams p = paramsFor(path, "the", 3);
+        p.sort_option = "Sort to right";
+        p.sort_style = style;
+        p.page_size = 100;
+        const Outcome sql = run(path, p, false);
+        const Outcome memory = run(path, p, true);
+        ASSERT_TRUE(memory.ok && sql.ok);
+        EXPECT_EQ(memory.hitCount, 45000);
+        EXPECT_EQ(memory.kwic, sql.kwic);
+        EXPECT_EQ(memory.info, sql.info);
+        EXPECT_EQ(memory.page, sql.page);
+        EXPECT_LT(memory.times.indexOf("Time taken (Step 4a: fetch rows):"),
+                  memory.times.indexOf("Time taken (kwic insert loop):"));
+    }
+}
