@@ -311,10 +311,14 @@ void MainWindow::_corpus_database_upgrade_succeeded(const CorpusUpgradeResult &r
     setProgress(100);
     updateStatusMessage(QStringLiteral("Corpus database upgrade completed."));
 
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Corpus Database Updated"),
-                    QStringLiteral("The corpus database was updated successfully.\n\n"
-                                   "Backup retained at:\n%1")
-                        .arg(result.backup_path),
+    QString text = QStringLiteral("The corpus database was updated successfully.\n\n"
+                                  "Backup retained at:\n%1")
+                       .arg(result.backup_path);
+    // The update stands even when the file could not be compacted afterwards;
+    // the user learns why its free space was not given back.
+    if (!result.warning.isEmpty())
+        text += QStringLiteral("\n\n") + result.warning;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Corpus Database Updated"), text,
                     QMessageBox::Ok, messageBoxParent(this));
     box.exec();
 
