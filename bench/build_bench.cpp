@@ -59,6 +59,9 @@ int runBuild(const QStringList &argsIn)
     bool fullText = false;
     bool index = false;            // --index: also build the required indexes, timed apart
     bool indexWhileWriting = true; // with --index; --index-after: all by the indexer
+    // --index-type-id-by-indexer: as --index, but the indexes led by type_id
+    // are left to the indexer's sort (the route before the build filled them).
+    bool typeIdByIndexer = false;
     int threads = 0;
     int batch = 500;
     QStringList positional;
@@ -71,6 +74,9 @@ int runBuild(const QStringList &argsIn)
         } else if (a == QLatin1String("--index-after")) {
             index = true;
             indexWhileWriting = false;
+        } else if (a == QLatin1String("--index-type-id-by-indexer")) {
+            index = true;
+            typeIdByIndexer = true;
         } else if ((a == QLatin1String("--indexer") || a == QLatin1String("--pattern") ||
                     a == QLatin1String("--threads") || a == QLatin1String("--batch")) &&
                    !args.isEmpty()) {
@@ -120,6 +126,7 @@ int runBuild(const QStringList &argsIn)
     params.tokenizerThreads = threads;
     // As the builder page does when index building is on.
     params.index_while_writing = index && indexWhileWriting;
+    params.typeIdIndexesByTheIndexer = typeIdByIndexer;
 
     CorpusBuildCallbacks callbacks;
     callbacks.warning = [](const QString &m) { fail(m); };
@@ -137,6 +144,21 @@ int runBuild(const QStringList &argsIn)
         {built->counts.file_count, built->counts.token_count, built->counts.type_count, seconds});
     std::printf("peak rows held between tokenising and writing: %lld\n",
                 static_cast<long long>(built->peakRowsHeld));
+    // Where the build's time went: the first three summed over the tokenising
+    // threads (beside the build's thread), the rest on the build's thread.
+    const CorpusBuildTimings &t = built->timings;
+    std::printf("read and decode seconds (tokenising threads): %.3f\n", t.reading);
+    std::printf("text filters seconds (tokenising threads): %.3f\n", t.filtering);
+    std::printf("tokenise seconds (tokenising threads): %.3f\n", t.tokenising);
+    std::printf("writer waiting for rows seconds: %.3f\n", t.waitingForRows);
+    std::printf("insert rows seconds%s: %.3f\n",
+                params.index_while_writing ? " (indexes led by id or doc_id kept up)" : "",
+                t.writingRows);
+    for (const auto &fill : t.indexes)
+        std::printf("fill %s seconds: %.3f\n", fill.first.toLocal8Bit().constData(), fill.second);
+    std::printf("corpus_info and lexicon seconds: %.3f\n", t.lexicon);
+    std::printf("metadata and media seconds: %.3f\n", t.metadataAndMedia);
+    std::printf("commit and rename seconds: %.3f\n", t.commit);
     if (index) {
         // Each step's seconds, from the status that starts it to the next.
         QStringList steps;

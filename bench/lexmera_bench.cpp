@@ -38,7 +38,8 @@ int usage()
 {
     std::fprintf(
         stderr, "usage: lexmera-bench build OUT.db PATH... [--indexer simple|pos_headword|tagged]"
-                " [--full-text] [--pattern P] [--threads N] [--batch N] [--index | --index-after]\n"
+                " [--full-text] [--pattern P] [--threads N] [--batch N]"
+                " [--index | --index-after | --index-type-id-by-indexer]\n"
                 "       lexmera-bench bare-insert OUT.db FROM.db\n"
                 "       lexmera-bench kwic DB TERM [--sort KEYS] [--page-size N]\n"
                 "       lexmera-bench pane DB [--build TEXTS_DIR]\n"

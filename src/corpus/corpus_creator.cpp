@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -60,6 +61,18 @@ QString failureText(const Failure &f)
         line += QLatin1Char('\n') + f.error.detail;
     return kCreationFailed + QStringLiteral("\n\n") + line;
 }
+
+class Stopwatch
+{
+public:
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 bool usableFileName(const QString &name)
 {
@@ -166,7 +179,7 @@ public:
                                     std::shared_ptr<const TokenizerSetup> setup,
                                     const QStringList &files, TranscriptPreparation &prep,
                                     const MediaMatches &audioMatches, const QString &target,
-                                    CorpusCounts *counts);
+                                    CorpusCounts *counts, CorpusBuildTimings *timings);
 
 private:
     const CorpusCreatorParams &p;
@@ -177,7 +190,7 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
                                        std::shared_ptr<const TokenizerSetup> setup,
                                        const QStringList &files, TranscriptPreparation &prep,
                                        const MediaMatches &audioMatches, const QString &target,
-                                       CorpusCounts *counts)
+                                       CorpusCounts *counts, CorpusBuildTimings *timings)
 {
     const QString dbKind = QStringLiteral("DatabaseError");
     Transaction transaction(db);
@@ -190,16 +203,10 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
     Status st = schema::createRawFilesSchema(db, info, schemaOptions);
     if (!st)
         return Failure{dbKind, st.error()};
-    if (p.index_while_writing) {
-        for (const RequiredIndex &index : indexes_filled_in_write_order()) {
-            st = db.exec(index.sql);
-            if (!st)
-                return Failure{dbKind, st.error()};
-        }
-    }
     const bool tokenTextIsType = setup->indexer->kind() == IndexerKind::SimpleWord;
     Result<std::unique_ptr<CorpusWriter>> prepared =
-        CorpusWriter::prepare(db, fullText, tokenTextIsType, std::max(1, p.batchSize));
+        CorpusWriter::prepare(db, fullText, tokenTextIsType, std::max(1, p.batchSize),
+                              p.index_while_writing, !p.typeIdIndexesByTheIndexer);
     if (!prepared)
         return Failure{dbKind, prepared.error()};
     CorpusWriter &writer = *prepared.value();
@@ -214,10 +221,11 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
     }
     const int threads = p.tokenizerThreads > 0 ? p.tokenizerThreads : defaultTokenizerThreads();
     InputTokenizerPool pool(
-        setup, n, threads, 2 * threads + 2,
+        setup, n, threads, threads + 2,
         [&files, &logical](InputTokenizer &tokenizer, int i, const TokenSink &sink) {
             return tokenizer.tokenize(files.at(i), logical.at(i), sink);
         });
+    const Stopwatch inputsClock;
     const int stepFiles = n < 10 ? 1 : int(std::ceil(n / 10.0));
     const double stepWorth = n < 10 ? 100.0 / n : 10.0;
     double progressValue = 0.0;
@@ -256,6 +264,13 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
         }
     }
 
+    timings->writingRows = writer.writingSeconds();
+    timings->waitingForRows = std::max(0.0, inputsClock.seconds() - timings->writingRows);
+    const TokenizerClock &tokenizerClock = *setup->clock;
+    timings->reading = tokenizerClock.reading * 1e-9;
+    timings->filtering = tokenizerClock.filtering * 1e-9;
+    timings->tokenising = tokenizerClock.tokenising * 1e-9;
+
     *counts = writer.counts();
     if (counts->file_count == 0) {
         // A corpus without a document is of no use: the build fails, with
@@ -268,12 +283,18 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
         }
         return none;
     }
+    st = writer.finishRows(&timings->indexes);
+    if (!st)
+        return Failure{dbKind, st.error()};
+    const Stopwatch lexiconClock;
     st = insertCorpusInfoRow(db, info, *counts);
     if (!st)
         return Failure{dbKind, st.error()};
     st = writer.writeLexicon();
     if (!st)
         return Failure{dbKind, st.error()};
+    timings->lexicon = lexiconClock.seconds();
+    const Stopwatch metadataClock;
     if (!fileErrors.isEmpty()) {
         const FileReadReport report{QStringLiteral("user"), fileErrors};
         warningScroll(report.message(), report.detail());
@@ -297,10 +318,13 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
     const Result<bool> attached = attach_auto_detected_media(db, media);
     if (!attached)
         return Failure{QStringLiteral("MediaError"), attached.error()};
+    timings->metadataAndMedia = metadataClock.seconds();
 
+    const Stopwatch commitClock;
     st = transaction.commit();
     if (!st)
         return Failure{dbKind, st.error()};
+    timings->commit = commitClock.seconds();
     return std::nullopt;
 }
 
@@ -440,13 +464,15 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
         return fail({QStringLiteral("DatabaseError"), opened.error()});
     SqliteDb &db = opened.value();
     CorpusCounts counts;
+    CorpusBuildTimings timings;
     std::optional<Failure> failure;
     const Status pragmas = execAll(db, kBuildPragmas);
     if (!pragmas)
         failure = Failure{QStringLiteral("DatabaseError"), pragmas.error()};
     else
         failure = Build(p, cb).writeAll(db, info, fullText, setup, files, prep, audioMatches,
-                                        target, &counts);
+                                        target, &counts, &timings);
+    const Stopwatch commitClock;
     execAll(db, kRestorePragmas);
     db.close();
     if (failure)
@@ -455,6 +481,7 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     const Status moved = temporary->moveTo(target);
     if (!moved)
         return fail({QStringLiteral("FileError"), moved.error()});
+    timings.commit += commitClock.seconds();
     prep.cleanup_temp_build_files();
     if (cb.progress)
         cb.progress(100);
@@ -462,6 +489,7 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     summary.database_path = target;
     summary.counts = counts;
     summary.peakRowsHeld = setup->held->peak();
+    summary.timings = timings;
     return summary;
 }
 

@@ -16,8 +16,10 @@
 #include "corpus/whisper_transcriber.h"
 
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -58,12 +60,17 @@ struct CorpusCreatorParams
     int tokenizerThreads = 0;
 
     // Set when the indexes will be built right after (index building on):
-    // the required indexes whose keys arrive in the order the rows are
-    // written (those led by `id` or `doc_id`, and `docs`' index) are made
-    // before the rows and filled as they are written, at a fraction of what
-    // sorting them afterwards costs; the indexer then adds the rest. Off, the
-    // corpus is written without indexes.
+    // the build makes the required indexes of `corpus`, `docs` and `lexicon`
+    // itself, kept up as the rows are written or filled from the rows' keys
+    // in key order (corpus_creator_indexes.h), at a fraction of what sorting
+    // the finished table costs; the indexer then finds them made and adds
+    // the metadata indexes and the statistics. Off, the corpus is written
+    // without indexes.
     bool index_while_writing = false;
+    // Test and benchmark seam, with index_while_writing: leave the two
+    // indexes led by `type_id` to the indexer's sort, as the build does with
+    // an SQLite library that makes no imposter tables.
+    bool typeIdIndexesByTheIndexer = false;
 
     // Token rows a tokenising thread packs before it hands them to the
     // writer: what the build holds between reading and writing is a few such
@@ -98,6 +105,25 @@ struct CorpusBuildCallbacks
     std::function<void(const QString &, const QString &)> warningScroll; // message, report
 };
 
+// Where a build's time went, in seconds. The first three are summed over the
+// tokenising threads, which run beside the build's own thread; the rest are
+// the build's own thread.
+struct CorpusBuildTimings
+{
+    double reading = 0.0;    // reading and decoding the inputs
+    double filtering = 0.0;  // the text filters
+    double tokenising = 0.0; // cutting the texts into rows and packing them
+    // Waiting for the tokenisers (the build's thread had nothing to write).
+    double waitingForRows = 0.0;
+    // Inserting the rows of corpus, docs and the full-text tables, with the
+    // indexes kept up as they go.
+    double writingRows = 0.0;
+    QVector<QPair<QString, double>> indexes; // each index filled after the rows
+    double lexicon = 0.0;                    // corpus_info and lexicon
+    double metadataAndMedia = 0.0;
+    double commit = 0.0; // the commit and the rename into place
+};
+
 struct CorpusBuildSummary
 {
     bool noFiles = false;  // nothing to build from; no file was touched
@@ -105,6 +131,7 @@ struct CorpusBuildSummary
     CorpusCounts counts;
     // The most token rows held at once between tokenising and writing.
     qint64 peakRowsHeld = 0;
+    CorpusBuildTimings timings;
 };
 
 // Runs a whole build on the calling thread. Succeeds when the corpus file is

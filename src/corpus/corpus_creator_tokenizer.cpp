@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace lexmera {
@@ -92,6 +93,13 @@ Utf8Span appendUtf8(QByteArray &out, const QString &s)
 bool hasSurrogates(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+}
+
+qint64 nanosecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Calls FN(start, length) for the lines of TEXT between runs of CR and LF,
@@ -283,18 +291,27 @@ QString InputTokenizer::tokenizeFile(const QString &path, const QString &logical
 {
     if (m_setup->beforeReading)
         m_setup->beforeReading(logicalPath);
+    TokenizerClock &clock = *m_setup->clock;
+    qint64 started = nanosecondsNow();
     ContentResult content = get_content(path, m_setup->read);
+    clock.reading += nanosecondsNow() - started;
     if (!content.ok())
         return logicalPath + QLatin1Char('\n') + content.error;
     if (!content.warning.isEmpty())
         m_fileWarning = logicalPath + QLatin1Char('\n') + content.warning;
     if (content.text.isEmpty())
         return logicalPath + QStringLiteral("\nError: The file contains no data.");
+    started = nanosecondsNow();
     const Result<QString> filtered = m_filters->apply_filters(content.text);
+    clock.filtering += nanosecondsNow() - started;
     if (!filtered)
         return logicalPath + QStringLiteral("\nError: ") + filtered.error().message;
     content.text.clear();
-    return tokenizeText(filtered.value(), logicalPath);
+    started = nanosecondsNow();
+    const qint64 sinkBefore = m_sinkNanoseconds;
+    QString error = tokenizeText(filtered.value(), logicalPath);
+    clock.tokenising += nanosecondsNow() - started - (m_sinkNanoseconds - sinkBefore);
+    return error;
 }
 
 QString InputTokenizer::tokenizeText(const QString &text, const QString &logicalPath)
@@ -376,8 +393,10 @@ bool InputTokenizer::handOn(bool complete)
     m_pending = InputTokens();
     m_pendingRows = 0;
     m_pendingBytes = 0;
+    const qint64 started = nanosecondsNow();
     if (!(*m_sink)(std::move(batch)))
         m_stopped = true;
+    m_sinkNanoseconds += nanosecondsNow() - started;
     return !m_stopped;
 }
 

@@ -128,6 +128,16 @@ private:
     std::atomic<qint64> m_peak{0};
 };
 
+// Time the tokenising threads spent, summed over them, in nanoseconds:
+// reading and decoding the inputs, the text filters, and cutting the text
+// into rows and packing them (not counting the waits for the writer).
+struct TokenizerClock
+{
+    std::atomic<qint64> reading{0};
+    std::atomic<qint64> filtering{0};
+    std::atomic<qint64> tokenising{0};
+};
+
 // Rows and bytes of packed text after which a tokeniser hands a batch on.
 constexpr int kRowsPerBatch = 32768;
 constexpr int kBytesPerBatch = 4 << 20;
@@ -145,6 +155,7 @@ struct TokenizerSetup
     QHash<QString, QString> headwords; // form -> headword
     int rowsPerBatch = kRowsPerBatch;  // at least 1
     std::shared_ptr<HeldRows> held = std::make_shared<HeldRows>();
+    std::shared_ptr<TokenizerClock> clock = std::make_shared<TokenizerClock>();
     // Called on the tokenising thread before each input is read, and before
     // each batch is handed on with the batch's number in the input (test
     // seams: they may throw, std::bad_alloc included, as reading and
@@ -188,6 +199,7 @@ private:
     InputTokens m_pending;
     qint64 m_pendingRows = 0;
     qint64 m_pendingBytes = 0;
+    qint64 m_sinkNanoseconds = 0; // spent handing batches on
     int m_batches = 0;
     bool m_stopped = false;
 };

@@ -2,17 +2,22 @@
 // piece by piece, into `corpus`, `docs` and (with full text) `docs_fulltext`
 // and `doc_token_offsets`, assigns lexicon ids in order of first occurrence,
 // keeps the lexicon and its counts in memory, and writes `lexicon` once at
-// the end. Statements are prepared once per build; rows go in batches of the
-// batch size (one multi-row INSERT per full batch). Memory grows with the
-// vocabulary (and the full text of the document at hand), not with the
-// corpus or the length of a document. Used only by the corpus creator, on its
-// connection, inside its transaction, on one thread.
+// the end; with index building on it also makes the required indexes of
+// those tables (corpus_creator_indexes.h). Statements are prepared once per
+// build; rows go in batches of the batch size (one multi-row INSERT per full
+// batch). Memory grows with the vocabulary (and the full text of the
+// document at hand), not with the length of a document; with index building
+// on, by 4 bytes per corpus row as well. Used only by the corpus creator, on
+// its connection, inside its transaction, on one thread.
 #pragma once
 
 #include "base/result.h"
 #include "corpus/corpus_creator_tokenizer.h"
 #include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"
+
+#include <QPair>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -23,12 +28,16 @@ namespace lexmera {
 class CorpusWriter
 {
 public:
-    // Prepares the inserts on DB, whose tables must exist (with the full-text
-    // tables when FULL_TEXT). TOKEN_TEXT_IS_TYPE: the indexer's token texts
-    // are its word forms (the simple word indexer), so documents carry no
-    // separate token texts. BATCH_SIZE is at least 1.
+    // Prepares the inserts on DB, whose tables must exist, empty (with the
+    // full-text tables when FULL_TEXT). TOKEN_TEXT_IS_TYPE: the indexer's
+    // token texts are its word forms (the simple word indexer), so documents
+    // carry no separate token texts. BATCH_SIZE is at least 1. BUILD_INDEXES:
+    // make the required indexes of `corpus`, `docs` and `lexicon` too, but
+    // those led by `type_id` only when TYPE_ID_INDEXES.
     static Result<std::unique_ptr<CorpusWriter>> prepare(SqliteDb &db, bool fullText,
-                                                         bool tokenTextIsType, int batchSize);
+                                                         bool tokenTextIsType, int batchSize,
+                                                         bool buildIndexes = false,
+                                                         bool typeIdIndexes = true);
     ~CorpusWriter();
 
     // Inserts PIECE into the document at hand, whose doc_id is file_count;
@@ -44,8 +53,18 @@ public:
     void mark();
     Status discardSinceMark();
 
+    // Ends the corpus rows, after the last input: fills the indexes that are
+    // filled after the rows, appending each one's name and seconds to
+    // INDEX_SECONDS (may be null); the corpus table and all its indexes are
+    // then complete. Call once, before writeLexicon. Fails on a database
+    // error.
+    Status finishRows(QVector<QPair<QString, double>> *indexSeconds);
+
     // Inserts the lexicon in type_id order, with range_lc. Call once, last.
     Status writeLexicon();
+
+    // Seconds spent in addPiece so far.
+    double writingSeconds() const;
 
     // file_count, token_count (non-blank rows), type_count (distinct token
     // texts) of what was added so far.

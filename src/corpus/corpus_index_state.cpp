@@ -100,7 +100,7 @@ QVector<RequiredIndex> fixedIndexes(const QString &corpus_format)
         specs = &wordListSpecs();
     if (specs) {
         for (const IndexSpec &s : *specs)
-            out.append({QLatin1String(s.name), indexSql(s)});
+            out.append({QLatin1String(s.name), indexSql(s), QLatin1String(s.table), s.columns});
     }
     return out;
 }
@@ -388,16 +388,9 @@ const QStringList WORD_LIST_REQUIRED_INDEX_NAMES = specNames(wordListSpecs());
 const QStringList WORD_LIST_INDEX_SQL = specSql(wordListSpecs());
 const QStringList WORD_LIST_INDEX_COLUMNS = specColumns(wordListSpecs());
 
-QVector<RequiredIndex> indexes_filled_in_write_order()
+QVector<RequiredIndex> raw_required_indexes()
 {
-    QVector<RequiredIndex> out;
-    for (const RequiredIndex &r : fixedIndexes(QLatin1String(kFormatRawFiles))) {
-        if (r.name.startsWith(QLatin1String("corpus_id_")) ||
-            r.name.startsWith(QLatin1String("corpus_doc_id_")) ||
-            r.name.startsWith(QLatin1String("docs_")))
-            out.append(r);
-    }
-    return out;
+    return fixedIndexes(QLatin1String(kFormatRawFiles));
 }
 
 RequiredIndex docMetadataIndex(const QString &column)
@@ -406,8 +399,11 @@ RequiredIndex docMetadataIndex(const QString &column)
     part.replace(QLatin1Char(' '), QLatin1Char('_'));
     part.remove(QLatin1Char('"'));
     const QString name = QStringLiteral("doc_metadata_") + part + QStringLiteral("_idx");
-    return {name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON doc_metadata (%2)")
-                      .arg(quoteIdentifier(name), quoteIdentifier(column))};
+    return {name,
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON doc_metadata (%2)")
+                .arg(quoteIdentifier(name), quoteIdentifier(column)),
+            QStringLiteral("doc_metadata"),
+            {column}};
 }
 
 Result<QStringList> tableColumnNames(SqliteDb &db, const QString &table)

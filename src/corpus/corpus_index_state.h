@@ -40,11 +40,14 @@ extern const QStringList WORD_LIST_REQUIRED_INDEX_NAMES;
 extern const QStringList WORD_LIST_INDEX_SQL;
 extern const QStringList WORD_LIST_INDEX_COLUMNS;
 
-// One required index: its name and the conditional statement that makes it.
+// One required index: its name, the conditional statement that makes it, and
+// the table and columns (in key order) it is on.
 struct RequiredIndex
 {
     QString name;
     QString sql;
+    QString table;
+    QStringList columns;
 };
 
 // The index of one `doc_metadata` column: "doc_metadata_{column with blanks as
@@ -52,10 +55,9 @@ struct RequiredIndex
 // CREATE INDEX IF NOT EXISTS "name" ON doc_metadata ("column").
 RequiredIndex docMetadataIndex(const QString &column);
 
-// The required indexes of a corpus built from texts whose keys a build writes
-// in ascending order (led by `id` or `doc_id`, and `docs`' index), so that a
-// build may fill them as it writes the rows.
-QVector<RequiredIndex> indexes_filled_in_write_order();
+// The eleven required indexes of a corpus built from texts, in their order
+// (the creator builds them itself when index building is on).
+QVector<RequiredIndex> raw_required_indexes();
 
 // --- On an open connection (the caller's thread and transaction) ---
 

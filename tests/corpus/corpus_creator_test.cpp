@@ -5,6 +5,7 @@
 #include "corpus/corpus_creator.h"
 #include "corpus/corpus_creator_temp_file.h"
 #include "corpus/corpus_index_state.h"
+#include "corpus/corpus_indexer.h"
 
 #include "../test_files.h"
 #include "base/global.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -700,30 +702,131 @@ TEST_F(CreatorTest, RebuildOfACorpusInUseIsRefused)
     EXPECT_EQ(outFolder(), QStringList({"c.db"}));
 }
 
-// With index building on, the indexes whose keys arrive in write order are
-// made during the build; with it off the corpus carries none.
-TEST_F(CreatorTest, IndexesFilledWhileWriting)
+// Every table of FILE row for row (its name first), and every schema entry
+// but its root page.
+QStringList dumpOfEveryTable(const std::function<QStringList(const QString &)> &rows)
 {
-    const QString a = write("a.txt", "Hello, world. Hello again.");
-    const QString indexQuery =
-        "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' "
-        "AND tbl_name IN ('corpus', 'docs', 'lexicon') ORDER BY name";
-    ASSERT_TRUE(build(params({a})).built());
-    EXPECT_TRUE(rows(indexQuery).isEmpty());
-    const QStringList plain = rows("SELECT * FROM corpus ORDER BY id");
+    QStringList out = rows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    for (const QString &table :
+         rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        out << "-- " + table;
+        out << rows("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+    }
+    return out;
+}
 
-    CorpusCreatorParams p = params({a});
-    p.index_while_writing = true;
-    ASSERT_TRUE(build(p).built());
-    EXPECT_EQ(
-        rows(indexQuery),
-        QStringList({"corpus_doc_id_doc_lex_token_id_index", "corpus_doc_id_doc_token_id_index",
-                     "corpus_doc_id_id_index", "corpus_doc_id_index", "corpus_id_doc_id_index",
-                     "corpus_id_index", "docs_doc_id_index"}));
-    EXPECT_EQ(rows("SELECT * FROM corpus ORDER BY id"), plain);
-    EXPECT_EQ(rows("SELECT indexed FROM corpus_info"), QStringList({"FALSE"}));
-    ASSERT_TRUE(build_corpus_indexes(dbPath()).value());
-    EXPECT_EQ(rows("SELECT indexed FROM corpus_info"), QStringList({"TRUE"}));
+// With index building on, the build makes the required indexes itself: those
+// led by id or doc_id and those of docs and lexicon as the rows are written,
+// the two led by type_id from the rows' type ids once the rows are in. The
+// corpus is then, table for table and row for row, the one built without
+// indexes and indexed by the indexer alone, for every indexer, with and
+// without the options that change the rows (token pattern, text filters, row
+// mode, headword list, full text), on several threads, and with a file taken
+// back after some of its rows were written; so is the corpus whose type_id
+// indexes are left to the indexer. SQLite's integrity check, which holds
+// every index against its table, passes on each.
+TEST_F(CreatorTest, IndexesBuiltByTheBuildEqualThoseOfTheIndexer)
+{
+    QByteArray longText, taggedText, taggedLines;
+    for (int w = 0; w < 400; ++w) {
+        const QByteArray word = "w" + QByteArray::number((w * 7) % 61);
+        longText += (w % 11 ? word : word.toUpper()) + (w % 9 ? " " : ", 19" + word + " ") +
+                    (w % 40 ? "" : "<i>tag</i>\n");
+        taggedText += word + "_T" + QByteArray::number(w % 3) + (w % 4 ? "_h " : "  __SP ");
+        taggedLines += word + " ^t" + QByteArray::number(w % 5) + "=" + word + "\n";
+    }
+    const QStringList plain = {
+        write("a.txt", "<teiHeader>head</teiHeader>The cat sat, the CAT sat 2024 times.\n"
+                       "Der Hund \xC3\xA4ndert \xF0\x9D\x90\x80lles."),
+        write("b.txt", longText), write("c.txt", "... !!!"), write("d.txt", "the end\n\n")};
+    const QStringList tagged = {write("t1.txt", taggedText),
+                                write("t2.txt", "  be_VB is_VBZ __SP are_VBP _x_NN\n"),
+                                write("t3.txt", taggedText.left(900))};
+    const QStringList lines = {write("l1.txt", taggedLines), write("l2.txt", "is ^v=be\n\nx\n"),
+                               write("l3.txt", taggedLines.left(700))};
+    const QString headwords = write("heads.txt", "be\tis\t->\tare\nw1\tW1\n");
+
+    struct Case
+    {
+        const char *name;
+        QString indexer;
+        QStringList files;
+        bool fullText;
+        bool rowMode;
+        int threads;
+        std::function<void(CorpusCreatorParams &)> options;
+    };
+    const Case cases[] = {
+        {"defaults", "simple_word_indexer", plain, true, false, 1, nullptr},
+        {"own pattern, filters, row mode, no full text, threads", "simple_word_indexer", plain,
+         false, true, 3,
+         [](CorpusCreatorParams &p) {
+             p.info.set("token_definition", "[\\p{L}\\p{N}]+");
+             p.tokens.groupBoxIgnoreHeader = true;
+             p.tokens.groupBoxIgnoreNonEmbedTags = true;
+             p.tokens.groupBoxNumbers = true;
+             p.tokens.groupBoxReplaceNumbers = true;
+             p.tokens.radioButtonNumEachDigit = false;
+             p.tokens.radioButtonNumAllDigits = true;
+             p.rowsPerBatch = 7;
+         }},
+        {"part-of-speech and headword, headword list", "simple_word_pos_headword_indexer", tagged,
+         true, false, 1, [&](CorpusCreatorParams &p) { p.grouping_list_file = headwords; }},
+        {"tagged lines, a file taken back, threads", "simple_word_bibertag_indexer", lines, true,
+         false, 4,
+         [&](CorpusCreatorParams &p) {
+             p.rowsPerBatch = 5;
+             p.beforeHandingOnBatch = [&](const QString &logical, int batch) {
+                 if (logical == lines[2] && batch == 3)
+                     throw std::runtime_error("the disk went away");
+             };
+         }},
+    };
+    const QString indexQuery =
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('corpus', 'docs', "
+        "'lexicon') ORDER BY name";
+    // The build without indexes and the indexer's sort for all; the build's
+    // own indexes; the build's own without the two led by type_id (as with an
+    // SQLite library that makes no imposter tables), which the indexer adds.
+    enum Route { IndexerAlone, BuildAll, BuildInWriteOrder };
+    for (const Case &c : cases) {
+        QStringList dumps[3];
+        for (const Route route : {IndexerAlone, BuildAll, BuildInWriteOrder}) {
+            CorpusCreatorParams p = params(c.files, c.fullText, c.indexer);
+            p.save_to_path = path(QString::number(route));
+            p.row_processor = c.rowMode;
+            p.auto_metadata_docs = true;
+            p.tokenizerThreads = c.threads;
+            p.batchSize = 5;
+            if (c.options)
+                c.options(p);
+            p.index_while_writing = route != IndexerAlone;
+            p.typeIdIndexesByTheIndexer = route == BuildInWriteOrder;
+            const BuildRun run = build(p);
+            ASSERT_TRUE(run.built()) << c.name << run.warnings.join('\n').toStdString();
+            if (p.beforeHandingOnBatch)
+                EXPECT_TRUE(run.scrollReports.join('\n').contains("\nError: the disk went away"))
+                    << c.name;
+            const QString file = p.save_to_path + "/c.db";
+            const auto rowsOf = [&](const QString &q) { return rows(q, file); };
+            QStringList made = RAW_REQUIRED_INDEX_NAMES;
+            if (route != BuildAll)
+                made = made.filter(QRegularExpression("^(?!corpus_type_id_)"));
+            if (route == IndexerAlone)
+                made.clear();
+            made.sort();
+            EXPECT_EQ(rowsOf(indexQuery), made) << c.name << " route " << route;
+            EXPECT_EQ(rowsOf("PRAGMA integrity_check"), QStringList({"ok"})) << c.name;
+            CorpusIndexer indexer(file);
+            indexer.run();
+            EXPECT_EQ(rowsOf("SELECT indexed FROM corpus_info"), QStringList({"TRUE"})) << c.name;
+            EXPECT_EQ(rowsOf("PRAGMA integrity_check"), QStringList({"ok"})) << c.name;
+            dumps[route] = dumpOfEveryTable(rowsOf);
+        }
+        EXPECT_GT(dumps[IndexerAlone].size(), 100) << c.name;
+        EXPECT_EQ(dumps[BuildAll], dumps[IndexerAlone]) << c.name;
+        EXPECT_EQ(dumps[BuildInWriteOrder], dumps[IndexerAlone]) << c.name;
+    }
 }
 
 TEST_F(CreatorTest, WorkerObjectSignals)
