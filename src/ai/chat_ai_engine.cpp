@@ -6,6 +6,7 @@
 #include "ai/openai_compatible_client.h"
 #include "ai/token_counts.h"
 #include "base/api_key_store.h"
+#include "base/exception_text.h"
 #include "base/http_client.h"
 
 #include <QElapsedTimer>
@@ -104,15 +105,8 @@ bool limitGoesAsCompletionTokens(const QString &model)
 
 QString failureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("out of memory.");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("an unexpected error.");
-    }
+    return exceptionText(error, QStringLiteral("out of memory."),
+                         QStringLiteral("an unexpected error."));
 }
 
 bool namesBothLimits(const QString &lowerMessage)

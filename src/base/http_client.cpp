@@ -5,6 +5,8 @@
 // so each catches everything and ends the transfer instead.
 #include "base/http_client.h"
 
+#include "base/exception_text.h"
+
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -64,17 +66,10 @@ QString mebibytes(qint64 bytes)
                                       : QStringLiteral("%1 bytes").arg(bytes);
 }
 
-QString exceptionText(std::exception_ptr error)
+QString replyFailure(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Out of memory while reading the reply.");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("The reply could not be read.");
-    }
+    return exceptionText(error, QStringLiteral("Out of memory while reading the reply."),
+                         QStringLiteral("The reply could not be read."));
 }
 
 size_t takeHeader(Transfer *t, char *data, size_t n)
@@ -100,7 +95,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     try {
         return takeHeader(t, data, size * count);
     } catch (...) {
-        t->failure = exceptionText(std::current_exception());
+        t->failure = replyFailure(std::current_exception());
         return 0; // libcurl ends the transfer
     }
 }
@@ -160,7 +155,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     try {
         return takeBody(t, data, size * count);
     } catch (...) {
-        t->failure = exceptionText(std::current_exception());
+        t->failure = replyFailure(std::current_exception());
         return 0; // libcurl ends the transfer
     }
 }
@@ -387,7 +382,7 @@ HttpResult httpPerformLines(const HttpRequest &request, const HttpLineSink &sink
             sink(pending);
         } catch (...) {
             result.outcome = HttpResult::Failed;
-            result.error = exceptionText(std::current_exception());
+            result.error = replyFailure(std::current_exception());
         }
     }
     return result;

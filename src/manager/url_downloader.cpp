@@ -5,6 +5,7 @@
 // reply) gives the total for the percentages.
 #include "manager/url_downloader.h"
 
+#include "base/exception_text.h"
 #include "base/http_client.h"
 #include "manager/atomic_file.h"
 
@@ -39,17 +40,10 @@ QString statusText(const HttpResponse &response)
                : QStringLiteral("HTTP status %1 (%2)").arg(response.status).arg(reason);
 }
 
-QString exceptionText(std::exception_ptr error)
+QString downloadFailure(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Out of memory.");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unexpected error ended the download.");
-    }
+    return exceptionText(error, QStringLiteral("Out of memory."),
+                         QStringLiteral("An unexpected error ended the download."));
 }
 
 } // namespace
@@ -100,7 +94,7 @@ void URLDownloader::download_file()
     try {
         outcome = transfer(&error);
     } catch (...) {
-        error = exceptionText(std::current_exception());
+        error = downloadFailure(std::current_exception());
         QFile::remove(partPath());
     }
     if (outcome == Outcome::Done) {
