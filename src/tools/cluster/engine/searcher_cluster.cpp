@@ -83,17 +83,11 @@ bool isPosition(const QString &position)
            position == QLatin1String("leftright");
 }
 
-struct BoundSql
-{
-    QString sql;
-    QVariantList values;
-};
-
 // The INSERT ... SELECT of PLAN on one side. SQLRESTRICTIONS (no bind values)
 // and CONTEXT (with its own) come from the run.
-BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const ClusterParams &p,
-                       const QStringList &sqlRestrictions,
-                       const std::optional<ContextCondition> &context)
+lexrows::BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const ClusterParams &p,
+                                const QStringList &sqlRestrictions,
+                                const std::optional<ContextCondition> &context)
 {
     const int q = plan.query_components.size();
     const int s = p.size;
@@ -124,16 +118,8 @@ BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const ClusterParam
             [&](const QString &column) { return alias(offset) + QLatin1Char('.') + column; });
     }
 
-    BoundSql out;
-    QStringList where = plan.sql_where_elements;
-    for (const QString &v : plan.sql_bind_values)
-        out.values << v;
-    where << sqlRestrictions;
-    if (context) {
-        where << context->sql;
-        for (const QString &v : context->bind_values)
-            out.values << v;
-    }
+    lexrows::BoundSql out;
+    QStringList where = lexrows::planConditions(plan, sqlRestrictions, context, &out.values);
     if (p.only_true_clusters) {
         for (int i = 0; i + 1 < slotOffsets.size(); ++i)
             where << lexslots::whitespaceSeparatorCondition(alias(slotOffsets.at(i)) +
@@ -587,7 +573,7 @@ Result<ClusterResult> SearcherCluster::build()
             const bool right = side == QLatin1String("right");
             QString failure;
             if (p.reference_route) {
-                const BoundSql statementSql =
+                const lexrows::BoundSql statementSql =
                     sideStatement(plan, right, p, sqlRestrictions, context);
                 Result<Statement> statement = db().prepare(statementSql.sql);
                 if (statement && statement->bindAll(statementSql.values).run())

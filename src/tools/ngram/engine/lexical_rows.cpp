@@ -102,19 +102,26 @@ int rarestPosition(SqliteDb &db, const QueryPlan &plan)
     return first && best != 0 && bestTokens * 2 < *first ? best : 0;
 }
 
-BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
-                      const std::optional<ContextCondition> &context)
+QStringList planConditions(const QueryPlan &plan, const QStringList &sqlRestrictions,
+                           const std::optional<ContextCondition> &context, QVariantList *values)
 {
-    BoundSql out;
     QStringList where = plan.sql_where_elements;
     for (const QString &v : plan.sql_bind_values)
-        out.values << v;
+        *values << v;
     where << sqlRestrictions;
     if (context) {
         where << context->sql;
         for (const QString &v : context->bind_values)
-            out.values << v;
+            *values << v;
     }
+    return where;
+}
+
+BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
+                      const std::optional<ContextCondition> &context)
+{
+    BoundSql out;
+    const QStringList where = planConditions(plan, sqlRestrictions, context, &out.values);
     QStringList from;
     if (start == 0) {
         from << QStringLiteral("corpus AS R0") << plan_position_joins(plan);

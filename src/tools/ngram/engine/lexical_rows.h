@@ -39,6 +39,12 @@ struct BoundSql
 // 0 otherwise (also when the estimates cannot be made).
 int rarestPosition(SqliteDb &db, const QueryPlan &plan);
 
+// The conditions of a search of PLAN: its own terms, SQLRESTRICTIONS (which
+// bind nothing) and CONTEXT; the bind values of PLAN and CONTEXT, in the
+// order of the conditions, are appended to VALUES.
+QStringList planConditions(const QueryPlan &plan, const QStringList &sqlRestrictions,
+                           const std::optional<ContextCondition> &context, QVariantList *values);
+
 // SELECT the first token's rowid of every hit of PLAN with its position and
 // lexicon joins, its conditions, SQLRESTRICTIONS and CONTEXT. With START
 // above 0 the hits are found from that position's tokens first.
