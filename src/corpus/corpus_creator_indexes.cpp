@@ -1,9 +1,10 @@
 // The creator's own index building; see corpus_creator_indexes.h. The numbers
-// behind it (10 million rows, one build thread): kept up by appends, an index
-// costs about as much as one more column set per row; CREATE INDEX on the
-// finished table reads the table and sorts all of its keys first, and the
-// `type_id` keys, null on blank rows, miss SQLite's fast integer sort, so each
-// of those two took longer than all the indexes kept up while writing.
+// behind it (10 million rows on a 2 GHz core): an index kept up by appends
+// costs 5 to 6 seconds; CREATE INDEX on the finished table reads the table
+// and sorts all of its keys first, and the `type_id` keys, null on blank
+// rows, miss SQLite's integer sort, so each of those two took 11 to 12
+// seconds with four sorting threads busy besides; filled in key order from
+// the type ids the writer kept, each takes 6 to 9 seconds on one thread.
 #include "corpus/corpus_creator_indexes.h"
 
 #include "corpus/corpus_index_state.h"
