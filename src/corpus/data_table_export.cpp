@@ -52,17 +52,6 @@ StagingPathHook &stagingPathHook()
     return hook;
 }
 
-// Why a write failed, taken at once: Qt forgets a write error when the file
-// is closed, which left "Unknown error". A full disk says so in words.
-QString writeFailure(const QFileDevice &file, int systemError)
-{
-    if (file.error() == QFileDevice::ResourceError)
-        return writeErrorText(ENOSPC);
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
-    return writeErrorText(systemError ? systemError : EIO);
-}
-
 QString zipOpenError(int code)
 {
     zip_error_t error;
@@ -360,19 +349,16 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
             control.tableStarted(entry.table);
         const QString path = staging.filePath(entry.table + QStringLiteral(".csv"));
         QFile file(stagingPathHook() ? stagingPathHook()(path) : path);
-        // Unbuffered: our own buffer batches the rows, and a failed write
-        // reports its reason at the call that failed.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return makeError(notSaved, file.errorString() + QStringLiteral(": ") + path);
+        // Our own buffer batches the rows; writeFully keeps a failed write's
+        // reason, which Qt would forget when the file is closed.
         CsvRecordWriter out;
         QString writeError;
         const auto flush = [&] {
             std::string &buffer = out.buffer();
-            if (writeError.isEmpty() && !buffer.empty()) {
-                errno = 0;
-                if (file.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
-                    writeError = writeFailure(file, errno);
-            }
+            if (writeError.isEmpty() && !buffer.empty())
+                writeFully(file, buffer.data(), qint64(buffer.size()), &writeError);
             buffer.clear();
             return writeError.isEmpty();
         };
@@ -387,9 +373,6 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
             return !stopped();
         });
         flush();
-        errno = 0;
-        if (!file.flush() && writeError.isEmpty())
-            writeError = writeFailure(file, errno);
         file.close();
         if (!writeError.isEmpty())
             return makeError(notSaved, writeError + QStringLiteral(": ") +
