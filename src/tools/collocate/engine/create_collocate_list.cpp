@@ -17,17 +17,12 @@
 #include "tools/word/engine/wordlist_tables.h"
 
 #include <QHash>
-#include <QMap>
-#include <QSet>
-
 #include <QRegularExpression>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <vector>
 
 namespace lexmera {

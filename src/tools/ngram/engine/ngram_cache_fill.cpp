@@ -42,7 +42,6 @@ struct TypeTexts
 struct Scan
 {
     std::vector<ScanRow> rows;
-    bool trueNgrams = false;
     QHash<QByteArray, int> wsKeys;
     std::vector<QByteArray> wsTexts;
 
@@ -81,7 +80,6 @@ public:
         : m_db(db), m_size(size), m_textColumns(textColumns), m_trueNgrams(trueNgrams),
           m_insert(db, table, columns(size, textColumns))
     {
-        m_scan.trueNgrams = trueNgrams;
     }
 
     ~Filler()
