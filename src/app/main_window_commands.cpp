@@ -112,8 +112,7 @@ void MainWindow::saveDataTables()
     }
     const QString label = tool->label();
     // File View keeps no tables; the word cloud and the chat write none.
-    if (!tool->hasDataTables() || label == QLatin1String("Wordcloud") ||
-        label == QLatin1String("ChatAI")) {
+    if (!tool->hasDataTables()) {
         showErrorWarning(kNoTables);
         return;
     }

@@ -192,11 +192,6 @@ std::optional<SavedContents> ChatAI::save_contents()
 
 void ChatAI::setCorpusPath(const QString &) {}
 
-Status ChatAI::save_datatables(const QString &)
-{
-    return Status::success();
-}
-
 SettingsModule &ChatAI::getSettings()
 {
     return chatai_settings::module();

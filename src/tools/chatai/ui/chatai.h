@@ -55,7 +55,6 @@ public:
     std::optional<SavedContents> save_contents() override;
     void setCorpusPath(const QString &path) override;
     bool hasDataTables() const override { return false; }
-    Status save_datatables(const QString &zipPath) override;
     SettingsModule &getSettings() override;
     void setToolRegistry(const ToolRegistry *registry) override;
 
