@@ -4,6 +4,7 @@
 // switched off and the concordance of that list is shown.
 #include "../ai/fake_lm_studio.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "tab_window_kit.h"
 #include "test_base_names.h"
 
 #include "app/main_window.h"
@@ -30,20 +31,16 @@ TEST(KwicAiSearchEndToEnd, TheServicesAnswerBecomesTheSearchedTermList)
     ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "large\\nhuge"));
 
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     kwic_ui_test::CorpusSpec spec;
     spec.texts = {{"sizes.txt", "a large house and a huge tree and a small cat .\n"
                                 "the huge dog saw a large bird .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "sizes", spec);
 
-    MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(window.showPostViewActions());
-    window.update_corpus_roles("tar", corpus, QString());
-    auto *kwic = qobject_cast<Kwic *>(window.tools.value("KWIC"));
+    std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
+    ASSERT_NE(opened, nullptr);
+    MainWindow &window = *opened;
+    auto *kwic = showToolTab<Kwic>(window, "KWIC");
     ASSERT_NE(kwic, nullptr);
-    window.tabWidgetTools->setCurrentWidget(kwic);
     kwic::Controller *bar = kwic->kwicController();
 
     bar->checkBoxAISearch->click();

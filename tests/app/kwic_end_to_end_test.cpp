@@ -5,6 +5,7 @@
 // malformed patterns, each answered by one box in words.
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "tab_window_kit.h"
 #include "test_base_names.h"
 
 #include "app/main_window.h"
@@ -40,7 +41,6 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
     kwic_settings::module().resetToDefaults();
     dialog_adv_search_settings::Controllers().resetToDefaults();
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     QByteArray text;
     for (int i = 0; i < 150; ++i)
         text += (i % 3 ? "a cat sat on the mat today " : "the dog ran to the cat slowly ") +
@@ -49,14 +49,11 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
     spec.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
 
-    MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(window.showPostViewActions());
-    window.update_corpus_roles("tar", corpus, QString());
-    auto *kwic = qobject_cast<Kwic *>(window.tools.value("KWIC"));
+    std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
+    ASSERT_NE(opened, nullptr);
+    MainWindow &window = *opened;
+    auto *kwic = showToolTab<Kwic>(window, "KWIC");
     ASSERT_NE(kwic, nullptr);
-    window.tabWidgetTools->setCurrentWidget(kwic);
     kwic::Controller *bar = kwic->kwicController();
     kwic::Viewer *viewer = kwic->kwicViewer();
 
@@ -129,19 +126,15 @@ TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
     kwic_settings::module().resetToDefaults();
     dialog_adv_search_settings::Controllers().resetToDefaults();
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     kwic_ui_test::CorpusSpec spec;
     spec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
 
-    MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(window.showPostViewActions());
-    window.update_corpus_roles("tar", corpus, QString());
-    auto *kwic = qobject_cast<Kwic *>(window.tools.value("KWIC"));
+    std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
+    ASSERT_NE(opened, nullptr);
+    MainWindow &window = *opened;
+    auto *kwic = showToolTab<Kwic>(window, "KWIC");
     ASSERT_NE(kwic, nullptr);
-    window.tabWidgetTools->setCurrentWidget(kwic);
     kwic::Controller *bar = kwic->kwicController();
 
     const struct

@@ -5,6 +5,7 @@
 // setting is on. With LEXMERA_TEST_SHOTS naming a folder (a run under a real
 // display), the screen is saved there at the video player and the gallery.
 #include "../tools/kwic/ui/kwic_media_fixtures.h"
+#include "tab_window_kit.h"
 #include "test_base_names.h"
 
 #include "app/main_window.h"
@@ -71,17 +72,13 @@ TEST(KwicMediaEndToEnd, AHitsMediaOpenOnItsSegmentAndTheGalleryFollowsThePage)
     Global::resetToDefaults();
     kwic_settings::module().resetToDefaults();
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("resources");
     const QString corpus = kwic_media_test::buildMediaCorpus(dir.filePath("corpora"));
 
-    MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(window.showPostViewActions());
-    window.update_corpus_roles("tar", corpus, QString());
-    auto *kwic = qobject_cast<Kwic *>(window.tools.value("KWIC"));
+    std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
+    ASSERT_NE(opened, nullptr);
+    MainWindow &window = *opened;
+    auto *kwic = showToolTab<Kwic>(window, "KWIC");
     ASSERT_NE(kwic, nullptr);
-    window.tabWidgetTools->setCurrentWidget(kwic);
     kwic::Controller *bar = kwic->kwicController();
     KwicTableWidget *table = kwic->kwicViewer()->tableWidget;
 

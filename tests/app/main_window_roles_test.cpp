@@ -11,6 +11,7 @@
 #include "corpus/sqlite_db.h"
 #include "older_corpus.h"
 #include "search/ui/corpus_list_viewer.h"
+#include "tab_window_kit.h"
 #include "test_base_names.h"
 #include "tools/keyword/ui/keywordlist.h"
 #include "widgets/web_grip_splitter.h"
@@ -187,9 +188,7 @@ protected:
     {
         Global::resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("resources");
-        window = std::make_unique<MainWindow>(
-            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window = makeMainWindow(dir);
         window->resize(1400, 1200);
         window->show();
         ASSERT_TRUE(window->showPostViewActions());

@@ -4,6 +4,7 @@
 
 #include "base/global.h"
 #include "search/ui/corpus_list_viewer.h"
+#include "tab_window_kit.h"
 #include "test_base_names.h"
 #include "tools/chatai/ui/chatai.h"
 #include "widgets/busy_spinner.h"
@@ -34,9 +35,7 @@ protected:
     {
         Global::resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("resources");
-        window = std::make_unique<MainWindow>(
-            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window = makeMainWindow(dir);
     }
 
     QTemporaryDir dir;

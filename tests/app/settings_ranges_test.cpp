@@ -10,6 +10,7 @@
 #include "base/settings_ranges.h"
 #include "prefs/dialog_global_settings.h"
 #include "prefs/dialog_tool_settings.h"
+#include "tab_window_kit.h"
 #include "test_base_names.h"
 
 #include <QApplication>
@@ -45,9 +46,7 @@ protected:
     {
         Global::resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("resources");
-        window = std::make_unique<MainWindow>(
-            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window = makeMainWindow(dir);
         ASSERT_TRUE(window->showPostViewActions());
         QCoreApplication::processEvents();
     }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace lexmera {
@@ -53,16 +54,22 @@ private:
     std::vector<SettingsModule *> m_modules;
 };
 
-// A shown 1280x800 main window with its resource tree and per-user folder in
-// DIR, TARGET as the target corpus and REFERENCE, when given, as the
-// reference; null (and a test failure) when its post-view actions do not
-// show. The caller deletes it.
+// A main window, not shown yet, with its resource tree and per-user folder
+// in DIR.
+inline std::unique_ptr<MainWindow> makeMainWindow(const QTemporaryDir &dir)
+{
+    QDir(dir.path()).mkpath("resources");
+    return std::make_unique<MainWindow>(
+        qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+}
+
+// A shown 1280x800 makeMainWindow with TARGET as the target corpus and
+// REFERENCE, when given, as the reference; null (and a test failure) when its
+// post-view actions do not show. The caller deletes it.
 inline MainWindow *openMainWindow(const QTemporaryDir &dir, const QString &target,
                                   const QString &reference = QString())
 {
-    QDir(dir.path()).mkpath("resources");
-    auto *window =
-        new MainWindow(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    MainWindow *window = makeMainWindow(dir).release();
     window->resize(1280, 800);
     window->show();
     if (!window->showPostViewActions()) {
