@@ -74,6 +74,7 @@ QString replyFailure(std::exception_ptr error)
 
 size_t takeHeader(Transfer *t, char *data, size_t n)
 {
+    t->lastActivity = Clock::now();
     const QByteArray line = QByteArray(data, int(n)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new status line (after a redirect or a 100 Continue) starts over.

@@ -223,6 +223,24 @@ TEST_F(HttpClientTest, SilenceBeyondTheIdleLimitTimesOutAndAStopEndsTheTransfer)
     EXPECT_EQ(result.outcome, HttpResult::TimedOut);
     EXPECT_LT(secondsSince(start), 5.0);
 
+    // Header lines are data too: a reply whose headers come slowly, each
+    // within the limit, is not silent.
+    server.on("GET", "/slow-headers", [](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\n");
+        for (int i = 0; i < 4; ++i) {
+            out.pause(250);
+            out.raw("X-Part: " + std::to_string(i) + "\r\n");
+        }
+        out.pause(250);
+        out.raw("Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+    });
+    HttpRequest slowHeaders;
+    slowHeaders.url = QString::fromStdString(server.url("/slow-headers"));
+    slowHeaders.idleTimeoutMs = 800;
+    result = httpPerform(slowHeaders);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_EQ(result.response.body, "{}");
+
     request.idleTimeoutMs = 0;
     start = Clock::now();
     request.stopRequested = [start] { return secondsSince(start) > 0.2; };
