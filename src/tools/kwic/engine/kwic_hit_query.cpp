@@ -523,19 +523,9 @@ Status check_kwic_query(const KwicParams &params, const ContextParams &context)
 }
 
 Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
-                              const ContextParams &context, const SQLParams &sql)
-{
-    auto plans = get_main_query_plans(ctx, params);
-    if (!plans)
-        return plans.error();
-    return add_kwic_to_kwic_table(ctx, params, context, sql, *plans);
-}
-
-Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
                               const ContextParams &context, const SQLParams &sql,
                               const QVector<KwicQueryPlan> &plans)
 {
-
     SharedFilters filters;
     if (params.use_sql) {
         QueryProcessorASTProcessor facade{QueryRecord(sql)};

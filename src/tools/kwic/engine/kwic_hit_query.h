@@ -40,15 +40,13 @@ Result<QVector<KwicQueryPlan>> get_main_query_plans(const KwicRunContext &ctx,
 // the database allows. Fails with the message to show. Any thread.
 Status check_kwic_query(const KwicParams &params, const ContextParams &context);
 
-// Stages the hits of the plans of PARAMS (with the SQL search terms of SQL
-// and the context condition of CONTEXT when switched on) in kKwicStage, and
-// reports the times and "Inserted {count} KWIC rows"; storeStagedHits then
-// stores them. Step errors warn and end the fill (the run goes on with the
-// hits staged so far); a query error, a damaged database, the regular
-// expressions' spent budget or a stop fail.
-Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
-                              const ContextParams &context, const SQLParams &sql);
-// The same with the plans of PARAMS already made (get_main_query_plans).
+// Stages the hits of PLANS (the query plans of PARAMS, get_main_query_plans),
+// with the SQL search terms of SQL and the context condition of CONTEXT when
+// switched on, in kKwicStage, and reports the times, "Inserted {count} KWIC
+// rows" and the hit count; storeStagedHits then stores them. Step errors warn
+// and end the fill (the run goes on with the hits staged so far); a query
+// error, a damaged database, the regular expressions' spent budget or a stop
+// fail.
 Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &params,
                               const ContextParams &context, const SQLParams &sql,
                               const QVector<KwicQueryPlan> &plans);
