@@ -2,7 +2,6 @@
 #include "tools/kwic/engine/kwic_memory_fill.h"
 
 #include "corpus/connection.h"
-#include "search/regexp_function.h"
 #include "tools/kwic/engine/kwic_memory_table.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"
@@ -494,8 +493,7 @@ private:
     {
         if (m_ctx.stopped())
             return stopped();
-        if (is_database_malformed_error(error) ||
-            error.detail.contains(QLatin1String("interrupted")) || isRegexBudgetError(error.text()))
+        if (endsKwicRun(error))
             return error;
         return notServed();
     }

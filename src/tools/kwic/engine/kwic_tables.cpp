@@ -96,12 +96,17 @@ Status execSql(SqliteDb &db, const QString &sql, const QVariantList &binds)
     }
 }
 
+bool endsKwicRun(const Error &error)
+{
+    return is_database_malformed_error(error) ||
+           error.detail.contains(QLatin1String("interrupted")) || isRegexBudgetError(error.text());
+}
+
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error)
 {
     if (ctx.stopped())
         return makeError(QString::fromLatin1(kKwicRunStopped));
-    if (is_database_malformed_error(error) || error.detail.contains(QLatin1String("interrupted")) ||
-        isRegexBudgetError(error.text()))
+    if (endsKwicRun(error))
         return error;
     const QString text = error.detail.isEmpty() ? error.message : error.detail;
     ctx.warning(message + QLatin1Char('\n') + text);

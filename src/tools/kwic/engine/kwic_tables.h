@@ -68,8 +68,12 @@ struct KwicInfoView
 };
 Result<KwicInfoView> read_kwic_info(SqliteDb &db);
 
-// A step's database error. A damaged database, a stop or an interruption
-// return a failure that ends the run; any other error sends
+// Whether ERROR ends a run rather than a step: a damaged database, an
+// interruption (a stop), the regular expressions' spent budget.
+bool endsKwicRun(const Error &error);
+
+// A step's database error. A stop or an error that endsKwicRun returns a
+// failure that ends the run; any other error sends
 // MESSAGE + "\n" + the error text as a warning and gives success.
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error);
 
