@@ -9,6 +9,7 @@
 // an answer with an HTTP error status a server error.
 #include "base/update_checker.h"
 
+#include "base/exception_text.h"
 #include "base/global.h"
 #include "base/http_client.h"
 #include "base/release_version.h"
@@ -25,7 +26,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <new>
 
 namespace lexmera {
 
@@ -207,14 +207,13 @@ void UpdateChecker::run()
     // Nothing may leave the checker's thread: an exception ends the check.
     try {
         check();
-    } catch (const std::bad_alloc &) {
-        emit checkFailed(QStringLiteral("Unexpected error while checking for updates:\n") +
-                         QStringLiteral("Out of memory."));
-    } catch (const std::exception &e) {
-        emit checkFailed(QStringLiteral("Unexpected error while checking for updates:\n") +
-                         QString::fromUtf8(e.what()));
     } catch (...) {
-        emit checkFailed(QStringLiteral("Unexpected error while checking for updates."));
+        const QString text =
+            exceptionText(std::current_exception(), QStringLiteral("Out of memory."), QString());
+        emit checkFailed(text.isEmpty()
+                             ? QStringLiteral("Unexpected error while checking for updates.")
+                             : QStringLiteral("Unexpected error while checking for updates:\n") +
+                                   text);
     }
 }
 
