@@ -40,11 +40,6 @@ void setResourceServer(const QString &base, const QString &caFile)
     Global::General().set(QStringLiteral("resourceServerCaFile"), caFile);
 }
 
-QString resourceServerCaFile()
-{
-    return resourceServerAddress().caFile;
-}
-
 QString currentResourceUrl(const QString &url)
 {
     const QString current = REMOTE_HOST_BASE();

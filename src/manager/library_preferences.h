@@ -23,8 +23,6 @@ QString REMOTE_HOST_BASE();
 // "lexmera_resources") and CA_FILE, a PEM file its certificate chains to
 // (empty: the system's store). What a settings file holding them does.
 void setResourceServer(const QString &base, const QString &caFile = QString());
-// The root-certificate file of the resource server; empty: the system's store.
-QString resourceServerCaFile();
 // URL again, on the resource server in use now when it was built on another
 // base address that this process used for the resource server: library rows
 // and the catalogue updater keep addresses made when their window was built,
