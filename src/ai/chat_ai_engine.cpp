@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 
 namespace lexmera {
 

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 
 namespace lexmera {
 
