@@ -149,14 +149,6 @@ lexrows::BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const Clu
     return out;
 }
 
-// The rows written into `clusters` by the in-memory route, in table order:
-// per row its frequency, range and the value key of each slot.
-struct WrittenRows
-{
-    std::vector<int64_t> freq, range;
-    std::vector<int32_t> keys; // size per row; -1 for NULL
-};
-
 // The clusters of PLAN on one side, counted in memory by the value keys of
 // their slots from the rows around the plan's hits, and inserted in the order
 // in which the grouped statement gives its groups: by the slot values in
@@ -165,7 +157,7 @@ struct WrittenRows
 Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan, bool rightSide,
                  const ClusterParams &p, const QStringList &sqlRestrictions,
                  const std::optional<ContextCondition> &context, const std::function<bool()> &stop,
-                 WrittenRows &written)
+                 lexrows::KeyedRows &written)
 {
     const int q = plan.query_components.size();
     const int s = p.size;
@@ -227,16 +219,7 @@ Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan
 
     // Texts in byte order; NULL (-1) before every text.
     const std::vector<QByteArray> &texts = reader.texts();
-    std::vector<int> byBytes(texts.size());
-    for (size_t i = 0; i < byBytes.size(); ++i)
-        byBytes[i] = int(i);
-    std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) {
-        return lexrows::bytesBefore(texts[size_t(a)], texts[size_t(b)]);
-    });
-    std::vector<int> rank(texts.size());
-    for (size_t i = 0; i < byBytes.size(); ++i)
-        rank[size_t(byBytes[i])] = int(i);
-    const auto rankOf = [&](int32_t key) { return key < 0 ? -1 : rank[size_t(key)]; };
+    const std::vector<int> byBytes = lexrows::textRanks(texts, false);
     std::vector<int64_t> order;
     for (int64_t g = 0; g < groups.size(); ++g) {
         if ((p.min_freq > 1 && freq[size_t(g)] < p.min_freq) ||
@@ -245,14 +228,7 @@ Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan
         order.push_back(g);
     }
     std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
-        const int32_t *x = groups.at(a);
-        const int32_t *y = groups.at(b);
-        for (int i = 0; i < s; ++i) {
-            const int rx = rankOf(x[i]), ry = rankOf(y[i]);
-            if (rx != ry)
-                return rx < ry;
-        }
-        return false;
+        return lexrows::compareKeys(groups.at(a), groups.at(b), s, byBytes) < 0;
     });
 
     QStringList columns = {QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
@@ -286,76 +262,28 @@ Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan
     return Status();
 }
 
-// The rows of WRITTEN ranked as readRankedRows ranks the table: by the sort
-// keys in their direction (texts by their bytes, reversed by code point for
-// "type_end", NULL before every value in ascending order), ties in table
-// order, equal keys sharing the rank of the first.
-QVector<ClusterRow> rankWrittenRows(const WrittenRows &written,
+// The rows of WRITTEN ranked as readRankedRows ranks the table (see
+// lexrows::rankRows), each slot's text from TEXTS.
+QVector<ClusterRow> rankWrittenRows(const lexrows::KeyedRows &written,
                                     const std::vector<QByteArray> &texts, const ClusterParams &p)
 {
     const int s = p.size;
     const size_t n = written.freq.size();
-    const bool byText =
-        p.sort_by == QLatin1String("type") || p.sort_by == QLatin1String("type_end");
-    bool ascending = byText;
-    if (p.invert_order)
-        ascending = !ascending;
-    // Each text's place in byte order of the compared form.
-    std::vector<int> textRank(texts.size());
-    if (byText) {
-        std::vector<QByteArray> compared(texts.size());
-        for (size_t i = 0; i < texts.size(); ++i)
-            compared[i] = p.sort_by == QLatin1String("type")
-                              ? texts[i]
-                              : reverseByCodePoint(QString::fromUtf8(texts[i])).toUtf8();
-        std::vector<int> byBytes(texts.size());
-        for (size_t i = 0; i < byBytes.size(); ++i)
-            byBytes[i] = int(i);
-        std::sort(byBytes.begin(), byBytes.end(), [&](int a, int b) {
-            return lexrows::bytesBefore(compared[size_t(a)], compared[size_t(b)]);
-        });
-        int rank = 0;
-        for (size_t i = 0; i < byBytes.size(); ++i) {
-            if (i > 0 && compared[size_t(byBytes[i - 1])] != compared[size_t(byBytes[i])])
-                ++rank;
-            textRank[size_t(byBytes[i])] = rank;
-        }
-    }
-    const auto compare = [&](size_t a, size_t b) -> int {
-        if (byText) {
-            for (int i = 0; i < s; ++i) {
-                const int32_t ka = written.keys[a * size_t(s) + size_t(i)];
-                const int32_t kb = written.keys[b * size_t(s) + size_t(i)];
-                const int ra = ka < 0 ? -1 : textRank[size_t(ka)];
-                const int rb = kb < 0 ? -1 : textRank[size_t(kb)];
-                if (ra != rb)
-                    return ra < rb ? -1 : 1;
-            }
-            return 0;
-        }
-        const std::vector<int64_t> &column =
-            p.sort_by == QLatin1String("freq") ? written.freq : written.range;
-        return column[a] == column[b] ? 0 : (column[a] < column[b] ? -1 : 1);
-    };
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = compare(a, b);
-        return ascending ? c < 0 : c > 0;
-    });
+    const lexrows::RankedRows ranked = lexrows::rankRows(
+        written,
+        p.sort_by == QLatin1String("type") || p.sort_by == QLatin1String("type_end")
+            ? lexrows::textRanks(texts, p.sort_by == QLatin1String("type_end"))
+            : std::vector<int>(),
+        p.sort_by, p.invert_order);
     std::vector<QString> words(texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
         words[i] = QString::fromUtf8(texts[i].constData(), texts[i].size());
     QVector<ClusterRow> rows;
     rows.reserve(int(n));
-    int64_t rank = 1;
     for (size_t i = 0; i < n; ++i) {
-        const size_t r = order[i];
-        if (i > 0 && compare(order[i - 1], r) != 0)
-            rank = int64_t(i) + 1;
+        const size_t r = ranked.order[i];
         ClusterRow row;
-        row.rank = rank;
+        row.rank = ranked.ranks[i];
         row.freq = written.freq[r];
         row.range = written.range[r];
         row.words.reserve(s);
@@ -538,7 +466,8 @@ Result<ClusterResult> SearcherCluster::build()
     // route), and the rows it wrote; a side that failed leaves the table to
     // the ranked read.
     std::optional<lexrows::RowReader> reader;
-    WrittenRows written;
+    lexrows::KeyedRows written;
+    written.width = p.size;
     bool sideFailed = false;
     for (const QString &side : sides) {
         // Plans are made anew for each side, so a fallback is reported per side.

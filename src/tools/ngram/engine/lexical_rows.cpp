@@ -1,6 +1,8 @@
 // Hits and the lexical rows around them; see lexical_rows.h.
 #include "tools/ngram/engine/lexical_rows.h"
 
+#include "search/worker_kit.h"
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -57,6 +59,69 @@ bool bytesBefore(const QByteArray &a, const QByteArray &b)
     const int n = std::min(a.size(), b.size());
     const int c = n > 0 ? std::memcmp(a.constData(), b.constData(), size_t(n)) : 0;
     return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+std::vector<int> textRanks(const std::vector<QByteArray> &texts, bool reversed)
+{
+    std::vector<QByteArray> compared(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        compared[i] =
+            reversed ? reverseByCodePoint(QString::fromUtf8(texts[i])).toUtf8() : texts[i];
+    std::vector<int> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return bytesBefore(compared[size_t(a)], compared[size_t(b)]); });
+    std::vector<int> rank(texts.size());
+    int r = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compared[size_t(order[i - 1])] != compared[size_t(order[i])])
+            ++r;
+        rank[size_t(order[i])] = r;
+    }
+    return rank;
+}
+
+int compareKeys(const int32_t *a, const int32_t *b, int width, const std::vector<int> &ranks)
+{
+    for (int x = 0; x < width; ++x) {
+        const int ra = a[x] < 0 ? -1 : ranks[size_t(a[x])];
+        const int rb = b[x] < 0 ? -1 : ranks[size_t(b[x])];
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+    }
+    return 0;
+}
+
+RankedRows rankRows(const KeyedRows &rows, const std::vector<int> &textRanks, const QString &sortBy,
+                    bool invert)
+{
+    const size_t count = rows.freq.size();
+    const size_t width = size_t(rows.width);
+    const bool byText = sortBy == QLatin1String("type") || sortBy == QLatin1String("type_end");
+    const bool ascending = byText != invert;
+    const std::vector<int64_t> &column = sortBy == QLatin1String("freq") ? rows.freq : rows.range;
+    const auto compare = [&](size_t a, size_t b) -> int {
+        if (byText)
+            return compareKeys(&rows.keys[a * width], &rows.keys[b * width], rows.width, textRanks);
+        return column[a] == column[b] ? 0 : (column[a] < column[b] ? -1 : 1);
+    };
+    RankedRows out;
+    out.order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        out.order[i] = i;
+    std::stable_sort(out.order.begin(), out.order.end(), [&](size_t a, size_t b) {
+        const int c = compare(a, b);
+        return ascending ? c < 0 : c > 0;
+    });
+    out.ranks.resize(count);
+    int64_t rank = 1;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(out.order[i - 1], out.order[i]) != 0)
+            rank = int64_t(i) + 1;
+        out.ranks[i] = rank;
+    }
+    return out;
 }
 
 int rarestPosition(SqliteDb &db, const QueryPlan &plan)

@@ -1,7 +1,9 @@
 // The hits of a query plan and the lexical rows around them, read by rowid
 // ranges of the corpus table and counted in memory by the cluster worker and
-// the collocate list builder. A hit is its first token's row; the rows at a
-// lexical offset from it are the non-blank rows of its document whose
+// the collocate list builder; and the order of groups counted in memory (the
+// cluster rows, the n-gram statistics) as the statements rank them. A hit is
+// its first token's row; the rows at a lexical offset from it are the
+// non-blank rows of its document whose
 // doc_lex_token_id differs from the hit's by the offset, as the statements'
 // equality joins on (doc_id, doc_lex_token_id) define them. Where the rows
 // read are not laid out so (a document's lexical positions not following
@@ -54,6 +56,38 @@ BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRe
 // Whether A sorts before B in SQLite's default (binary) collation: by their
 // bytes, a prefix first.
 bool bytesBefore(const QByteArray &a, const QByteArray &b);
+
+// Each text's place in byte order of its compared form (the text, or with
+// REVERSED its code points in reverse order, as STR_REV gives them); equal
+// forms share a place.
+std::vector<int> textRanks(const std::vector<QByteArray> &texts, bool reversed);
+
+// A and B, tuples of WIDTH value keys (-1 for NULL), compared slot by slot
+// through RANKS (a textRanks of the keys' texts), NULL before every text:
+// -1, 0 or 1. The order of the grouped statements' groups.
+int compareKeys(const int32_t *a, const int32_t *b, int width, const std::vector<int> &ranks);
+
+// Rows counted in memory, in the order written: per row its frequency, its
+// range and WIDTH value keys of the texts counted.
+struct KeyedRows
+{
+    int width = 1;
+    std::vector<int64_t> freq, range;
+    std::vector<int32_t> keys; // width per row; -1 for NULL
+};
+
+// ROWS as the ranked read ranks their table (RANK() OVER the sort key, ties
+// in table order): by SORTBY ("type" and "type_end" by the keys' TEXTRANKS,
+// the textRanks of their texts, reversed for "type_end", ascending; "freq"
+// and "range" descending), the other way with INVERT, equal keys sharing the
+// rank of the first. ORDER[i] is the row at place i, RANKS[i] its rank.
+struct RankedRows
+{
+    std::vector<size_t> order;
+    std::vector<int64_t> ranks;
+};
+RankedRows rankRows(const KeyedRows &rows, const std::vector<int> &textRanks, const QString &sortBy,
+                    bool invert);
 
 // One hit: its first token's rowid and the number of components Q of its plan.
 struct Hit

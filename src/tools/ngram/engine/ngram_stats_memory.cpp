@@ -1,7 +1,6 @@
 // The in-memory n-gram statistics; see ngram_stats_memory.h.
 #include "tools/ngram/engine/ngram_stats_memory.h"
 
-#include "search/worker_kit.h"
 #include "tools/ngram/engine/batch_insert.h"
 #include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/lexical_rows.h"
@@ -152,30 +151,6 @@ std::optional<PlanSets> planSets(const QueryPlan &plan)
     return sets;
 }
 
-// Ranks of the texts in byte order of their compared form (the text, or its
-// code points reversed), equal texts sharing a rank.
-std::vector<int> textRanks(const std::vector<QByteArray> &texts, bool reversed)
-{
-    std::vector<QByteArray> compared(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i)
-        compared[i] =
-            reversed ? reverseByCodePoint(QString::fromUtf8(texts[i])).toUtf8() : texts[i];
-    std::vector<int> order(texts.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return lexrows::bytesBefore(compared[size_t(a)], compared[size_t(b)]);
-    });
-    std::vector<int> rank(texts.size());
-    int r = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && compared[size_t(order[i - 1])] != compared[size_t(order[i])])
-            ++r;
-        rank[size_t(order[i])] = r;
-    }
-    return rank;
-}
-
 } // namespace
 
 Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const MemoryStatsRun &run,
@@ -249,13 +224,10 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
 
     // Each plan's groups in the grouped statement's order, into the table.
     const std::vector<QByteArray> &texts = counter.texts;
-    const std::vector<int> byBytes = textRanks(texts, false);
-    const auto rankOf = [&](int32_t key) { return key < 0 ? -1 : byBytes[size_t(key)]; };
-    struct Written
-    {
-        std::vector<int64_t> freq;
-        std::vector<int32_t> range, keys, typeIds;
-    } written;
+    const std::vector<int> byBytes = lexrows::textRanks(texts, false);
+    lexrows::KeyedRows written;
+    written.width = n;
+    std::vector<int32_t> writtenTypeIds; // n per written row; kNoTypeId for none
     QStringList columns = {QStringLiteral("\"freq\""), QStringLiteral("\"range\"")};
     for (int x = 0; x < n; ++x)
         columns << QStringLiteral("S%1_type").arg(x) << QStringLiteral("S%1_type_id").arg(x);
@@ -271,14 +243,7 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
             order.push_back(i);
         }
         std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
-            const int32_t *x = g.index.at(a);
-            const int32_t *y = g.index.at(b);
-            for (int k = 0; k < n; ++k) {
-                const int rx = rankOf(x[k]), ry = rankOf(y[k]);
-                if (rx != ry)
-                    return rx < ry;
-            }
-            return false;
+            return lexrows::compareKeys(g.index.at(a), g.index.at(b), n, byBytes) < 0;
         });
         Transaction transaction(db);
         BatchInsert insert(db, stats, columns);
@@ -304,7 +269,7 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
             written.freq.push_back(g.freq[size_t(i)]);
             written.range.push_back(g.range[size_t(i)]);
             written.keys.insert(written.keys.end(), keys, keys + n);
-            written.typeIds.insert(written.typeIds.end(), typeIds, typeIds + n);
+            writtenTypeIds.insert(writtenTypeIds.end(), typeIds, typeIds + n);
         }
         Status s = insert.flush();
         if (s)
@@ -335,50 +300,20 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
     // The ranked read's order: the keys in their direction, ties in table
     // order, equal keys sharing the first one's rank.
     const size_t rows = written.freq.size();
-    const bool byText =
-        run.sortBy == QLatin1String("type") || run.sortBy == QLatin1String("type_end");
-    bool ascending = byText;
-    if (run.invert)
-        ascending = !ascending;
-    const std::vector<int> compared =
-        run.sortBy == QLatin1String("type_end") ? textRanks(texts, true) : byBytes;
-    const auto compare = [&](size_t a, size_t b) -> int {
-        if (byText) {
-            for (int x = 0; x < n; ++x) {
-                const int32_t ka = written.keys[a * size_t(n) + size_t(x)];
-                const int32_t kb = written.keys[b * size_t(n) + size_t(x)];
-                const int ra = ka < 0 ? -1 : compared[size_t(ka)];
-                const int rb = kb < 0 ? -1 : compared[size_t(kb)];
-                if (ra != rb)
-                    return ra < rb ? -1 : 1;
-            }
-            return 0;
-        }
-        const bool byFreq = run.sortBy == QLatin1String("freq");
-        const int64_t va = byFreq ? written.freq[a] : written.range[a];
-        const int64_t vb = byFreq ? written.freq[b] : written.range[b];
-        return va == vb ? 0 : (va < vb ? -1 : 1);
-    };
-    std::vector<int> order(rows);
-    for (size_t i = 0; i < rows; ++i)
-        order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = compare(size_t(a), size_t(b));
-        return ascending ? c < 0 : c > 0;
-    });
+    const lexrows::RankedRows ranked = lexrows::rankRows(
+        written,
+        run.sortBy == QLatin1String("type_end") ? lexrows::textRanks(texts, true) : byBytes,
+        run.sortBy, run.invert);
 
     // The record's rows straight in rank order, each text registered once.
     out.rows.reset(n, false);
     std::vector<int> stringOf(texts.size(), -1);
-    int64_t rank = 1;
     for (size_t i = 0; i < rows; ++i) {
-        const size_t r = size_t(order[i]);
-        if (i > 0 && compare(size_t(order[i - 1]), r) != 0)
-            rank = int64_t(i) + 1;
-        out.rows.beginRow(int64_t(r) + 1, rank, written.freq[r], written.range[r]);
+        const size_t r = ranked.order[i];
+        out.rows.beginRow(int64_t(r) + 1, ranked.ranks[i], written.freq[r], written.range[r]);
         for (int x = 0; x < n; ++x) {
             const int32_t key = written.keys[r * size_t(n) + size_t(x)];
-            const int32_t typeId = written.typeIds[r * size_t(n) + size_t(x)];
+            const int32_t typeId = writtenTypeIds[r * size_t(n) + size_t(x)];
             int string = -1;
             if (key >= 0) {
                 int &known = stringOf[size_t(key)];

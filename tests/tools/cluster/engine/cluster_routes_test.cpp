@@ -1,7 +1,8 @@
 // The Cluster worker's in-memory route against the grouped statements it
 // replaced (kept as the reference route): the same `clusters` table, row by
 // row in table order, and the same ranked record, over queries, sides, sizes,
-// list types, minimums, the whitespace option, sort keys and Case on and off.
+// list types, minimums, the whitespace option, sort keys in both directions
+// and Case on and off.
 #include <gtest/gtest.h>
 
 #include "../../ngram/engine/route_tables.h"
@@ -58,6 +59,8 @@ TEST(ClusterRoutes, InMemoryCountsEqualTheGroupedStatements)
         {"minimums", "the", 2, "leftright", "type", "freq", false, 2, 2},
         {"list type with an empty part", "sat", 2, "leftright", "type+pos", "type"},
         {"true clusters", "the", 3, "leftright", "type", "type", false, 1, 1, true},
+        {"inverted text order", "the", 2, "leftright", "type", "type_end", true},
+        {"inverted frequency order", "cat", 2, "leftright", "type", "freq", true},
         {"no hit", "zebra", 2, "left"},
     };
     for (const bool caseOn : {false, true}) {

@@ -131,6 +131,7 @@ TEST_F(NgramRoutes, StatisticsCountedInMemoryEqualTheGroupedStatements)
     };
     const QVector<Case> cases = {
         {"whole list", ""},
+        {"whole list by type, inverted", "", "type", true},
         {"first slot", "the", "type"},
         {"second slot", "+ cat", "type_end"},
         {"alternatives and a trailing bar", "the|cat|", "range"},
