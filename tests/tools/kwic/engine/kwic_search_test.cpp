@@ -11,6 +11,7 @@
 #include "tools/kwic/engine/searcher_kwic.h"
 
 #include "../../../corpus/simple_build.h"
+#include "../../../manager/full_disk.h"
 #include "kwic_test_corpus.h"
 
 #include <gtest/gtest.h>
@@ -791,4 +792,48 @@ TEST_F(KwicSearchTest, ReplacedResultsGiveTheirPagesBack)
         ASSERT_EQ(searchWith(file, "+").first, 6003);
         EXPECT_LE(pragma(file, "page_count"), whole + whole / 50);
     }
+}
+
+// A search whose first page is out but whose hits cannot be stored (here on
+// a full disk) says so and leaves no result that its later pages could take
+// for its own: the last result's hits are not read as its second page.
+TEST_F(KwicSearchTest, FirstPageOutButHitsNotStoredLeavesNoEarlierResult)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    QStringList words;
+    for (int i = 0; i < 30000; ++i)
+        words << (i % 2 ? QStringLiteral("many") : QStringLiteral("w%1").arg(i % 97));
+    const QString built = makeCorpus(dir, {{"a.txt", words.join(' ')}});
+    {
+        // The search indexes and a last result of 155 hits.
+        Recorder rec;
+        KwicParams p = paramsFor(built, "w1", 3);
+        p.page_size = 100;
+        auto last = search(p, rec);
+        ASSERT_TRUE(last);
+        ASSERT_EQ(last->hit_count, 155);
+    }
+    const QString disk = dir.filePath("disk");
+    if (!mountSmallDisk(disk, int(QFileInfo(built).size() / 1024) + 48))
+        GTEST_SKIP() << "no mount here";
+    const QString path = disk + "/corpus.db";
+    ASSERT_TRUE(QFile::copy(built, path));
+
+    KwicParams p = paramsFor(path, "many", 3);
+    p.page_size = 100;
+    Recorder rec;
+    auto first = search(p, rec);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->hit_count, 15000);
+    EXPECT_EQ(first->rows.rows.size(), 100);
+    EXPECT_EQ(rec.warnings, QStringList{"database or disk is full"});
+
+    Recorder pageRec;
+    const auto second = runKwicFetchPage(p, 101, 100, pageRec.sinks());
+    EXPECT_FALSE(second) << second->hit_count;
+    EXPECT_EQ(pageRec.warnings.size(), 1);
+    ::umount(QFile::encodeName(disk).constData());
 }
