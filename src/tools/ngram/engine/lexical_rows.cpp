@@ -48,7 +48,7 @@ struct RowVisitor
         if (argc > 5) {
             const char *ws = reinterpret_cast<const char *>(sqlite3_value_text(argv[5]));
             const int bytes = sqlite3_value_bytes(argv[5]);
-            reader->m_wsKeys.push_back(reader->wsKey(ws, bytes));
+            reader->m_wsKeys.push_back(reader->m_ws.keyOf(ws, bytes));
         }
         sqlite3_result_null(context);
     }
@@ -227,8 +227,34 @@ bool collectHits(SqliteDb &db, const BoundSql &bound, int q, std::vector<Hit> &h
     }
 }
 
+Status SpacedTexts::prepare()
+{
+    Result<Statement> test = m_db.prepare(QStringLiteral("SELECT REGEXP('^ +$', ?)"));
+    if (!test)
+        return test.error();
+    m_test = std::move(*test);
+    return Status();
+}
+
+Result<bool> SpacedTexts::spaced(int key)
+{
+    if (key < 0)
+        return false;
+    int8_t &judged = m_spaced[size_t(key)];
+    if (judged < 0) {
+        m_test.reset();
+        m_test.bind(1, m_keys.texts()[size_t(key)]);
+        if (m_test.step() != Statement::Step::Row)
+            return makeError(m_db.errorMessage());
+        judged = m_test.int64(0) != 0 ? 1 : 0;
+        m_test.reset();
+    }
+    return judged == 1;
+}
+
 RowReader::RowReader(SqliteDb &db, QString valueSql, bool spaces, bool statementRead)
-    : m_db(db), m_valueSql(std::move(valueSql)), m_spaces(spaces), m_statementRead(statementRead)
+    : m_db(db), m_valueSql(std::move(valueSql)), m_spaces(spaces), m_statementRead(statementRead),
+      m_ws(db)
 {
 }
 
@@ -275,42 +301,11 @@ Status RowReader::prepare()
     m_point = std::move(*point);
     m_valueOf = std::move(*valueOf);
     if (m_spaces) {
-        Result<Statement> spaced = m_db.prepare(QStringLiteral("SELECT REGEXP('^ +$', ?)"));
+        const Status spaced = m_ws.prepare();
         if (!spaced)
-            return spaced.error();
-        m_spacedTest = std::move(*spaced);
+            return spaced;
     }
     return Status();
-}
-
-int RowReader::wsKey(const char *text, int bytes)
-{
-    if (!text)
-        return -1;
-    const QByteArray probe = QByteArray::fromRawData(text, bytes);
-    const auto found = m_wsByText.constFind(probe);
-    if (found != m_wsByText.constEnd())
-        return *found;
-    const int key = int(m_wsSpaced.size());
-    m_wsSpaced.push_back(-1);
-    m_wsTexts.emplace_back(text, bytes);
-    m_wsByText.insert(m_wsTexts.back(), key);
-    return key;
-}
-
-Result<bool> RowReader::spacedText(int key)
-{
-    if (key < 0)
-        return false; // REGEXP gives 0 for NULL
-    if (m_wsSpaced[size_t(key)] < 0) {
-        m_spacedTest.reset();
-        m_spacedTest.bind(1, m_wsTexts[size_t(key)]);
-        if (m_spacedTest.step() != Statement::Step::Row)
-            return makeError(m_db.errorMessage());
-        m_wsSpaced[size_t(key)] = m_spacedTest.int64(0) != 0 ? 1 : 0;
-        m_spacedTest.reset();
-    }
-    return m_wsSpaced[size_t(key)] == 1;
 }
 
 Result<int> RowReader::keyOfRowid(int64_t rowid)
@@ -325,16 +320,7 @@ Result<int> RowReader::keyOfRowid(int64_t rowid)
         return -1;
     }
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(h, 0));
-    const QByteArray probe = QByteArray::fromRawData(text, sqlite3_column_bytes(h, 0));
-    int key;
-    const auto found = m_byText.constFind(probe);
-    if (found != m_byText.constEnd()) {
-        key = *found;
-    } else {
-        key = int(m_texts.size());
-        m_texts.emplace_back(probe.constData(), probe.size());
-        m_byText.insert(m_texts.back(), key);
-    }
+    const int key = m_texts.keyOf(text, sqlite3_column_bytes(h, 0));
     m_valueOf.reset();
     return key;
 }
@@ -364,7 +350,7 @@ Status RowReader::finishRows(size_t from)
             return key.error();
         m_rows[i].key = *key;
         if (m_spaces) {
-            Result<bool> spaced = spacedText(m_wsKeys[i]);
+            Result<bool> spaced = m_ws.spaced(m_wsKeys[i]);
             if (!spaced)
                 return spaced.error();
             m_rows[i].spaced = *spaced;
@@ -398,8 +384,9 @@ Status RowReader::readRange(int64_t from, int64_t to)
             m_typeIds.push_back(
                 sqlite3_column_type(h, 4) == SQLITE_NULL ? -1 : sqlite3_column_int64(h, 4));
             if (m_spaces)
-                m_wsKeys.push_back(wsKey(reinterpret_cast<const char *>(sqlite3_column_text(h, 5)),
-                                         sqlite3_column_bytes(h, 5)));
+                m_wsKeys.push_back(
+                    m_ws.keyOf(reinterpret_cast<const char *>(sqlite3_column_text(h, 5)),
+                               sqlite3_column_bytes(h, 5)));
         }
     } else {
         if (m_range.step() != Statement::Step::Row)
@@ -548,15 +535,15 @@ Result<bool> RowReader::lookUp(const Token &token, int offset, Row &out)
         sqlite3_column_type(h, 4) == SQLITE_NULL ? -1 : sqlite3_column_int64(h, 4);
     int ws = -1;
     if (m_spaces)
-        ws = wsKey(reinterpret_cast<const char *>(sqlite3_column_text(h, 5)),
-                   sqlite3_column_bytes(h, 5));
+        ws = m_ws.keyOf(reinterpret_cast<const char *>(sqlite3_column_text(h, 5)),
+                        sqlite3_column_bytes(h, 5));
     m_point.reset();
     Result<int> key = keyOfTypeId(typeId, out.rowid);
     if (!key)
         return key.error();
     out.key = *key;
     if (m_spaces) {
-        Result<bool> spaced = spacedText(ws);
+        Result<bool> spaced = m_ws.spaced(ws);
         if (!spaced)
             return spaced.error();
         out.spaced = *spaced;

@@ -53,6 +53,59 @@ QStringList planConditions(const QueryPlan &plan, const QStringList &sqlRestrict
 BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
                       const std::optional<ContextCondition> &context);
 
+// Distinct texts numbered in the order first met (0, 1, ...): the keys by
+// which the in-memory counters count values. One thread.
+class TextKeys
+{
+public:
+    int keyOf(const char *utf8, int bytes)
+    {
+        const QByteArray probe = QByteArray::fromRawData(utf8, bytes);
+        const auto found = m_byText.constFind(probe);
+        if (found != m_byText.constEnd())
+            return *found;
+        const int key = int(m_texts.size());
+        m_texts.emplace_back(utf8, bytes);
+        m_byText.insert(m_texts.back(), key);
+        return key;
+    }
+    // The texts (UTF-8), by key.
+    const std::vector<QByteArray> &texts() const { return m_texts; }
+
+private:
+    QHash<QByteArray, int> m_byText;
+    std::vector<QByteArray> m_texts;
+};
+
+// Whether type_ws texts are spaces alone, as the connection's REGEXP('^ +$',
+// ...) of the statements' whitespace condition judges them; each distinct
+// text is judged once. The thread that owns the connection.
+class SpacedTexts
+{
+public:
+    explicit SpacedTexts(SqliteDb &db) : m_db(db) {}
+    Status prepare();
+    // The key of TEXT; -1 for NULL.
+    int keyOf(const char *text, int bytes)
+    {
+        if (!text)
+            return -1;
+        const int key = m_keys.keyOf(text, bytes);
+        if (size_t(key) >= m_spaced.size())
+            m_spaced.push_back(-1);
+        return key;
+    }
+    // Whether the text of KEY is spaces alone; false for NULL (-1), as
+    // REGEXP gives 0 there.
+    Result<bool> spaced(int key);
+
+private:
+    SqliteDb &m_db;
+    Statement m_test;
+    TextKeys m_keys;
+    std::vector<int8_t> m_spaced; // by key: -1 not judged, 0, 1
+};
+
 // Whether A sorts before B in SQLite's default (binary) collation: by their
 // bytes, a prefix first.
 bool bytesBefore(const QByteArray &a, const QByteArray &b);
@@ -152,7 +205,7 @@ public:
 
     const std::vector<Row> &rows() const { return m_rows; }
     // The distinct value texts (UTF-8), by key.
-    const std::vector<QByteArray> &texts() const { return m_texts; }
+    const std::vector<QByteArray> &texts() const { return m_texts.texts(); }
 
 private:
     friend struct RowVisitor;
@@ -160,8 +213,6 @@ private:
     Status finishRows(size_t from);
     Result<int> keyOfRowid(int64_t rowid);
     Result<int> keyOfTypeId(int64_t typeId, int64_t rowid);
-    int wsKey(const char *text, int bytes);
-    Result<bool> spacedText(int wsKey);
     Result<bool> lookUp(const Token &token, int offset, Row &out);
     bool walk(const Token &token, size_t index, int first, int last, std::vector<Row> &out);
 
@@ -173,16 +224,12 @@ private:
     Statement m_range;
     Statement m_point;
     Statement m_valueOf;
-    Statement m_spacedTest;
     std::vector<Row> m_rows;
-    std::vector<int64_t> m_typeIds;  // per row read, -1 without one
-    std::vector<int> m_wsKeys;       // per row read, with SPACES
-    std::vector<int> m_byTypeId;     // type_id -> key, kUnknown when not met
-    QHash<QByteArray, int> m_byText; // value text -> key
-    std::vector<QByteArray> m_texts;
-    QHash<QByteArray, int> m_wsByText;
-    std::vector<QByteArray> m_wsTexts; // by ws key
-    std::vector<int8_t> m_wsSpaced;    // by ws key: -1 not judged, 0, 1
+    std::vector<int64_t> m_typeIds; // per row read, -1 without one
+    std::vector<int> m_wsKeys;      // per row read, with SPACES
+    std::vector<int> m_byTypeId;    // type_id -> key, kUnknown when not met
+    TextKeys m_texts;               // the value texts
+    SpacedTexts m_ws;               // the type_ws texts, with SPACES
     std::vector<Row> m_before;
 };
 

@@ -2,9 +2,9 @@
 #include "tools/ngram/engine/ngram_cache_fill.h"
 
 #include "tools/ngram/engine/batch_insert.h"
+#include "tools/ngram/engine/lexical_rows.h"
 
 #include <QByteArray>
-#include <QHash>
 
 #include <sqlite3.h>
 
@@ -42,8 +42,7 @@ struct TypeTexts
 struct Scan
 {
     std::vector<ScanRow> rows;
-    QHash<QByteArray, int> wsKeys;
-    std::vector<QByteArray> wsTexts;
+    lexrows::SpacedTexts *ws = nullptr; // keys the type_ws texts
 
     static void call(sqlite3_context *context, int argc, sqlite3_value **argv)
     {
@@ -55,18 +54,9 @@ struct Scan
             sqlite3_value_type(argv[2]) == SQLITE_NULL ? kNoPosition : sqlite3_value_int64(argv[2]);
         r.typeId = sqlite3_value_type(argv[3]) == SQLITE_NULL ? -1 : sqlite3_value_int64(argv[3]);
         r.ws = -1;
-        if (argc > 4 && r.position != kNoPosition && sqlite3_value_type(argv[4]) != SQLITE_NULL) {
-            const char *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[4]));
-            const QByteArray probe = QByteArray::fromRawData(text, sqlite3_value_bytes(argv[4]));
-            const auto found = scan->wsKeys.constFind(probe);
-            if (found != scan->wsKeys.constEnd()) {
-                r.ws = *found;
-            } else {
-                r.ws = int(scan->wsTexts.size());
-                scan->wsTexts.emplace_back(probe.constData(), probe.size());
-                scan->wsKeys.insert(scan->wsTexts.back(), r.ws);
-            }
-        }
+        if (argc > 4 && r.position != kNoPosition && sqlite3_value_type(argv[4]) != SQLITE_NULL)
+            r.ws = scan->ws->keyOf(reinterpret_cast<const char *>(sqlite3_value_text(argv[4])),
+                                   sqlite3_value_bytes(argv[4]));
         scan->rows.push_back(r);
         sqlite3_result_null(context);
     }
@@ -78,8 +68,9 @@ public:
     Filler(SqliteDb &db, const QString &table, int size, const QStringList &textColumns,
            bool trueNgrams)
         : m_db(db), m_size(size), m_textColumns(textColumns), m_trueNgrams(trueNgrams),
-          m_insert(db, table, columns(size, textColumns))
+          m_insert(db, table, columns(size, textColumns)), m_ws(db)
     {
+        m_scan.ws = &m_ws;
     }
 
     ~Filler()
@@ -112,10 +103,9 @@ public:
             return texts.error();
         m_texts = std::move(*texts);
         if (m_trueNgrams) {
-            Result<Statement> spaced = m_db.prepare(QStringLiteral("SELECT REGEXP('^ +$', ?)"));
+            const Status spaced = m_ws.prepare();
             if (!spaced)
                 return spaced.error();
-            m_spaced = std::move(*spaced);
         }
         Result<Statement> bounds = m_db.prepare(QStringLiteral("SELECT MIN(rowid), MAX(rowid) "
                                                                "FROM corpus"));
@@ -224,23 +214,6 @@ private:
         return true;
     }
 
-    Result<bool> spaced(int ws)
-    {
-        if (ws < 0)
-            return false;
-        if (size_t(ws) >= m_wsSpaced.size())
-            m_wsSpaced.resize(size_t(ws) + 1, -1);
-        if (m_wsSpaced[size_t(ws)] < 0) {
-            m_spaced.reset();
-            m_spaced.bind(1, m_scan.wsTexts[size_t(ws)]);
-            if (m_spaced.step() != Statement::Step::Row)
-                return makeError(m_db.errorMessage());
-            m_wsSpaced[size_t(ws)] = m_spaced.int64(0) != 0 ? 1 : 0;
-            m_spaced.reset();
-        }
-        return m_wsSpaced[size_t(ws)] == 1;
-    }
-
     // Writes the n-grams of the document just read: every run of SIZE of its
     // lexical tokens whose first and last token are not blank and, with the
     // option, whose tokens but the last are followed by spaces alone.
@@ -253,7 +226,7 @@ private:
                 continue;
             bool keep = true;
             for (int x = 0; keep && m_trueNgrams && x + 1 < n; ++x) {
-                Result<bool> ok = spaced(m_tokens[p + size_t(x)].ws);
+                Result<bool> ok = m_ws.spaced(m_tokens[p + size_t(x)].ws);
                 if (!ok)
                     return ok;
                 keep = *ok;
@@ -285,11 +258,11 @@ private:
     QStringList m_textColumns;
     bool m_trueNgrams;
     BatchInsert m_insert;
+    lexrows::SpacedTexts m_ws;
     Scan m_scan;
     bool m_registered = false;
-    Statement m_range, m_texts, m_spaced;
+    Statement m_range, m_texts;
     std::vector<TypeTexts> m_types;
-    std::vector<int8_t> m_wsSpaced;
     std::vector<Lexical> m_tokens; // the current document's lexical tokens
     bool m_started = false;
     int64_t m_doc = 0;

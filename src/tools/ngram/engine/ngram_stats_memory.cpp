@@ -7,8 +7,6 @@
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/tuple_index.h"
 
-#include <QHash>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -49,8 +47,7 @@ struct Counter
     std::vector<uint8_t> docAllowed; // empty: every document
     bool filtered = false;
     std::vector<int> keyOfType;
-    QHash<QByteArray, int> keyOfText;
-    std::vector<QByteArray> texts;
+    lexrows::TextKeys texts;
     std::vector<int32_t> tuple;
     std::vector<int64_t> typeIds;
     int64_t occurrences = 0;
@@ -61,15 +58,8 @@ struct Counter
     {
         if (sqlite3_value_type(value) == SQLITE_NULL)
             return -1;
-        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        const QByteArray probe = QByteArray::fromRawData(text, sqlite3_value_bytes(value));
-        const auto found = keyOfText.constFind(probe);
-        if (found != keyOfText.constEnd())
-            return *found;
-        const int key = int(texts.size());
-        texts.emplace_back(probe.constData(), probe.size());
-        keyOfText.insert(texts.back(), key);
-        return key;
+        return texts.keyOf(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                           sqlite3_value_bytes(value));
     }
 
     static void call(sqlite3_context *context, int, sqlite3_value **argv)
@@ -223,7 +213,7 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
         return makeError(QStringLiteral("Stopped."));
 
     // Each plan's groups in the grouped statement's order, into the table.
-    const std::vector<QByteArray> &texts = counter.texts;
+    const std::vector<QByteArray> &texts = counter.texts.texts();
     const std::vector<int> byBytes = lexrows::textRanks(texts, false);
     lexrows::KeyedRows written;
     written.width = n;
