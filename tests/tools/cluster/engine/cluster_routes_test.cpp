@@ -84,12 +84,8 @@ TEST(ClusterRoutes, InMemoryCountsEqualTheGroupedStatements)
             for (const bool reference : {true, false}) {
                 p.reference_route = reference;
                 SearcherCluster worker(p, {}, {});
-                QStringList warnings;
-                QObject::connect(&worker, &SearchWorker::signalWarning,
-                                 [&](const QString &w) { warnings << w; });
-                const std::optional<ClusterResult> result = worker.start();
-                ASSERT_TRUE(result.has_value()) << warnings.join('\n').toStdString();
-                EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+                const std::optional<ClusterResult> result = testing::runWithoutWarnings(worker);
+                ASSERT_TRUE(result.has_value());
                 tables[reference] = testing::tableRows(corpus, "clusters");
                 records[reference] = recordRows(*result);
             }

@@ -51,12 +51,8 @@ TEST(CollocateRoutes, RowFunctionReadEqualsTheStatementRead)
             for (const bool reference : {true, false}) {
                 p.reference_route = reference;
                 SearcherCollocate worker(p, {}, {});
-                QStringList warnings;
-                QObject::connect(&worker, &SearchWorker::signalWarning,
-                                 [&](const QString &w) { warnings << w; });
-                const std::optional<CollocateResult> result = worker.start();
-                ASSERT_TRUE(result.has_value()) << warnings.join('\n').toStdString();
-                EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+                const std::optional<CollocateResult> result = testing::runWithoutWarnings(worker);
+                ASSERT_TRUE(result.has_value());
                 tables[reference] = testing::tableRows(corpus, "collocates");
                 for (const CollocateRow &row : result->rows)
                     records[reference] << QStringLiteral("%1 %2 %3 %4 %5")

@@ -68,12 +68,7 @@ protected:
         exec(QStringLiteral("DROP TABLE IF EXISTS ngram_%1_totals").arg(n));
         ngram.reference_route = reference;
         SearcherNgram worker(ngram, search);
-        QStringList warnings;
-        QObject::connect(&worker, &SearchWorker::signalWarning,
-                         [&](const QString &w) { warnings << w; });
-        const std::optional<NgramResult> result = worker.start();
-        EXPECT_TRUE(result.has_value()) << warnings.join('\n').toStdString();
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        const std::optional<NgramResult> result = testing::runWithoutWarnings(worker);
         Outcome out;
         out.cache = testing::tableRows(corpus, QStringLiteral("ngram_%1").arg(n));
         out.stats = testing::tableRows(corpus, QStringLiteral("ngram_%1_stats").arg(n));

@@ -2,11 +2,15 @@
 // small corpus of several documents (capitals, punctuation, line breaks, a
 // one-word document) built by the real creator, and a table read whole in
 // row order, each value with its storage class, so that two routes are
-// compared row by row and value by value.
+// compared row by row and value by value; and a worker's run to its result,
+// in which any warning fails the test.
 #pragma once
 
 #include "../../../search/ui/pane_test_corpora.h"
 #include "corpus/sqlite_db.h"
+#include "search/worker_kit.h"
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 
@@ -48,6 +52,18 @@ inline QStringList tableRows(const QString &corpus, const QString &table)
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+// WORKER's result; a run without one or with a warning fails the test.
+template <class Worker> auto runWithoutWarnings(Worker &worker)
+{
+    QStringList warnings;
+    QObject::connect(&worker, &SearchWorker::signalWarning,
+                     [&](const QString &w) { warnings << w; });
+    auto result = worker.start();
+    EXPECT_TRUE(result.has_value()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    return result;
 }
 
 } // namespace lexmera::testing
