@@ -9,6 +9,7 @@
 // `doc_id` + 1.
 #include "corpus/corpus_creator_writer.h"
 
+#include "base/file_write.h"
 #include "corpus/corpus_creator_indexes.h"
 #include "corpus/schema.h"
 
@@ -253,7 +254,7 @@ public:
         close();
         m_file = std::tmpfile();
         if (!m_file)
-            return failure(QString::fromLocal8Bit(std::strerror(errno)));
+            return failure(writeErrorText(errno));
         return Status::success();
     }
     void close()
@@ -263,7 +264,7 @@ public:
         m_file = nullptr;
         m_buffer.clear();
         m_written = 0;
-        m_failed = false;
+        m_error = 0;
     }
 
     void push(quint32 typeId)
@@ -281,9 +282,10 @@ public:
             return;
         }
         m_buffer.clear();
+        errno = 0;
         if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), off_t(rows) * 4) != 0 ||
             std::fseek(m_file, 0, SEEK_END) != 0)
-            m_failed = true;
+            keepError();
         m_written = rows;
     }
 
@@ -292,8 +294,11 @@ public:
     template <typename Fn> Status forEach(Fn fn)
     {
         flush();
-        if (m_failed || std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
-            return failure(QStringLiteral("write error"));
+        errno = 0;
+        if (!m_error && (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0))
+            keepError();
+        if (m_error)
+            return failure(writeErrorText(m_error));
         std::vector<quint32> chunk(kChunk);
         for (qint64 row = 0; row < m_written;) {
             const size_t want = size_t(std::min<qint64>(qint64(kChunk), m_written - row));
@@ -315,11 +320,17 @@ private:
     {
         if (m_buffer.empty())
             return;
+        errno = 0;
         if (std::fwrite(m_buffer.data(), sizeof(quint32), m_buffer.size(), m_file) !=
             m_buffer.size())
-            m_failed = true;
+            keepError();
         m_written += qint64(m_buffer.size());
         m_buffer.clear();
+    }
+    void keepError()
+    {
+        if (!m_error)
+            m_error = errno ? errno : EIO;
     }
     static Error failure(const QString &why)
     {
@@ -331,7 +342,7 @@ private:
     std::FILE *m_file = nullptr;
     std::vector<quint32> m_buffer;
     qint64 m_written = 0;
-    bool m_failed = false;
+    int m_error = 0; // the first failure's errno
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)

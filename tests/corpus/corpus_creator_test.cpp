@@ -7,9 +7,11 @@
 #include "corpus/corpus_index_state.h"
 #include "corpus/corpus_indexer.h"
 
+#include "../manager/full_disk.h"
 #include "../test_files.h"
 #include "base/global.h"
 #include "corpus/sqlite_db.h"
+#include "simple_build.h"
 
 #include <QDir>
 #include <QFile>
@@ -868,4 +870,31 @@ TEST(BatchSizeSetting, WholeNumbersAtLeastOne)
     Global::resetToDefaults();
 }
 
+// With index building on, the build keeps its rows' type ids in a temporary
+// file of the system's temporary folder. A full disk there fails the build
+// with the reason in words, and no corpus is left behind.
+TEST(CreatorFullDisk, TypeIdsOnAFullTemporaryDiskAreNamed)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    // 16 KiB for the temporary folder; the texts and the corpus on a disk
+    // with room.
+    ASSERT_TRUE(mountSmallDisk(QStringLiteral("/tmp"), 16));
+    const QString work = QStringLiteral("/tmp/work");
+    ASSERT_TRUE(mountSmallDisk(work, 64 * 1024));
+    QByteArray words;
+    for (int i = 0; i < 20000; ++i)
+        words += "w" + QByteArray(1, char('a' + i % 26)) + " ";
+    const QString text = writeTestFile(work + "/a.txt", words);
+    CorpusCreatorParams p = simpleBuildParams(work + "/out", {text});
+    p.index_while_writing = true;
+    const Result<CorpusBuildSummary> r = buildRawFilesCorpus(p, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().message.contains(
+        "The row type ids could not be kept in a temporary file: The disk is full"))
+        << r.error().message.toStdString();
+    EXPECT_FALSE(QFile::exists(work + "/out/c.db"));
+}
 } // namespace
