@@ -102,7 +102,7 @@ struct FullRegexOutcome
     QVector<FullRegexMatch> matches;    // in doc_id order, left to right
     QVector<int64_t> timed_out_doc_ids; // in doc_id order
     QVector<int64_t> failed_doc_ids;    // in doc_id order
-    QStringList failure_details;        // the engine's text, one per failed document
+    QStringList failure_details;        // the problem in words, one per failed document
 };
 
 struct FullRegexRunOptions
@@ -116,8 +116,9 @@ class FullRegexProcessor
 public:
     // Compiles PATTERN in multi-line mode, ignoring case unless CASE_SENSITIVE.
     // On failure the message is "Invalid Full Regex pattern:" and the detail
-    // the engine's error text with the offset, e.g.
-    // "U_REGEX_MISSING_CLOSE_PAREN at offset 4". Any thread.
+    // the problem in words with its position (regexCompileErrorText), e.g.
+    // "Unbalanced parenthesis at position 5 of the pattern "lov(e".". Any
+    // thread.
     static Result<FullRegexPattern> compile_pattern(const QString &pattern,
                                                     bool case_sensitive = true);
 
