@@ -5,7 +5,6 @@
 // thread; no widgets.
 #pragma once
 
-#include "base/file_write.h"
 #include "base/result.h"
 
 #include <QByteArray>

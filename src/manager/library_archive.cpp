@@ -1,6 +1,7 @@
 // Library archives through libzip; see library_archive.h.
 #include "manager/library_archive.h"
 
+#include "base/file_write.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 #include "manager/resource_library.h"

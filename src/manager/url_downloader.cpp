@@ -6,6 +6,7 @@
 #include "manager/url_downloader.h"
 
 #include "base/exception_text.h"
+#include "base/file_write.h"
 #include "base/http_client.h"
 #include "manager/atomic_file.h"
 
