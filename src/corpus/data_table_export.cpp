@@ -46,12 +46,6 @@ struct ZipDiscard
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
 
-StagingPathHook &stagingPathHook()
-{
-    static StagingPathHook hook;
-    return hook;
-}
-
 QString zipOpenError(int code)
 {
     zip_error_t error;
@@ -348,7 +342,7 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
         if (control.tableStarted)
             control.tableStarted(entry.table);
         const QString path = staging.filePath(entry.table + QStringLiteral(".csv"));
-        QFile file(stagingPathHook() ? stagingPathHook()(path) : path);
+        QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return makeError(notSaved, file.errorString() + QStringLiteral(": ") + path);
         // Our own buffer batches the rows; writeFully keeps a failed write's
@@ -444,11 +438,6 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
     report.archiveBytes = QFileInfo(target.absoluteFilePath()).size();
     reportProgress(100);
     return report;
-}
-
-void setStagingPathHook(StagingPathHook hook)
-{
-    stagingPathHook() = std::move(hook);
 }
 
 Status save_datatables(const QString &databasePath, const QStringList &tables,

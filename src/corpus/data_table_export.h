@@ -124,12 +124,6 @@ inline constexpr char kDataTablesStopped[] = "The datatables export was stopped.
 Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &request,
                                                const DataTableExportControl &control = {});
 
-// Where each table's staging file is opened: the staging path itself by
-// default. Tests redirect it (to /dev/full, to meet a full disk); set it
-// before an export starts and clear it (an empty hook) afterwards.
-using StagingPathHook = std::function<QString(const QString &stagingPath)>;
-void setStagingPathHook(StagingPathHook hook);
-
 // exportDataTables of TABLES (each written whole) without a report.
 Status save_datatables(const QString &databasePath, const QStringList &tables,
                        const QString &zipPath);

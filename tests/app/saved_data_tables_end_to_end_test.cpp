@@ -4,6 +4,7 @@
 // without a search of its own, also after the target changed and came back;
 // a full disk while the tables are staged is named with the archive's path.
 #include "../corpus/zip_entries.h"
+#include "../manager/full_disk.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
 
@@ -135,13 +136,18 @@ TEST_F(SavedDataTablesEndToEnd, TablesStoredByAnEarlierWindowAreSavedWithoutASea
 
 TEST_F(SavedDataTablesEndToEnd, AFullDiskIsNamedAndNothingIsSaid)
 {
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
     std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
     ASSERT_NE(window, nullptr);
-    const QString zip = dir.filePath("Word.zip");
-    // Every staged byte goes to a device that answers "no space left".
-    setStagingPathHook([](const QString &) { return QStringLiteral("/dev/full"); });
+    // The archive goes to a small disk with no room left.
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(mountSmallDisk(disk, 16));
+    fillSmallDisk(disk);
+    const QString zip = disk + "/Word.zip";
     const SavedTables saved = saveTables(*window, "Word", zip);
-    setStagingPathHook({});
     EXPECT_EQ(saved.warning, "The datatables could not be saved.\n\nThe disk is full: " + zip);
     EXPECT_EQ(saved.info, "");
     EXPECT_FALSE(QFile::exists(zip));

@@ -6,6 +6,7 @@
 #include "corpus/data_table_export_job.h"
 #include "corpus/sqlite_db.h"
 
+#include "../manager/full_disk.h"
 #include "zip_entries.h"
 
 #include <QCoreApplication>
@@ -154,17 +155,23 @@ TEST(DataTableExport, TotalFailuresAreErrorsAndKeepAnEarlierArchive)
 
 TEST(DataTableExport, AFullDiskWhileStagingIsNamedWithTheArchive)
 {
-    // Staging writes go to /dev/full, which refuses every byte with ENOSPC:
-    // a small table fails when it is flushed at its end, a large one on the
-    // way.
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    // The archive, and so its staging folder, on a small disk with no room
+    // left: a small table fails when it is flushed at its end, a large one on
+    // the way.
     QTemporaryDir dir;
     const QString db = makeDb(dir, "CREATE TABLE small (a TEXT); INSERT INTO small VALUES ('x');"
                                    "CREATE TABLE large AS WITH RECURSIVE n(i) AS (SELECT 1 "
                                    "UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
                                    "SELECT i, printf('%040d', i) AS text FROM n;");
-    const QString zip = dir.filePath("tables.zip");
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(mountSmallDisk(disk, 16));
+    const QString zip = disk + "/tables.zip";
     writeFile(zip, "earlier archive");
-    setStagingPathHook([](const QString &) { return QStringLiteral("/dev/full"); });
+    fillSmallDisk(disk);
     for (const char *table : {"small", "large"}) {
         Result<DataTableExportReport> r = exportDataTables(requestFor(db, {table}, zip));
         ASSERT_FALSE(r.ok()) << table;
@@ -172,9 +179,8 @@ TEST(DataTableExport, AFullDiskWhileStagingIsNamedWithTheArchive)
             << table;
         EXPECT_EQ(readFile(zip), "earlier archive") << table;
     }
-    setStagingPathHook({});
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"c.db", "tables.zip"}));
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"filler", "tables.zip"}));
 }
 
 TEST(DataTableExport, ATableLockedMeanwhileIsNamedAndTheOthersAreWritten)

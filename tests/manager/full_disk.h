@@ -47,6 +47,19 @@ inline bool mountSmallDisk(const QString &folder, int kib)
     return false;
 }
 
+// Inner run: takes every free byte of the small disk at FOLDER, so that the
+// next write to a new file there ends with "no space left".
+inline void fillSmallDisk(const QString &folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) > 0) {
+    }
+    while (filler.write("x", 1) > 0) {
+    }
+}
+
 // Outer run: runs the current test again in a new user and mount namespace
 // and fails with the inner run's output when that run fails.
 inline void runInsideFullDiskNamespace()
