@@ -446,7 +446,6 @@ Result<ClusterResult> SearcherCluster::build()
     s = recreateTables(db(), p.size);
     if (!s)
         return s.error();
-    freeDroppedPages(db()); // the replaced list's pages go back to the file system
 
     QStringList sqlRestrictions;
     if (p.use_sql) {
@@ -551,6 +550,9 @@ Result<ClusterResult> SearcherCluster::build()
         if (!s)
             return s.error();
     }
+    // The replaced list's pages that the new one did not take go back to the
+    // file system (after the fill, so that it reuses them first).
+    freeDroppedPages(db());
 
     s = writeInfo(db(), p, m_context, m_sql);
     if (!s) {

@@ -448,7 +448,6 @@ Status CreateCollocateList::build()
     s = recreateTables(db());
     if (!s)
         return s;
-    freeDroppedPages(db()); // the replaced list's pages go back to the file system
     m_tablesRebuilt = true;
     emit signalTime(QStringLiteral("Time taken (creating collocate tables)"), secondsSinceBegin());
 
@@ -687,6 +686,9 @@ Status CreateCollocateList::build()
         if (!s)
             return s;
     }
+    // The replaced list's pages that the new one did not take go back to the
+    // file system (after the fill, so that it reuses them first).
+    freeDroppedPages(db());
     emit signalTime(QStringLiteral("Time taken (adding collocates to table)"), secondsSinceBegin());
     s = writeInfo(db(), p, m_context, m_sql);
     if (!s && !stopRequested())

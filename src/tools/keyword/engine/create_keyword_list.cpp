@@ -165,11 +165,13 @@ Result<KeywordListResult> CreateKeywordList::build()
         "source TEXT, tar_source_signature TEXT, ref_source_signature TEXT);"));
     if (!s)
         return s.error();
-    freeDroppedPages(db()); // the replaced list's pages go back to the file system
     KeywordListResult result;
     s = fillTables(result);
     if (!s)
         return s.error();
+    // The replaced list's pages that the new one did not take go back to the
+    // file system (after the fill, so that it reuses them first).
+    freeDroppedPages(db());
     return result;
 }
 

@@ -244,7 +244,6 @@ Result<NgramResult> SearcherNgram::build()
         if (!s)
             return s.error();
     }
-    freeDroppedPages(db()); // the replaced statistics' pages go back to the file system
 
     // Plans: an empty query matches every n-gram.
     QVector<QueryPlan> plans;
@@ -411,6 +410,9 @@ Result<NgramResult> SearcherNgram::build()
         if (!s)
             return s.error();
     }
+    // The replaced statistics' pages that the new ones did not take go back
+    // to the file system (after the fill, so that it reuses them first).
+    freeDroppedPages(db());
 
     NgramResult result;
     result.ngram_size = n;

@@ -193,7 +193,6 @@ Result<PlotSearchResult> SearcherPlot::build()
             return s.error();
         if (Status s = transaction.commit(); !s)
             return s.error();
-        freeDroppedPages(db()); // the dropped plot's pages go back to the file system
     }
 
     QVector<PlotDocHits> docs;
@@ -210,6 +209,10 @@ Result<PlotSearchResult> SearcherPlot::build()
     }
     if (Status s = add_rows_to_table(docs, rebuilt); !s)
         return s.error();
+    // The dropped plot's pages that the new one did not take go back to the
+    // file system (after the fill, so that it reuses them first).
+    if (rebuilt)
+        freeDroppedPages(db());
 
     if (rebuilt) {
         Transaction transaction(db());

@@ -4,6 +4,7 @@
 // statistics `ngram_N_stats`, the ranked record and the corpus totals equal
 // those of the grouped statements, over sizes, list types, the whitespace
 // option, queries, document filters, minimums, sort keys and Case on and off.
+// Also: statistics replaced by a smaller list leave no free pages.
 #include <gtest/gtest.h>
 
 #include "route_tables.h"
@@ -173,6 +174,57 @@ TEST_F(NgramRoutes, StatisticsCountedInMemoryEqualTheGroupedStatements)
                 EXPECT_EQ(inMemory.record, reference.record);
             }
         }
+    }
+}
+
+// Statistics replaced by a much smaller list leave no free pages in the
+// corpus file: the new list takes the old one's pages first and the rest go
+// back to the file system within the run.
+TEST(NgramResultPages, ReplacedStatisticsLeaveNoFreePages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Some 20,000 two-word sequences, most of them distinct.
+    QByteArray text;
+    uint32_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const uint32_t v = (x >> 8) % 3000;
+        text += QByteArray("w") + char('a' + v % 26) + char('a' + v / 26 % 26) +
+                char('a' + v / 676) + ' ';
+    }
+    const QString corpus = buildTextCorpus(dir.path(), "pages", {{"a.txt", text}});
+    const auto pragma = [&](const char *name) {
+        auto db = SqliteDb::open(corpus);
+        if (!db.ok())
+            return int64_t(-1);
+        const auto value = db->scalar(QStringLiteral("PRAGMA ") + QLatin1String(name));
+        return value ? int64_t(value->toLongLong()) : int64_t(-1);
+    };
+    ASSERT_EQ(pragma("auto_vacuum"), 2) << "new corpora give pages back incrementally";
+
+    NgramParams ngram;
+    ngram.corpus_path = corpus;
+    ngram.ngram_size = 2;
+    NgramSearchParams search;
+    search.corpus_path = corpus;
+    search.search_with_words = true;
+    for (const bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "grouped statements" : "in memory");
+        ngram.reference_route = reference;
+        search.search_query.clear(); // every 2-gram
+        {
+            SearcherNgram worker(ngram, search);
+            const std::optional<NgramResult> whole = testing::runWithoutWarnings(worker);
+            ASSERT_TRUE(whole.has_value());
+            ASSERT_GT(whole->rows.size(), 10000);
+        }
+        const int64_t pagesWithWholeList = pragma("page_count");
+        search.search_query = QStringLiteral("wbaa");
+        SearcherNgram worker(ngram, search);
+        ASSERT_TRUE(testing::runWithoutWarnings(worker).has_value());
+        EXPECT_EQ(pragma("freelist_count"), 0);
+        EXPECT_LT(pragma("page_count"), pagesWithWholeList - 100);
     }
 }
 
