@@ -99,7 +99,7 @@ int runCluster(const QStringList &arguments)
     const bool reference = flag(args, "--reference");
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench cluster DB TERM [--size N] [--position P] "
-                             "[--list-type T]\n");
+                             "[--list-type T] [--reference]\n");
         return 2;
     }
     const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(1));
@@ -144,7 +144,8 @@ int runNgram(const QStringList &arguments)
     const bool floor = flag(args, "--floor");
     if (args.isEmpty() || args.size() > 2) {
         std::fprintf(stderr, "usage: lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] "
-                             "[--list-type T] [--rebuild] [--true-ngrams] [--view]\n");
+                             "[--list-type T] [--rebuild] [--true-ngrams] [--view] "
+                             "[--reference] [--floor]\n");
         return 2;
     }
     np.corpus_path = p.corpus_path = args.at(0);

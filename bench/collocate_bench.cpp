@@ -62,7 +62,7 @@ int runCollocate(const QStringList &arguments)
     p.reference_route = args.removeAll(QStringLiteral("--reference")) > 0;
     if (args.size() != 2 || spans.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench collocate DB TERM [--span L,R] "
-                             "[--list-type T] [--likelihood M] [--effect E]\n");
+                             "[--list-type T] [--likelihood M] [--effect E] [--reference]\n");
         return 2;
     }
     p.span_left = spans.at(0).toInt();
