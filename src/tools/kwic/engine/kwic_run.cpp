@@ -63,13 +63,15 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
             if (!sqlite3_get_autocommit(db->handle()))
                 db->exec(QStringLiteral("ROLLBACK"));
         } else {
-            Status committed = kwic::commitIfOpen(*db);
+            Status committed = r || !ctx.delivered ? kwic::commitIfOpen(*db) : r.error();
             if (r && !committed)
                 r = committed.error();
             if (!committed && ctx.delivered) {
-                // The first page is out but its hits could not be stored: the
-                // last result must not pass for them when later pages are read.
-                db->exec(QStringLiteral("ROLLBACK"));
+                // The first page is out but its hits could not be stored
+                // whole: none of them is kept, and the last result must not
+                // pass for them when later pages are read.
+                if (!sqlite3_get_autocommit(db->handle()))
+                    db->exec(QStringLiteral("ROLLBACK"));
                 db->exec(QStringLiteral("BEGIN; DROP TABLE IF EXISTS kwic; DROP TABLE IF EXISTS "
                                         "kwic_info; COMMIT"));
             }
@@ -203,7 +205,11 @@ Result<KwicSearchResult> storeFromMemory(const KwicRunContext &ctx, const KwicPa
         QElapsedTimer insert;
         insert.start();
         s = hits.insertRows(ctx.db, QStringLiteral("kwic"), 0, hits.size());
-        if (!s)
+        if (!s && ctx.delivered)
+            // The first page is out: a partial `kwic` must not stand for it.
+            s = makeError(QStringLiteral("Error inserting KWIC rows. The error is shown below:\n") +
+                          (s.error().detail.isEmpty() ? s.error().message : s.error().detail));
+        else if (!s)
             s = kwic::stepError(
                 ctx, QStringLiteral("Error inserting KWIC rows. The error is shown below:"),
                 s.error());
