@@ -215,7 +215,7 @@ void Kwic::after_show()
 }
 
 void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic::*entry)(),
-                       bool withStatus)
+                       bool withStatus, std::optional<int64_t> pagedTotal)
 {
     const quint64 run = ++m_generation;
     SearcherKwic *w = worker.get();
@@ -237,12 +237,21 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
         if (isCurrentRun(run))
             showRunWarning(text);
     });
-    connect(w, &SearcherKwic::signalResult, this, [this, run](const KwicSearchResult &result) {
-        if (isCurrentRun(run)) {
-            m_runDelivered = true;
-            showResults(result);
-        }
-    });
+    connect(w, &SearcherKwic::signalResult, this,
+            [this, run, pagedTotal](const KwicSearchResult &result) {
+                if (!isCurrentRun(run))
+                    return;
+                m_runDelivered = true;
+                if (pagedTotal && result.hit_count != *pagedTotal) {
+                    m_pagingRecord.reset();
+                    m_viewer->restoreShownPage();
+                    showWarning(QStringLiteral(
+                        "The hits of this search could not be stored, so its other pages "
+                        "cannot be shown. Run the search again."));
+                    return;
+                }
+                showResults(result);
+            });
     // The total is known before the page: it goes where the total stands.
     connect(w, &SearcherKwic::signalHitCount, this, [this, run](qint64 count) {
         if (isCurrentRun(run))
@@ -306,7 +315,8 @@ void Kwic::fetchPage(int pageStart, int pageSize)
     record.page_start = pageStart;
     record.page_size = pageSize;
     worker->configure_fetch_page(record, pageStart, pageSize);
-    startWorker(std::move(worker), &SearcherKwic::run_fetch_page, true);
+    startWorker(std::move(worker), &SearcherKwic::run_fetch_page, true,
+                results ? std::optional<int64_t>(results->hit_count) : std::nullopt);
 }
 
 void Kwic::findHitsForCollocateTool(const QString &collocate, const QString &ids)

@@ -94,8 +94,11 @@ protected:
 
 private:
     // Connects WORKER to this tab for run number GENERATION and starts it.
+    // A page fetch passes the total of the result it pages through: a stored
+    // result with another total is not that result (its own store failed
+    // after its first page was shown) and is not shown.
     void startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic::*entry)(),
-                     bool withStatus);
+                     bool withStatus, std::optional<int64_t> pagedTotal = std::nullopt);
     // Stops a running run; whatever it still reports is dropped.
     void stopRun();
     bool isCurrentRun(quint64 generation) const { return generation == m_generation; }

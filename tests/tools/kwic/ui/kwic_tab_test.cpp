@@ -220,6 +220,35 @@ TEST_F(KwicTabTest, PagesAreFetchedFromTheStoredResult)
     EXPECT_GE(jump.position, 0);
 }
 
+// A result whose hits were not stored (its store failed after its first page
+// was shown) must not page through whatever result the corpus holds.
+TEST_F(KwicTabTest, PagesOfAResultThatIsNoLongerStoredAreRefused)
+{
+    UserAnswers answers;
+    auto tab = tabOn(s_many, "walk", "50 hits");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("120"));
+    // What the corpus now holds is another search's result.
+    auto other = tabOn(s_many, "home", "50 hits");
+    other->findHits();
+    ASSERT_TRUE(waitForIdle(*other));
+
+    tab->kwicViewer()->paginationController->showNextPage();
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(tab->kwicViewer()->shownPageStart(), 1);
+    EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 1);
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("120"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 5000));
+    EXPECT_EQ(answers.seen[0], QString("Warning: The hits of this search could not be stored, so "
+                                       "its other pages cannot be shown. Run the search again."));
+    // Later page turns stay on the shown page and ask nothing.
+    tab->kwicViewer()->paginationController->showNextPage();
+    EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 1);
+    QTest::qWait(100);
+    EXPECT_EQ(answers.seen.size(), 1);
+}
+
 // A search shows its total as soon as the worker knows it, then its first
 // page, while it is still storing its hits; a page asked for meanwhile is
 // fetched once they are stored. Another connection that keeps reading the
