@@ -182,7 +182,8 @@ QString helpDefaultCss(const QVariant &fontSize, const QString &fontFamily, bool
                "a { text-decoration: none; }\n"
                "a:hover { text-decoration: underline; }\n"
                "hr { opacity: 0.25; }\n"
-               ".toc ul { column-count: 2; column-gap: 32px; padding-left: 20px; }\n"
+               ".toc > ul > li > ul { column-count: 2; column-gap: 32px; }\n"
+               ".toc ul { padding-left: 20px; }\n"
                ".toc li { break-inside: avoid; margin-bottom: 4px; }\n"
                "mjx-container { pointer-events: none; user-select: text; }\n")
         .arg(family, QString::number(pixels));
