@@ -2,6 +2,7 @@
 #include "ai/ai_search_worker.h"
 
 #include "ai/chat_ai_engine.h"
+#include "base/exception_text.h"
 #include "base/global.h"
 
 #include <QRegularExpression>
@@ -27,10 +28,10 @@ void AISearchWorker::run()
                 Qt::DirectConnection);
         engine.configure_run(false);
         engine.run_get_response();
-    } catch (const std::exception &error) {
-        emit signalWarning(QString::fromUtf8(error.what()));
     } catch (...) {
-        emit signalWarning(QStringLiteral("The AI search failed."));
+        emit signalWarning(exceptionText(std::current_exception(),
+                                         QStringLiteral("The AI search ran out of memory."),
+                                         QStringLiteral("The AI search failed.")));
     }
     emit signalFinished();
 }

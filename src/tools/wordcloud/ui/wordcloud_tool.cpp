@@ -452,11 +452,6 @@ std::optional<SavedContents> Wordcloud::save_contents()
     return SavedContents{QStringLiteral(".png"), QString(), wordcloud};
 }
 
-Status Wordcloud::save_datatables(const QString &)
-{
-    return Status::success();
-}
-
 SettingsModule &Wordcloud::getSettings()
 {
     return wordcloud_settings::module();

@@ -50,7 +50,6 @@ public:
     std::optional<SavedContents> save_contents() override;
     bool hasDataTables() const override { return false; }
     // The word cloud keeps no data tables: nothing is written.
-    Status save_datatables(const QString &zipPath) override;
     SettingsModule &getSettings() override;
     void setupInterface() override;
     void apply_preferences() override;
