@@ -1,6 +1,8 @@
 // Library page; see widget_library_manager.h.
 #include "manager/ui/widget_library_manager.h"
 
+#include "base/exception_text.h"
+
 #include "manager/library_archive.h"
 #include "manager/library_files.h"
 #include "manager/library_preferences.h"
@@ -14,12 +16,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace lexmera {
 
@@ -266,17 +272,53 @@ void WidgetLibraryManager::import_folder(const QString &folder)
 
 void WidgetLibraryManager::import_files(const QStringList &files, const QStringList &destinations)
 {
+    // The checks (a whole-file PRAGMA quick_check of each corpus) and copies
+    // of large files take long: they run on a thread of their own while this
+    // one keeps the window drawn behind a busy box. What the import asks of
+    // the window (a file in use, status, warnings) comes back to this thread.
     ImportFilesCallbacks callbacks;
-    callbacks.status = [this](const QString &text) { emit signalStatus(text); };
-    callbacks.warning = [this](const QString &text) { emit signalWarning(text); };
+    callbacks.status = [this](const QString &text) {
+        QMetaObject::invokeMethod(this, [this, text] { emit signalStatus(text); });
+    };
+    callbacks.warning = [this](const QString &text) {
+        QMetaObject::invokeMethod(this, [this, text] { emit signalWarning(text); });
+    };
+    const auto inUse = [this](const QString &path) {
+        bool used = true;
+        QMetaObject::invokeMethod(
+            this, [this, &path, &used] { used = fileInUse(path); }, Qt::BlockingQueuedConnection);
+        return used;
+    };
     // A corpus file is checked before it is copied, so that a file that is
     // no sound corpus never enters the library.
     ImportFileCheck check;
     if (m_role == QLatin1String("corpus"))
         check = checkCorpusFileForImport;
-    const ImportFilesReport report = importLibraryFiles(
-        files, destinations, tree_widget->path_to_user_library,
-        [this](const QString &path) { return fileInUse(path); }, callbacks, check);
+    const QString userLibrary = tree_widget->path_to_user_library;
+
+    QProgressDialog busy(QStringLiteral("Checking and importing the files..."), QString(), 0, 0,
+                         this);
+    busy.setWindowTitle(QStringLiteral("Import"));
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setCancelButton(nullptr);
+    busy.setMinimumDuration(500);
+    QEventLoop loop;
+    ImportFilesReport report;
+    std::thread importer([&] {
+        try {
+            report = importLibraryFiles(files, destinations, userLibrary, inUse, callbacks, check);
+        } catch (...) {
+            report.not_imported = files;
+            const QString reason = exceptionText(std::current_exception(),
+                                                 QStringLiteral("Out of memory."), QString());
+            for (const QString &file : files)
+                report.reasons.insert(file, reason);
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    importer.join();
+    busy.reset();
 
     if (report.not_imported.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("Import results"),

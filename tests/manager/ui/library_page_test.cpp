@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,26 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
         << answers.seen.value(0).toStdString();
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_EQ(readBytes(user("a.db")), imported);
+}
+
+// The check and the copy run beside the interface thread: here the file stays
+// locked by another connection until the interface thread lets it go, which
+// it can only do while the import is still on.
+TEST_F(LibraryPageTest, TheInterfaceRunsWhileAFileIsCheckedAndCopied)
+{
+    const QString corpus = buildLibraryTestCorpus(dir.filePath("in/c.db"), false);
+    auto holder = SqliteDb::open(corpus, SqliteDb::Mode::ReadWrite);
+    ASSERT_TRUE(holder && holder->exec("BEGIN EXCLUSIVE"));
+    bool released = false;
+    QTimer::singleShot(200, [&] {
+        released = bool(holder->exec("COMMIT"));
+        holder->close();
+    });
+    UserAnswers answers;
+    page.import_files({corpus});
+    EXPECT_TRUE(released);
+    EXPECT_EQ(answers.seen.value(0).toStdString(), "Import results: All files imported.");
+    EXPECT_EQ(readBytes(user("c.db")), readBytes(corpus));
 }
 
 // Each file is checked before it is copied: what is no sound corpus is
