@@ -288,15 +288,16 @@ TEST_F(WordcloudTabTest, SecondStartWhileACloudIsMadeIsRefused)
 
 // Lets the cloud's thread end without handling anything else on this thread:
 // only the thread object's own queued calls (its quit, then its deletion)
-// are delivered. False when it does not end in time.
+// are delivered. False when it does not end in time. wait() rather than
+// isFinished(): the latter is already true while the thread is still about
+// to emit finished(), before the deletion it triggers has been posted.
 bool endThreadOnly(QThread *thread)
 {
     QDeadlineTimer deadline(kWait);
-    while (!thread->isFinished()) {
+    while (!thread->wait(1)) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::sendPostedEvents(thread, QEvent::MetaCall);
-        QThread::msleep(1);
     }
     return true;
 }
