@@ -2,10 +2,11 @@
 // line as "name: value", and the process's peak memory.
 #pragma once
 
+#include "base/stopwatch.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -26,19 +27,6 @@ void printFigures(const BuildFigures &figures);
 
 // Peak resident memory of this process in MiB.
 double peakMemoryMiB();
-
-class Stopwatch
-{
-public:
-    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-};
 
 // Subcommands; ARGS excludes the program and subcommand names. Return the
 // process exit code.

@@ -7,6 +7,7 @@
 #include "corpus/corpus_creator.h"
 
 #include "base/global.h"
+#include "base/stopwatch.h"
 #include "corpus/convert/text_codec.h"
 #include "corpus/corpus_creator_temp_file.h"
 #include "corpus/corpus_creator_tokenizer.h"
@@ -23,7 +24,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -61,18 +61,6 @@ QString failureText(const Failure &f)
         line += QLatin1Char('\n') + f.error.detail;
     return kCreationFailed + QStringLiteral("\n\n") + line;
 }
-
-class Stopwatch
-{
-public:
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 bool usableFileName(const QString &name)
 {

@@ -8,6 +8,7 @@
 // document is never held as a list of rows.
 #include "corpus/corpus_creator_tokenizer.h"
 
+#include "base/stopwatch.h"
 #include "corpus/convert/get_content.h"
 #include "corpus/tokens/code_points.h"
 #include "corpus/tokens/token_definition_filters.h"
@@ -16,7 +17,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 
 namespace lexmera {
@@ -93,13 +93,6 @@ Utf8Span appendUtf8(QByteArray &out, const QString &s)
 bool hasSurrogates(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
-}
-
-qint64 nanosecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // Calls FN(start, length) for the lines of TEXT between runs of CR and LF,
@@ -292,25 +285,25 @@ QString InputTokenizer::tokenizeFile(const QString &path, const QString &logical
     if (m_setup->beforeReading)
         m_setup->beforeReading(logicalPath);
     TokenizerClock &clock = *m_setup->clock;
-    qint64 started = nanosecondsNow();
+    Stopwatch watch;
     ContentResult content = get_content(path, m_setup->read);
-    clock.reading += nanosecondsNow() - started;
+    clock.reading += watch.nanoseconds();
     if (!content.ok())
         return logicalPath + QLatin1Char('\n') + content.error;
     if (!content.warning.isEmpty())
         m_fileWarning = logicalPath + QLatin1Char('\n') + content.warning;
     if (content.text.isEmpty())
         return logicalPath + QStringLiteral("\nError: The file contains no data.");
-    started = nanosecondsNow();
+    watch.restart();
     const Result<QString> filtered = m_filters->apply_filters(content.text);
-    clock.filtering += nanosecondsNow() - started;
+    clock.filtering += watch.nanoseconds();
     if (!filtered)
         return logicalPath + QStringLiteral("\nError: ") + filtered.error().message;
     content.text.clear();
-    started = nanosecondsNow();
+    watch.restart();
     const qint64 sinkBefore = m_sinkNanoseconds;
     QString error = tokenizeText(filtered.value(), logicalPath);
-    clock.tokenising += nanosecondsNow() - started - (m_sinkNanoseconds - sinkBefore);
+    clock.tokenising += watch.nanoseconds() - (m_sinkNanoseconds - sinkBefore);
     return error;
 }
 
@@ -393,10 +386,10 @@ bool InputTokenizer::handOn(bool complete)
     m_pending = InputTokens();
     m_pendingRows = 0;
     m_pendingBytes = 0;
-    const qint64 started = nanosecondsNow();
+    const Stopwatch watch;
     if (!(*m_sink)(std::move(batch)))
         m_stopped = true;
-    m_sinkNanoseconds += nanosecondsNow() - started;
+    m_sinkNanoseconds += watch.nanoseconds();
     return !m_stopped;
 }
 

@@ -10,6 +10,7 @@
 #include "corpus/corpus_creator_writer.h"
 
 #include "base/file_write.h"
+#include "base/stopwatch.h"
 #include "corpus/corpus_creator_indexes.h"
 #include "corpus/schema.h"
 
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -345,11 +345,6 @@ private:
     int m_error = 0; // the first failure's errno
 };
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 class CorpusWriter::Impl
@@ -483,7 +478,7 @@ Status CorpusWriter::Impl::fillTypeIdIndexes(QVector<QPair<QString, double>> *in
         if (!st)
             return st;
         for (size_t i = 0; i < fills.size(); ++i) {
-            const auto started = std::chrono::steady_clock::now();
+            const Stopwatch clock;
             const int keys = fills[i].keyColumns;
             qint64 bucket = first;
             st = inserts[i].insert(qint64(run.size()), [&](sqlite3_stmt *s, int p, qint64 at) {
@@ -498,7 +493,7 @@ Status CorpusWriter::Impl::fillTypeIdIndexes(QVector<QPair<QString, double>> *in
                     sqlite3_bind_int64(s, p + 1, row);    // id
                 sqlite3_bind_int64(s, p + keys, row + 1); // rowid = id + 1
             });
-            (*indexSeconds)[int(i)].second += secondsSince(started);
+            (*indexSeconds)[int(i)].second += clock.seconds();
             if (!st)
                 return st;
         }
@@ -553,9 +548,9 @@ Result<bool> CorpusWriter::addPiece(const DocumentTokens &piece, const QString &
     struct Clock
     {
         double &total;
-        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-        ~Clock() { total += secondsSince(started); }
-    } clock{w.writingSeconds};
+        Stopwatch watch;
+        ~Clock() { total += watch.seconds(); }
+    } clock{w.writingSeconds, {}};
     const QByteArray &strings = piece.strings;
     const qint64 docId = w.fileCount;
     if (piece.startsDocument) {

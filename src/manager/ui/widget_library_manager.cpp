@@ -11,21 +11,20 @@
 #include "manager/ui/tree_widget_ai_model_library.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_download.h"
+#include "widgets/busy_run.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/message_box_scroll.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <thread>
+#include <optional>
 
 namespace lexmera {
 
@@ -243,6 +242,14 @@ bool WidgetLibraryManager::fileInUse(const QString &path) const
     return corpusUse(path, this) != CorpusUse::Free;
 }
 
+bool WidgetLibraryManager::fileInUseAsked(const QString &path)
+{
+    bool used = true;
+    QMetaObject::invokeMethod(
+        this, [this, &path, &used] { used = fileInUse(path); }, Qt::BlockingQueuedConnection);
+    return used;
+}
+
 void WidgetLibraryManager::show_import_file_dialog()
 {
     if (!m_importFileDialog)
@@ -273,21 +280,15 @@ void WidgetLibraryManager::import_folder(const QString &folder)
 void WidgetLibraryManager::import_files(const QStringList &files, const QStringList &destinations)
 {
     // The checks (a whole-file PRAGMA quick_check of each corpus) and copies
-    // of large files take long: they run on a thread of their own while this
-    // one keeps the window drawn behind a busy box. What the import asks of
-    // the window (a file in use, status, warnings) comes back to this thread.
+    // of large files take long: they run behind a busy box. What the import
+    // asks of the window (a file in use, status, warnings) comes back to
+    // this thread.
     ImportFilesCallbacks callbacks;
     callbacks.status = [this](const QString &text) {
         QMetaObject::invokeMethod(this, [this, text] { emit signalStatus(text); });
     };
     callbacks.warning = [this](const QString &text) {
         QMetaObject::invokeMethod(this, [this, text] { emit signalWarning(text); });
-    };
-    const auto inUse = [this](const QString &path) {
-        bool used = true;
-        QMetaObject::invokeMethod(
-            this, [this, &path, &used] { used = fileInUse(path); }, Qt::BlockingQueuedConnection);
-        return used;
     };
     // A corpus file is checked before it is copied, so that a file that is
     // no sound corpus never enters the library.
@@ -296,29 +297,20 @@ void WidgetLibraryManager::import_files(const QStringList &files, const QStringL
         check = checkCorpusFileForImport;
     const QString userLibrary = tree_widget->path_to_user_library;
 
-    QProgressDialog busy(QStringLiteral("Checking and importing the files..."), QString(), 0, 0,
-                         this);
-    busy.setWindowTitle(QStringLiteral("Import"));
-    busy.setWindowModality(Qt::WindowModal);
-    busy.setCancelButton(nullptr);
-    busy.setMinimumDuration(500);
-    QEventLoop loop;
     ImportFilesReport report;
-    std::thread importer([&] {
-        try {
-            report = importLibraryFiles(files, destinations, userLibrary, inUse, callbacks, check);
-        } catch (...) {
-            report.not_imported = files;
-            const QString reason = exceptionText(std::current_exception(),
-                                                 QStringLiteral("Out of memory."), QString());
-            for (const QString &file : files)
-                report.reasons.insert(file, reason);
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    importer.join();
-    busy.reset();
+    const std::exception_ptr failed = runWhileBusy(
+        this, QStringLiteral("Import"), QStringLiteral("Checking and importing the files..."), [&] {
+            report = importLibraryFiles(
+                files, destinations, userLibrary,
+                [this](const QString &path) { return fileInUseAsked(path); }, callbacks, check);
+        });
+    if (failed) {
+        report = ImportFilesReport();
+        report.not_imported = files;
+        const QString reason = exceptionText(failed, QStringLiteral("Out of memory."), QString());
+        for (const QString &file : files)
+            report.reasons.insert(file, reason);
+    }
 
     if (report.not_imported.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("Import results"),
@@ -368,8 +360,14 @@ void WidgetLibraryManager::export_library(const QString &chosenPath)
                            "existing file?"),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const auto written = export_library_archive(tree_widget->path_to_library, target);
-    if (written)
+    const QString library = tree_widget->path_to_library;
+    std::optional<Result<LibraryArchiveFigures>> written;
+    const std::exception_ptr failed =
+        runWhileBusy(this, QStringLiteral("Export"), QStringLiteral("Exporting the library..."),
+                     [&] { written = export_library_archive(library, target); });
+    if (failed)
+        written = makeError(exceptionText(failed, QStringLiteral("Out of memory."), QString()));
+    if (*written)
         QMessageBox::information(this, QStringLiteral("Information"),
                                  QStringLiteral("The library has been exported."));
     else
@@ -377,7 +375,7 @@ void WidgetLibraryManager::export_library(const QString &chosenPath)
             this, QStringLiteral("Information"),
             QStringLiteral("The library could not be exported.\nThe error is as "
                            "follows:\n") +
-                written.error().text());
+                written->error().text());
 }
 
 void WidgetLibraryManager::show_import_library()
@@ -400,21 +398,30 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
                                             "overwritten.\nContinue?"),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const auto imported =
-        import_library_archive(zipPath, tree_widget->path_to_library,
-                               [this](const QString &path) { return fileInUse(path); });
-    if (!imported) {
+    const QString library = tree_widget->path_to_library;
+    std::optional<Result<LibraryArchiveFigures>> imported;
+    const std::exception_ptr failed =
+        runWhileBusy(this, QStringLiteral("Import"), QStringLiteral("Importing the library..."),
+                     [&] {
+                         imported = import_library_archive(zipPath, library,
+                                                           [this](const QString &path) {
+                                                               return fileInUseAsked(path);
+                                                           });
+                     });
+    if (failed)
+        imported = makeError(exceptionText(failed, QStringLiteral("Out of memory."), QString()));
+    if (!*imported) {
         QMessageBox::information(
             this, QStringLiteral("Information"),
             QStringLiteral("The library could not be imported.\nThe error is as "
                            "follows:\n") +
-                imported.error().text());
+                imported->error().text());
         return;
     }
     QString text = QStringLiteral("The library has been imported.");
-    if (!imported->skipped.isEmpty())
+    if (!(*imported)->skipped.isEmpty())
         text += QStringLiteral("\n\nThe following archive members were not written:\n") +
-                imported->skipped.join('\n');
+                (*imported)->skipped.join('\n');
     QMessageBox::information(this, QStringLiteral("Information"), text);
     tree_widget->update_tree();
     m_loaded = true;

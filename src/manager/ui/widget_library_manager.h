@@ -95,6 +95,8 @@ private:
     // True when the file at PATH must not be replaced now: it holds a role
     // in the tree or the main window, or a running tool task uses it.
     bool fileInUse(const QString &path) const;
+    // fileInUse asked from a worker thread, answered on this object's thread.
+    bool fileInUseAsked(const QString &path);
 
     bool m_defer = false;
     bool m_loaded = false;

@@ -363,6 +363,32 @@ TEST_F(LibraryPageTest, ExportAsksAboutTheZipReallyWrittenAndImportMerges)
         << failing.seen.join("|").toStdString();
 }
 
+// The archive is unpacked beside the interface thread, which still answers
+// whether a member would replace a corpus in use: that member is skipped.
+TEST_F(LibraryPageTest, ArchiveImportSkipsACorpusInUse)
+{
+    const QString a = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
+    QDir().mkpath(page.tree_widget->path_to_user_library);
+    ASSERT_TRUE(QFile::copy(a, user("a.db")));
+    writeTestFile(user("b.db"), "b");
+    ASSERT_TRUE(export_library_archive(page.tree_widget->path_to_library, dir.filePath("lib.zip")));
+    writeTestFile(user("b.db"), "changed");
+    page.ensure_tree_loaded();
+    page.tree_widget->set_selected_role_with_path("user", "a.db", "Tar");
+    execSql(user("a.db"), "UPDATE corpus_info SET full_name = 'held'");
+    const QByteArray held = readBytes(user("a.db"));
+
+    UserAnswers answers({"Yes"});
+    page.import_library(dir.filePath("lib.zip"));
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_TRUE(answers.seen[1].startsWith("Information: The library has been imported.\n\nThe "
+                                           "following archive members were not written:\n"))
+        << answers.seen[1].toStdString();
+    EXPECT_TRUE(answers.seen[1].contains("a.db")) << answers.seen[1].toStdString();
+    EXPECT_EQ(readBytes(user("a.db")), held);
+    EXPECT_EQ(readBytes(user("b.db")), "b");
+}
+
 TEST_F(LibraryPageTest, ShowOnlineClickRebuildsAndCountsAsFirstFilling)
 {
     writeTestFile(page.tree_widget->path_to_default_library + "/available_corpora.json",
