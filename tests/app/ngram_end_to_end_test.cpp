@@ -2,7 +2,8 @@
 // corpus, size 3 with one open slot, Start, rows with "+" and the slot
 // measures, the results saved as text and the data tables as a ZIP, a
 // double-click on an n-gram that lands in KWIC, and "AI Search" with a local
-// LM Studio whose answer becomes the searched query.
+// LM Studio whose answer becomes the searched query; the fillers of an open
+// slot in the same order in every run.
 #include "../ai/fake_lm_studio.h"
 #include "../corpus/zip_entries.h"
 #include "../tools/word/word_test_corpora.h"
@@ -10,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "base/global.h"
+#include "corpus/sqlite_db.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
@@ -17,6 +19,7 @@
 #include "tools/ngram/ui/ngram.h"
 #include "tools/ngram/ui/ngram_controller.h"
 #include "tools/ngram/ui/ngram_viewer.h"
+#include "tools/ngram/ui/open_slot_viewer_dialog.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QAction>
@@ -133,4 +136,53 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     EXPECT_TRUE(lexmera::testing::chatRequestArrived(server, "pets"));
 
     delete window;
+}
+
+// The Open Slot Viewer lists the fillers of "the + sat" most frequent first
+// and, among equal counts, in the order they first occur in the corpus; a
+// second identical search shows the same list. With Case off, "The" and
+// "the" are two lexicon entries of one n-gram, which the search reaches one
+// after the other.
+TEST(NgramEndToEnd, OpenSlotFillersKeepTheirCorpusOrder)
+{
+    const TabSettingsReset settings(ngram_settings::module());
+    QTemporaryDir dir;
+    word_test::TextCorpus spec;
+    spec.texts = {{"a.txt", "The cat sat the dog sat\n"},
+                  {"b.txt", "the eel sat The bird sat the cat sat\n"},
+                  {"c.txt", "The cow sat the dog sat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "fillers", spec);
+
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Ngram>(*window, "N-Gram");
+    ASSERT_NE(tab, nullptr);
+    ngram::Controller *bar = tab->ngramController();
+    ngram::Viewer *viewer = tab->ngramViewer();
+    bar->spinBoxNgramSize->setValue(3);
+    bar->spinBoxOpenSlotSize->setValue(1);
+    bar->comboBoxSearchTerm->setEditText("the");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        bar->pushButtonStart->click();
+        ASSERT_TRUE(waitForIdle(*tab));
+        int row = -1;
+        for (int r = 0; r < viewer->tableWidget->rowCount(); ++r) {
+            if (viewer->tableWidget->item(r, 0)->text() == "the + sat")
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        std::unique_ptr<OpenSlotViewerDialog> dialog(viewer->openSlotDialog(row));
+        ASSERT_NE(dialog, nullptr);
+        QStringList fillers;
+        for (int r = 0; r < dialog->tableWidget->rowCount(); ++r)
+            fillers << dialog->tableWidget->item(r, 0)->text() + "=" +
+                           dialog->tableWidget->item(r, 1)->text();
+        EXPECT_EQ(fillers.join(", ").toStdString(), "cat=2, dog=2, eel=1, bird=1, cow=1");
+    }
+    window.reset();
+    auto db = SqliteDb::open(corpus);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
 }

@@ -138,9 +138,12 @@ Status CreateNGramList::build()
         }
     }
     if (!filled) {
+        // In corpus order, as the fill in memory writes them: the open-slot
+        // statistics list the fillers by document and cache row.
         Transaction transaction(db());
         Status s =
-            db().exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM corpus AS S0 %3 WHERE %4")
+            db().exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM corpus AS S0 %3 WHERE %4 "
+                                     "ORDER BY S0.doc_id, S0.doc_lex_token_id")
                           .arg(table, selected.join(QStringLiteral(", ")),
                                joins.join(QLatin1Char(' ')), where.join(QStringLiteral(" AND "))));
         if (s)

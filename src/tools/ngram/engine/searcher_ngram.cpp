@@ -13,7 +13,6 @@
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/ngram_functions.h"
 #include "tools/ngram/engine/ngram_stats_memory.h"
-#include "tools/word/engine/wordlist_functions.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -283,7 +282,6 @@ Result<NgramResult> SearcherNgram::build()
     }
 
     const QString filter = docFilterCondition(np);
-    const QString delimiter = QString::fromLatin1(wordlist::kDelimiter);
     // Without open slots and without a term that picks tokens (an empty
     // query, or alternatives of "+" alone), the statistics take every n-gram
     // of the cache: they are counted in memory from one pass over it. A term
@@ -341,8 +339,11 @@ Result<NgramResult> SearcherNgram::build()
             for (int x = 0; x < n; ++x) {
                 const QString v = valueOf(x);
                 if (open.contains(x)) {
+                    // The fillers in corpus order, so that their list reads
+                    // the same in every run, whatever order the grouping
+                    // takes the rows in.
                     const QString concat =
-                        QStringLiteral("GROUP_CONCAT(%1, '%2')").arg(v, delimiter);
+                        QStringLiteral("SLOT_FILLERS(%1.S0_doc_id, %1.rowid, %2)").arg(cache, v);
                     columns << slotName(x, "types") << slotName(x, "entropy")
                             << slotName(x, "ttratio");
                     values << QStringLiteral("COUNT_SLOT_TYPES(%1)").arg(concat)

@@ -232,6 +232,56 @@ TEST_F(NgramTest, OpenSlotsWithFillersAndMeasures)
     EXPECT_TRUE(none.result->rows.isEmpty());
 }
 
+// The fillers of an open slot are listed in the order they first occur in
+// the corpus (document, then position), in every run and on both routes of
+// the cache fill. With Case off, "The" and "the" are two lexicon entries of
+// one group: a term read through the lexicon reaches the occurrences of one
+// entry before those of the other, which must not reorder the fillers.
+TEST_F(NgramTest, OpenSlotFillersInOrderOfFirstOccurrence)
+{
+    const QString fillers = buildTextCorpus(dir.path(), "fillers",
+                                            {{"a.txt", "The cat sat. the dog sat."},
+                                             {"b.txt", "the eel sat. The bird sat. the cat sat"},
+                                             {"c.txt", "The cow sat. the dog sat"}});
+    // Each row of the record with its open-slot columns.
+    const auto described = [](const NgramResult &r) {
+        QStringList out;
+        for (int row = 0; row < r.rows.size(); ++row)
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(r.value(row, "S0_type").toString(), r.value(row, "S1_types").toString(),
+                            r.value(row, "S1_entropy").toString(),
+                            r.value(row, "S1_ttratio").toString());
+        return out;
+    };
+    for (const bool reference : {false, true}) {
+        for (const QString query : {"", "the", "th*", "+ + sat", "the|The"}) {
+            SCOPED_TRACE(
+                QStringLiteral("route %1, query \"%2\"").arg(reference).arg(query).toStdString());
+            NgramParams p = ngram(3);
+            p.corpus_path = fillers;
+            p.reference_route = reference;
+            NgramSearchParams s = search(query, "freq");
+            s.corpus_path = fillers;
+            s.open_slots = 1;
+            {
+                auto db = SqliteDb::open(fillers);
+                ASSERT_TRUE(db->exec("DROP TABLE IF EXISTS ngram_3_info").ok());
+            }
+            const NgramRun first = runNgram(p, s);
+            const NgramRun second = runNgram(p, s);
+            ASSERT_TRUE(first.result && second.result) << first.warnings.join('\n').toStdString();
+            EXPECT_FALSE(first.statuses.contains("Using N-Gram list cache"));
+            EXPECT_TRUE(second.statuses.contains("Using N-Gram list cache"));
+            const QStringList rows = described(*first.result);
+            EXPECT_EQ(described(*second.result), rows);
+            EXPECT_TRUE(rows.contains("the cat(2); dog(2); eel(1); bird(1); cow(1) 0.963 0.714"))
+                << rows.join('\n').toStdString();
+        }
+    }
+    auto db = SqliteDb::open(fillers);
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
+}
+
 TEST(NgramFunctions, EntropyAndRatioByHand)
 {
     struct Case
