@@ -118,7 +118,9 @@ TEST(MarkdownHtml, ShippedHelpDocumentsRender)
     QFile help(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include/help/help.md"));
     ASSERT_TRUE(help.open(QIODevice::ReadOnly));
     const QString html = *markdownToHtml(QString::fromUtf8(help.readAll()));
-    // The bar of the alternatives row stays inside its cell, without a stray backslash.
+    // The bar of the alternatives row stays inside its cell, without a stray backslash;
+    // the escaped bar of a regular expression keeps its backslash.
     EXPECT_TRUE(html.contains("<td><code>walk | run</code></td>"));
-    EXPECT_FALSE(html.contains("\\|"));
+    EXPECT_FALSE(html.contains("walk \\|"));
+    EXPECT_TRUE(html.contains("<code>^lov(e\\|ed)$</code>"));
 }
