@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -74,11 +75,17 @@ void slotFillersStep(sqlite3_context *context, int, sqlite3_value **argv)
     }
     if (sqlite3_value_type(argv[2]) == SQLITE_NULL)
         return;
-    if (!*state)
-        *state = new SlotFillers;
-    const auto *value = reinterpret_cast<const char *>(sqlite3_value_text(argv[2]));
-    (*state)->add(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), value,
-                  sqlite3_value_bytes(argv[2]));
+    // No exception may leave through SQLite's frames: a failed allocation
+    // fails the statement.
+    try {
+        if (!*state)
+            *state = new SlotFillers;
+        const auto *value = reinterpret_cast<const char *>(sqlite3_value_text(argv[2]));
+        (*state)->add(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), value,
+                      sqlite3_value_bytes(argv[2]));
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(context);
+    }
 }
 
 void slotFillersFinal(sqlite3_context *context)
@@ -88,10 +95,18 @@ void slotFillersFinal(sqlite3_context *context)
         sqlite3_result_null(context);
         return;
     }
-    const std::optional<std::string> text = (*state)->joined();
+    std::optional<std::string> text;
+    bool failed = false;
+    try {
+        text = (*state)->joined();
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
     delete *state;
     *state = nullptr;
-    if (text)
+    if (failed)
+        sqlite3_result_error_nomem(context);
+    else if (text)
         sqlite3_result_text64(context, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     else
         sqlite3_result_null(context);
