@@ -7,6 +7,72 @@
 
 namespace lexmera {
 
+namespace {
+
+// How long the repair of an interrupted write waits for other connections
+// that are reading the file (it needs the file to itself).
+constexpr int kRepairBusyMilliseconds = 5000;
+
+// Begins and ends one read on DB and gives SQLite's extended result code.
+// The first read of a connection is where SQLite meets what an interrupted
+// write left: a hot journal, or a write-ahead log to recover.
+int readOnce(sqlite3 *db)
+{
+    return sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK
+               ? SQLITE_OK
+               : sqlite3_extended_errcode(db);
+}
+
+// The codes of a read that met an interrupted write and could not undo it:
+// the connection may not write (the READONLY codes), or it rolled the journal
+// back but could not delete it, in a folder it may not write to, so that the
+// journal stays hot and every read fails the same way (IOERR_DELETE).
+bool needsRepair(int code)
+{
+    return code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY ||
+           code == SQLITE_READONLY_CANTINIT || code == SQLITE_IOERR_DELETE;
+}
+
+// Opens PATH read-write for one read: SQLite then rolls back the hot journal
+// (or recovers the log) that an interrupted write left. Whether a journal is
+// hot is SQLite's own decision: one whose writer is alive and holds its lock
+// is not, and is left alone. Gives the read's extended result code.
+int repairInterruptedWrite(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        SqliteDb::applyConnectionRules(db);
+        sqlite3_busy_timeout(db, kRepairBusyMilliseconds);
+        rc = readOnce(db);
+    } else if (db) {
+        rc = sqlite3_extended_errcode(db);
+    }
+    sqlite3_close_v2(db);
+    return rc;
+}
+
+bool isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+Error interruptedWriteError(const QString &path, int repairCode)
+{
+    return makeError(
+        QStringLiteral("The corpus database \"%1\" was left unfinished by an interrupted write "
+                       "and must be repaired before it can be read. To repair it, give Lexmera "
+                       "permission to write to the file and to its folder and open it again: the "
+                       "interrupted write is then undone.")
+            .arg(path),
+        // Busy: another program is reading the file right now; the wait and
+        // the tools' busy messages apply.
+        isBusy(repairCode) ? QString::fromUtf8(sqlite3_errstr(repairCode)) : QString());
+}
+
+} // namespace
+
 SqliteDb::~SqliteDb()
 {
     close();
@@ -63,7 +129,13 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         return makeError(QStringLiteral("The database could not be opened: %1").arg(path), detail);
     }
     applyConnectionRules(db);
-    return SqliteDb(db);
+    SqliteDb opened(db);
+    if (mode != Mode::ReadWriteCreate && path != ":memory:" && needsRepair(readOnce(db))) {
+        const int repair = repairInterruptedWrite(path.toUtf8());
+        if (needsRepair(readOnce(db)))
+            return interruptedWriteError(path, repair);
+    }
+    return opened;
 }
 
 void SqliteDb::applyConnectionRules(sqlite3 *db)

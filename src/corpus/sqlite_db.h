@@ -39,6 +39,18 @@ public:
     // Opens PATH (":memory:" for an in-memory database). ReadOnly and ReadWrite
     // never create a file: a missing file fails, and so does a folder. The
     // message names the path. The connection gets applyConnectionRules.
+    //
+    // ReadOnly and ReadWrite read the file once: a write that was interrupted
+    // (a writer killed or a machine stopped in the middle of it) left a hot
+    // journal, which only a connection that may write can roll back. A
+    // ReadOnly open then has it rolled back first, through a short read-write
+    // connection that waits up to 5 s for other readers (SQLite's own rules
+    // decide; a journal whose writer is still alive is not touched), and
+    // opens read-only as asked. Where the file or its folder cannot be
+    // written, the open fails with a message in words that the file must be
+    // repaired and how; its detail is empty, or "database is locked" when
+    // other connections kept the file past the wait. Blocks for as long as the
+    // rollback takes.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
 
     // What every connection of the program has, however it was opened:

@@ -1,0 +1,173 @@
+// Test helper: a database left as a program killed in the middle of a write
+// leaves it. A child program (killed_writer_child.cpp) begins a large write
+// on the file; once the file itself has changed (or, in WAL mode, the log
+// holds the unfinished transaction) it is killed with SIGKILL, and the file
+// is left with its hot journal exactly as after a crash. Also the contents
+// and the integrity check of a database, for comparing before and after, and
+// a folder made read-only for a while.
+//
+// A test program that includes this header is listed in tests/CMakeLists.txt,
+// which builds the child first and gives its path as LEXMERA_KILLED_WRITER.
+#pragma once
+
+#include "corpus/sqlite_db.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+namespace lexmera {
+
+enum class WriterLog { RollbackJournal, WriteAheadLog };
+
+// The writer as a running child: start() returns once its write is under way
+// (it holds its lock); kill() ends it with SIGKILL. A writer still running
+// when this object goes is killed then.
+class KilledWriter
+{
+public:
+    explicit KilledWriter(QString dbPath, WriterLog log = WriterLog::RollbackJournal)
+        : m_dbPath(std::move(dbPath)), m_log(log)
+    {
+    }
+    ~KilledWriter() { kill(); }
+    KilledWriter(const KilledWriter &) = delete;
+    KilledWriter &operator=(const KilledWriter &) = delete;
+
+    ::testing::AssertionResult start()
+    {
+        QStringList args{m_dbPath};
+        if (m_log == WriterLog::WriteAheadLog)
+            args << QStringLiteral("wal");
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(LEXMERA_KILLED_WRITER), args);
+        if (!m_process.waitForStarted(30000))
+            return ::testing::AssertionFailure()
+                   << "the writer did not start: " << m_process.errorString().toStdString();
+        QByteArray said;
+        // Waits without a time limit of its own (the test's time-out holds):
+        // the writer either says "ready" or fails and ends.
+        while (!said.contains('\n')) {
+            if (!m_process.waitForReadyRead(-1))
+                return ::testing::AssertionFailure()
+                       << "the writer ended before its write was under way: "
+                       << (said + m_process.readAll()).toStdString();
+            said += m_process.readAll();
+        }
+        if (!said.startsWith("ready"))
+            return ::testing::AssertionFailure() << "the writer: " << said.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+    ::testing::AssertionResult kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return ::testing::AssertionSuccess();
+        const pid_t pid = pid_t(m_process.processId());
+        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+            return ::testing::AssertionFailure() << "the writer could not be killed";
+        if (!m_process.waitForFinished(-1) || m_process.exitStatus() != QProcess::CrashExit)
+            return ::testing::AssertionFailure() << "the writer was not killed by the signal";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    QString m_dbPath;
+    WriterLog m_log;
+    QProcess m_process;
+};
+
+// Starts a writer on DB_PATH and kills it in the middle of its write.
+inline ::testing::AssertionResult killWriterMidWrite(const QString &dbPath,
+                                                     WriterLog log = WriterLog::RollbackJournal)
+{
+    KilledWriter writer(dbPath, log);
+    const ::testing::AssertionResult started = writer.start();
+    if (!started)
+        return started;
+    return writer.kill();
+}
+
+// The rows of the statement SQL on DB_PATH (opened read-write), each row's
+// values joined by tabs; a failure as one row "error: ...".
+inline QStringList databaseRows(const QString &dbPath, const QString &sql)
+{
+    auto db = SqliteDb::open(dbPath, SqliteDb::Mode::ReadWrite);
+    if (!db)
+        return {"error: " + db.error().text()};
+    auto stmt = db->prepare(sql);
+    if (!stmt)
+        return {"error: " + stmt.error().text()};
+    QStringList rows;
+    for (;;) {
+        const Statement::Step step = stmt->step();
+        if (step == Statement::Step::Done)
+            return rows;
+        if (step == Statement::Step::Error)
+            return rows << "error: " + db->errorMessage();
+        QStringList values;
+        for (int i = 0; i < stmt->columnCount(); ++i)
+            values << stmt->value(i).toString();
+        rows << values.join('\t');
+    }
+}
+
+// The names of the tables of DB_PATH, sorted.
+inline QStringList databaseTables(const QString &dbPath)
+{
+    return databaseRows(dbPath,
+                        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+}
+
+// The tables TABLES of DB_PATH (all when empty), each with all its rows,
+// sorted.
+inline QStringList databaseContents(const QString &dbPath, QStringList tables = {})
+{
+    if (tables.isEmpty())
+        tables = databaseTables(dbPath);
+    QStringList out;
+    for (const QString &table : tables) {
+        QStringList rows = databaseRows(dbPath, "SELECT * FROM " + quoteIdentifier(table));
+        rows.sort();
+        out << "table " + table << rows;
+    }
+    return out;
+}
+
+// The rows of PRAGMA integrity_check on DB_PATH: {"ok"} for a sound file.
+inline QStringList integrityCheck(const QString &dbPath)
+{
+    return databaseRows(dbPath, "PRAGMA integrity_check");
+}
+
+// Takes the write permission of a folder away for the life of the object: a
+// place where a left unfinished write cannot be undone (unless the test runs
+// as root, whom permissions do not stop).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString folder)
+        : m_folder(std::move(folder)), m_permissions(QFileInfo(m_folder).permissions())
+    {
+        QFile::setPermissions(m_folder, m_permissions & ~(QFile::WriteOwner | QFile::WriteUser |
+                                                          QFile::WriteGroup | QFile::WriteOther));
+    }
+    ~ReadOnlyFolder() { QFile::setPermissions(m_folder, m_permissions); }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+private:
+    QString m_folder;
+    QFile::Permissions m_permissions;
+};
+
+} // namespace lexmera
