@@ -2,10 +2,118 @@
 // messages; see connection.h.
 #include "corpus/connection.h"
 
+#include <sqlite3.h>
+
+#include <QHash>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace lexmera {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The busy wait of one connection. The handler runs on the thread that steps
+// the waiting statement, which is the connection's own; the atomics let
+// another thread read the figures without a race all the same.
+struct BusyWait
+{
+    int timeoutMs = 0;
+    Clock::time_point started;
+    std::atomic<int64_t> gaveUpAfterNs{-1}; // the last wait that gave up, -1: none since taken
+};
+
+std::atomic<quint64> g_waitsBegun{0};
+
+// The waits of the open connections, by handle. An entry lives exactly as long
+// as its connection: its BusyWait is the user data of a small SQL function,
+// which SQLite destroys when the connection closes.
+std::mutex g_waitsMutex;
+QHash<sqlite3 *, BusyWait *> &openWaits()
+{
+    static QHash<sqlite3 *, BusyWait *> waits;
+    return waits;
+}
+
+BusyWait *waitOf(SqliteDb &db)
+{
+    std::lock_guard<std::mutex> lock(g_waitsMutex);
+    return openWaits().value(db.handle(), nullptr);
+}
+
+void forgetWait(void *data)
+{
+    std::unique_ptr<BusyWait> wait(static_cast<BusyWait *>(data));
+    std::lock_guard<std::mutex> lock(g_waitsMutex);
+    for (auto it = openWaits().begin(); it != openWaits().end();) {
+        if (it.value() == wait.get())
+            it = openWaits().erase(it);
+        else
+            ++it;
+    }
+}
+
+// lexmera_busy_timeout(): the connection's busy timeout in milliseconds.
+void busyTimeoutFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context,
+                       static_cast<const BusyWait *>(sqlite3_user_data(context))->timeoutMs);
+}
+
+// Waits as SQLite's own busy timeout does, in steps that grow from 1 to 100
+// ms up to the timeout, but on the clock, so that the time a wait took is
+// known when it gives up. COUNT is the number of earlier calls for the same
+// lock.
+int busyHandler(void *data, int count)
+{
+    auto *wait = static_cast<BusyWait *>(data);
+    const Clock::time_point now = Clock::now();
+    if (count == 0) {
+        wait->started = now;
+        g_waitsBegun.fetch_add(1);
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->started);
+    const int64_t left = wait->timeoutMs - waited.count();
+    if (left <= 0) {
+        wait->gaveUpAfterNs.store(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - wait->started).count());
+        return 0;
+    }
+    static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
+    const int step = kSteps[std::min(count, kStepCount - 1)];
+    sqlite3_sleep(int(std::min<int64_t>(step, left)));
+    return 1;
+}
+
+Status installBusyWait(SqliteDb &db, int timeoutMs)
+{
+    auto wait = std::make_unique<BusyWait>();
+    wait->timeoutMs = timeoutMs;
+    BusyWait *raw = wait.get();
+    // From here the function owns the wait; SQLite destroys it (forgetWait)
+    // with the connection, and also when the registration fails.
+    const int rc = sqlite3_create_function_v2(db.handle(), "lexmera_busy_timeout", 0,
+                                              SQLITE_UTF8 | SQLITE_DIRECTONLY, wait.release(),
+                                              busyTimeoutFunction, nullptr, nullptr, forgetWait);
+    if (rc != SQLITE_OK)
+        return makeError(QStringLiteral("The busy wait could not be set up."), db.errorMessage());
+    {
+        std::lock_guard<std::mutex> lock(g_waitsMutex);
+        openWaits().insert(db.handle(), raw);
+    }
+    if (timeoutMs > 0)
+        sqlite3_busy_handler(db.handle(), busyHandler, raw);
+    return Status::success();
+}
+
+} // namespace
 
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double timeout_seconds,
                                            SqliteDb::Mode mode)
@@ -16,9 +124,38 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     const double ms = std::trunc(timeout_seconds * 1000.0);
     const long long millis = ms > 0 ? static_cast<long long>(std::min(ms, 2147483647.0)) : 0;
     Status s = db->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(millis));
+    if (s)
+        s = installBusyWait(*db, int(millis));
     if (!s)
         return s.error();
     return db;
+}
+
+double busyTimeoutSeconds(SqliteDb &db)
+{
+    const BusyWait *wait = waitOf(db);
+    return wait ? wait->timeoutMs / 1000.0 : 0.0;
+}
+
+double takeBusyWaitSeconds(SqliteDb &db)
+{
+    BusyWait *wait = waitOf(db);
+    if (!wait)
+        return 0.0;
+    const int64_t ns = wait->gaveUpAfterNs.exchange(-1);
+    return ns < 0 ? 0.0 : ns / 1e9;
+}
+
+quint64 busyWaitsBegun()
+{
+    return g_waitsBegun.load();
+}
+
+Status transactionBegun(const Transaction &transaction, SqliteDb &db)
+{
+    if (transaction.begun())
+        return Status::success();
+    return makeError(db.errorMessage(), db.errorMessage());
 }
 
 Result<int64_t> freeDroppedPages(SqliteDb &db)
