@@ -4,14 +4,11 @@
 
 #include <sqlite3.h>
 
-#include <QHash>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 namespace lexmera {
 
@@ -19,44 +16,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The busy wait of one connection. The handler runs on the thread that steps
-// the waiting statement, which is the connection's own; the atomics let
-// another thread read the figures without a race all the same.
+// The busy wait of one connection: its timeout and the start of its current
+// wait. It is the user data of the connection's SQL function
+// lexmera_busy_timeout, so SQLite destroys it with the connection.
 struct BusyWait
 {
     int timeoutMs = 0;
     Clock::time_point started;
-    std::atomic<int64_t> gaveUpAfterNs{-1}; // the last wait that gave up, -1: none since taken
 };
 
 std::atomic<quint64> g_waitsBegun{0};
 
-// The waits of the open connections, by handle. An entry lives exactly as long
-// as its connection: its BusyWait is the user data of a small SQL function,
-// which SQLite destroys when the connection closes.
-std::mutex g_waitsMutex;
-QHash<sqlite3 *, BusyWait *> &openWaits()
-{
-    static QHash<sqlite3 *, BusyWait *> waits;
-    return waits;
-}
-
-BusyWait *waitOf(SqliteDb &db)
-{
-    std::lock_guard<std::mutex> lock(g_waitsMutex);
-    return openWaits().value(db.handle(), nullptr);
-}
+// The last wait on this thread that gave up, in nanoseconds; -1 when none
+// has since it was taken. The handler runs on the thread that steps the
+// waiting statement, which is the run's.
+thread_local int64_t t_gaveUpAfterNs = -1;
 
 void forgetWait(void *data)
 {
     std::unique_ptr<BusyWait> wait(static_cast<BusyWait *>(data));
-    std::lock_guard<std::mutex> lock(g_waitsMutex);
-    for (auto it = openWaits().begin(); it != openWaits().end();) {
-        if (it.value() == wait.get())
-            it = openWaits().erase(it);
-        else
-            ++it;
-    }
 }
 
 // lexmera_busy_timeout(): the connection's busy timeout in milliseconds.
@@ -81,8 +59,8 @@ int busyHandler(void *data, int count)
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->started);
     const int64_t left = wait->timeoutMs - waited.count();
     if (left <= 0) {
-        wait->gaveUpAfterNs.store(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(now - wait->started).count());
+        t_gaveUpAfterNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - wait->started).count();
         return 0;
     }
     static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -97,17 +75,13 @@ Status installBusyWait(SqliteDb &db, int timeoutMs)
     auto wait = std::make_unique<BusyWait>();
     wait->timeoutMs = timeoutMs;
     BusyWait *raw = wait.get();
-    // From here the function owns the wait; SQLite destroys it (forgetWait)
-    // with the connection, and also when the registration fails.
+    // From here the function owns the wait: SQLite destroys it (forgetWait)
+    // with the connection, and at once when the registration fails.
     const int rc = sqlite3_create_function_v2(db.handle(), "lexmera_busy_timeout", 0,
                                               SQLITE_UTF8 | SQLITE_DIRECTONLY, wait.release(),
                                               busyTimeoutFunction, nullptr, nullptr, forgetWait);
     if (rc != SQLITE_OK)
         return makeError(QStringLiteral("The busy wait could not be set up."), db.errorMessage());
-    {
-        std::lock_guard<std::mutex> lock(g_waitsMutex);
-        openWaits().insert(db.handle(), raw);
-    }
     if (timeoutMs > 0)
         sqlite3_busy_handler(db.handle(), busyHandler, raw);
     return Status::success();
@@ -131,18 +105,10 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     return db;
 }
 
-double busyTimeoutSeconds(SqliteDb &db)
+double takeBusyWaitSeconds()
 {
-    const BusyWait *wait = waitOf(db);
-    return wait ? wait->timeoutMs / 1000.0 : 0.0;
-}
-
-double takeBusyWaitSeconds(SqliteDb &db)
-{
-    BusyWait *wait = waitOf(db);
-    if (!wait)
-        return 0.0;
-    const int64_t ns = wait->gaveUpAfterNs.exchange(-1);
+    const int64_t ns = t_gaveUpAfterNs;
+    t_gaveUpAfterNs = -1;
     return ns < 0 ? 0.0 : ns / 1e9;
 }
 

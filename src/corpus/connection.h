@@ -28,12 +28,11 @@ inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 // and sets its busy timeout ("PRAGMA busy_timeout", timeout_seconds * 1000
 // cut to whole milliseconds). The connection then waits through a busy
 // handler of its own, which keeps that timeout and measures each wait
-// (takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on it, and
-// busyTimeoutSeconds gives the timeout. A missing file is an error (no empty
-// database is created); other open failures carry SQLite's text in the
-// detail. The caller owns the connection and uses it on this thread only.
-// Rows of its statements can be read by position and by column name
-// (Statement::value).
+// (takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on it, and its SQL
+// function lexmera_busy_timeout() gives the timeout in milliseconds. A missing file is an error (no
+// empty database is created); other open failures carry SQLite's text in the detail. The caller
+// owns the connection and uses it on this thread only. Rows of its statements can be read by
+// position and by column name (Statement::value).
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
@@ -51,16 +50,13 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
 // worker thread; the connection's interrupt stops it (nothing is lost).
 Result<int64_t> freeDroppedPages(SqliteDb &db);
 
-// The busy timeout of a connection opened by connect_with_busy_timeout, in
-// seconds; 0 for any other connection.
-double busyTimeoutSeconds(SqliteDb &db);
-
-// How long DB waited for a lock in its last wait that ended in giving up, in
-// seconds, taken once: what the busy message of a statement that has just
-// failed as busy states. 0 when no wait has given up since the last call,
-// that is when the statement failed at once without waiting. The
-// connection's thread.
-double takeBusyWaitSeconds(SqliteDb &db);
+// How long the last wait for a lock on this thread that ended in giving up
+// lasted, in seconds, taken once: what the busy message of a statement that
+// has just failed as busy states. 0 when no wait has given up since the last
+// call, that is when the statement failed at once without waiting. Counts the
+// waits of connections made by connect_with_busy_timeout, on the thread that
+// steps their statements (a run's own thread).
+double takeBusyWaitSeconds();
 
 // How many waits for a lock the connections made by connect_with_busy_timeout
 // have begun in this process, counted as each begins. Any thread.

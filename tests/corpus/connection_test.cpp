@@ -40,12 +40,11 @@ TEST(Connection, SetsBusyTimeoutAndReadsRowsByName)
     const QString path = makeDatabase(dir);
     auto db = connect_with_busy_timeout(path);
     ASSERT_TRUE(db.ok()) << db.error().text().toStdString();
-    EXPECT_EQ(busyTimeoutSeconds(*db), 5.0);
     EXPECT_EQ(db->scalar("SELECT lexmera_busy_timeout()")->toInt(), 5000);
 
     auto fast = connect_with_busy_timeout(path, 2.5);
     ASSERT_TRUE(fast.ok());
-    EXPECT_EQ(busyTimeoutSeconds(*fast), 2.5);
+    EXPECT_EQ(fast->scalar("SELECT lexmera_busy_timeout()")->toInt(), 2500);
 
     auto stmt = db->prepare("SELECT id, word FROM t WHERE id = ?");
     ASSERT_TRUE(stmt.ok());
@@ -125,7 +124,7 @@ TEST(Connection, TheBusyWaitIsMeasured)
 
     auto db = connect_with_busy_timeout(path, 0.2);
     ASSERT_TRUE(db.ok());
-    EXPECT_EQ(takeBusyWaitSeconds(*db), 0.0);
+    takeBusyWaitSeconds(); // the waits of this thread so far
 
     // A read that turns into a write: refused at once.
     const quint64 waitsBefore = busyWaitsBegun();
@@ -135,7 +134,7 @@ TEST(Connection, TheBusyWaitIsMeasured)
     ASSERT_FALSE(write.ok());
     EXPECT_TRUE(is_database_locked_error(write.error()));
     EXPECT_EQ(busyWaitsBegun(), waitsBefore);
-    const double refused = takeBusyWaitSeconds(*db);
+    const double refused = takeBusyWaitSeconds();
     EXPECT_EQ(refused, 0.0);
     EXPECT_TRUE(format_database_locked_message("Word List", "build the word list", refused)
                     .contains("waited for up to 0.0 seconds"));
@@ -150,9 +149,9 @@ TEST(Connection, TheBusyWaitIsMeasured)
         EXPECT_TRUE(is_database_locked_error(begun.error()));
     }
     EXPECT_GT(busyWaitsBegun(), waitsBefore);
-    const double waited = takeBusyWaitSeconds(*db);
+    const double waited = takeBusyWaitSeconds();
     EXPECT_GE(waited, 0.2);
-    EXPECT_EQ(takeBusyWaitSeconds(*db), 0.0); // taken once
+    EXPECT_EQ(takeBusyWaitSeconds(), 0.0); // taken once
 
     // Once the writer is done, it begins.
     ASSERT_TRUE(writer->exec("COMMIT").ok());

@@ -41,6 +41,7 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
             sinks.warning(text);
     };
     std::optional<KwicSearchResult> result;
+    takeBusyWaitSeconds(); // no wait before this run counts for it
     if (stop && stop->stopRequested()) {
         // Stopped before it began: nothing to do.
     } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
@@ -60,7 +61,7 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         const bool stopped = stop && stop->stopRequested();
         // The wait of the failure, if it was a lock's, before anything else
         // waits on this connection.
-        double waited = r ? 0.0 : takeBusyWaitSeconds(*db);
+        double waited = r ? 0.0 : takeBusyWaitSeconds();
         if (stopped) {
             if (!sqlite3_get_autocommit(db->handle()))
                 db->exec(QStringLiteral("ROLLBACK"));
@@ -68,32 +69,31 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
             Status committed = r || !ctx.delivered ? kwic::commitIfOpen(*db) : r.error();
             if (r && !committed) {
                 r = committed.error();
-                waited = takeBusyWaitSeconds(*db);
+                waited = takeBusyWaitSeconds();
             }
             if (!committed && ctx.delivered) {
                 // The first page is out but its hits could not be stored
-                // whole: none of them is kept, and neither is the last result,
-                // which the tab no longer shows. Its run id keeps it from
-                // being read as this search's pages should it stay (the
-                // corpus busy or its disk full once more).
+                // whole: none of them is kept. That is said at once, with
+                // what it means for the later pages.
                 if (!sqlite3_get_autocommit(db->handle()))
                     db->exec(QStringLiteral("ROLLBACK"));
+                const QString why = kwic::fatalWarningText(committed.error(), waited);
+                warn(QString::fromLatin1(kKwicHitsNotStored) +
+                     (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
+                // Nor is the last result kept, which the tab no longer shows.
+                // Should it stay (the corpus busy or its disk full once
+                // more), its run id keeps it from being read as this search's
+                // pages.
                 db->exec(QStringLiteral("BEGIN IMMEDIATE; DROP TABLE IF EXISTS kwic; DROP TABLE "
                                         "IF EXISTS kwic_info; COMMIT"));
                 if (!sqlite3_get_autocommit(db->handle()))
                     db->exec(QStringLiteral("ROLLBACK"));
-                takeBusyWaitSeconds(*db);
+                takeBusyWaitSeconds();
             }
         }
         if (ctx.delivered) {
-            // The first page is out; what failed after it is still reported,
-            // with what it means for the later pages.
+            // The first page is out; a failure after it has been told above.
             result = std::move(*ctx.delivered);
-            if (!r && !stopped) {
-                const QString why = kwic::fatalWarningText(r.error(), waited);
-                warn(QString::fromLatin1(kKwicHitsNotStored) +
-                     (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
-            }
         } else if (r) {
             result = std::move(*r);
             if (sinks.result)

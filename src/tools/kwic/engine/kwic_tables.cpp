@@ -226,7 +226,7 @@ Status ensure_search_indexes(const KwicRunContext &ctx)
             if (is_database_locked_error(s.error())) {
                 // The wait is this step's, which goes on; a later busy
                 // failure states its own.
-                takeBusyWaitSeconds(ctx.db);
+                takeBusyWaitSeconds();
                 ctx.status(QStringLiteral(
                     "KWIC index setup skipped while another tool is writing to the corpus"));
                 return Status::success();
