@@ -29,9 +29,10 @@ inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 // cut to whole milliseconds). The connection then waits through a busy
 // handler of its own, which keeps that timeout and measures each wait
 // (takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on it, and its SQL
-// function lexmera_busy_timeout() gives the timeout in milliseconds. A missing file is an error (no
-// empty database is created); other open failures carry SQLite's text in the detail. The caller
-// owns the connection and uses it on this thread only. Rows of its statements can be read by
+// function lexmera_busy_timeout() gives the timeout in milliseconds. A
+// missing file is an error (no empty database is created); other open
+// failures carry SQLite's text in the detail. The caller owns the connection
+// and uses it on this thread only. Rows of its statements can be read by
 // position and by column name (Statement::value).
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,

@@ -232,7 +232,12 @@ TEST(KwicEndToEnd, AnotherTabsSearchWaitsWhileKwicStoresItsHits)
         ASSERT_TRUE(waitForIdle(*word));
         ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
     }
-    QTest::qWait(100); // any box of the two runs is up and recorded by now
+    // Neither run has a warning, shown or waiting.
+    for (SearchToolWidget *tab :
+         {static_cast<SearchToolWidget *>(kwic), static_cast<SearchToolWidget *>(word)}) {
+        EXPECT_TRUE(tab->warningQueue()->pending().isEmpty()) << tab->label().toStdString();
+        EXPECT_EQ(tab->warningQueue()->currentBox(), nullptr) << tab->label().toStdString();
+    }
     EXPECT_EQ(answers.seen, QStringList());
     EXPECT_GT(word->wordViewer()->tableWidget->rowCount(), 0);
 
