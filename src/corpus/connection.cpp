@@ -2,10 +2,92 @@
 // messages; see connection.h.
 #include "corpus/connection.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 namespace lexmera {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The busy wait of one connection: its timeout and the start of its current
+// wait. It is the user data of the connection's SQL function
+// lexmera_busy_timeout, so SQLite destroys it with the connection.
+struct BusyWait
+{
+    int timeoutMs = 0;
+    Clock::time_point started;
+};
+
+std::atomic<quint64> g_waitsBegun{0};
+
+// The last wait on this thread that gave up, in nanoseconds; -1 when none
+// has since it was taken. The handler runs on the thread that steps the
+// waiting statement, which is the run's.
+thread_local int64_t t_gaveUpAfterNs = -1;
+
+void forgetWait(void *data)
+{
+    std::unique_ptr<BusyWait> wait(static_cast<BusyWait *>(data));
+}
+
+// lexmera_busy_timeout(): the connection's busy timeout in milliseconds.
+void busyTimeoutFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context,
+                       static_cast<const BusyWait *>(sqlite3_user_data(context))->timeoutMs);
+}
+
+// Waits as SQLite's own busy timeout does, in steps that grow from 1 to 100
+// ms up to the timeout, but on the clock, so that the time a wait took is
+// known when it gives up. COUNT is the number of earlier calls for the same
+// lock.
+int busyHandler(void *data, int count)
+{
+    auto *wait = static_cast<BusyWait *>(data);
+    const Clock::time_point now = Clock::now();
+    if (count == 0) {
+        wait->started = now;
+        g_waitsBegun.fetch_add(1);
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->started);
+    const int64_t left = wait->timeoutMs - waited.count();
+    if (left <= 0) {
+        t_gaveUpAfterNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - wait->started).count();
+        return 0;
+    }
+    static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
+    const int step = kSteps[std::min(count, kStepCount - 1)];
+    sqlite3_sleep(int(std::min<int64_t>(step, left)));
+    return 1;
+}
+
+Status installBusyWait(SqliteDb &db, int timeoutMs)
+{
+    auto wait = std::make_unique<BusyWait>();
+    wait->timeoutMs = timeoutMs;
+    BusyWait *raw = wait.get();
+    // From here the function owns the wait: SQLite destroys it (forgetWait)
+    // with the connection, and at once when the registration fails.
+    const int rc = sqlite3_create_function_v2(db.handle(), "lexmera_busy_timeout", 0,
+                                              SQLITE_UTF8 | SQLITE_DIRECTONLY, wait.release(),
+                                              busyTimeoutFunction, nullptr, nullptr, forgetWait);
+    if (rc != SQLITE_OK)
+        return makeError(QStringLiteral("The busy wait could not be set up."), db.errorMessage());
+    if (timeoutMs > 0)
+        sqlite3_busy_handler(db.handle(), busyHandler, raw);
+    return Status::success();
+}
+
+} // namespace
 
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double timeout_seconds,
                                            SqliteDb::Mode mode)
@@ -16,9 +98,30 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     const double ms = std::trunc(timeout_seconds * 1000.0);
     const long long millis = ms > 0 ? static_cast<long long>(std::min(ms, 2147483647.0)) : 0;
     Status s = db->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(millis));
+    if (s)
+        s = installBusyWait(*db, int(millis));
     if (!s)
         return s.error();
     return db;
+}
+
+double takeBusyWaitSeconds()
+{
+    const int64_t ns = t_gaveUpAfterNs;
+    t_gaveUpAfterNs = -1;
+    return ns < 0 ? 0.0 : ns / 1e9;
+}
+
+quint64 busyWaitsBegun()
+{
+    return g_waitsBegun.load();
+}
+
+Status transactionBegun(const Transaction &transaction, SqliteDb &db)
+{
+    if (transaction.begun())
+        return Status::success();
+    return makeError(db.errorMessage(), db.errorMessage());
 }
 
 Result<int64_t> freeDroppedPages(SqliteDb &db)

@@ -1,11 +1,18 @@
 // How a worker opens a corpus database (module sqlite_locking): with a busy
 // timeout, so that it waits for another connection's lock instead of failing
 // at once, and how it recognises a busy or damaged database among the errors
-// of its run and words the two messages it then reports. The search workers of
-// the Word, Collocate, N-Gram and Keyword tools use it. Also the one step every
-// worker takes after it has dropped or replaced result tables: giving their
-// pages back to the file system. Creating tables and registering SQL functions
-// is left to each worker.
+// of its run and words the two messages it then reports, with the time it
+// really waited. The search workers of the Word, Collocate, N-Gram and Keyword
+// tools use it. Also the one step every worker takes after it has dropped or
+// replaced result tables: giving their pages back to the file system.
+// Creating tables and registering SQL functions is left to each worker.
+//
+// A run that writes starts its write transaction as BEGIN IMMEDIATE
+// (Transaction(db, true), checked with transactionBegun): it then takes the
+// write lock at its start and waits for another writer within the busy
+// timeout. A deferred transaction that has read first cannot wait: SQLite
+// answers its first write with "database is locked" at once while another
+// connection writes.
 #pragma once
 
 #include "base/result.h"
@@ -19,10 +26,14 @@ inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 
 // Opens the existing corpus database at DATABASE_PATH on the calling thread
 // and sets its busy timeout ("PRAGMA busy_timeout", timeout_seconds * 1000
-// cut to whole milliseconds). A missing file is an error (no empty database is
-// created); other open failures carry SQLite's text in the detail. The caller
-// owns the connection and uses it on this thread only. Rows of its statements
-// can be read by position and by column name (Statement::value).
+// cut to whole milliseconds). The connection then waits through a busy
+// handler of its own, which keeps that timeout and measures each wait
+// (takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on it, and its SQL
+// function lexmera_busy_timeout() gives the timeout in milliseconds. A
+// missing file is an error (no empty database is created); other open
+// failures carry SQLite's text in the detail. The caller owns the connection
+// and uses it on this thread only. Rows of its statements can be read by
+// position and by column name (Statement::value).
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
@@ -40,6 +51,24 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
 // worker thread; the connection's interrupt stops it (nothing is lost).
 Result<int64_t> freeDroppedPages(SqliteDb &db);
 
+// How long the last wait for a lock on this thread that ended in giving up
+// lasted, in seconds, taken once: what the busy message of a statement that
+// has just failed as busy states. 0 when no wait has given up since the last
+// call, that is when the statement failed at once without waiting. Counts the
+// waits of connections made by connect_with_busy_timeout, on the thread that
+// steps their statements (a run's own thread).
+double takeBusyWaitSeconds();
+
+// How many waits for a lock the connections made by connect_with_busy_timeout
+// have begun in this process, counted as each begins. Any thread.
+quint64 busyWaitsBegun();
+
+// Success when TRANSACTION has begun; otherwise its BEGIN's failure with
+// SQLite's text ("database is locked" when a BEGIN IMMEDIATE waited out the
+// busy timeout), so that a run never goes on writing outside its
+// transaction. Right after TRANSACTION was made, on DB's thread.
+Status transactionBegun(const Transaction &transaction, SqliteDb &db);
+
 // True when the error text, lower-cased, contains "database is locked".
 bool is_database_locked_error(const QString &error_text);
 bool is_database_locked_error(const Error &error);
@@ -50,7 +79,9 @@ bool is_database_malformed_error(const QString &error_text);
 bool is_database_malformed_error(const Error &error);
 
 // "{tool_name} could not {action} because the corpus database is busy.", a
-// blank line, and the wait in seconds with one decimal.
+// blank line, and the wait in seconds with one decimal. A worker passes the
+// time it really waited (takeBusyWaitSeconds), which may be shorter than its
+// timeout (it failed without waiting) or a little longer.
 QString format_database_locked_message(const QString &tool_name,
                                        const QString &action = QStringLiteral("complete this task"),
                                        double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS);

@@ -57,10 +57,10 @@ bool isWorkerRefusal(const Error &error)
 }
 
 QString workerFailureText(const Error &error, const QString &tool, const QString &action,
-                          const QString &otherPrefix)
+                          const QString &otherPrefix, double waited)
 {
     if (is_database_locked_error(error))
-        return format_database_locked_message(tool, action);
+        return format_database_locked_message(tool, action, waited);
     if (is_database_malformed_error(error))
         return format_database_malformed_message(tool, action);
     const QString text = error.detail.isEmpty() ? error.message : error.text();
@@ -101,6 +101,7 @@ void SearchWorker::close_connection()
 
 void SearchWorker::beginRun()
 {
+    takeBusyWaitSeconds(); // no wait before this run counts for it
     m_timer.start();
     emit signalProgress(-1);
 }
@@ -136,9 +137,10 @@ Status SearchWorker::openConnection(const QString &path, bool caseSensitive, boo
 void SearchWorker::reportFailure(const Error &error, const QString &tool, const QString &action,
                                  const QString &otherPrefix)
 {
+    const double waited = takeBusyWaitSeconds();
     if (stopRequested())
         return;
-    emit signalWarning(workerFailureText(error, tool, action, otherPrefix));
+    emit signalWarning(workerFailureText(error, tool, action, otherPrefix, waited));
 }
 
 void SearchWorker::endRun(const QString &label)

@@ -33,10 +33,11 @@ Status registerStrRev(SqliteDb &db);
 QString reverseByCodePoint(const QString &text);
 
 // The warning for an error that ends a run: the busy-database message of
-// TOOL and ACTION, the damaged-database message of the same, or OTHERPREFIX,
-// a blank line and the error's text.
+// TOOL and ACTION with WAITED, the seconds the run waited for the lock, the
+// damaged-database message of the same, or OTHERPREFIX, a blank line and the
+// error's text.
 QString workerFailureText(const Error &error, const QString &tool, const QString &action,
-                          const QString &otherPrefix);
+                          const QString &otherPrefix, double waited);
 
 // A run refused before it touched the corpus (a value outside the worker's
 // closed tables, a corpus of the wrong kind): TEXT is its warning, shown as
@@ -87,8 +88,9 @@ protected:
     // The open connection (openConnection succeeded).
     SqliteDb &db() { return *m_db; }
     bool hasConnection() const { return m_db && m_db->isOpen(); }
-    // Reports ERROR as the end of the run (workerFailureText), unless the run
-    // was stopped.
+    // Reports ERROR as the end of the run (workerFailureText, with the wait
+    // that gave up on this thread, takeBusyWaitSeconds), unless the run was
+    // stopped.
     void reportFailure(const Error &error, const QString &tool, const QString &action,
                        const QString &otherPrefix);
     // What every path ends with: close_connection, progress 100, LABEL with

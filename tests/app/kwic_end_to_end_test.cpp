@@ -2,8 +2,10 @@
 // a term typed and Enter, the status line and time label, the total, a first
 // page with coloured sort columns and KPF values, the next page, a rerun on a
 // preset change, a term list from Advanced Search, and Ctrl+C on two cells;
-// malformed patterns, each answered by one box in words.
+// malformed patterns, each answered by one box in words; another tab's search
+// while a KWIC search stores its hits.
 #include "../manager/ui/user_answers.h"
+#include "../tools/kwic/ui/kwic_store_hold.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "tab_window_kit.h"
 #include "test_base_names.h"
@@ -16,7 +18,11 @@
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/kwic/ui/kwic_table_widget.h"
 #include "tools/kwic/ui/kwic_viewer.h"
+#include "tools/word/engine/wordlist_settings.h"
+#include "tools/word/ui/wordlist.h"
+#include "tools/word/ui/wordlist_viewer.h"
 #include "widgets/pagination_controller.h"
+#include "widgets/table_widget_copy_contents.h"
 #include "widgets/term_list.h"
 #include "widgets/warning_queue.h"
 
@@ -60,7 +66,12 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
     QTest::keyClicks(bar->comboBoxSearchTerm, "cat");
     QTest::keyClick(bar->comboBoxSearchTerm, Qt::Key_Return);
     ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
-    EXPECT_FALSE(window.statusWidget->text().isEmpty());
+    // The steps went through the status line, and the ended search left it
+    // empty, as the list tabs do.
+    EXPECT_TRUE(
+        window.status_log_entries.filter("Step 4/4: Fetching rows and sending to viewer").size() ==
+        1);
+    EXPECT_EQ(window.statusWidget->text(), "");
     EXPECT_TRUE(window.statusTimeWidget->text().startsWith("Time taken (creating KWIC results): "));
     EXPECT_EQ(viewer->labelTotalHits->text(), QString("151"));
     KwicTableWidget *table = viewer->tableWidget;
@@ -173,4 +184,72 @@ TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
     }
     bar->checkBoxRegex->setChecked(false);
     kwic_settings::module().resetToDefaults();
+}
+
+// A KWIC search shows its first page and then stores its hits, holding the
+// corpus's write lock. Another tab's search meanwhile waits for the lock, as
+// its busy message says it would, and runs once the hits are stored, instead
+// of failing at once; both results end up stored, and the corpus is whole.
+TEST(KwicEndToEnd, AnotherTabsSearchWaitsWhileKwicStoresItsHits)
+{
+    const TabSettingsReset settings(wordlist_settings::module());
+    QTemporaryDir dir;
+    kwic_ui_test::CorpusSpec spec;
+    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 80)}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+
+    std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
+    ASSERT_NE(opened, nullptr);
+    MainWindow &window = *opened;
+    auto *kwic = showToolTab<Kwic>(window, "KWIC");
+    ASSERT_NE(kwic, nullptr);
+    kwic->kwicViewer()->paginationController->comboBoxPageSize->setCurrentText("50 hits");
+    kwic->kwicController()->comboBoxSearchTerm->setEditText("cat");
+    kwic->startButton()->click(); // the first search makes the search indexes
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+
+    UserAnswers answers;
+    auto *word = showToolTab<Wordlist>(window, "Word");
+    ASSERT_NE(word, nullptr);
+    {
+        kwic_ui_test::KwicStoreHold hold(corpus);
+        window.tabWidgetTools->setCurrentWidget(kwic);
+        kwic->kwicController()->comboBoxSearchTerm->setEditText("dog");
+        kwic->startButton()->click();
+        hold.attach(*kwic);
+        ASSERT_TRUE(hold.waitUntilHeld());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return kwic->kwicViewer()->labelTotalHits->text() == "80"; }, 10000));
+
+        window.tabWidgetTools->setCurrentWidget(word);
+        const quint64 waitsBefore = busyWaitsBegun();
+        word->startButton()->click();
+        // The Word search waits for the lock (or, refused, ends at once).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return busyWaitsBegun() > waitsBefore || !word->isSearchRunning(); }, 20000));
+        EXPECT_TRUE(word->isSearchRunning());
+        hold.release();
+        ASSERT_TRUE(waitForIdle(*word));
+        ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    }
+    // Neither run has a warning, shown or waiting.
+    for (SearchToolWidget *tab :
+         {static_cast<SearchToolWidget *>(kwic), static_cast<SearchToolWidget *>(word)}) {
+        EXPECT_TRUE(tab->warningQueue()->pending().isEmpty()) << tab->label().toStdString();
+        EXPECT_EQ(tab->warningQueue()->currentBox(), nullptr) << tab->label().toStdString();
+    }
+    EXPECT_EQ(answers.seen, QStringList());
+    EXPECT_GT(word->wordViewer()->tableWidget->rowCount(), 0);
+
+    // KWIC's hits are stored: its next page is read.
+    kwic->kwicViewer()->paginationController->nextPageButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwic->kwicViewer()->shownPageStart() == 51; }, 10000))
+        << answers.seen.join("\n").toStdString();
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    EXPECT_EQ(kwic->kwicViewer()->tableWidget->rowCount(), 30);
+
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
+    EXPECT_GT(db->scalar("SELECT count(*) FROM wordlist")->toInt(), 0);
 }

@@ -2,9 +2,11 @@
 // window: before any search a tab writes corpus_info alone; result tables
 // that an earlier window stored in the corpus are written by a new window
 // without a search of its own, also after the target changed and came back;
-// a full disk while the tables are staged is named with the archive's path.
+// a full disk while the tables are staged is named with the archive's path;
+// a save while a KWIC search still stores its hits waits for them.
 #include "../corpus/zip_entries.h"
 #include "../manager/full_disk.h"
+#include "../tools/kwic/ui/kwic_store_hold.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
 
@@ -13,12 +15,17 @@
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/cluster/ui/cluster.h"
 #include "tools/cluster/ui/cluster_controller.h"
+#include "tools/kwic/ui/kwic_controller.h"
+#include "tools/kwic/ui/kwic_table_widget.h"
+#include "tools/kwic/ui/kwic_viewer.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -151,5 +158,67 @@ TEST_F(SavedDataTablesEndToEnd, AFullDiskIsNamedAndNothingIsSaid)
     EXPECT_EQ(saved.warning, "The datatables could not be saved.\n\nThe disk is full: " + zip);
     EXPECT_EQ(saved.info, "");
     EXPECT_FALSE(QFile::exists(zip));
+    window->clean_close = true;
+}
+
+// The KWIC tab shows a search's first page before its hits are stored. A
+// save meanwhile waits behind a busy box until they are, and then writes that
+// search's tables, not the ones it replaces.
+TEST_F(SavedDataTablesEndToEnd, ASaveWhileKwicStoresItsHitsWaitsForThem)
+{
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    auto *kwic = showToolTab<Kwic>(*window, "KWIC");
+    ASSERT_NE(kwic, nullptr);
+    kwic->kwicController()->comboBoxSearchTerm->setEditText("cat");
+    kwic->startButton()->click();
+    ASSERT_TRUE(waitForIdle(*kwic));
+    ASSERT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "2");
+
+    {
+        kwic_ui_test::KwicStoreHold hold(corpus);
+        kwic->kwicController()->comboBoxSearchTerm->setEditText("dog");
+        kwic->startButton()->click();
+        hold.attach(*kwic);
+        ASSERT_TRUE(hold.waitUntilHeld());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return kwic->kwicViewer()->tableWidget->rowCount() == 1; }, 10000));
+        ASSERT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "1");
+        ASSERT_TRUE(kwic->isSearchRunning());
+
+        closeBoxes(*window);
+        const QString zip = dir.filePath("KWIC.zip");
+        saveThrough(*window, "actionSave_DataTables", zip);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kwic->isSavingDataTables(); }, 10000))
+            << (window->lastWarningBox() ? window->lastWarningBox()->text().toStdString() : "");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto *box = window->findChild<QProgressDialog *>();
+                return box && box->isVisible();
+            },
+            10000));
+        EXPECT_EQ(window->lastWarningBox(), nullptr);
+        EXPECT_FALSE(QFile::exists(zip));
+
+        hold.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !kwic->isSavingDataTables(); }, 30000));
+        ASSERT_TRUE(waitForIdle(*kwic));
+        QCoreApplication::processEvents();
+        ASSERT_NE(window->lastInfoBox(), nullptr);
+        EXPECT_EQ(window->lastInfoBox()->text(), "The datatables have been saved");
+        EXPECT_EQ(window->lastWarningBox(), nullptr);
+        EXPECT_EQ(zipEntryNames(zip),
+                  (QStringList{"corpus_info.csv", "kwic_info.csv", "kwic.csv"}));
+        EXPECT_TRUE(zipEntry(zip, "kwic_info.csv").contains("\r\ndog,"))
+            << zipEntry(zip, "kwic_info.csv").constData();
+        const QByteArray lines = zipEntry(zip, "kwic.csv");
+        EXPECT_EQ(lines.count("\r\n"), 2) << lines.constData();
+        EXPECT_TRUE(lines.contains("dog")) << lines.constData();
+        auto *box = window->findChild<QProgressDialog *>();
+        EXPECT_TRUE(!box || !box->isVisible());
+    }
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
     window->clean_close = true;
 }

@@ -40,11 +40,11 @@ TEST(Connection, SetsBusyTimeoutAndReadsRowsByName)
     const QString path = makeDatabase(dir);
     auto db = connect_with_busy_timeout(path);
     ASSERT_TRUE(db.ok()) << db.error().text().toStdString();
-    EXPECT_EQ(db->scalar("PRAGMA busy_timeout")->toInt(), 5000);
+    EXPECT_EQ(db->scalar("SELECT lexmera_busy_timeout()")->toInt(), 5000);
 
     auto fast = connect_with_busy_timeout(path, 2.5);
     ASSERT_TRUE(fast.ok());
-    EXPECT_EQ(fast->scalar("PRAGMA busy_timeout")->toInt(), 2500);
+    EXPECT_EQ(fast->scalar("SELECT lexmera_busy_timeout()")->toInt(), 2500);
 
     auto stmt = db->prepare("SELECT id, word FROM t WHERE id = ?");
     ASSERT_TRUE(stmt.ok());
@@ -108,6 +108,58 @@ TEST(Connection, WaitsForALockThatIsReleasedInTime)
     Status write = db->exec("INSERT INTO t VALUES (-1, 'x')");
     holder.join();
     EXPECT_TRUE(write.ok()) << write.error().text().toStdString();
+}
+
+// The busy message states the wait a statement really had: the timeout's
+// length when it waited it out, nothing when SQLite refused it at once (a
+// read transaction that turns into a write while another connection writes).
+// A write transaction begun IMMEDIATE waits instead of being refused.
+TEST(Connection, TheBusyWaitIsMeasured)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    auto writer = SqliteDb::open(path);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (-1, 'w')").ok());
+
+    auto db = connect_with_busy_timeout(path, 0.2);
+    ASSERT_TRUE(db.ok());
+    takeBusyWaitSeconds(); // the waits of this thread so far
+
+    // A read that turns into a write: refused at once.
+    const quint64 waitsBefore = busyWaitsBegun();
+    ASSERT_TRUE(db->exec("BEGIN").ok());
+    ASSERT_TRUE(countRows(*db).ok());
+    Status write = db->exec("INSERT INTO t VALUES (-2, 'x')");
+    ASSERT_FALSE(write.ok());
+    EXPECT_TRUE(is_database_locked_error(write.error()));
+    EXPECT_EQ(busyWaitsBegun(), waitsBefore);
+    const double refused = takeBusyWaitSeconds();
+    EXPECT_EQ(refused, 0.0);
+    EXPECT_TRUE(format_database_locked_message("Word List", "build the word list", refused)
+                    .contains("waited for up to 0.0 seconds"));
+    ASSERT_TRUE(db->exec("ROLLBACK").ok());
+
+    // A write transaction begun IMMEDIATE waits for the writer, here until
+    // its timeout, and says so.
+    {
+        Transaction transaction(*db, true);
+        const Status begun = transactionBegun(transaction, *db);
+        ASSERT_FALSE(begun.ok());
+        EXPECT_TRUE(is_database_locked_error(begun.error()));
+    }
+    EXPECT_GT(busyWaitsBegun(), waitsBefore);
+    const double waited = takeBusyWaitSeconds();
+    EXPECT_GE(waited, 0.2);
+    EXPECT_EQ(takeBusyWaitSeconds(), 0.0); // taken once
+
+    // Once the writer is done, it begins.
+    ASSERT_TRUE(writer->exec("COMMIT").ok());
+    Transaction transaction(*db, true);
+    EXPECT_TRUE(transactionBegun(transaction, *db).ok());
+    EXPECT_TRUE(db->exec("INSERT INTO t VALUES (-3, 'y')").ok());
+    EXPECT_TRUE(transaction.commit().ok());
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
 }
 
 TEST(Connection, DamagedDatabasesAreRecognised)

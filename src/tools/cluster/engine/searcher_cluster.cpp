@@ -301,7 +301,9 @@ Status recreateTables(SqliteDb &db, int size)
     QStringList slotColumns;
     for (int i = 0; i < size; ++i)
         slotColumns << slotColumn(i) + QStringLiteral(" TEXT");
-    Transaction transaction(db);
+    Transaction transaction(db, true);
+    if (Status begun = transactionBegun(transaction, db); !begun)
+        return begun;
     Status s = db.exec(QStringLiteral("DROP TABLE IF EXISTS clusters; "
                                       "DROP TABLE IF EXISTS clusters_info;"));
     if (s)
@@ -327,7 +329,9 @@ Status recreateTables(SqliteDb &db, int size)
 
 Status writeInfo(SqliteDb &db, const ClusterParams &p, const ContextParams &c, const SQLParams &sql)
 {
-    Transaction transaction(db);
+    Transaction transaction(db, true);
+    if (Status begun = transactionBegun(transaction, db); !begun)
+        return begun;
     Result<Statement> insert = db.prepare(QStringLiteral(
         "INSERT INTO clusters_info VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     if (!insert)
@@ -494,7 +498,9 @@ Result<ClusterResult> SearcherCluster::build()
             }
             context = *built;
         }
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun.error();
         for (const QueryPlan &plan : plans) {
             if (plan.query_components.isEmpty())
                 continue;
@@ -540,7 +546,9 @@ Result<ClusterResult> SearcherCluster::build()
     }
 
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun.error();
         s = db().exec(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS clusters_freq_idx ON clusters (\"freq\" DESC); "
             "CREATE INDEX IF NOT EXISTS clusters_range_idx ON clusters (\"range\" DESC); "

@@ -157,7 +157,9 @@ QString corpusKey(const WordListRow &row, const QString &listType, bool caseSens
 
 Status recreateTables(SqliteDb &db)
 {
-    Transaction transaction(db);
+    Transaction transaction(db, true);
+    if (Status begun = transactionBegun(transaction, db); !begun)
+        return begun;
     Status s = db.exec(QStringLiteral("DROP TABLE IF EXISTS collocates; "
                                       "DROP TABLE IF EXISTS collocates_info;"));
     if (s)
@@ -188,7 +190,9 @@ Status recreateTables(SqliteDb &db)
 Status writeInfo(SqliteDb &db, const CollocateParams &p, const ContextParams &c,
                  const SQLParams &sql)
 {
-    Transaction transaction(db);
+    Transaction transaction(db, true);
+    if (Status begun = transactionBegun(transaction, db); !begun)
+        return begun;
     Result<Statement> insert = db.prepare(QStringLiteral(
         "INSERT INTO collocates_info VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     if (!insert)
@@ -649,7 +653,9 @@ Status CreateCollocateList::build()
 
     // The rows, the indexes and the info row.
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun;
         Result<Statement> insert =
             db().prepare(QStringLiteral("INSERT INTO collocates VALUES (?,?,?,?,?,?,?,?,?)"));
         if (!insert)
@@ -673,7 +679,9 @@ Status CreateCollocateList::build()
             return s;
     }
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun;
         s = db().exec(QStringLiteral(
             "CREATE INDEX IF NOT EXISTS collocates_type_idx ON collocates (type); "
             "CREATE INDEX IF NOT EXISTS collocates_freq_s_idx ON collocates (freq_s DESC); "

@@ -276,7 +276,7 @@ Status CreateKeywordList::fillTables(KeywordListResult &result)
                      [&](std::size_t a, std::size_t b) { return likelihood[a] > likelihood[b]; });
 
     const int precision = m_params.float_precision;
-    Transaction transaction(db());
+    Transaction transaction(db(), true);
     if (!transaction.begun())
         return statementError(db());
     Result<Statement> insert =

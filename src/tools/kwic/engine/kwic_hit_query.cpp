@@ -550,7 +550,8 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
     const bool sampling = params.results_set != -1;
     TypeSetCache typeSets(ctx);
     Totals totals;
-    beginIfNeeded(ctx.db);
+    if (Status begun = beginIfNeeded(ctx.db); !begun)
+        return begun;
     // The time of the match counts of a random set and of its selection.
     double sampleCountSeconds = 0;
 

@@ -185,7 +185,8 @@ Status add_kwic_to_kwic_table_full_regex(const KwicRunContext &ctx, const KwicPa
         return true;
     };
 
-    beginIfNeeded(ctx.db);
+    if (Status begun = beginIfNeeded(ctx.db); !begun)
+        return begun;
     const bool sampling = params.results_set > 0;
     ReservoirSampler sampler(params.results_set, params.random_seed);
     QVector<FullRegexMatch> sample;
@@ -280,7 +281,13 @@ Status add_collocate_results_to_kwic_table(const KwicRunContext &ctx, const Kwic
         s = execSql(ctx.db, QStringLiteral("CREATE TEMP TABLE %1 (ord INTEGER PRIMARY KEY, id "
                                            "INTEGER NOT NULL)")
                                 .arg(table));
-    beginIfNeeded(ctx.db);
+    if (s) {
+        // A corpus that stays busy ends the run with the busy message.
+        if (Status begun = beginIfNeeded(ctx.db); !begun) {
+            execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table));
+            return begun;
+        }
+    }
     if (s) {
         auto insert =
             ctx.db.prepare(QStringLiteral("INSERT INTO temp.%1 (id) VALUES (?)").arg(table));

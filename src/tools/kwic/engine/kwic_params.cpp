@@ -4,6 +4,9 @@
 namespace lexmera {
 
 const char *const kKwicRunStopped = "KWIC run stopped.";
+const char *const kKwicHitsNotStored =
+    "The hits of this search could not be stored, so its other pages cannot be shown. Run the "
+    "search again.";
 
 void KwicStopFlag::requestStop()
 {

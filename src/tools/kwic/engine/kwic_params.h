@@ -52,6 +52,11 @@ struct KwicParams : Params
     // Whether a search may be filled in memory where it can
     // (kwic_memory_fill.h); tests turn it off to compare with the SQL fill.
     bool memory_fill = true;
+    // The id of the search whose result this record reads or writes
+    // (newKwicRunId, kwic_tables.h): a search stores its result under it (a
+    // new one when 0), and a page fetch reads only the result stored under it
+    // (whatever result is stored when 0).
+    int64_t run_id = 0;
 
     bool sorts() const { return sort_option != QLatin1String(kSortOptionNoSort); }
     bool sortsByFrequency() const { return sorts() && sort_style == QLatin1String(kSortStyleFreq); }
@@ -76,6 +81,11 @@ struct KwicRows
 // carry hit_count and rows only (has_page_fields false).
 struct KwicSearchResult
 {
+    // The run id under which the rows' result is stored: a search's own (also
+    // when its first page goes out before its hits are stored, which may then
+    // fail); for a page fetch the stored result's, 0 when none is stored. A
+    // fetch whose stored result is not the one asked for reads no rows.
+    int64_t run_id = 0;
     int64_t hit_count = 0;
     KwicRows rows;
     bool has_page_fields = false;
@@ -162,6 +172,9 @@ struct KwicRunContext
 
 // The message of a run that was stopped; runs that end with it warn nothing.
 extern const char *const kKwicRunStopped; // "KWIC run stopped."
+// What a search whose first page is out says when its hits could not be
+// stored, and what its tab says to a page asked of it.
+extern const char *const kKwicHitsNotStored; // "The hits of this search could not be stored, ..."
 bool isStopError(const Error &error);
 
 } // namespace lexmera

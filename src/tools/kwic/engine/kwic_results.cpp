@@ -292,7 +292,8 @@ Status scoreTable(const KwicRunContext &ctx, const QString &table, const QString
     rowsPerPass = std::max<int64_t>(1, rowsPerPass);
     QElapsedTimer timer;
     timer.start();
-    beginIfNeeded(ctx.db);
+    if (Status begun = beginIfNeeded(ctx.db); !begun)
+        return begun;
     Status status = scoreAllRows(ctx, ScoredTable{table, idColumn}, rowsPerPass);
     commitStep(ctx);
     if (!status)
@@ -338,7 +339,8 @@ Result<double> storeStagedHits(const KwicRunContext &ctx, const KwicParams &para
     QString order = readOrderTerms(get_sort_values(params));
     order.replace(QLatin1String("kwic_id"), QLatin1String("seq"));
     const QString columns = get_col_names().join(',') + QStringLiteral(",S1,S2,S3");
-    beginIfNeeded(ctx.db);
+    if (Status begun = beginIfNeeded(ctx.db); !begun)
+        return begun.error();
     Status s = execSql(ctx.db, QStringLiteral("INSERT INTO kwic (%1) SELECT %1 FROM %2 ORDER BY %3")
                                    .arg(columns, QString::fromLatin1(kKwicStage), order));
     execSql(ctx.db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(kKwicStage));

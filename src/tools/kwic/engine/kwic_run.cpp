@@ -36,12 +36,12 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
                                                KwicStopFlag *stop, bool debugPlans,
                                                bool holdCommits, bool dropsTables, Body body)
 {
-    auto warn = [&sinks](const Error &error) {
-        const QString text = kwic::fatalWarningText(error);
+    auto warn = [&sinks](const QString &text) {
         if (!text.isEmpty() && sinks.warning)
             sinks.warning(text);
     };
     std::optional<KwicSearchResult> result;
+    takeBusyWaitSeconds(); // no wait before this run counts for it
     if (stop && stop->stopRequested()) {
         // Stopped before it began: nothing to do.
     } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
@@ -59,34 +59,47 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         if (stop)
             stop->detach();
         const bool stopped = stop && stop->stopRequested();
+        // The wait of the failure, if it was a lock's, before anything else
+        // waits on this connection.
+        double waited = r ? 0.0 : takeBusyWaitSeconds();
         if (stopped) {
             if (!sqlite3_get_autocommit(db->handle()))
                 db->exec(QStringLiteral("ROLLBACK"));
         } else {
             Status committed = r || !ctx.delivered ? kwic::commitIfOpen(*db) : r.error();
-            if (r && !committed)
+            if (r && !committed) {
                 r = committed.error();
+                waited = takeBusyWaitSeconds();
+            }
             if (!committed && ctx.delivered) {
                 // The first page is out but its hits could not be stored
-                // whole: none of them is kept, and the last result must not
-                // pass for them when later pages are read.
+                // whole: none of them is kept. That is said at once, with
+                // what it means for the later pages.
                 if (!sqlite3_get_autocommit(db->handle()))
                     db->exec(QStringLiteral("ROLLBACK"));
-                db->exec(QStringLiteral("BEGIN; DROP TABLE IF EXISTS kwic; DROP TABLE IF EXISTS "
-                                        "kwic_info; COMMIT"));
+                const QString why = kwic::fatalWarningText(committed.error(), waited);
+                warn(QString::fromLatin1(kKwicHitsNotStored) +
+                     (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
+                // Nor is the last result kept, which the tab no longer shows.
+                // Should it stay (the corpus busy or its disk full once
+                // more), its run id keeps it from being read as this search's
+                // pages.
+                db->exec(QStringLiteral("BEGIN IMMEDIATE; DROP TABLE IF EXISTS kwic; DROP TABLE "
+                                        "IF EXISTS kwic_info; COMMIT"));
+                if (!sqlite3_get_autocommit(db->handle()))
+                    db->exec(QStringLiteral("ROLLBACK"));
+                takeBusyWaitSeconds();
             }
         }
         if (ctx.delivered) {
-            // The first page is out; what failed after it is still reported.
+            // The first page is out; a failure after it has been told above.
             result = std::move(*ctx.delivered);
-            if (!r && !stopped)
-                warn(r.error());
         } else if (r) {
             result = std::move(*r);
             if (sinks.result)
                 sinks.result(*result);
         } else if (!stopped) {
-            warn(r.error());
+            warn(kwic::fatalWarningText(r.error(), waited));
         }
         // What the drops freed goes back to the file system once the result is
         // out; a stop leaves it to the next run.
@@ -104,7 +117,7 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         }
         db->close();
     } else {
-        warn(db.error());
+        warn(kwic::fatalWarningText(db.error(), 0.0));
     }
     if (sinks.progress)
         sinks.progress(100);
@@ -140,6 +153,7 @@ Result<double> storeHits(const KwicRunContext &ctx, const KwicParams &params, bo
 KwicSearchResult pageResult(KwicRows rows, int64_t hitCount, const KwicParams &params)
 {
     KwicSearchResult result;
+    result.run_id = params.run_id;
     result.rows = std::move(rows);
     result.hit_count = hitCount;
     result.has_page_fields = true;
@@ -197,8 +211,9 @@ Result<KwicSearchResult> storeFromMemory(const KwicRunContext &ctx, const KwicPa
         ctx.deliver(*result);
     }
 
-    kwic::beginIfNeeded(ctx.db);
-    s = kwic::create_tables(ctx);
+    s = kwic::beginIfNeeded(ctx.db);
+    if (s)
+        s = kwic::create_tables(ctx);
     if (s)
         s = checkStop(ctx);
     if (s) {
@@ -243,10 +258,13 @@ Result<KwicSearchResult> storeFromMemory(const KwicRunContext &ctx, const KwicPa
 
 } // namespace
 
-std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
-                                              const ContextParams &context, const SQLParams &sql,
-                                              const KwicRunSinks &sinks, KwicStopFlag *stop)
+std::optional<KwicSearchResult> runKwicSearch(const KwicParams &asked, const ContextParams &context,
+                                              const SQLParams &sql, const KwicRunSinks &sinks,
+                                              KwicStopFlag *stop)
 {
+    KwicParams params = asked;
+    if (params.run_id == 0)
+        params.run_id = kwic::newKwicRunId();
     QElapsedTimer total;
     total.start();
     if (sinks.progress)
@@ -319,6 +337,7 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
                 auto rows = kwic::get_results(ctx, params);
                 if (!rows)
                     return rows.error();
+                result.run_id = params.run_id;
                 result.rows = std::move(*rows);
                 result.hit_count = result.rows.size();
             } else {
@@ -357,18 +376,29 @@ std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int p
                               Status s = kwic::ensure_search_indexes(ctx);
                               if (!s)
                                   return s.error();
+                              // One read transaction: the stored result's id, its rows and its
+                              // count come from one state of the file, which no search can
+                              // replace meanwhile.
+                              if (s = kwic::execSql(ctx.db, QStringLiteral("BEGIN")); !s)
+                                  return s.error();
+                              KwicSearchResult result;
+                              result.has_page_fields = true;
+                              result.server_paged = pageSize > 0;
+                              result.page_start = pageStart;
+                              result.page_size = pageSize;
+                              auto stored = kwic::storedKwicRunId(ctx.db);
+                              if (!stored)
+                                  return stored.error();
+                              result.run_id = *stored;
+                              if (*stored == 0 || (params.run_id != 0 && *stored != params.run_id))
+                                  return result; // not the result asked for: no rows of it
                               const int64_t offset = std::max(0, pageStart - 1);
                               auto rows = kwic::readKwicRows(ctx.db, kwic::readShapeOf(params),
                                                              offset, pageSize > 0 ? pageSize : -1);
                               if (!rows)
                                   return rows.error();
-                              KwicSearchResult result;
                               result.rows = std::move(*rows);
                               result.hit_count = kwic::get_total_hit_count(ctx.db);
-                              result.has_page_fields = true;
-                              result.server_paged = pageSize > 0;
-                              result.page_start = pageStart;
-                              result.page_size = pageSize;
                               ctx.time(QStringLiteral("Time taken (fetch page from KWIC):"),
                                        secondsOf(total));
                               return result;

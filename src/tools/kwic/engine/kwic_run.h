@@ -17,7 +17,11 @@ namespace lexmera {
 // went to the sinks). Progress -1 at the start and 100 at the end. The hit
 // count goes to the sinks as soon as it is known; a paged search filled in
 // memory (kwic_memory_fill.h) sends its result before it stores its hits, and
-// the run ends once they are stored.
+// the run ends once they are stored; when they cannot be (a full disk, a
+// corpus that stays busy), it warns kKwicHitsNotStored with the reason, and no
+// result is left stored under its run id. The result is stored under
+// PARAMS.run_id, or a new run id when that is 0; the record carries it.
+// Writes begin IMMEDIATE (beginIfNeeded), so another writer is waited for.
 std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
                                               const ContextParams &context, const SQLParams &sql,
                                               const KwicRunSinks &sinks,
@@ -25,7 +29,9 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
 
 // One page of the stored result, read with the sort options, list type and
 // context size of PARAMS (the last search's record). PAGE_SIZE <= 0 reads
-// every row.
+// every row. The record carries the stored result's run id; when no result is
+// stored (run id 0) or it is not PARAMS.run_id's, it holds no rows: a page is
+// only read from the result it belongs to.
 std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int pageStart,
                                                  int pageSize, const KwicRunSinks &sinks,
                                                  KwicStopFlag *stop = nullptr);

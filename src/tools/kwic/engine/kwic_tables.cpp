@@ -8,8 +8,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace lexmera {
 namespace kwic {
@@ -62,10 +65,13 @@ void commitStep(const KwicRunContext &ctx)
         commitIfOpen(ctx.db);
 }
 
-void beginIfNeeded(SqliteDb &db)
+Status beginIfNeeded(SqliteDb &db)
 {
-    if (sqlite3_get_autocommit(db.handle()))
-        db.exec(QStringLiteral("BEGIN"));
+    if (!sqlite3_get_autocommit(db.handle()))
+        return Status::success();
+    if (db.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return Status::success();
+    return dbError(db);
 }
 
 QStringList get_col_names()
@@ -113,12 +119,13 @@ Status stepError(const KwicRunContext &ctx, const QString &message, const Error 
     return Status::success();
 }
 
-QString fatalWarningText(const Error &error)
+QString fatalWarningText(const Error &error, double waited)
 {
     if (isStopError(error))
         return QString();
     if (is_database_locked_error(error))
-        return format_database_locked_message(QStringLiteral("KWIC"));
+        return format_database_locked_message(QStringLiteral("KWIC"),
+                                              QStringLiteral("complete this task"), waited);
     if (is_database_malformed_error(error))
         return format_database_malformed_message(QStringLiteral("KWIC"));
     return error.detail.isEmpty() ? error.message : error.detail;
@@ -126,11 +133,13 @@ QString fatalWarningText(const Error &error)
 
 Status create_tables(const KwicRunContext &ctx)
 {
+    Status s = Status::success();
     if (ctx.holdCommits)
-        beginIfNeeded(ctx.db);
+        s = beginIfNeeded(ctx.db);
     else
         commitIfOpen(ctx.db);
-    Status s = Status::success();
+    if (!s)
+        return s;
     for (const char *table :
          {"lexmera_retired_kwic", "lexmera_retired_kwic_info", "kwic", "kwic_info"}) {
         if (s)
@@ -182,6 +191,10 @@ Status add_info_to_info_table(const KwicRunContext &ctx, const KwicParams &p,
         marks << QStringLiteral("?");
     Status s = execSql(
         ctx.db, QStringLiteral("INSERT INTO kwic_info VALUES (%1)").arg(marks.join(',')), values);
+    // The row's rowid names the run whose result kwic holds (storedKwicRunId).
+    if (s && p.run_id != 0)
+        s = execSql(ctx.db, QStringLiteral("UPDATE kwic_info SET rowid = ?"),
+                    {QVariant::fromValue<qlonglong>(p.run_id)});
     commitStep(ctx);
     if (!s)
         return stepError(ctx,
@@ -211,6 +224,9 @@ Status ensure_search_indexes(const KwicRunContext &ctx)
         }
         if (!s) {
             if (is_database_locked_error(s.error())) {
+                // The wait is this step's, which goes on; a later busy
+                // failure states its own.
+                takeBusyWaitSeconds();
                 ctx.status(QStringLiteral(
                     "KWIC index setup skipped while another tool is writing to the corpus"));
                 return Status::success();
@@ -240,6 +256,25 @@ int64_t get_total_hit_count(SqliteDb &db)
 {
     auto v = db.scalar(QStringLiteral("SELECT COUNT(*) FROM kwic"));
     return v.ok() ? v->toLongLong() : 0;
+}
+
+int64_t newKwicRunId()
+{
+    return int64_t(std::max<quint64>(2, QRandomGenerator::global()->generate64() >> 1));
+}
+
+Result<int64_t> storedKwicRunId(SqliteDb &db)
+{
+    auto tables = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = "
+                                           "'table' AND name IN ('kwic', 'kwic_info')"));
+    if (!tables)
+        return tables.error();
+    if (tables->toInt() != 2)
+        return int64_t(0);
+    auto id = db.scalar(QStringLiteral("SELECT rowid FROM kwic_info ORDER BY rowid LIMIT 1"));
+    if (!id)
+        return id.error();
+    return id->isValid() ? int64_t(id->toLongLong()) : int64_t(0);
 }
 
 Result<KwicInfoView> read_kwic_info(SqliteDb &db)

@@ -37,8 +37,9 @@ QStringList get_col_names();
 Status create_tables(const KwicRunContext &ctx);
 
 // Writes the one parameter row (flags 1/0, search_sql_query as a JSON string
-// value, sort_values the run's ORDER BY text) and commits. A failure warns
-// "Error inserting data into the info database..." and the run goes on.
+// value, sort_values the run's ORDER BY text) under the rowid PARAMS.run_id
+// (when it is not 0), and commits. A failure warns "Error inserting data into
+// the info database..." and the run goes on.
 Status add_info_to_info_table(const KwicRunContext &ctx, const KwicParams &params,
                               const ContextParams &context, const SQLParams &sql);
 
@@ -54,6 +55,14 @@ Status ensureOrderIndex(const KwicRunContext &ctx, const QString &sortValues);
 
 // Rows of kwic; 0 when it cannot be read.
 int64_t get_total_hit_count(SqliteDb &db);
+
+// The run id of a search: a random number from 2 up, new for every search,
+// that names its stored result (the rowid of its kwic_info row).
+int64_t newKwicRunId();
+// The run id of the result that the corpus holds: the rowid of the kwic_info
+// row, 0 when kwic or kwic_info or its row is missing (no result is stored).
+// Fails with the database's text.
+Result<int64_t> storedKwicRunId(SqliteDb &db);
 
 // The fields of kwic_info that a reader of the stored result needs, each
 // checked: an ORDER BY text or list type that is not one of the program's own
@@ -77,16 +86,22 @@ bool endsKwicRun(const Error &error);
 // MESSAGE + "\n" + the error text as a warning and gives success.
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error);
 
-// The warning of an error that ends a run: the busy or damaged-database
-// message for "KWIC", else the error's text. Empty for a stopped run.
-QString fatalWarningText(const Error &error);
+// The warning of an error that ends a run: the busy message for "KWIC" with
+// WAITED, the seconds the run waited for the lock (takeBusyWaitSeconds), the
+// damaged-database message for "KWIC", else the error's text. Empty for a
+// stopped run.
+QString fatalWarningText(const Error &error, double waited);
 
 // An Error from the connection's last failure (message and detail).
 Error dbError(SqliteDb &db, const QString &message = QString());
 
-// Opens a transaction unless one is open; commits the open one, if any (a
-// step's failed commit is left to the next one; the run checks the last).
-void beginIfNeeded(SqliteDb &db);
+// Opens a write transaction unless one is open: BEGIN IMMEDIATE, which waits
+// for another writer within the busy timeout (a transaction that has read
+// first would be refused at once). Fails with the database's text ("database
+// is locked" once the wait gave up); the statements that follow must then not
+// run. commitIfOpen commits the open one, if any (a step's failed commit is
+// left to the next one; the run checks the last).
+Status beginIfNeeded(SqliteDb &db);
 Status commitIfOpen(SqliteDb &db);
 // The commit that ends a step: commitIfOpen unless CTX holds its commits.
 void commitStep(const KwicRunContext &ctx);

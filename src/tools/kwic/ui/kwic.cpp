@@ -12,6 +12,7 @@
 #include "tools/kwic/engine/get_file_kwic_hits.h"
 #include "tools/kwic/engine/kwic_runner.h"
 #include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/engine/kwic_tables.h"
 #include "tools/kwic/engine/searcher_kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/kwic/ui/kwic_media.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -215,7 +217,7 @@ void Kwic::after_show()
 }
 
 void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic::*entry)(),
-                       bool withStatus, std::optional<int64_t> pagedTotal)
+                       RunKind kind)
 {
     const quint64 run = ++m_generation;
     SearcherKwic *w = worker.get();
@@ -227,10 +229,12 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
         if (isCurrentRun(run))
             emit signalTime(label, s);
     });
-    if (withStatus) {
+    if (kind != RunKind::CollocateView) {
         connect(w, &SearcherKwic::signalStatus, this, [this, run](const QString &text) {
-            if (isCurrentRun(run))
-                emit signalStatus(text);
+            if (!isCurrentRun(run))
+                return;
+            m_runStatusShown = true;
+            emit signalStatus(text);
         });
     }
     connect(w, &SearcherKwic::signalWarning, this, [this, run](const QString &text) {
@@ -238,16 +242,19 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
             showRunWarning(text);
     });
     connect(w, &SearcherKwic::signalResult, this,
-            [this, run, pagedTotal](const KwicSearchResult &result) {
+            [this, run, kind](const KwicSearchResult &result) {
                 if (!isCurrentRun(run))
                     return;
                 m_runDelivered = true;
-                if (pagedTotal && result.hit_count != *pagedTotal) {
+                // A page is shown only from the result of the search shown:
+                // the stored one may be another search's (its own store
+                // failed, or a search elsewhere replaced it), whatever its
+                // total.
+                if (kind == RunKind::Page && (!m_pagingRecord || result.run_id == 0 ||
+                                              result.run_id != m_pagingRecord->run_id)) {
                     m_pagingRecord.reset();
                     m_viewer->restoreShownPage();
-                    showWarning(QStringLiteral(
-                        "The hits of this search could not be stored, so its other pages "
-                        "cannot be shown. Run the search again."));
+                    showWarning(QString::fromLatin1(kKwicHitsNotStored));
                     return;
                 }
                 showResults(result);
@@ -261,7 +268,9 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
     w->setProperty("corpus_path", corpus_path);
     if (QPushButton *start = startButton())
         start->setEnabled(false);
+    m_runKind = kind;
     m_runDelivered = false;
+    m_runStatusShown = false;
     emit signalProgress(-1);
     m_runner->start(std::move(worker), entry);
     objThread = m_runner->thread();
@@ -290,10 +299,13 @@ void Kwic::findHits()
     // not change the time of a run that is still going.
     markRunStart();
     m_viewer->clear_view();
+    // The run id names the result this search stores; its pages are read
+    // from that result only.
+    records.params.run_id = kwic::newKwicRunId();
     auto worker = std::make_unique<SearcherKwic>();
     worker->configure_start(records.params, records.context, records.sql);
     m_pagingRecord = records.params;
-    startWorker(std::move(worker), &SearcherKwic::run_start, true);
+    startWorker(std::move(worker), &SearcherKwic::run_start, RunKind::Search);
 }
 
 void Kwic::fetchPage(int pageStart, int pageSize)
@@ -315,8 +327,7 @@ void Kwic::fetchPage(int pageStart, int pageSize)
     record.page_start = pageStart;
     record.page_size = pageSize;
     worker->configure_fetch_page(record, pageStart, pageSize);
-    startWorker(std::move(worker), &SearcherKwic::run_fetch_page, true,
-                results ? std::optional<int64_t>(results->hit_count) : std::nullopt);
+    startWorker(std::move(worker), &SearcherKwic::run_fetch_page, RunKind::Page);
 }
 
 void Kwic::findHitsForCollocateTool(const QString &collocate, const QString &ids)
@@ -328,13 +339,25 @@ void Kwic::findHitsForCollocateTool(const QString &collocate, const QString &ids
     markRunStart();
     const KwicParams record = kwic::buildCollocateRecord(corpus_path);
     m_viewer->clear_view();
+    // The view replaces the stored result: the last search has no pages left.
+    m_pagingRecord.reset();
     auto worker = std::make_unique<SearcherKwic>();
     worker->configure_collocate_view(collocate, ids, record);
-    startWorker(std::move(worker), &SearcherKwic::run_collocate_view, false);
+    startWorker(std::move(worker), &SearcherKwic::run_collocate_view, RunKind::CollocateView);
 }
 
 void Kwic::threadFinished()
 {
+    // The status bar no longer shows a step of a run that has ended (the
+    // list tabs leave it as empty at theirs).
+    if (m_runStatusShown) {
+        m_runStatusShown = false;
+        emit signalStatus(QString());
+    }
+    // An export that waited for this run goes first: a page asked for
+    // meanwhile only reads.
+    startWaitingExport();
+    const bool pageNotRead = m_runKind == RunKind::Page && !m_runDelivered;
     if (m_dropFinishedRun) {
         // A stopped run reports nothing, its time included.
         m_dropFinishedRun = false;
@@ -354,6 +377,9 @@ void Kwic::threadFinished()
     finishRun(kTimeLabel);
     QScrollBar *bar = table->horizontalScrollBar();
     bar->setValue((bar->maximum() - bar->minimum()) / 2);
+    // A page that could not be read leaves the bar on the page shown.
+    if (pageNotRead)
+        m_viewer->restoreShownPage();
     if (m_pendingPage) {
         const auto [pageStart, pageSize] = *m_pendingPage;
         m_pendingPage.reset();

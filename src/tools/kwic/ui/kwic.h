@@ -12,13 +12,23 @@
 // the new one. Closing the tab stops and waits for the run (KwicRunner).
 // A search shows its number of hits as soon as the worker knows it, and its
 // first page before it has finished storing the rest; a page asked for while
-// it stores is fetched when it is done. Interface thread only.
+// it stores is fetched when it is done, and "Save Current Tab Database
+// Tables..." then waits behind a busy box until the hits are stored, so that
+// it writes that search's tables. Each search has a run id that names its
+// stored result; a page is only shown from the result stored under the id of
+// the search shown, so a store that failed, or a search of another tab or
+// window that replaced it, is told in words. A run's step statuses are
+// cleared when it ends. Interface thread only.
 #pragma once
 
 #include "tools/kwic/engine/kwic_params.h"
 #include "widgets/search_tool_widget.h"
 
+#include <QPointer>
+
 #include <optional>
+
+class QProgressDialog;
 
 namespace lexmera {
 
@@ -68,8 +78,11 @@ public:
     void toggle_file_view_setting() override;
     // The data-table export (kwic_datatables.cpp): corpus_info, kwic_info and
     // the rebuilt concordance, written in a thread of its own; its end comes
-    // through dataTablesSaved. Refused while a search runs.
+    // through dataTablesSaved. While a shown search still stores its hits (or
+    // a page is read), the export waits for that run's end behind a busy box;
+    // refused while a search has not yet shown its first page.
     Status save_datatables(const QString &zipPath) override;
+    bool isSavingDataTables() const override;
 
     void findHits() override;
     void findAIHits() { findHitsAI(); }
@@ -93,12 +106,15 @@ protected:
     void after_show();
 
 private:
+    enum class RunKind { Search, Page, CollocateView };
+
     // Connects WORKER to this tab for run number GENERATION and starts it.
-    // A page fetch passes the total of the result it pages through: a stored
-    // result with another total is not that result (its own store failed
-    // after its first page was shown) and is not shown.
+    // A page whose stored result is not the shown search's (by run id) is not
+    // shown.
     void startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic::*entry)(),
-                     bool withStatus, std::optional<int64_t> pagedTotal = std::nullopt);
+                     RunKind kind);
+    // The end of the run that an export waits for: the export starts.
+    void startWaitingExport();
     // Stops a running run; whatever it still reports is dropped.
     void stopRun();
     bool isCurrentRun(quint64 generation) const { return generation == m_generation; }
@@ -115,6 +131,14 @@ private:
     // A page of that result asked for meanwhile (first row, page size),
     // fetched when the run ends.
     std::optional<std::pair<int, int>> m_pendingPage;
+    RunKind m_runKind = RunKind::Search;
+    // The current run has put a status of its own in the status bar.
+    bool m_runStatusShown = false;
+    // The archive path of an export that waits for the current run's end, and
+    // its busy box.
+    std::optional<QString> m_exportAfterRun;
+    QString m_exportCorpus;
+    QPointer<QProgressDialog> m_exportWait;
 };
 
 } // namespace lexmera

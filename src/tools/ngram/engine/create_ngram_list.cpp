@@ -1,6 +1,7 @@
 // The n-gram cache build and its match test.
 #include "tools/ngram/engine/create_ngram_list.h"
 
+#include "corpus/connection.h"
 #include "search/query_planner.h"
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/ngram_cache_fill.h"
@@ -92,7 +93,9 @@ Status CreateNGramList::build()
         selected << alias + QStringLiteral(".doc_id") << alias + QStringLiteral(".type_id");
     }
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun;
         // The counts held for the old cache go with it.
         Status s = db().exec(QStringLiteral("DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; "
                                             "DROP TABLE IF EXISTS %4; "
@@ -124,7 +127,9 @@ Status CreateNGramList::build()
     // rows are not laid out for it, the grouped statement.
     bool filled = false;
     if (!m_params.reference_route) {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun;
         const Result<bool> inMemory =
             ngram::fillCacheInMemory(db(), table, n, textColumns, m_params.only_true_ngrams,
                                      [this] { return stopRequested(); });
@@ -140,7 +145,9 @@ Status CreateNGramList::build()
     if (!filled) {
         // In corpus order, as the fill in memory writes them: the open-slot
         // statistics list the fillers by document and cache row.
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun;
         Status s =
             db().exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM corpus AS S0 %3 WHERE %4 "
                                      "ORDER BY S0.doc_id, S0.doc_lex_token_id")
@@ -154,7 +161,9 @@ Status CreateNGramList::build()
     if (stopRequested())
         return makeError(QStringLiteral("Stopped."));
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun;
         Status s;
         for (int x = 0; s && x < n; ++x)
             s = db().exec(QStringLiteral("CREATE INDEX %1_S%2_type_id_index ON %1 (S%2_type_id)")
@@ -171,7 +180,9 @@ Status CreateNGramList::build()
     }
     if (stopRequested())
         return makeError(QStringLiteral("Stopped."));
-    Transaction transaction(db());
+    Transaction transaction(db(), true);
+    if (Status begun = transactionBegun(transaction, db()); !begun)
+        return begun;
     Result<Statement> insert =
         db().prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(info));
     if (!insert)

@@ -1,6 +1,7 @@
 // The in-memory n-gram statistics; see ngram_stats_memory.h.
 #include "tools/ngram/engine/ngram_stats_memory.h"
 
+#include "corpus/connection.h"
 #include "tools/ngram/engine/batch_insert.h"
 #include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/lexical_rows.h"
@@ -235,7 +236,9 @@ Result<std::optional<MemoryStats>> countStatsInMemory(SqliteDb &db, const Memory
         std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
             return lexrows::compareKeys(g.index.at(a), g.index.at(b), n, byBytes) < 0;
         });
-        Transaction transaction(db);
+        Transaction transaction(db, true);
+        if (Status begun = transactionBegun(transaction, db); !begun)
+            return begun.error();
         BatchInsert insert(db, stats, columns);
         for (const int64_t i : order) {
             insert.bindInt(g.freq[size_t(i)]);

@@ -229,7 +229,9 @@ Result<NgramResult> SearcherNgram::build()
                         << slotName(x, "ttratio") + QStringLiteral(" FLOAT");
     }
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun.error();
         s = db().exec(
             QStringLiteral(
                 "DROP TABLE IF EXISTS %1; DROP TABLE IF EXISTS %2; CREATE TABLE %1 (%3); "
@@ -381,7 +383,9 @@ Result<NgramResult> SearcherNgram::build()
             sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
             if (!having.isEmpty())
                 sql += QStringLiteral(" HAVING ") + and_joined_conditions(having);
-            Transaction transaction(db());
+            Transaction transaction(db(), true);
+            if (Status begun = transactionBegun(transaction, db()); !begun)
+                return begun.error();
             Result<Statement> statement = db().prepare(sql);
             if (!statement)
                 return statement.error();
@@ -394,7 +398,9 @@ Result<NgramResult> SearcherNgram::build()
     }
 
     {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun.error();
         Result<Statement> insert = db().prepare(
             QStringLiteral("INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)").arg(statsInfo));
         if (!insert)
@@ -676,7 +682,9 @@ SearcherNgram::corpusCounts(const QString &filter,
         counts.tokens = totals->int64(1);
     }
 
-    Transaction transaction(db());
+    Transaction transaction(db(), true);
+    if (Status begun = transactionBegun(transaction, db()); !begun)
+        return begun.error();
     Result<Statement> keep =
         db().prepare(QStringLiteral("INSERT OR REPLACE INTO %1 VALUES (?, ?, ?, ?)").arg(held));
     if (!keep)

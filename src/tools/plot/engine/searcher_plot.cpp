@@ -188,7 +188,9 @@ Result<PlotSearchResult> SearcherPlot::build()
         rebuilt = !*reusable;
     }
     if (rebuilt) {
-        Transaction transaction(db());
+        Transaction transaction(db(), true);
+        if (Status begun = transactionBegun(transaction, db()); !begun)
+            return begun.error();
         if (Status s = create_tables(db()); !s)
             return s.error();
         if (Status s = transaction.commit(); !s)
@@ -215,8 +217,10 @@ Result<PlotSearchResult> SearcherPlot::build()
         freeDroppedPages(db());
 
     if (rebuilt) {
-        Transaction transaction(db());
-        Status s = add_info_to_info_table(db(), m_params, m_context, m_sql);
+        Transaction transaction(db(), true);
+        Status s = transactionBegun(transaction, db());
+        if (s)
+            s = add_info_to_info_table(db(), m_params, m_context, m_sql);
         if (s)
             s = transaction.commit();
         if (!s && !stopRequested())
@@ -228,7 +232,9 @@ Result<PlotSearchResult> SearcherPlot::build()
 
 Status SearcherPlot::add_rows_to_table(const QVector<PlotDocHits> &docs, bool rebuilt)
 {
-    Transaction transaction(db());
+    Transaction transaction(db(), true);
+    if (Status begun = transactionBegun(transaction, db()); !begun)
+        return begun;
     Status s = rebuilt ? insert_into_table(db(), docs, m_params)
                        : update_current_table(db(), docs, m_params.color,
                                               [this](const QString &w) { emit signalWarning(w); });
@@ -237,7 +243,9 @@ Status SearcherPlot::add_rows_to_table(const QVector<PlotDocHits> &docs, bool re
     if (s = transaction.commit(); !s)
         return s;
     if (m_params.show_all) {
-        Transaction more(db());
+        Transaction more(db(), true);
+        if (Status begun = transactionBegun(more, db()); !begun)
+            return begun;
         if (s = add_no_hit_rows(db()); !s)
             return s;
         return more.commit();

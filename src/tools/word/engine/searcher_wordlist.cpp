@@ -191,7 +191,9 @@ Result<WordListResult> SearcherWordList::build()
 
     // 5. The tables.
     emit signalStatus(QString());
-    Transaction transaction(db());
+    Transaction transaction(db(), true);
+    if (Status begun = transactionBegun(transaction, db()); !begun)
+        return begun.error();
     s = wordlist::recreateWordListTable(db());
     if (!s)
         return s.error();
@@ -411,8 +413,10 @@ Result<WordListResult> SearcherWordList::build()
 
     // 8. The record of the run.
     {
-        Transaction infoTransaction(db());
-        s = wordlist::writeWordListInfo(db(), p, m_context, m_sql, result);
+        Transaction infoTransaction(db(), true);
+        s = transactionBegun(infoTransaction, db());
+        if (s)
+            s = wordlist::writeWordListInfo(db(), p, m_context, m_sql, result);
         if (s)
             s = infoTransaction.commit();
         if (!s) {

@@ -829,11 +829,22 @@ TEST_F(KwicSearchTest, FirstPageOutButHitsNotStoredLeavesNoEarlierResult)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->hit_count, 15000);
     EXPECT_EQ(first->rows.rows.size(), 100);
-    EXPECT_EQ(rec.warnings, QStringList{"database or disk is full"});
+    EXPECT_EQ(rec.warnings, QStringList{QString::fromLatin1(kKwicHitsNotStored) +
+                                        "\n\ndatabase or disk is full"});
+    EXPECT_NE(first->run_id, 0);
 
-    Recorder pageRec;
-    const auto second = runKwicFetchPage(p, 101, 100, pageRec.sinks());
-    EXPECT_FALSE(second) << second->hit_count;
-    EXPECT_EQ(pageRec.warnings.size(), 1);
+    // Its second page, asked under its run id, or any page at all: there is
+    // no stored result to read it from, which the record says by its run id,
+    // not by a database error.
+    for (const int64_t asked : {first->run_id, int64_t(0)}) {
+        Recorder pageRec;
+        p.run_id = asked;
+        const auto second = runKwicFetchPage(p, 101, 100, pageRec.sinks());
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->run_id, 0);
+        EXPECT_EQ(second->rows.size(), 0);
+        EXPECT_EQ(pageRec.warnings, QStringList());
+    }
+    EXPECT_EQ(scalar(path, "PRAGMA integrity_check").toString(), "ok");
     ::umount(QFile::encodeName(disk).constData());
 }

@@ -4,6 +4,7 @@
 // with a fake worker, a collocate view, random sets and hostile texts.
 #include "kwic_ui_corpora.h"
 
+#include "../../../manager/full_disk.h"
 #include "../../../manager/ui/user_answers.h"
 #include "base/global.h"
 #include "corpus/connection.h"
@@ -19,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -294,6 +297,107 @@ TEST_F(KwicTabTest, TotalAndFirstPageComeBeforeTheHitsAreStored)
               QString("51 to 100 of 120 hits"));
     EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 50);
     EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("120"));
+}
+
+// A search whose first page is out but whose hits cannot be stored, the
+// corpus staying busy past the busy timeout, says so with the wait it really
+// had, and later pages of it are refused in words, not with the database's
+// "no such table".
+TEST_F(KwicTabTest, AStoreThatStaysBusyIsToldAndItsPagesAreRefused)
+{
+    UserAnswers answers;
+    auto tab = tabOn(s_many, "walk", "50 hits");
+    tab->findHits(); // the search indexes, and a result of 120 hits
+    ASSERT_TRUE(waitForIdle(*tab));
+
+    // Another writer keeps the corpus until the search has given up.
+    auto writer = connect_with_busy_timeout(s_many);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->exec("BEGIN IMMEDIATE").ok());
+    tab->kwicController()->comboBoxSearchTerm->setEditText("home");
+    tab->findHits();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 30000));
+    ASSERT_TRUE(writer->exec("ROLLBACK").ok());
+    ASSERT_TRUE(waitForIdle(*tab));
+
+    const QString prefix = QStringLiteral("Warning: ") + QString::fromLatin1(kKwicHitsNotStored) +
+                           "\n\nKWIC could not complete this task because the corpus database "
+                           "is busy.\n\nAnother tool is currently writing to this corpus. SQLite "
+                           "waited for up to ";
+    ASSERT_TRUE(answers.seen[0].startsWith(prefix)) << answers.seen[0].toStdString();
+    bool number = false;
+    const double waited = answers.seen[0].mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
+    EXPECT_TRUE(number);
+    EXPECT_GE(waited, DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("60"));
+    EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 50);
+
+    tab->kwicViewer()->paginationController->showNextPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 2; }, 10000));
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(answers.seen[1],
+              QStringLiteral("Warning: ") + QString::fromLatin1(kKwicHitsNotStored));
+    EXPECT_EQ(tab->kwicViewer()->shownPageStart(), 1);
+    EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 1);
+    EXPECT_EQ(writer->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
+}
+
+// On a full disk a search shows its first page but cannot store its hits,
+// nor drop the last result. That result has the same total as the new one,
+// yet a page turn does not show it as the new search's second page: the
+// stored result is not the shown search's, by its run id.
+TEST_F(KwicTabTest, OnAFullDiskAnEqualTotalIsNotTakenForTheShownSearch)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    QTemporaryDir dir;
+    CorpusSpec spec;
+    QByteArray text;
+    for (int i = 0; i < 60; ++i)
+        text += "one alpha walk two beta home .\n";
+    spec.texts = {{"a.txt", text}};
+    const QString built = buildCorpus(dir.path(), "equal", spec);
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(mountSmallDisk(disk, int(QFileInfo(built).size() / 1024) + 512));
+    const QString corpus = disk + "/equal.db";
+    ASSERT_TRUE(QFile::copy(built, corpus));
+
+    UserAnswers answers;
+    auto tab = tabOn(corpus, "alpha", "50 hits");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("60"));
+    ASSERT_TRUE(answers.seen.isEmpty()) << answers.seen.join('\n').toStdString();
+
+    fillSmallDisk(disk);
+    tab->kwicController()->comboBoxSearchTerm->setEditText("beta");
+    tab->findHits();
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 10000));
+    EXPECT_EQ(answers.seen[0], QStringLiteral("Warning: ") +
+                                   QString::fromLatin1(kKwicHitsNotStored) +
+                                   "\n\ndatabase or disk is full");
+    EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("60"));
+    EXPECT_TRUE(cell(*tab, 0, "Hit").contains("beta"));
+
+    tab->kwicViewer()->paginationController->showNextPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 2; }, 10000));
+    ASSERT_TRUE(waitForIdle(*tab));
+    EXPECT_EQ(answers.seen[1],
+              QStringLiteral("Warning: ") + QString::fromLatin1(kKwicHitsNotStored));
+    EXPECT_EQ(tab->kwicViewer()->shownPageStart(), 1);
+    EXPECT_TRUE(cell(*tab, 0, "Hit").contains("beta"));
+
+    tab.reset();
+    ASSERT_TRUE(QFile::remove(disk + "/filler"));
+    {
+        auto db = connect_with_busy_timeout(corpus);
+        ASSERT_TRUE(db.ok());
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
+    }
+    ::umount(QFile::encodeName(disk).constData());
 }
 
 TEST_F(KwicTabTest, TargetChangeStopsTheRunAndDropsItsResult)
