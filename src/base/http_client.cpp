@@ -313,8 +313,15 @@ HttpResult run(const HttpRequest &request, const HttpChunkSink *sink)
         result.outcome =
             code == CURLE_OPERATION_TIMEDOUT ? HttpResult::TimedOut : HttpResult::Failed;
         result.hostNotFound = code == CURLE_COULDNT_RESOLVE_HOST;
+        result.connectFailed = code == CURLE_COULDNT_CONNECT;
+        result.schemeRefused = code == CURLE_UNSUPPORTED_PROTOCOL;
         result.error = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                       : QString::fromUtf8(curl_easy_strerror(code));
+    }
+    if (result.outcome == HttpResult::TimedOut && !result.requestSent) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        result.connectFailed = connected == 0;
     }
     return result;
 }

@@ -104,6 +104,12 @@ struct HttpResult
     QString error;
     // The server's host name could not be resolved (a Failed transfer).
     bool hostNotFound = false;
+    // No connection to the server could be made: refused, unreachable, or a
+    // time-out passed before the request went out.
+    bool connectFailed = false;
+    // The address (or a redirect's) has a scheme outside the request's
+    // `protocols` (or `redirectProtocols`).
+    bool schemeRefused = false;
     // Whether the connection stood and the request went out: a failure
     // before that is one of reaching the server.
     bool requestSent = false;

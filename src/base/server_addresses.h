@@ -48,6 +48,18 @@ QString releaseManifestUrl(bool beta);
 // the address and, when URL lies on SERVER, where that server's address is set.
 QString serverNotFoundMessage(const QString &url, const ServerAddress &server);
 
+// One sentence for an address URL to which no connection could be made,
+// naming the server and the address, REASON (the HTTP layer's words) and,
+// when URL lies on SERVER, where that server's address is set.
+QString serverUnreachableMessage(const QString &url, const ServerAddress &server,
+                                 const QString &reason);
+
+// One sentence for an address URL that SERVER must be reached at over HTTPS
+// but that is not an https one, or, when REDIRECTED, whose server sent the
+// request on to an address that is not: names the address and, when URL lies
+// on SERVER, where that server's address is set.
+QString httpsRequiredMessage(const QString &url, const ServerAddress &server, bool redirected);
+
 // Whether URL lies on SERVER's base address.
 bool isOnServer(const QString &url, const ServerAddress &server);
 

@@ -19,11 +19,18 @@ RangedSetting real(const char *module, const char *key, double minimum, double m
 
 } // namespace
 
+const std::vector<int> &offeredFontSizes()
+{
+    static const std::vector<int> sizes{6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20};
+    return sizes;
+}
+
 const std::vector<RangedSetting> &rangedSettings()
 {
     static const std::vector<RangedSetting> table{
         // Global: the Statistics page and the sizes of the Fonts page.
-        whole("Global", "Fonts.comboBoxFontSize", 6, 20),
+        whole("Global", "Fonts.comboBoxFontSize", offeredFontSizes().front(),
+              offeredFontSizes().back()),
         whole("Global", "Statistics.spinBoxNormFreq", 100, 10000000),
         whole("Global", "Statistics.spinBoxFloatPrecision", 0, 7),
         // KWIC: the settings page and the search bar.

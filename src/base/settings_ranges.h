@@ -33,6 +33,11 @@ std::optional<SettingRange> settingRange(const QString &module, const QString &k
 // however the number got into the setting.
 int keptInRange(const QString &module, const QString &key, int value);
 
+// The interface font sizes, in points, that the Fonts page offers, in its
+// order; the first and the last are the range of Global's
+// Fonts.comboBoxFontSize.
+const std::vector<int> &offeredFontSizes();
+
 // Every (module, key) that has a range, in table order (for tests).
 struct RangedSetting
 {

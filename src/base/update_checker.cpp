@@ -22,6 +22,7 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <cmath>
 #include <exception>
@@ -291,9 +292,14 @@ Status UpdateChecker::writeCache(const QJsonValue &manifest) const
 
 Result<QByteArray> UpdateChecker::fetch() const
 {
+    const QString unableToConnect =
+        QStringLiteral("Network error: Unable to connect to update server.\n");
     if (onUnconfiguredServer(m_url, m_server))
-        return makeError(QStringLiteral("Network error: Unable to connect to update server.\n") +
-                         serverNotFoundMessage(m_url, m_server));
+        return makeError(unableToConnect + serverNotFoundMessage(m_url, m_server));
+    // The check never goes over plain HTTP: an http:// address is refused
+    // here, with the words of the setting to change, before libcurl would.
+    if (QUrl(m_url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return makeError(unableToConnect + httpsRequiredMessage(m_url, m_server, false));
     HttpRequest request;
     request.url = m_url;
     request.headers = {{"User-Agent", QStringLiteral("Lexmera/%1").arg(m_currentVersion).toUtf8()}};
@@ -310,10 +316,15 @@ Result<QByteArray> UpdateChecker::fetch() const
 
     const HttpResult result = httpPerform(request);
     if (!result.ok()) {
+        if (result.schemeRefused)
+            return makeError(unableToConnect + httpsRequiredMessage(m_url, m_server, true));
+        if (result.hostNotFound)
+            return makeError(unableToConnect + serverNotFoundMessage(m_url, m_server));
+        if (result.connectFailed)
+            return makeError(unableToConnect +
+                             serverUnreachableMessage(m_url, m_server, result.error));
         if (!result.requestSent)
-            return makeError(
-                QStringLiteral("Network error: Unable to connect to update server.\n") +
-                (result.hostNotFound ? serverNotFoundMessage(m_url, m_server) : result.error));
+            return makeError(unableToConnect + result.error);
         return makeError(QStringLiteral("Unexpected error while checking for updates:\n") +
                          result.error);
     }

@@ -196,6 +196,8 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         *error = writeError;
     } else if (result.hostNotFound) {
         *error = serverNotFoundMessage(m_url, m_server);
+    } else if (result.connectFailed) {
+        *error = serverUnreachableMessage(m_url, m_server, result.error);
     } else if (!result.ok()) {
         *error = result.error;
     } else if (!ftp && result.response.status != 200) {

@@ -4,6 +4,7 @@
 #include "prefs/global_pref_fonts.h"
 
 #include "base/global.h"
+#include "base/settings_ranges.h"
 #include "widgets/settings_io.h"
 
 #include <QCheckBox>
@@ -18,6 +19,18 @@
 
 namespace lexmera {
 
+namespace {
+
+// The stored size kept to the sizes the page offers (as reading a settings
+// file keeps it): a size that got past them is neither selected nor drawn.
+int shownFontSize()
+{
+    return keptInRange(QStringLiteral("Global"), QStringLiteral("Fonts.comboBoxFontSize"),
+                       Global::fontSize());
+}
+
+} // namespace
+
 FontSettings::FontSettings(QWidget *parent)
     : FramedSettingsPage(QStringLiteral("Font Settings"), QStringLiteral("fonts"), &Global::Fonts(),
                          parent)
@@ -30,8 +43,8 @@ FontSettings::FontSettings(QWidget *parent)
     comboBoxFontSize = new QComboBox;
     comboBoxFontSize->setObjectName(QStringLiteral("comboBoxFontSize"));
     comboBoxFontSize->setMinimumWidth(75);
-    comboBoxFontSize->addItems(
-        {"6", "7", "8", "9", "10", "11", "12", "13", "14", "16", "18", "20"});
+    for (const int size : offeredFontSizes())
+        comboBoxFontSize->addItem(QString::number(size));
     checkBoxFontBold = new QCheckBox(QStringLiteral("Bold"));
     checkBoxFontBold->setObjectName(QStringLiteral("checkBoxFontBold"));
     textEditFontExample = new QTextEdit;
@@ -58,7 +71,7 @@ FontSettings::FontSettings(QWidget *parent)
 void FontSettings::setupInterface()
 {
     bindSettings();
-    const QString size = QString::number(Global::fontSize());
+    const QString size = QString::number(shownFontSize());
     const QSignalBlocker blocker(comboBoxFontSize);
     comboBoxFontSize->setCurrentIndex(comboBoxFontSize->findText(size));
     SettingsPage::setupInterface();
@@ -94,8 +107,7 @@ void FontSettings::drawSample(const QString &text)
 {
     const SettingsClass &fonts = Global::Fonts();
     QFont font(fonts.toString(QStringLiteral("comboBoxFontType")));
-    if (Global::fontSize() > 0)
-        font.setPointSize(Global::fontSize());
+    font.setPointSize(shownFontSize());
     font.setWeight(fonts.toBool(QStringLiteral("checkBoxFontBold")) ? QFont::Bold : QFont::Normal);
     QTextCharFormat format;
     format.setFont(font);

@@ -117,8 +117,8 @@ public:
     // Compiles PATTERN in multi-line mode, ignoring case unless CASE_SENSITIVE.
     // On failure the message is "Invalid Full Regex pattern:" and the detail
     // the problem in words with its position (regexCompileErrorText), e.g.
-    // "Unbalanced parenthesis at position 5 of the pattern "lov(e".". Any
-    // thread.
+    // "An unclosed parenthesis "(" at position 3 of the pattern "lov(e".".
+    // Any thread.
     static Result<FullRegexPattern> compile_pattern(const QString &pattern,
                                                     bool case_sensitive = true);
 

@@ -3,6 +3,9 @@
 #include "search/regex_errors.h"
 
 #include <QHash>
+#include <QVector>
+
+#include <vector>
 
 namespace lexmera {
 
@@ -16,6 +19,72 @@ QHash<QString, QString> &notes()
 {
     thread_local QHash<QString, QString> derived;
     return derived;
+}
+
+// The bracket of a pattern that is not closed, as its position in
+// characters from 0 and the bracket itself.
+struct OpenBracket
+{
+    int position = -1;
+    char32_t bracket = 0;
+};
+
+// Reads CHARS as ICU does as far as brackets go: a backslash takes the next
+// character, \Q...\E is literal, "(?#...)" is a comment, a set [...] may hold
+// sets, and brackets inside a set are no groups. Gives the "(" left open (the
+// leftmost of several) or the ")" that closes no group for
+// U_REGEX_MISMATCHED_PAREN, the "[" of a set left open for
+// U_REGEX_MISSING_CLOSE_BRACKET; nothing when the scan finds no such bracket.
+OpenBracket openBracket(UErrorCode status, const QVector<uint> &chars)
+{
+    std::vector<int> groups; // positions of the open "("
+    int setStart = -1;       // the outermost open "[", while in a set
+    int setDepth = 0;
+    const int n = chars.size();
+    for (int i = 0; i < n; ++i) {
+        const uint c = chars.at(i);
+        if (c == '\\') {
+            if (i + 1 < n && chars.at(i + 1) == 'Q') {
+                i += 2;
+                while (i < n && !(chars.at(i) == '\\' && i + 1 < n && chars.at(i + 1) == 'E'))
+                    ++i;
+            }
+            ++i; // the escaped character, or the "E" of "\E"
+            continue;
+        }
+        if (setDepth > 0) {
+            if (c == '[') {
+                ++setDepth;
+            } else if (c == ']') {
+                --setDepth;
+            }
+            continue;
+        }
+        if (c == '[') {
+            setStart = i;
+            setDepth = 1;
+        } else if (c == '(' && i + 2 < n && chars.at(i + 1) == '?' && chars.at(i + 2) == '#') {
+            const int comment = i;
+            while (i < n && chars.at(i) != ')')
+                ++i;
+            if (i == n && status == U_REGEX_MISMATCHED_PAREN)
+                return {comment, U'('};
+        } else if (c == '(') {
+            groups.push_back(i);
+        } else if (c == ')') {
+            if (groups.empty()) {
+                if (status == U_REGEX_MISMATCHED_PAREN)
+                    return {i, U')'};
+            } else {
+                groups.pop_back();
+            }
+        }
+    }
+    if (status == U_REGEX_MISSING_CLOSE_BRACKET && setDepth > 0)
+        return {setStart, U'['};
+    if (status == U_REGEX_MISMATCHED_PAREN && !groups.empty())
+        return {groups.front(), U'('};
+    return {};
 }
 
 } // namespace
@@ -71,6 +140,22 @@ QString regexErrorWords(UErrorCode status)
 
 QString regexCompileErrorText(UErrorCode status, const QString &pattern, int offset)
 {
+    // ICU notices a bracket left open only at the end of the pattern: the
+    // bracket itself is what the user has to find.
+    if (status == U_REGEX_MISMATCHED_PAREN || status == U_REGEX_MISSING_CLOSE_BRACKET) {
+        const OpenBracket open = openBracket(status, pattern.toUcs4());
+        if (open.position >= 0) {
+            const QString words = open.bracket == U'[' ? QStringLiteral("An unclosed bracket [...]")
+                                  : open.bracket == U'('
+                                      ? QStringLiteral("An unclosed parenthesis \"(\"")
+                                      : QStringLiteral("A parenthesis \")\" that closes no "
+                                                       "group");
+            return QStringLiteral("%1 at position %2 of the pattern \"%3\".")
+                .arg(words)
+                .arg(open.position)
+                .arg(pattern);
+        }
+    }
     QString words = regexErrorWords(status);
     words[0] = words.at(0).toUpper();
     if (offset < 0)

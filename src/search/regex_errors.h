@@ -18,9 +18,12 @@ namespace lexmera {
 // error outside the regular-expression codes gives ICU's name for it.
 QString regexErrorWords(UErrorCode status);
 
-// "Unbalanced parenthesis at position 5 of the pattern "lov(e".": the words
-// of STATUS, the position (ICU's parse OFFSET, the characters read when the
-// fault showed) and the pattern. An OFFSET below 0 leaves the position out.
+// "A repeat count {min,max} whose max is below its min at position 6 of the
+// pattern "a{3,1}".": the words of STATUS, the position (ICU's parse OFFSET,
+// the characters read when the fault showed) and the pattern. An OFFSET below
+// 0 leaves the position out. A bracket left open, or a ")" that closes no
+// group, is named by its own position (in characters, from 0) instead: "An
+// unclosed parenthesis "(" at position 3 of the pattern "lov(e".".
 QString regexCompileErrorText(UErrorCode status, const QString &pattern, int offset);
 
 // Notes, for the calling thread, that PATTERN was derived from text the user

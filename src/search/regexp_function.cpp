@@ -19,6 +19,7 @@
 namespace lexmera {
 
 const char *const kInvalidRegexWarning = "Invalid regex pattern. Please check your query.";
+const char *const kInvalidSearchPatternWarning = "Invalid search pattern. Please check your query.";
 const char *const kRegexTimeOutWarning =
     "A regular expression took too long on a value and was given up there; that value counts "
     "as no match. Please simplify the pattern.";
@@ -29,6 +30,12 @@ const char *const kRegexBudgetExceeded =
 bool isRegexBudgetError(const QString &text)
 {
     return text.contains(QLatin1String(kRegexBudgetExceeded));
+}
+
+bool isInvalidPatternWarning(const QString &text)
+{
+    return text.startsWith(QLatin1String(kInvalidRegexWarning)) ||
+           text.startsWith(QLatin1String(kInvalidSearchPatternWarning));
 }
 
 namespace {
@@ -50,7 +57,8 @@ struct CachedPattern
     icu::UnicodeString patternText;
     std::unique_ptr<icu::RegexPattern> pattern;
     std::unique_ptr<icu::RegexMatcher> matcher;
-    QString error; // set when the pattern cannot be used
+    QString error;        // set when the pattern cannot be used
+    bool derived = false; // the pattern was made from a wildcard value
 };
 
 void deleteCachedPattern(void *p)
@@ -92,7 +100,8 @@ std::unique_ptr<CachedPattern> compilePattern(const icu::UnicodeString &patternT
         // value the user typed, not by the pattern they never saw.
         const QString text = toQString(cached->patternText);
         cached->error = derivedPatternExplanation(text);
-        if (cached->error.isEmpty())
+        cached->derived = !cached->error.isEmpty();
+        if (!cached->derived)
             cached->error =
                 regexCompileErrorText(status, text, parseError.line > 1 ? -1 : parseError.offset);
         return cached;
@@ -122,9 +131,12 @@ void warnOnce(RegexpState &state, bool &flag, const char *headline, const QStrin
     }
 }
 
-void reportFailure(RegexpState &state, const QString &error)
+// A pattern the user typed as a regular expression is called one; a pattern
+// made from a value typed with Regex off is the user's search pattern.
+void reportFailure(RegexpState &state, const QString &error, bool derived = false)
 {
-    warnOnce(state, state.warned, kInvalidRegexWarning, error);
+    warnOnce(state, state.warned, derived ? kInvalidSearchPatternWarning : kInvalidRegexWarning,
+             error);
 }
 
 void reportTimeOut(RegexpState &state, const CachedPattern &cached)
@@ -136,7 +148,7 @@ void reportTimeOut(RegexpState &state, const CachedPattern &cached)
 std::optional<bool> matches(RegexpState &state, CachedPattern &cached, sqlite3_value *valueArg)
 {
     if (!cached.matcher) {
-        reportFailure(state, cached.error);
+        reportFailure(state, cached.error, cached.derived);
         return false;
     }
     const int64_t budgetNs = state.options.budgetMs * 1000000;

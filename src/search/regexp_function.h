@@ -19,6 +19,11 @@ class SqliteDb;
 // The warning every search worker shows once per run for the first pattern
 // that cannot be used.
 extern const char *const kInvalidRegexWarning; // "Invalid regex pattern. Please check your query."
+// Its form for a pattern made from a value typed with Regex off (a wildcard
+// value): "Invalid search pattern. Please check your query."
+extern const char *const kInvalidSearchPatternWarning;
+// Whether TEXT is one of the two warnings above (with its detail).
+bool isInvalidPatternWarning(const QString &text);
 // The warning shown once per run when a match was given up for taking too
 // long on one value (the value then does not match).
 extern const char *const kRegexTimeOutWarning;
@@ -44,8 +49,9 @@ struct RegexpOptions
     // together; once spent, every further call fails the statement with
     // kRegexBudgetExceeded. 0: no budget.
     int64_t budgetMs = int64_t(kRegexBudgetSeconds) * 1000;
-    // Receives the first invalid pattern of the run (kInvalidRegexWarning, a
-    // blank line and ICU's error text) and the first value given up for time
+    // Receives the first invalid pattern of the run (kInvalidRegexWarning, or
+    // kInvalidSearchPatternWarning for a pattern made from a wildcard value,
+    // a blank line and the error text) and the first value given up for time
     // (kRegexTimeOutWarning, a blank line and the pattern). Called on the
     // thread that steps the statement, each at most once per registration.
     // May be empty.

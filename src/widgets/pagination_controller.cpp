@@ -14,6 +14,28 @@
 
 namespace lexmera {
 
+namespace {
+
+constexpr int kMinLabelWidth = 100;
+constexpr int kArrowButtonWidth = 40;
+
+// The hits label: at least 100 pixels wide and never narrower than its text
+// in its font, so that a narrow row cannot squeeze the numbers out of it (an
+// explicit minimum width would let the layout do that).
+class HitsLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(std::max(size.width(), kMinLabelWidth));
+        return size;
+    }
+};
+
+} // namespace
+
 PaginationController::PaginationController(SettingsClass *settings, QWidget *parent)
     : QWidget(parent), m_ownSettings(QStringLiteral("Controllers"))
 {
@@ -30,15 +52,18 @@ PaginationController::PaginationController(SettingsClass *settings, QWidget *par
     for (int size : {10, 50, 100, 500, 1000, 5000})
         comboBoxPageSize->addItem(QStringLiteral("%1 hits").arg(size));
     layout->addWidget(comboBoxPageSize);
+    // The arrows take the room of their glyph, not the width of a worded
+    // button, so the row keeps its room for the label.
     previousPageButton = new QPushButton(QStringLiteral("←"), this);
+    previousPageButton->setMaximumWidth(kArrowButtonWidth);
     layout->addWidget(previousPageButton);
-    hitsLabel = new QLabel(this);
+    hitsLabel = new HitsLabel(this);
     hitsLabel->setStyleSheet(QStringLiteral(
         "QLabel { background-color : white; color : black; border: 1px solid lightgrey}"));
     hitsLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    hitsLabel->setMinimumWidth(100);
     layout->addWidget(hitsLabel);
     nextPageButton = new QPushButton(QStringLiteral("→"), this);
+    nextPageButton->setMaximumWidth(kArrowButtonWidth);
     layout->addWidget(nextPageButton);
     layout->addStretch();
 

@@ -1,7 +1,8 @@
 // The result view of a list tab (Word, Cluster, N-Gram and the like): a top
-// row with two bold-titled counts and the page controls, above the result
-// table, which is read-only, unsorted, sized to its contents and without row
-// numbers.
+// row with two bold-titled counts and the page controls (which move to a
+// line of their own when the view is too narrow for both whole), above the
+// result table, which is read-only, unsorted, sized to its contents and
+// without row numbers.
 #pragma once
 
 #include <QStringList>

@@ -18,8 +18,8 @@
 #include "manager/ui/widget_word_list_corpus_builder.h"
 #include "prefs/dialog_global_settings.h"
 #include "prefs/global_pref_files.h"
-#include "widgets/checkable_list.h"
 #include "test_base_names.h"
+#include "widgets/checkable_list.h"
 #include "widgets/file_list.h"
 #include "widgets/file_path_line_edit.h"
 
@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,8 +229,9 @@ TEST_F(CorpusManagerRoadTest, FileTypesUntickedInGlobalSettingsReachTheManager)
 
 // A build in which every file fails (undecodable text, a damaged DOCX, an
 // empty file, a text named .pdf) is a failed build: one box with the failure
-// and the report of the files, no closing message, no role, and the corpus
-// of that name that was there stays as it was.
+// and the report of the files, no closing message, no role, the corpus of
+// that name that was there stays as it was, and the page's progress bar,
+// which had gone up with the files read, is back at 0.
 TEST_F(CorpusManagerRoadTest, ABuildWithoutAnyDocumentFailsAndKeepsTheEarlierCorpus)
 {
     window->actionOpen_CorpusManager->trigger();
@@ -260,10 +262,17 @@ TEST_F(CorpusManagerRoadTest, ABuildWithoutAnyDocumentFailsAndKeepsTheEarlierCor
     page->listWidgetFilesList->addFiles(bad);
     ASSERT_EQ(page->listWidgetFilesList->getFileCount(), 4);
     QSignalSpy roles(manager, &WidgetCorpusManager::signalCorpusRoleChanged);
+    QSignalSpy bar(page->progressBar, &QProgressBar::valueChanged);
     UserAnswers answers({"Yes"});
     answers.onDialog = [](QDialog *) {};
     QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 60000));
+    QList<int> shown;
+    for (const QList<QVariant> &value : bar)
+        shown << value.at(0).toInt();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int v) { return v > 0; }))
+        << "the bar went up while the files were read";
+    EXPECT_EQ(page->progressBar->value(), 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.seen.size(), 2) << answers.seen.join("\n").toStdString();
     EXPECT_EQ(answers.seen[0],
@@ -333,6 +342,60 @@ TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
     UserAnswers cancel;
     window->actionCreate_Quick_Corpus->trigger();
     EXPECT_EQ(cancel.seen, QStringList{"Warning: No file have been chosen"});
+}
+
+// A quick corpus whose files all fail: the warning, no closing message, and
+// the main window's bar, which showed the build, does not stay part way.
+TEST_F(CorpusManagerRoadTest, AFailedQuickCorpusLeavesNoBarPartWay)
+{
+    writeTestFile(dir.filePath("quick/latin.txt"), "caf\xe9 cr\xe8me");
+    writeTestFile(dir.filePath("quick/empty.txt"), "");
+    UserAnswers answers;
+    answers.onDialog = [&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files)
+            return;
+        files->setDirectory(dir.filePath("quick"));
+        files->selectFile("\"latin.txt\" \"empty.txt\"");
+        QTimer::singleShot(0, files, &QDialog::accept);
+    };
+    WidgetRawFilesCorpusBuilder *page = window->corpusManager->widgetRawFilesCorpusBuilder;
+    QSignalSpy progress(page, &WidgetRawFilesCorpusBuilder::quickCorpusProg);
+    window->actionCreate_Quick_Corpus->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    EXPECT_TRUE(answers.seen[0].startsWith("Warning: Corpus creation failed."))
+        << answers.seen[0].toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_GT(progress.first().at(0).toInt() + progress.value(1).value(0).toInt(), 0)
+        << "the bar showed the files read";
+    EXPECT_EQ(window->mainProgress->value(), 0);
+    EXPECT_EQ(page->progressBar->value(), 0);
+    EXPECT_FALSE(QFileInfo::exists(userFolder + "/quick_corpus_1.db"));
+}
+
+// A word-list import that fails (a column named twice) shows its warning and
+// leaves its bar at 0, not at the 100 of an import that ended.
+TEST_F(CorpusManagerRoadTest, AFailedWordListImportLeavesItsBarAtZero)
+{
+    const QString list =
+        writeTestFile(dir.filePath("lists/twice.tsv"), "type\tfreq\tfrequency\nthe\t10\t10\n");
+    WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
+    tab->lineEditCorpusName->setText("twice");
+    tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+    QProgressBar *bar = tab->widgetSimpleWordListOptions->ui.progressBarSimpleWordList;
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+    UserAnswers answers;
+    QTest::mouseClick(tab->widgetSimpleWordListOptions->ui.pushButtonCreateFromSimpleWordlist,
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    EXPECT_TRUE(answers.seen[0].contains("occurs more than once")) << answers.seen[0].toStdString();
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(QFileInfo::exists(userFolder + "/twice.db"));
 }
 
 TEST_F(CorpusManagerRoadTest, SimpleWordListImport)

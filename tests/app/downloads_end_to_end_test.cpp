@@ -8,7 +8,7 @@
 // comes from the previous run's settings file or from the environment; with
 // none set the download names the address and the setting; a server that
 // answers without a file (204, an endless 500 page) leaves the library as it
-// was.
+// was; one that takes no connection is named with its setting.
 #include "app/main_window.h"
 
 #include "../base/https_test_server.h"
@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +235,46 @@ TEST_F(ResourceRoadTest, AnAddressThatDoesNotResolveIsNamedWithItsSetting)
                           "available_corpora.json could not be found; no resource server is "
                           "configured: set its address with General.resourceServer in the "
                           "settings file or the environment variable LEXMERA_RESOURCE_SERVER."});
+}
+
+// A resource server named in the settings file that takes no connection: the
+// warning names the address that was tried and the setting to change, and
+// the catalogue on disk stays as it was.
+TEST_F(ResourceRoadTest, AResourceServerThatTakesNoConnectionIsNamedWithItsSetting)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(closed.serverPort());
+    const QString base = "https://127.0.0.1:" + port;
+    closed.close();
+    writeFile(perUser + "/custom_settings.ini", settingsFile({{"General.resourceServer", base}}));
+    const QString cataloguePath = perUser + "/corpora/default/available_corpora.json";
+    const QByteArray installed = catalogue({"lab/fables.db"});
+    writeFile(cataloguePath, installed);
+    startWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !Global::General().toString("resourceServer").isEmpty(); }, 10000));
+
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = openCorpusLibrary();
+    ASSERT_NE(page, nullptr);
+    updateLibrary(page);
+    const QString address = base + "/lexmera_resources/corpora/v2/available_corpora.json";
+    ASSERT_EQ(warnings().size(), 1) << warnings().join('\n').toStdString();
+    const QString warning = warnings().first();
+    // Between the two, libcurl's own words for the failure.
+    EXPECT_TRUE(warning.startsWith("WARNING: URL download failed (" + cataloguePath +
+                                   "): No connection could be made to the server \"127.0.0.1:" +
+                                   port + "\" of the address " + address + " ("))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.endsWith("); check the resource server address set with "
+                                 "General.resourceServer in the settings file or the environment "
+                                 "variable LEXMERA_RESOURCE_SERVER."))
+        << warning.toStdString();
+    QFile kept(cataloguePath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), installed);
 }
 
 // A resource server that answers without a file: an error page that never

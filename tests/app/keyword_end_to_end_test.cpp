@@ -204,13 +204,13 @@ TEST(KeywordEndToEnd, AMalformedPatternShowsOneBoxInWords)
         {"Cluster",
          "lov(e",
          true,
-         {"Warning: Invalid regex pattern. Please check your query.\n\nUnbalanced parenthesis "
-          "at position 5 of the pattern \"lov(e\"."}},
+         {"Warning: Invalid regex pattern. Please check your query.\n\nAn unclosed "
+          "parenthesis \"(\" at position 3 of the pattern \"lov(e\"."}},
         {"Word",
          "wa[l,r",
          false,
-         {"Warning: Invalid regex pattern. Please check your query.\n\nThe bracket choice [...] "
-          "in \"wa[l,r\" is not closed."}},
+         {"Warning: Invalid search pattern. Please check your query.\n\nThe bracket choice "
+          "[...] in \"wa[l,r\" is not closed."}},
         {"Word", "zebra", false, {"Warning: No hits found!"}},
     };
     for (const auto &c : cases) {

@@ -129,8 +129,9 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
 
 // A failed search shows one box that names the problem in words, with no
 // "No hits found!" after it; a search that merely finds nothing still says
-// so. Regex on, an unbalanced parenthesis; Regex off, a bracket choice left
-// open, told by the typed value and not by the pattern made from it.
+// so. Regex on, a parenthesis left open, named by its own position; Regex
+// off, a bracket choice left open in the search pattern, told by the typed
+// value and not by the regular expression made from it.
 TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
 {
     Global::resetToDefaults();
@@ -156,12 +157,20 @@ TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
     } cases[] = {
         {"lov(e",
          true,
-         {"Warning: Invalid regex pattern. Please check your query.\n\nUnbalanced parenthesis "
-          "at position 5 of the pattern \"lov(e\"."}},
+         {"Warning: Invalid regex pattern. Please check your query.\n\nAn unclosed "
+          "parenthesis \"(\" at position 3 of the pattern \"lov(e\"."}},
+        {"(the",
+         true,
+         {"Warning: Invalid regex pattern. Please check your query.\n\nAn unclosed "
+          "parenthesis \"(\" at position 0 of the pattern \"(the\"."}},
+        {"[the",
+         false,
+         {"Warning: Invalid search pattern. Please check your query.\n\nThe bracket choice "
+          "[...] in \"[the\" is not closed."}},
         {"wa[l,r",
          false,
-         {"Warning: Invalid regex pattern. Please check your query.\n\nThe bracket choice [...] "
-          "in \"wa[l,r\" is not closed."}},
+         {"Warning: Invalid search pattern. Please check your query.\n\nThe bracket choice "
+          "[...] in \"wa[l,r\" is not closed."}},
         {"zebra", false, {"Warning: No hits found!"}},
     };
     for (const auto &c : cases) {

@@ -3,7 +3,8 @@
 // measures, the results saved as text and the data tables as a ZIP, a
 // double-click on an n-gram that lands in KWIC, and "AI Search" with a local
 // LM Studio whose answer becomes the searched query; the fillers of an open
-// slot in the same order in every run.
+// slot in the same order in every run; the page label shown whole at the
+// window's start size.
 #include "../ai/fake_lm_studio.h"
 #include "../corpus/zip_entries.h"
 #include "../tools/word/word_test_corpora.h"
@@ -20,6 +21,7 @@
 #include "tools/ngram/ui/ngram_controller.h"
 #include "tools/ngram/ui/ngram_viewer.h"
 #include "tools/ngram/ui/open_slot_viewer_dialog.h"
+#include "widgets/pagination_controller.h"
 #include "widgets/table_widget_copy_contents.h"
 
 #include <QAction>
@@ -185,4 +187,44 @@ TEST(NgramEndToEnd, OpenSlotFillersKeepTheirCorpusOrder)
     auto db = SqliteDb::open(corpus);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
+}
+
+// At the size the window has at start on a 1280 x 800 screen, the row above
+// the N-Gram table shows its page label whole, with the "→" button beside
+// it inside the view, before a search and with the numbers of a result (for
+// which the page controls take a line of their own).
+TEST(NgramEndToEnd, ThePageLabelIsShownWholeAtTheStartSize)
+{
+    const TabSettingsReset settings(ngram_settings::module());
+    QTemporaryDir dir;
+    word_test::TextCorpus spec;
+    spec.texts = {{"one.txt", numberedText("the cat %1 sat on the mat %1 ", 300) + "\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    window->resize(1024, 640);
+    auto *tab = showToolTab<Ngram>(*window, "N-Gram");
+    ASSERT_NE(tab, nullptr);
+    ngram::Viewer *viewer = tab->ngramViewer();
+    PaginationController *pages = viewer->paginationController;
+
+    const auto shownWhole = [&] {
+        QCoreApplication::processEvents();
+        QLabel *label = pages->hitsLabel;
+        const QRect next(pages->nextPageButton->mapTo(viewer, QPoint(0, 0)),
+                         pages->nextPageButton->size());
+        return label->width() >= label->sizeHint().width() && viewer->rect().contains(next);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shownWhole, 2000))
+        << pages->hitsLabel->width() << " of " << pages->hitsLabel->sizeHint().width() << " for "
+        << pages->hitsLabelText().toStdString();
+
+    tab->ngramController()->pushButtonStart->click();
+    ASSERT_TRUE(waitForIdle(*tab));
+    ASSERT_TRUE(pages->hitsLabelText().startsWith("1 to 100 of "))
+        << pages->hitsLabelText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(shownWhole, 2000))
+        << pages->hitsLabel->width() << " of " << pages->hitsLabel->sizeHint().width() << " for "
+        << pages->hitsLabelText().toStdString();
+    window->clean_close = true;
 }

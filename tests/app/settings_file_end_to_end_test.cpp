@@ -6,7 +6,8 @@
 // read keeps the rest, names what was left out and is kept as a copy before
 // the exit replaces or removes it; API keys that the credential store refuses
 // are kept for the session, named per service, and the imported file is never
-// rewritten.
+// rewritten. Font sizes keep to the sizes that the Fonts page offers, there
+// and in its sample.
 #include "../manager/ui/user_answers.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
@@ -15,6 +16,8 @@
 #include "app/main_window.h"
 #include "base/api_key_store.h"
 #include "base/global.h"
+#include "prefs/dialog_global_settings.h"
+#include "prefs/global_pref_fonts.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
@@ -36,10 +39,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +199,52 @@ TEST(SettingsFileEndToEnd, NumbersSetBehindTheControlsBackSizeNothingUnchecked)
     kwic_settings::Controllers().set("spinBoxContextSize", 2000000000);
     plot_settings::Preferences().set("spinBoxBinSize", 2000000000);
     runWordKwicAndPlot(*window, 50); // the widest span a stored result may have
+    window->clean_close = true;
+}
+
+// The sample of the Fonts page in the Global Settings dialog that WINDOW
+// opens now: the size chosen in its list and the point size of the sample.
+QPair<QString, int> fontsPageShows(MainWindow &window)
+{
+    window.actionSettings_Global->trigger();
+    QPointer<GlobalSettings> global = window.globalSettings;
+    if (!global) {
+        ADD_FAILURE() << "no Global Settings dialog";
+        return {};
+    }
+    auto *fonts = static_cast<FontSettings *>(global->page("Fonts"));
+    QTextCursor end(fonts->textEditFontExample->document());
+    end.movePosition(QTextCursor::End);
+    const QPair<QString, int> shown{fonts->comboBoxFontSize->currentText(),
+                                    end.charFormat().font().pointSize()};
+    global->close();
+    return shown;
+}
+
+// Font sizes are kept to the sizes the Fonts page offers, 6 to 20: a size
+// outside them in the previous run's file becomes the nearest of them, with
+// the warning that names it, and the Fonts page selects it and draws its
+// sample at it; a size put outside them by any other road is not drawn
+// either.
+TEST(SettingsFileEndToEnd, FontSizesKeepToTheSizesTheFontsPageOffers)
+{
+    const TabSettingsReset settings(wordlist_settings::module());
+    QTemporaryDir dir;
+    writeTestFile(
+        customSettingsPath(dir),
+        settingsFile(restoringGlobal({{"Fonts.comboBoxFontSize", typed("str", "40")}}), {}));
+    UserAnswers answers;
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, QString()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitForBox(answers, "- Fonts.comboBoxFontSize: 40 became 20"))
+        << answers.seen.join("\n").toStdString();
+    EXPECT_EQ(Global::fontSize(), 20);
+    EXPECT_EQ(fontsPageShows(*window), qMakePair(QString("20"), 20));
+
+    Global::Fonts().set("comboBoxFontSize", "3");
+    EXPECT_EQ(fontsPageShows(*window), qMakePair(QString("6"), 6));
+    Global::Fonts().set("comboBoxFontSize", "15"); // within the range, not in the list
+    EXPECT_EQ(fontsPageShows(*window), qMakePair(QString(), 15));
     window->clean_close = true;
 }
 

@@ -1,7 +1,7 @@
 // Update dialogs: the rows and their texts, the buttons and what they store,
 // and the browser seam that only passes http and https addresses; and the
 // Help menu's check against a lab's release server named in the previous
-// run's settings file.
+// run's settings file, and the words of a check that cannot reach it.
 #include "app/update_dialogs.h"
 
 #include "../base/https_test_server.h"
@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,6 +252,84 @@ TEST(UpdateCheckFromTheHelpMenu, ReachesTheReleaseServerOfTheSettingsFile)
         window.update_checker->wait();
     window.clean_close = true;
     Global::resetToDefaults();
+}
+
+// Help > "Check for updates" against the release server that custom_settings.ini
+// names: the text of the box that the failed check shows, or "<no box>".
+QString failureShownFor(const QString &releaseServer)
+{
+    qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
+    Global::resetToDefaults();
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath("resources");
+    const GetBaseNames baseNames = baseNamesIn(dir.filePath("resources"), dir.filePath("data"));
+    QFile settings(*baseNames.get_application_support_path("custom_settings.ini"));
+    EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
+    const QJsonObject global{{"Updates.releaseServer", QJsonObject{{"str", releaseServer}}}};
+    settings.write(QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"},
+                                             {"global", global},
+                                             {"tools", QJsonObject()}})
+                       .toJson());
+    settings.close();
+
+    MainWindow window(qApp, baseNames);
+    EXPECT_TRUE(window.showPostViewActions());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !Global::Updates().toString("releaseServer").isEmpty(); }, 10000));
+    QString shown = QStringLiteral("<no box>");
+    bool seen = false;
+    answerWindow(
+        "Update Check Failed",
+        [&](QWidget *w) {
+            shown = static_cast<QMessageBox *>(w)->text();
+            static_cast<QMessageBox *>(w)->accept();
+        },
+        &seen);
+    window.findChild<QAction *>("actionHelp_CheckForUpdates")->trigger();
+    QTest::qWaitFor([&] { return seen; }, 20000);
+    if (window.update_checker)
+        window.update_checker->wait();
+    window.clean_close = true;
+    Global::resetToDefaults();
+    return shown;
+}
+
+// A release server that cannot serve the check: the box names the address
+// that was tried and the setting to change. A plain HTTP address is refused
+// before any request, with the words that the server must be reached over
+// HTTPS; a server that takes no connection is named with libcurl's words.
+TEST(UpdateCheckFromTheHelpMenu, AReleaseServerThatCannotServeTheCheckIsNamedWithItsSetting)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(closed.serverPort());
+    closed.close();
+    const QString head = "Failed to check for updates:\n\nNetwork error: Unable to connect to "
+                         "update server.\n";
+    const QString manifest = "/software/lexmera/releases/latest_version.json";
+
+    EXPECT_EQ(failureShownFor("http://127.0.0.1:" + port),
+              head +
+                  "The release server must be reached over HTTPS, but the address "
+                  "http://127.0.0.1:" +
+                  port + manifest +
+                  " is not an https:// one; set an https:// address for the release server "
+                  "with Updates.releaseServer in the settings file or the environment "
+                  "variable LEXMERA_RELEASE_SERVER.");
+
+    const QString refused = failureShownFor("https://127.0.0.1:" + port + "/");
+    EXPECT_TRUE(refused.startsWith(head +
+                                   "No connection could be made to the server "
+                                   "\"127.0.0.1:" +
+                                   port + "\" of the address https://127.0.0.1:" + port + manifest +
+                                   " ("))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith("); check the release server address set with "
+                                 "Updates.releaseServer in the settings file or the environment "
+                                 "variable LEXMERA_RELEASE_SERVER."))
+        << refused.toStdString();
 }
 
 } // namespace

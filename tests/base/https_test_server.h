@@ -27,6 +27,7 @@ public:
         int status = 200;
         QByteArray reason = "OK";
         QByteArray body;
+        QByteArray location; // sent as the Location header when not empty
     };
 
     // Makes the certificate and listens; false (with a gtest failure) when
@@ -92,10 +93,12 @@ protected:
                     userAgents << line.mid(11).trimmed();
             }
             const Reply reply = m_replies.value(path, Reply{404, "Not Found", "missing"});
-            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason +
-                          "\r\nContent-Type: application/json\r\nContent-Length: " +
-                          QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                          reply.body);
+            socket->write(
+                "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason +
+                "\r\nContent-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(reply.body.size()) +
+                (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location) +
+                "\r\nConnection: close\r\n\r\n" + reply.body);
             socket->disconnectFromHost();
         });
         socket->startServerEncryption();

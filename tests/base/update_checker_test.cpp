@@ -180,6 +180,21 @@ TEST_F(UpdateCheckerTest, FailuresGiveTheirMessages)
                                       "server.\n"))
         << refused[0].toStdString();
 
+    // A plain HTTP address, given or reached by a redirect, is never asked.
+    Global::Version().set("VERSION_CHECK_URL", QString("http://127.0.0.1:%1/x.json").arg(port));
+    EXPECT_EQ(check("2.3.1", false, false).signals_,
+              QStringList{QString("failed: Network error: Unable to connect to update server.\n"
+                                  "The server must be reached over HTTPS, but the address "
+                                  "http://127.0.0.1:%1/x.json is not an https:// one.")
+                              .arg(port)});
+    server->setReply("/moved.json", {302, "Found", "", "http://127.0.0.1:1/x.json"});
+    Global::Version().set("VERSION_CHECK_URL", server->url("/moved.json"));
+    EXPECT_EQ(check("2.3.1", false, false).signals_,
+              QStringList{"failed: Network error: Unable to connect to update server.\nThe "
+                          "server must be reached over HTTPS, but the address " +
+                          server->url("/moved.json") +
+                          " redirected to an address that is not an https:// one."});
+
     // A certificate that the checker was not told to trust.
     Global::Version().set("VERSION_CHECK_URL", server->url(kReleasePath));
     UpdateChecker untrusted("2.3.1", false, cache.path(), 10, false);

@@ -203,8 +203,8 @@ TEST(FullRegexRun, ErrorsCarryTheToolsTexts)
 {
     auto bad = FullRegexProcessor::compile_pattern("(unclosed");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().text(), "Invalid Full Regex pattern:\n\nUnbalanced parenthesis at "
-                                  "position 9 of the pattern \"(unclosed\".");
+    EXPECT_EQ(bad.error().text(), "Invalid Full Regex pattern:\n\nAn unclosed parenthesis "
+                                  "\"(\" at position 0 of the pattern \"(unclosed\".");
 
     FullTextCorpus corpus({kTheCatSat});
     ASSERT_TRUE(corpus.db.exec("DROP TABLE doc_token_offsets").ok());

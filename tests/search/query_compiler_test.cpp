@@ -161,9 +161,9 @@ TEST(QueryCompiler, QueriesFindTheRightTokens)
         EXPECT_EQ(run(corpus, QString::fromUtf8(c.query), c.options), expected) << c.query;
     }
     // Only the last row's pattern is one that the engine rejects, and it is
-    // warned once.
+    // warned once, as the search pattern the user typed with Regex off.
     ASSERT_EQ(corpus.warnings.size(), 1);
-    EXPECT_TRUE(corpus.warnings[0].startsWith("Invalid regex pattern. Please check your query."));
+    EXPECT_TRUE(corpus.warnings[0].startsWith("Invalid search pattern. Please check your query."));
 }
 
 // SQLite's LIKE folds only ASCII letters; with Case off the pattern against

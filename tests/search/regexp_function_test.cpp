@@ -109,42 +109,62 @@ TEST(Regexp, InvalidPatternIsWarnedOncePerRun)
     EXPECT_EQ(f.warnings.size(), 2);
 }
 
-// The warning names the problem in words with its position (in characters)
-// and the pattern; a pattern the compiler made from a wildcard value is
-// explained by that value instead.
+// The warning names the problem in words with its position (in characters,
+// from 0) and the pattern; a bracket left open, or a ")" that closes nothing,
+// is named by its own position rather than where ICU noticed it. A pattern
+// the compiler made from a wildcard value typed with Regex off is the user's
+// search pattern, explained by that value.
 TEST(Regexp, InvalidPatternsAreNamedInWords)
 {
-    const QString head = QString(kInvalidRegexWarning) + "\n\n";
+    const QString regex = QString(kInvalidRegexWarning) + "\n\n";
+    const QString search = QString(kInvalidSearchPatternWarning) + "\n\n";
     const QueryCompilerAST wildcards(MatchOptions{true, false, false});
     const struct
     {
         QString pattern;
-        QString detail;
+        QString warning;
     } cases[] = {
-        {"lov(e", "Unbalanced parenthesis at position 5 of the pattern \"lov(e\"."},
-        {"lov)e", "Unbalanced parenthesis at position 4 of the pattern \"lov)e\"."},
-        {"a{3,1}",
-         "A repeat count {min,max} whose max is below its min at position 6 of the pattern "
-         "\"a{3,1}\"."},
-        {"\\p{Nope}",
-         "An unknown or malformed property such as \\p{L} at position 8 of the pattern "
-         "\"\\p{Nope}\"."},
+        {"(the", regex + "An unclosed parenthesis \"(\" at position 0 of the pattern \"(the\"."},
+        {"lov(e", regex + "An unclosed parenthesis \"(\" at position 3 of the pattern \"lov(e\"."},
+        {"(a(b)", regex + "An unclosed parenthesis \"(\" at position 0 of the pattern \"(a(b)\"."},
+        {"(a)(b", regex + "An unclosed parenthesis \"(\" at position 3 of the pattern \"(a)(b\"."},
+        {"lov)e",
+         regex +
+             "A parenthesis \")\" that closes no group at position 3 of the pattern \"lov)e\"."},
+        // Brackets that are escaped, quoted or inside a set are no groups.
+        {"\\((x", regex + "An unclosed parenthesis \"(\" at position 2 of the pattern \"\\((x\"."},
+        {"\\Q(\\E(x",
+         regex + "An unclosed parenthesis \"(\" at position 5 of the pattern \"\\Q(\\E(x\"."},
+        {"[(]x)",
+         regex +
+             "A parenthesis \")\" that closes no group at position 4 of the pattern \"[(]x)\"."},
         {QString::fromUtf8("\xF0\x9D\x92\x9C("),
-         QString::fromUtf8("Unbalanced parenthesis at position 2 of the pattern "
-                           "\"\xF0\x9D\x92\x9C(\".")},
-        {"[z", "An unclosed bracket [...] at position 2 of the pattern \"[z\"."},
+         regex + QString::fromUtf8("An unclosed parenthesis \"(\" at position 1 of the pattern "
+                                   "\"\xF0\x9D\x92\x9C(\".")},
+        {"[z", regex + "An unclosed bracket [...] at position 0 of the pattern \"[z\"."},
+        {"the[a[b]",
+         regex + "An unclosed bracket [...] at position 3 of the pattern \"the[a[b]\"."},
+        {"a{3,1}",
+         regex + "A repeat count {min,max} whose max is below its min at position 6 of the pattern "
+                 "\"a{3,1}\"."},
+        {"\\p{Nope}",
+         regex + "An unknown or malformed property such as \\p{L} at position 8 of the pattern "
+                 "\"\\p{Nope}\"."},
+        {wildcards.get_type_sql("LEX0", "[the").bind_values.value(0),
+         search + "The bracket choice [...] in \"[the\" is not closed."},
         {wildcards.get_type_sql("LEX0", "wa[l,r").bind_values.value(0),
-         "The bracket choice [...] in \"wa[l,r\" is not closed."},
+         search + "The bracket choice [...] in \"wa[l,r\" is not closed."},
         {wildcards.get_type_sql("LEX0", "[a,b]x[c,d]").bind_values.value(0),
-         "The value \"[a,b]x[c,d]\" holds more than one bracket choice [...]; a value can hold "
-         "one."},
+         search + "The value \"[a,b]x[c,d]\" holds more than one bracket choice [...]; a value "
+                  "can hold one."},
     };
     for (const auto &c : cases) {
         Fixture f(false);
         EXPECT_EQ(f.value("SELECT count(*) FROM lexicon WHERE type REGEXP ?", {c.pattern}).toInt(),
                   0);
         ASSERT_EQ(f.warnings.size(), 1) << c.pattern.toStdString();
-        EXPECT_EQ(f.warnings[0], head + c.detail) << f.warnings[0].toStdString();
+        EXPECT_EQ(f.warnings[0], c.warning) << f.warnings[0].toStdString();
+        EXPECT_TRUE(isInvalidPatternWarning(f.warnings[0]));
     }
 }
 

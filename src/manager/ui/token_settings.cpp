@@ -7,6 +7,8 @@
 #include "corpus/tokens/tokens.h"
 #include "widgets/settings_io.h"
 
+#include <QGroupBox>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -16,10 +18,30 @@
 
 namespace lexmera {
 
+namespace {
+
+// Pixels above and below the contents of each group box.
+constexpr int kBoxMargin = 3;
+
+} // namespace
+
 TokenSettings::TokenSettings(QWidget *owner) : QDialog(owner)
 {
     ui.setupUi(this);
     setWindowTitle(QStringLiteral("Token Definition Settings"));
+    // The dialog is shown at 1248 x 702, what a 1280 x 800 screen leaves under
+    // a title bar. With the style's margins inside its dozen group boxes the
+    // form stands taller than the scroll area shows there, and "Test", at the
+    // bottom, lies out of sight; narrow margins above and below each box's
+    // contents keep the whole form in view.
+    for (QGroupBox *box : findChildren<QGroupBox *>()) {
+        if (QLayout *inner = box->layout()) {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            inner->getContentsMargins(&left, &top, &right, &bottom);
+            inner->setContentsMargins(left, std::min(top, kBoxMargin), right,
+                                      std::min(bottom, kBoxMargin));
+        }
+    }
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) |
                    Qt::WindowMaximizeButtonHint);
 

@@ -460,6 +460,12 @@ void WidgetRawFilesCorpusBuilder::finishBuild(bool showMessage)
 {
     restoreCursor();
     if (!showMessage) {
+        // Nothing was built (or the indexes were not): neither bar stays
+        // where the run stopped. A quick corpus showed its build on the main
+        // window's bar.
+        progressBar->setValue(0);
+        if (m_pendingKind == Kind::Quick && !m_creatorResult)
+            emit quickCorpusProg(0);
         m_building = false;
         return;
     }

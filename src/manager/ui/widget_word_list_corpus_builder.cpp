@@ -177,8 +177,12 @@ void WordListImportPage::start(WordListCorpusCreator *creator, QPushButton *crea
         }
         show_corpus_created_message(QStringLiteral("user"), fileName, QStringLiteral("normal"));
     });
-    connect(creator, &WordListCorpusCreator::signalFinished, this, [this] {
-        if (!m_result && m_cursorSet) {
+    connect(creator, &WordListCorpusCreator::signalFinished, this, [this, progress] {
+        if (m_result)
+            return;
+        // A failed import built nothing: its bar does not stay where it stopped.
+        progress->setValue(0);
+        if (m_cursorSet) {
             m_cursorSet = false;
             QApplication::restoreOverrideCursor();
         }

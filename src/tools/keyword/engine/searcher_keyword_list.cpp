@@ -63,7 +63,7 @@ KeywordSourceRow slotRow(const QVariantList &slotValues, int64_t freq, int64_t r
 // term is left out by the source tool itself.
 bool isSourceFailure(const QString &warning)
 {
-    return !warning.startsWith(QLatin1String(kInvalidRegexWarning)) &&
+    return !isInvalidPatternWarning(warning) &&
            !warning.startsWith(QLatin1String(kRegexTimeOutWarning)) &&
            !warning.startsWith(QLatin1String("The SQL search term "));
 }

@@ -1,0 +1,206 @@
+// The token definition dialog, opened from the corpus builder of the real
+// main window at the size it is given (1248 x 702, what a 1280 x 800 screen
+// leaves under a title bar): the whole form lies in the scroll area's view,
+// so "Test", at its bottom, is seen and pressed without scrolling. Checked on
+// the offscreen platform against the view that size gives, and on a real
+// 1280 x 800 screen under a window manager (Xvfb and openbox, where
+// installed), where the dialog with its frame lies on the screen as well.
+#include "app/main_window.h"
+
+#include "base/global.h"
+#include "corpus/tokens/tokens.h"
+#include "manager/ui/token_settings.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_raw_files_corpus_builder.h"
+#include "manager/ui/widget_raw_options.h"
+#include "test_base_names.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+constexpr char kWindowManagerRun[] = "LEXMERA_TEST_TOKEN_DIALOG_UNDER_WINDOW_MANAGER";
+// The size the builder gives the dialog.
+constexpr QSize kDialogSize(1248, 702);
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+class TokenDialogInViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Global::resetToDefaults();
+        Tokens::settings().resetToDefaults();
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("resources");
+        window = std::make_unique<MainWindow>(
+            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window->show();
+        ASSERT_TRUE(window->showPostViewActions());
+        QCoreApplication::processEvents(); // the settings step of the first turn
+    }
+    void TearDown() override
+    {
+        if (window && window->corpusManager)
+            window->corpusManager->accept();
+        if (window)
+            window->clean_close = true;
+        window.reset();
+        Tokens::settings().resetToDefaults();
+        Global::resetToDefaults();
+    }
+
+    // File > "Open Corpus Manager...", the files builder, then "Show Token
+    // Definition Settings": the dialog, shown.
+    TokenSettings *openTokenDialog()
+    {
+        window->actionOpen_CorpusManager->trigger();
+        WidgetCorpusManager *manager = window->corpusManager;
+        EXPECT_TRUE(manager->isVisible());
+        manager->tabs->setCurrentIndex(1);
+        auto *button = manager->findChild<QPushButton *>("pushButtonTokenDefinition");
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        TokenSettings *dialog =
+            manager->widgetRawFilesCorpusBuilder->widgetRawOptions->basicOptions->tokenSettings;
+        EXPECT_TRUE(dialog->isVisible());
+        QCoreApplication::processEvents();
+        return dialog;
+    }
+
+    // "Test" lies whole in the scroll area's view, no scrolling is needed,
+    // and pressing it lists the tokens of the sample text.
+    void testButtonIsInView(TokenSettings &dialog)
+    {
+        QScrollArea *area = dialog.ui.scrollArea;
+        QPushButton *test = dialog.ui.pushButtonTest;
+        const QRect inView(test->mapTo(area->viewport(), QPoint(0, 0)), test->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(inView))
+            << "Test at " << rectText(inView).toStdString() << " in a view of "
+            << rectText(area->viewport()->rect()).toStdString();
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the form scrolls";
+        QTest::mouseClick(test, Qt::LeftButton);
+        EXPECT_GT(dialog.ui.listWidgetTestingResults->count(), 0);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The offscreen screen (800 x 600) keeps the dialog smaller than its size, so
+// the view it would have at 1248 x 702 is worked out from what lies around
+// the scroll area: the form must fit that view whole.
+TEST_F(TokenDialogInViewTest, TheFormFitsTheViewAtTheDialogsSize)
+{
+    TokenSettings *dialog = openTokenDialog();
+    ASSERT_NE(dialog, nullptr);
+    QScrollArea *area = dialog->ui.scrollArea;
+    const int frames = 2 * area->frameWidth();
+    const QSize view(kDialogSize.width() - (dialog->width() - area->width()) - frames,
+                     kDialogSize.height() - (dialog->height() - area->height()) - frames);
+    const QSize form = area->widget()->minimumSizeHint();
+    EXPECT_LE(form.height(), view.height()) << "a view of " << view.width() << "x" << view.height();
+    EXPECT_LE(form.width(), view.width()) << "a view of " << view.width() << "x" << view.height();
+    QTest::mouseClick(dialog->ui.pushButtonTest, Qt::LeftButton);
+    EXPECT_GT(dialog->ui.listWidgetTestingResults->count(), 0);
+    dialog->close();
+}
+
+// Runs this program once more on a 1280 x 800 Xvfb screen with openbox,
+// where only the case below runs.
+TEST(TokenDialogUnderWindowManagerTest, OnA1280x800ScreenUnderOpenbox)
+{
+    if (qEnvironmentVariableIsSet(kWindowManagerRun))
+        GTEST_SKIP() << "this is the run under the window manager";
+    for (const char *tool : {"xvfb-run", "Xvfb", "openbox", "xprop"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    const QString script = QStringLiteral(
+        "openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
+        "for i in $(seq 100); do\n"
+        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+        "  sleep 0.05\n"
+        "done\n"
+        "\"$0\" --gtest_filter='TokenDialogWindowManagerRun.*'\n"
+        "rc=$?; kill $wm; exit $rc\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kWindowManagerRun, "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(scratch.path());
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // The first free display from one of its own, away from the usual :99.
+    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
+    run.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", "-screen 0 1280x800x24", "bash", "-c",
+                           script, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    const bool ended = run.waitForFinished(180000);
+    if (!ended)
+        run.kill();
+    const std::string output = run.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the run under the window manager hung\n" << output;
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(run.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+class TokenDialogWindowManagerRun : public TokenDialogInViewTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kWindowManagerRun))
+            GTEST_SKIP() << "runs only under OnA1280x800ScreenUnderOpenbox";
+        TokenDialogInViewTest::SetUp();
+        // The size a user's window has at start.
+        window->showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+TEST_F(TokenDialogWindowManagerRun, TheDialogAndItsTestButtonAreOnTheScreen)
+{
+    TokenSettings *dialog = openTokenDialog();
+    ASSERT_NE(dialog, nullptr);
+    // A window manager reports the sizes it was asked for one by one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->size() == kDialogSize; }, 5000))
+        << dialog->width() << "x" << dialog->height();
+    QCoreApplication::processEvents();
+    const QRect screen = dialog->screen()->availableGeometry();
+    ASSERT_EQ(dialog->screen()->geometry().size(), QSize(1280, 800));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(dialog->frameGeometry()); }, 5000))
+        << "dialog " << rectText(dialog->frameGeometry()).toStdString() << " on "
+        << rectText(screen).toStdString();
+    QPushButton *test = dialog->ui.pushButtonTest;
+    const QRect onScreen(test->mapToGlobal(QPoint(0, 0)), test->size());
+    EXPECT_TRUE(screen.contains(onScreen)) << rectText(onScreen).toStdString();
+    testButtonIsInView(*dialog);
+    dialog->close();
+}
+
+} // namespace
+} // namespace lexmera
