@@ -211,6 +211,25 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
     EXPECT_EQ(readBytes(user("a.db")), imported);
 }
 
+// The corpus that an import replaces goes with its side files: a journal left
+// beside it by a killed writer is not played into the new file.
+TEST_F(LibraryPageTest, AnImportedCorpusReplacesTheOldOneWithItsJournal)
+{
+    const QString old = buildLibraryTestCorpus(user("a.db"), false);
+    leaveHotJournal(old);
+    const QString newer = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
+    execSql(newer, "UPDATE corpus_info SET full_name = 'newer'");
+    UserAnswers answers;
+    page.import_files({newer});
+    EXPECT_EQ(answers.seen, QStringList({"Import results: All files imported."}));
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(old + suffix)) << suffix;
+    EXPECT_EQ(integrityOf(old), QStringList({"ok"}));
+    auto db = SqliteDb::open(old, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->scalar("SELECT full_name FROM corpus_info")->toString(), "newer");
+}
+
 // The check and the copy run beside the interface thread: here the file stays
 // locked by another connection until the interface thread lets it go, which
 // it can only do while the import is still on.
@@ -496,6 +515,7 @@ TEST_F(LibraryPageTest, ExportCarriesEachCorpusWholeWithoutSideFiles)
     const QString copy = other.tree_widget->path_to_user_library + "/a.db";
     EXPECT_EQ(integrityOf(copy), QStringList({"ok"}));
     EXPECT_EQ(zeroPadRows(copy), 0) << "the transaction was rolled back before the copy";
+    EXPECT_EQ(integrityOf(a), QStringList({"ok"}));
 }
 
 TEST_F(LibraryPageTest, ShowOnlineClickRebuildsAndCountsAsFirstFilling)
