@@ -400,7 +400,12 @@ protected:
 
         window->actionOpen_CorpusManager->trigger();
         UserAnswers answers({"Yes"});
-        keepManagerOpen(answers);
+        // The busy box stays: it is what the quit waits for.
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog) &&
+                !qobject_cast<QProgressDialog *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
         bool busyShown = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
