@@ -42,8 +42,8 @@ struct LibraryArchiveFigures
 
 // Writes every folder and file below LIBRARY_FOLDER into a new archive at
 // ZIP_PATH (replacing it). Left out: the archive itself when it lies inside
-// the folder, the temporary corpus files of running builds and imports, and every
-// side file. A corpus (".db") is stored as a whole copy read through SQLite
+// the folder, the temporary corpus files of running builds and imports, and
+// every side file. A corpus (".db") is stored as a whole copy read through SQLite
 // (copyCorpusSnapshot, one corpus at a time, in a hidden temporary file
 // beside ZIP_PATH): a hot journal is rolled back first, a writer's
 // uncommitted pages are never stored; a ".db" that is no SQLite database is
