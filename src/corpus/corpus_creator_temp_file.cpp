@@ -9,6 +9,7 @@
 #include "corpus/corpus_creator_temp_file.h"
 
 #include "corpus/connection.h"
+#include "corpus/corpus_files.h"
 #include "corpus/sqlite_db.h"
 
 #include <QDir>
@@ -37,14 +38,7 @@ namespace lexmera {
 
 namespace {
 
-const char *const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 const QString kBuildingMark = QStringLiteral(".building-");
-
-void removeJournals(const QString &path)
-{
-    for (const char *suffix : kJournalSuffixes)
-        QFile::remove(path + QLatin1String(suffix));
-}
 
 // An open descriptor of PATH that holds the build lock, or -1 when the file
 // cannot be opened or another build holds it.
@@ -91,7 +85,7 @@ bool removeIfUnheld(const QString &path)
     // A running build keeps the file open, which makes the removal fail.
     if (!QFile::remove(path))
         return false;
-    removeJournals(path);
+    removeCorpusSideFiles(path);
     return true;
 #else
     const int fd = lockFile(path);
@@ -99,7 +93,7 @@ bool removeIfUnheld(const QString &path)
         return false;
     const bool removed = QFile::remove(path);
     if (removed)
-        removeJournals(path);
+        removeCorpusSideFiles(path);
     ::close(fd);
     return removed;
 #endif
@@ -126,7 +120,7 @@ QString inUseMessage(const QString &path)
 }
 
 const QString kInUseAdvice = QStringLiteral(
-    "A search or an indexing run is using this corpus. Wait for it to finish, then build again.");
+    "A search or an indexing run is using this corpus. Wait for it to finish, then try again.");
 
 // An exclusive lock on the corpus at PATH, held while the connection lives;
 // nothing when PATH is no file or no database. Fails when another connection
@@ -230,7 +224,7 @@ void TemporaryCorpusFile::unlock()
 void TemporaryCorpusFile::discard()
 {
     if (!m_path.isEmpty()) {
-        removeJournals(m_path);
+        removeCorpusSideFiles(m_path);
         // Removed while still locked, so no listing takes it for a leftover
         // and no new build can claim the name in between.
 #ifdef Q_OS_WIN
@@ -249,7 +243,16 @@ Status TemporaryCorpusFile::moveTo(const QString &target)
     auto locked = lockExistingCorpus(target);
     if (!locked)
         return locked.error();
-    removeJournals(m_path);
+    removeCorpusSideFiles(m_path);
+    // Under the lock no connection has a journal of its own beside TARGET (a
+    // hot one has been rolled back by the lock): what is there is stale, and
+    // would be played into the new file by its first reader.
+    if (!removeCorpusSideFiles(target)) {
+        if (locked->has_value())
+            (*locked)->exec(QStringLiteral("ROLLBACK"));
+        return makeError(QStringLiteral("The corpus file could not be replaced: %1").arg(target),
+                         QStringLiteral("A journal file beside it could not be removed."));
+    }
 #ifdef Q_OS_WIN
     unlock(); // MoveFileEx cannot move a file that is open
     if (locked->has_value()) {

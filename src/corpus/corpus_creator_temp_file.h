@@ -39,10 +39,12 @@ public:
     // first (check_corpus_not_in_use's wait), so no other connection is
     // reading or writing it when it is replaced and no journal of another
     // connection is left beside the new file; a journal left by a crashed
-    // writer is rolled back into the old file by that lock. Fails, keeping
-    // TARGET as it was, with the in-use message or "The corpus file could not
-    // be replaced: {target}" and the system's reason; this file then stays
-    // temporary and is removed.
+    // writer is rolled back into the old file by that lock, and any side file
+    // still beside TARGET (left by a removed corpus, or beside a file that is
+    // no database) is removed before the rename. Fails, keeping TARGET as it
+    // was, with the in-use message or "The corpus file could not be replaced:
+    // {target}" and the system's reason; this file then stays temporary and
+    // is removed.
     Status moveTo(const QString &target);
 
     // Removes the file now; safe to repeat.

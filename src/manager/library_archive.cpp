@@ -1,15 +1,23 @@
-// Library archives through libzip; see library_archive.h.
+// Library archives through libzip; see library_archive.h. libzip reads the
+// files of an export only while it writes the archive (zip_close), one member
+// after the other; each file member is therefore a source of this file's own
+// (MemberSource) that makes a corpus's whole copy when libzip opens it and
+// removes it when libzip closes it, so that one copy at a time takes disk
+// space, and that sees the stop flag between reads.
 #include "manager/library_archive.h"
 
 #include "base/file_write.h"
+#include "corpus/corpus_files.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 #include "manager/resource_library.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -59,6 +67,138 @@ bool isBuildTemporary(const QString &name)
     return name.startsWith('.') && name.contains(QLatin1String(".building-"));
 }
 
+const QString kStopped = QStringLiteral("The export was stopped.");
+
+bool stopped(const std::atomic_bool *stop)
+{
+    return stop && stop->load();
+}
+
+// What the file members of one export share.
+struct ExportRun
+{
+    const std::atomic_bool *stop = nullptr;
+    QString copyFolder; // where the whole copies of corpora are made
+    QString failure;    // the first failure of a member, worded for the user
+    int64_t bytes = 0;
+};
+
+// One file member of an export as a libzip source.
+class MemberSource
+{
+public:
+    MemberSource(ExportRun &run, QString path, bool corpus)
+        : m_run(run), m_path(std::move(path)), m_corpus(corpus),
+          m_mtime(QFileInfo(m_path).lastModified().toSecsSinceEpoch())
+    {
+        zip_error_init(&m_error);
+    }
+    ~MemberSource() { zip_error_fini(&m_error); }
+    MemberSource(const MemberSource &) = delete;
+    MemberSource &operator=(const MemberSource &) = delete;
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t cmd)
+    {
+        auto *self = static_cast<MemberSource *>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        case ZIP_SOURCE_OPEN:
+            return self->open() ? 0 : -1;
+        case ZIP_SOURCE_READ:
+            return self->read(data, length);
+        case ZIP_SOURCE_CLOSE:
+            self->close();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->m_error);
+            if (!stat)
+                return -1;
+            zip_stat_init(stat);
+            stat->mtime = self->m_mtime;
+            stat->valid |= ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    bool open()
+    {
+        if (stopped(m_run.stop))
+            return fail(kStopped);
+        QString readPath = m_path;
+        if (m_corpus) {
+            m_copy = std::make_unique<QTemporaryFile>(m_run.copyFolder +
+                                                      QStringLiteral("/.library-copy.XXXXXX"));
+            if (!m_copy->open())
+                return fail(QStringLiteral("%1: %2").arg(m_copy->errorString(), m_run.copyFolder));
+            m_copy->close();
+            bool notADatabase = false;
+            const Status copied =
+                copyCorpusSnapshot(m_path, m_copy->fileName(), m_run.stop, &notADatabase);
+            if (copied)
+                readPath = m_copy->fileName();
+            else if (notADatabase)
+                m_copy.reset(); // no database, so no journal: stored as it is
+            else
+                return fail(stopped(m_run.stop) ? kStopped : copied.error().text());
+        }
+        m_file.setFileName(readPath);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("%1: %2").arg(m_file.errorString(), m_path));
+        return true;
+    }
+
+    zip_int64_t read(void *data, zip_uint64_t length)
+    {
+        if (stopped(m_run.stop)) {
+            fail(kStopped);
+            return -1;
+        }
+        const qint64 n = m_file.read(static_cast<char *>(data), qint64(length));
+        if (n < 0) {
+            fail(QStringLiteral("%1: %2").arg(m_file.errorString(), m_path));
+            return -1;
+        }
+        m_run.bytes += n;
+        return n;
+    }
+
+    void close()
+    {
+        m_file.close();
+        m_copy.reset();
+    }
+
+    // Records the failure for libzip and for the caller; false.
+    bool fail(const QString &text)
+    {
+        if (m_run.failure.isEmpty())
+            m_run.failure = text;
+        zip_error_set(&m_error, ZIP_ER_READ, 0);
+        return false;
+    }
+
+    ExportRun &m_run;
+    const QString m_path;
+    const bool m_corpus;
+    const time_t m_mtime;
+    zip_error_t m_error;
+    std::unique_ptr<QTemporaryFile> m_copy;
+    QFile m_file;
+};
+
 } // namespace
 
 QString libraryArchivePath(const QString &chosenPath)
@@ -72,7 +212,8 @@ QString libraryArchivePath(const QString &chosenPath)
 }
 
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,
-                                                     const QString &zipPath)
+                                                     const QString &zipPath,
+                                                     const std::atomic_bool *stop)
 {
     // Absolute, so that member names come out relative to the folder also
     // when the caller gives a relative path.
@@ -100,7 +241,7 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
         const QString relative = root.relativeFilePath(path);
         if (info.isDir() && !info.isSymLink())
             members.push_back({relative + '/', path, true});
-        else if (info.isFile())
+        else if (info.isFile() && !isCorpusSideFile(info.fileName()))
             members.push_back({relative, path, false});
     }
     // A folder's "name/" sorts ahead of everything below it.
@@ -113,6 +254,9 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     if (!archive)
         return makeError(openError(code), zipPath);
 
+    ExportRun run;
+    run.stop = stop;
+    run.copyFolder = QFileInfo(archiveAbsolute).absolutePath();
     LibraryArchiveFigures figures;
     for (const Member &member : members) {
         const QByteArray name = member.name.toUtf8();
@@ -122,10 +266,13 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
             ++figures.folders;
             continue;
         }
+        auto state =
+            std::make_unique<MemberSource>(run, member.path, isCorpusFileName(member.name));
         zip_source_t *source =
-            zip_source_file(archive.get(), QFile::encodeName(member.path).constData(), 0, 0);
+            zip_source_function(archive.get(), &MemberSource::callback, state.get());
         if (!source)
             return makeError(QString::fromUtf8(zip_strerror(archive.get())), member.path);
+        state.release(); // the source frees it
         const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source,
                                                ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
@@ -133,19 +280,22 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
             return makeError(QString::fromUtf8(zip_strerror(archive.get())), member.name);
         }
         zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel);
-        figures.bytes += QFileInfo(member.path).size();
         ++figures.files;
     }
-    // The files are read and compressed here, one after the other.
-    if (zip_close(archive.get()) < 0)
-        return makeError(QString::fromUtf8(zip_strerror(archive.get())), zipPath);
+    // The files are read (corpora copied) and compressed here, one after the
+    // other.
+    if (zip_close(archive.get()) < 0) {
+        const QString libzip = QString::fromUtf8(zip_strerror(archive.get()));
+        return run.failure.isEmpty() ? makeError(libzip, zipPath) : makeError(run.failure);
+    }
     archive.release(); // closed
+    figures.bytes = run.bytes;
     return figures;
 }
 
 Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                                                      const QString &libraryFolder,
-                                                     const FileInUseCheck &inUse)
+                                                     const LibraryArchiveImport &options)
 {
     int code = 0;
     ZipHandle archive(zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code));
@@ -155,9 +305,16 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         return makeError(QStringLiteral("The library folder could not be made."), libraryFolder);
 
     LibraryArchiveFigures figures;
+    auto refuse = [&figures](const QString &name, const QString &reason) {
+        figures.refused.push_back({name, reason});
+    };
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     QByteArray buffer(int(kChunk), Qt::Uninitialized);
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (stopped(options.stop)) {
+            figures.stopped = true;
+            break;
+        }
         const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!rawName)
             return makeError(QString::fromUtf8(zip_strerror(archive.get())), zipPath);
@@ -167,25 +324,39 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         const auto safe = safeRelativeResourcePath(trimmed);
         const QString target = safe ? QDir::cleanPath(libraryFolder + '/' + *safe) : QString();
         if (!safe || !pathResolvesUnder(target, libraryFolder)) {
-            figures.skipped << name + QStringLiteral(" (unsafe name)");
+            refuse(name, QStringLiteral("The name leads outside the library folder."));
             continue;
         }
         if (folder) {
-            if (!QDir().mkpath(target))
-                return makeError(QStringLiteral("The folder could not be made."), target);
+            if (const Status made = makeFolderPath(target); !made) {
+                refuse(name, made.error().message);
+                continue;
+            }
             ++figures.folders;
             continue;
         }
-        if (inUse && QFileInfo::exists(target) && inUse(target)) {
-            figures.skipped << name + QStringLiteral(" (in use)");
+        // A journal beside a file it does not belong to damages that file, and
+        // a corpus needs none once it is whole.
+        if (isCorpusSideFile(trimmed)) {
+            refuse(name, QStringLiteral("A database's side file is never imported."));
+            continue;
+        }
+        if (options.inUse && QFileInfo::exists(target) && options.inUse(target)) {
+            refuse(name, QStringLiteral("The file is in use and was not replaced."));
             continue;
         }
         ZipFileHandle member(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
-        if (!member)
-            return makeError(QString::fromUtf8(zip_strerror(archive.get())), name);
+        if (!member) {
+            refuse(name, QString::fromUtf8(zip_strerror(archive.get())));
+            continue;
+        }
         int64_t written = 0;
-        const Status status = atomicReplaceFile(target, [&](QFile &out, QString *error) {
+        const FileFill fill = [&](QFile &out, QString *error) {
             for (;;) {
+                if (stopped(options.stop)) {
+                    *error = QStringLiteral("The import was stopped.");
+                    return false;
+                }
                 const zip_int64_t n = zip_fread(member.get(), buffer.data(), zip_uint64_t(kChunk));
                 if (n < 0) {
                     *error = QString::fromUtf8(zip_file_strerror(member.get()));
@@ -197,9 +368,18 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                     return false;
                 written += n;
             }
-        });
-        if (!status)
-            return status.error();
+        };
+        const Status status = isCorpusFileName(trimmed)
+                                  ? atomicReplaceCorpusFile(target, fill, options.checkCorpus)
+                                  : atomicReplaceFile(target, fill);
+        if (stopped(options.stop)) {
+            figures.stopped = true;
+            break;
+        }
+        if (!status) {
+            refuse(name, status.error().text());
+            continue;
+        }
         figures.bytes += written;
         ++figures.files;
     }

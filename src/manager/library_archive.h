@@ -2,7 +2,9 @@
 // ZIP archive (deflate at a fast level, ZIP64 where sizes need it), members
 // named by their path relative to the folder with "/", every folder a member
 // of its own ahead of its contents. Files are streamed in both directions, so
-// memory stays small whatever the library's size. Import merges into the
+// memory stays small whatever the library's size. A corpus and its side files
+// are one thing (corpus/corpus_files.h): an archive carries each corpus whole,
+// read out through SQLite, and never a side file. Import merges into the
 // folder; no member is written outside it. The library page and the library
 // benchmark call these; any thread, no widgets.
 #pragma once
@@ -11,8 +13,9 @@
 #include "manager/library_files.h"
 
 #include <QString>
-#include <QStringList>
+#include <QVector>
 
+#include <atomic>
 #include <cstdint>
 
 namespace lexmera {
@@ -21,31 +24,63 @@ namespace lexmera {
 // without its last extension, then ".zip" ("backup.tar" -> "backup.zip").
 QString libraryArchivePath(const QString &chosenPath);
 
+// An archive member that an import did not write, and why.
+struct RefusedMember
+{
+    QString name;   // the member's name in the archive
+    QString reason; // a sentence, maybe followed by a blank line and a detail
+};
+
 struct LibraryArchiveFigures
 {
-    int64_t bytes = 0;   // uncompressed bytes of the files stored or written
-    int files = 0;       // file members stored or written
-    int folders = 0;     // folder members stored or created
-    QStringList skipped; // import: members refused (unsafe names, files in use), with reasons
+    int64_t bytes = 0;              // uncompressed bytes of the files stored or written
+    int files = 0;                  // file members stored or written
+    int folders = 0;                // folder members stored or created
+    QVector<RefusedMember> refused; // import: members not written, in archive order
+    bool stopped = false;           // import: ended early by its stop flag
 };
 
 // Writes every folder and file below LIBRARY_FOLDER into a new archive at
-// ZIP_PATH (replacing it; the archive itself is left out when it lies inside
-// the folder, and so are the temporary files of running builds). Fails with
-// libzip's or the system's reason; libzip writes to a temporary file, so a
-// failure leaves no partial archive at ZIP_PATH.
+// ZIP_PATH (replacing it). Left out: the archive itself when it lies inside
+// the folder, the temporary corpus files of running builds and imports, and
+// every side file. A corpus (".db") is stored as a whole copy read through SQLite
+// (copyCorpusSnapshot, one corpus at a time, in a hidden temporary file
+// beside ZIP_PATH): a hot journal is rolled back first, a writer's
+// uncommitted pages are never stored; a ".db" that is no SQLite database is
+// stored as it is. Ends early, failing, when STOP (may be null) is set.
+// Fails with libzip's, SQLite's or the system's reason; libzip writes to a
+// temporary file, so a failure leaves no partial archive at ZIP_PATH.
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,
-                                                     const QString &zipPath);
+                                                     const QString &zipPath,
+                                                     const std::atomic_bool *stop = nullptr);
+
+struct LibraryArchiveImport
+{
+    // A file member whose existing target this names is not written.
+    FileInUseCheck inUse;
+    // Run on each corpus member (".db") once it is unpacked into its
+    // temporary file beside its target, before it replaces anything; a
+    // refusal keeps the member out with the check's reason.
+    ImportFileCheck checkCorpus;
+    // Set from another thread to end the import at its next step (between
+    // members, between the chunks of one); what was half written is removed.
+    const std::atomic_bool *stop = nullptr;
+};
 
 // Unpacks every member of ZIP_PATH below LIBRARY_FOLDER, making folders as
-// needed and replacing files of the same path (each through a temporary file);
-// other files stay. A member that is absolute, has a drive letter, a
-// backslash or a ".." part, or whose place resolves outside the folder, is
-// skipped; so is a file member whose target IN_USE names. Fails when the
-// archive cannot be opened or a member cannot be read or written; what was
-// unpacked before stays.
+// needed and replacing files of the same path, each through a temporary file
+// (a corpus through a temporary corpus file, so that the side files of the
+// corpus it replaces go with it); other files stay. Refused, with a reason,
+// and the rest still imported: a member that is absolute, has a drive
+// letter, a backslash or a ".." part, or whose place resolves outside the
+// folder; every side file ("-journal", "-wal", "-shm"); a file member whose
+// existing target OPTIONS.inUse names; a corpus member that
+// OPTIONS.checkCorpus refuses; a member that cannot be read from the archive
+// or written (its place is taken by a folder or a file, its name is too
+// long, the disk is full). Fails only when the archive cannot be opened or
+// listed.
 Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                                                      const QString &libraryFolder,
-                                                     const FileInUseCheck &inUse = {});
+                                                     const LibraryArchiveImport &options = {});
 
 } // namespace lexmera

@@ -3,6 +3,7 @@
 
 #include "corpus/connection.h"
 #include "corpus/corpus_db_upgrade.h"
+#include "corpus/corpus_files.h"
 #include "corpus/corpus_info.h"
 #include "corpus/version.h"
 #include "manager/atomic_file.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,16 +36,26 @@ std::filesystem::path fsPath(const QString &path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
+// SQLite's progress handler: a non-zero answer interrupts the statement.
+int interruptWhenStopped(void *stop)
+{
+    return static_cast<const std::atomic_bool *>(stop)->load() ? 1 : 0;
+}
+
 } // namespace
 
 ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
                                      const QString &userLibrary, const FileInUseCheck &inUse,
                                      const ImportFilesCallbacks &callbacks,
-                                     const ImportFileCheck &check)
+                                     const ImportFileCheck &check, const std::atomic_bool *stop)
 {
     ImportFilesReport report;
     const bool withDestinations = destinations.size() == files.size() && !destinations.isEmpty();
     for (int i = 0; i < files.size(); ++i) {
+        if (stop && stop->load()) {
+            report.stopped = true;
+            break;
+        }
         const QString &file = files[i];
         if (!QFileInfo(file).isFile()) {
             report.not_imported << file;
@@ -74,7 +87,8 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
         }
         if (withDestinations && callbacks.status)
             callbacks.status(QStringLiteral("Importing to: ") + target);
-        const Status copied = atomicCopyFile(file, target, true);
+        const Status copied = isCorpusFileName(target) ? atomicCopyCorpusFile(file, target, true)
+                                                       : atomicCopyFile(file, target, true);
         if (!copied) {
             fail(copied.error().text());
             continue;
@@ -84,7 +98,7 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
     return report;
 }
 
-Status checkCorpusFileForImport(const QString &path)
+Status checkCorpusFileForImport(const QString &path, const std::atomic_bool *stop)
 {
     Result<SqliteDb> opened =
         connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS, SqliteDb::Mode::ReadOnly);
@@ -119,6 +133,10 @@ Status checkCorpusFileForImport(const QString &path)
                              opened.error().text());
     }
 
+    // The check reads the whole file; a large corpus takes a while.
+    if (stop)
+        sqlite3_progress_handler(opened->handle(), 10000, interruptWhenStopped,
+                                 const_cast<std::atomic_bool *>(stop));
     Result<Statement> quickCheck = opened->prepare(QStringLiteral("PRAGMA quick_check"));
     if (!quickCheck)
         return makeError(QStringLiteral("The corpus database is damaged."),
@@ -177,7 +195,10 @@ RemoveOutcome removeLibraryResource(const QString &path, const QStringList &root
         return outcome;
     std::error_code ec;
     std::filesystem::remove(fsPath(path), ec);
-    if (!ec && path.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) {
+    if (!ec && isCorpusFileName(path)) {
+        // Left behind, a journal would be played into the next corpus of
+        // this name.
+        removeCorpusSideFiles(path);
         const QString media = info.absolutePath() + '/' + info.completeBaseName() + "_iav";
         if (QFileInfo(media).isDir())
             std::filesystem::remove_all(fsPath(media), ec);

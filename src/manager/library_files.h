@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace lexmera {
@@ -28,6 +29,7 @@ struct ImportFilesReport
     QStringList not_imported; // source paths not copied (vanished, refused, failed, in use)
     // Why a path of not_imported was not copied; a vanished file has no entry.
     QHash<QString, QString> reasons;
+    bool stopped = false; // ended early by its stop flag; the rest is in neither list
 };
 
 struct ImportFilesCallbacks
@@ -39,22 +41,28 @@ struct ImportFilesCallbacks
 // Copies each of FILES into USER_LIBRARY: under DESTINATIONS[i] (a path
 // relative to USER_LIBRARY) when DESTINATIONS is given, else under the file's
 // own name. Content and permission bits are copied and a file of the same
-// name is replaced, one file at a time through a temporary file. A file that
-// no longer exists is not imported, silently; a file that CHECK refuses is
-// not imported, with CHECK's message as its reason and nothing written; a
-// destination that leaves USER_LIBRARY, one that IN_USE names, and a failed
-// copy (a full disk: "The disk is full") are not imported, with a warning.
+// name is replaced, one file at a time through a temporary file (a corpus
+// file, ".db", through atomicCopyCorpusFile, which takes the side files of
+// the corpus it replaces with it). A file that no longer exists is not
+// imported, silently; a file that CHECK refuses is not imported, with CHECK's
+// message as its reason and nothing written; a destination that leaves
+// USER_LIBRARY, one that IN_USE names, and a failed copy (a full disk: "The
+// disk is full") are not imported, with a warning. STOP (may be null), set
+// from another thread, ends the import before the next file.
 ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
                                      const QString &userLibrary, const FileInUseCheck &inUse,
                                      const ImportFilesCallbacks &callbacks = {},
-                                     const ImportFileCheck &check = {});
+                                     const ImportFileCheck &check = {},
+                                     const std::atomic_bool *stop = nullptr);
 
 // The check of a corpus file before it enters the library: it opens as an
 // SQLite database (read-only, with the busy timeout) with a corpus_info row,
 // its db_version passes the version test or is an older version that the
 // upgrade takes, and PRAGMA quick_check finds it sound. Fails with a sentence
-// naming the problem and SQLite's text. Nothing is written. Any thread.
-Status checkCorpusFileForImport(const QString &path);
+// naming the problem and SQLite's text. Nothing is written. STOP (may be
+// null), set from another thread, interrupts the check, which then fails.
+// Any thread.
+Status checkCorpusFileForImport(const QString &path, const std::atomic_bool *stop = nullptr);
 
 // Every file below FOLDER, at any depth, whose name matches one of PATTERNS
 // ("*.db", case-insensitive), sorted, with its path relative to FOLDER's
@@ -78,8 +86,8 @@ struct RemoveOutcome
     QString note;
 };
 
-// Removes PATH when it is a file; for ".db" (any case) also the folder
-// "{stem}_iav" beside it with all its contents. Then removes the folder that
+// Removes PATH when it is a file; for ".db" (any case) also its side files
+// and the folder "{stem}_iav" beside it with all its contents. Then removes the folder that
 // held PATH when it is now empty and is not one of ROOTS. A PATH that names
 // no file is a success with nothing done.
 RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots);

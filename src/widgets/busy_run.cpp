@@ -10,7 +10,8 @@
 namespace lexmera {
 
 std::exception_ptr runWhileBusy(QWidget *parent, const QString &title, const QString &text,
-                                const std::function<void()> &work)
+                                const std::function<void(const std::atomic_bool &stop)> &work,
+                                bool *stopped)
 {
     QProgressDialog busy(text, QString(), 0, 0, parent);
     busy.setWindowTitle(title);
@@ -19,17 +20,26 @@ std::exception_ptr runWhileBusy(QWidget *parent, const QString &title, const QSt
     busy.setMinimumDuration(500);
     QEventLoop loop;
     std::exception_ptr failure;
+    std::atomic_bool stop{false};
+    std::atomic_bool finished{false};
     std::thread worker([&] {
         try {
-            work();
+            work(stop);
         } catch (...) {
             failure = std::current_exception();
         }
+        finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends, before the work, when the application quits; no
+    // event loop runs after that, so the work is stopped and not waited on.
+    if (!finished)
+        stop = true;
     worker.join();
     busy.reset();
+    if (stopped)
+        *stopped = stop;
     return failure;
 }
 

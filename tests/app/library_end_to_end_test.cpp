@@ -2,14 +2,23 @@
 // the real resource tree and a fresh per-user folder: the demo corpus under
 // "Official" > "00_Demos", a corpus built with "Use as target corpus" under
 // "User" with Tar on, one built without indexes indexed from its row, its
-// details, and its deletion once it holds no role.
+// details, and its deletion once it holds no role. A corpus and its side
+// files stay one thing: a library archive that names the target corpus and
+// carries a journal leaves it whole for the next search, and a corpus
+// deleted with a hot journal beside it takes the journal along, so that a new
+// corpus of that name is whole. A quit while a library import runs (under a
+// real window manager) stops the import and leaves nothing half written.
 #include "app/main_window.h"
 
+#include "../corpus/crashed_writer.h"
+#include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../test_watchdog.h"
 #include "base/global.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/tokens/builder_preferences.h"
+#include "manager/library_archive.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_corpus_manager.h"
@@ -19,12 +28,19 @@
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_raw_options.h"
 #include "manager/ui/widget_toggle_push_button.h"
+#include "older_corpus.h"
+#include "saved_results.h"
 #include "test_base_names.h"
 #include "widgets/file_list.h"
+#include "widgets/search_tool_widget.h"
+#include "window_manager_run.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -33,6 +49,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <zip.h>
 
 namespace lexmera {
 namespace {
@@ -45,6 +63,63 @@ void keepManagerOpen(UserAnswers &answers)
         if (!qobject_cast<WidgetCorpusManager *>(dialog))
             QTimer::singleShot(0, dialog, &QDialog::reject);
     };
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    return crashed_writer::bytesOf(path);
+}
+
+// An archive as an older program or another tool writes it: any member,
+// side files too. Names ending in "/" are folder members.
+void writeRawZip(const QString &path, const QVector<QPair<QString, QByteArray>> &members)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto &m : members) {
+        const QByteArray name = m.first.toUtf8();
+        if (name.endsWith('/')) {
+            ASSERT_GE(zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8), 0);
+            continue;
+        }
+        zip_source_t *src = zip_source_buffer(za, m.second.constData(), m.second.size(), 0);
+        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// The side files beside CORPUS.
+QStringList sideFilesOf(const QString &corpus)
+{
+    QStringList found;
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        if (QFileInfo::exists(corpus + suffix))
+            found << corpus + suffix;
+    }
+    return found;
+}
+
+// Every hidden file below FOLDER: a temporary file left behind.
+QStringList hiddenFiles(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith('.'))
+            found << it.filePath();
+    }
+    return found;
+}
+
+QString fullNameOf(const QString &corpus)
+{
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    if (!db)
+        return db.error().text();
+    auto name = db->scalar("SELECT full_name FROM corpus_info");
+    return name ? name->toString() : name.error().text();
 }
 
 class LibraryRoadTest : public ::testing::Test
@@ -95,6 +170,16 @@ protected:
     {
         QTreeWidgetItem *row = tree->rowForTreePath(treePath);
         return row ? tree->actionCell(row)->control<WidgetTogglePushButton>(name) : nullptr;
+    }
+
+    // A Word list of the target corpus, as the user starts it.
+    void searchTheTarget()
+    {
+        auto *word = qobject_cast<SearchToolWidget *>(window->tools.value("Word"));
+        ASSERT_NE(word, nullptr);
+        window->tabWidgetTools->setCurrentWidget(word);
+        word->startButton()->click();
+        ASSERT_TRUE(waitForIdle(*word));
     }
 
     QTemporaryDir dir;
@@ -189,6 +274,182 @@ TEST_F(LibraryRoadTest, DemoBuildIndexDetailsAndDelete)
     EXPECT_EQ(tree->rowForTreePath("user/story.db"), nullptr);
 
     window->corpusManager->accept();
+}
+
+// The archive names the target corpus and carries a journal of another
+// corpus of that name: neither is written, and the next search on the target
+// finds it whole.
+TEST_F(LibraryRoadTest, AnArchiveNamingTheTargetCorpusLeavesItWhole)
+{
+    const QString alpha = buildLibraryTestCorpus(tree->path_to_user_library + "/alpha.db", true);
+    window->actionOpen_CorpusManager->trigger();
+    QTest::mouseClick(roleButton("user/alpha.db", "Tar"), Qt::LeftButton);
+    ASSERT_EQ(window->tar_corpus_path, alpha);
+
+    const QString other = buildLibraryTestCorpus(dir.filePath("other/alpha.db"), false);
+    leaveHotJournal(other);
+    const QString zip = dir.filePath("library.zip");
+    writeRawZip(zip, {{"user/", {}},
+                      {"user/alpha.db", bytesOf(other)},
+                      {"user/alpha.db-journal", bytesOf(other + "-journal")}});
+    {
+        UserAnswers answers({"Yes"});
+        keepManagerOpen(answers);
+        page->import_library(zip);
+        ASSERT_EQ(answers.seen.size(), 2);
+        EXPECT_EQ(answers.seen[1].toStdString(),
+                  "Warning: The library has been imported.\nThe following archive members could "
+                  "not be imported:\nuser/alpha.db: The file is in use and was not replaced.\n"
+                  "user/alpha.db-journal: A database's side file is never imported.");
+    }
+    EXPECT_EQ(sideFilesOf(alpha), QStringList());
+    window->corpusManager->accept();
+
+    searchTheTarget();
+    EXPECT_EQ(integrityOf(alpha), QStringList({"ok"}));
+    EXPECT_EQ(fullNameOf(alpha), "c");
+}
+
+// A corpus deleted just after a writer of it was killed: its hot journal goes
+// with it, and the corpus built under its name afterwards is whole.
+TEST_F(LibraryRoadTest, ADeletedCorpusTakesItsJournalAlong)
+{
+    const QString story = buildLibraryTestCorpus(tree->path_to_user_library + "/story.db", true);
+    window->actionOpen_CorpusManager->trigger();
+    ASSERT_NE(tree->rowForTreePath("user/story.db"), nullptr);
+    leaveHotJournal(story);
+    {
+        UserAnswers yes({"Yes"});
+        keepManagerOpen(yes);
+        QTest::mouseClick(
+            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
+            Qt::LeftButton);
+        EXPECT_EQ(yes.count("Confirm Deletion: "), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(story));
+    EXPECT_EQ(sideFilesOf(story), QStringList());
+
+    build("story", true, "Use as target corpus");
+    ASSERT_EQ(window->tar_corpus_path, story);
+    window->corpusManager->accept();
+    searchTheTarget();
+    EXPECT_EQ(integrityOf(story), QStringList({"ok"}));
+    EXPECT_EQ(sideFilesOf(story), QStringList());
+}
+
+// Quitting while a library import runs behind its busy box, as a quit of
+// the application or the closing of every window (a logout) does it, run
+// under Xvfb with openbox.
+TEST(LibraryQuitUnderWindowManagerTest, AQuitDuringAnImportEndsCleanly)
+{
+    expectPassingUnderWindowManager("QuitDuringImportRun.*", 2);
+}
+
+class QuitDuringImportRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!insideWindowManagerRun())
+            GTEST_SKIP() << "runs only under AQuitDuringAnImportEndsCleanly";
+        Global::resetToDefaults();
+        Global::General().set("confirmClose", false);
+        corpusManagerSettings().resetToDefaults();
+        ASSERT_TRUE(dir.isValid());
+        window = std::make_unique<MainWindow>(
+            qApp,
+            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
+        window->show();
+        ASSERT_TRUE(window->showPostViewActions());
+        page = qobject_cast<WidgetLibraryManager *>(
+            window->corpusManager->widgetPreBuiltCorpusBuilder);
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->clean_close = true;
+        window.reset();
+        corpusManagerSettings().resetToDefaults();
+        Global::resetToDefaults();
+    }
+
+    // Imports an archive of a.db, a large media file and z.db over a library
+    // that holds older a.db and z.db, while another connection reads a.db
+    // (the import waits there for its lock); QUIT is called once the busy box
+    // shows. The program's event loop runs as it does for the user.
+    void quitWhileImporting(const std::function<void()> &quit)
+    {
+        const QString user = page->tree_widget->path_to_user_library;
+        const QString a = buildLibraryTestCorpus(user + "/a.db", false);
+        const QString z = buildLibraryTestCorpus(user + "/z.db", false);
+        const QString source = dir.filePath("source");
+        for (const char *name : {"a.db", "z.db"})
+            execSql(buildLibraryTestCorpus(source + "/user/" + name, false),
+                    "UPDATE corpus_info SET full_name = 'new'");
+        QFile big(source + "/user/big_iav/video.bin");
+        ASSERT_TRUE(QDir().mkpath(source + "/user/big_iav") && big.open(QIODevice::WriteOnly) &&
+                    big.resize(qint64(512) << 20));
+        big.close();
+        const QString zip = dir.filePath("library.zip");
+        ASSERT_TRUE(export_library_archive(source, zip));
+
+        auto reader = SqliteDb::open(a, SqliteDb::Mode::ReadOnly);
+        ASSERT_TRUE(reader.ok());
+        ASSERT_TRUE(reader->exec("BEGIN") && reader->scalar("SELECT count(*) FROM corpus_info"));
+
+        window->actionOpen_CorpusManager->trigger();
+        UserAnswers answers({"Yes"});
+        // The busy box stays: it is what the quit waits for.
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog) &&
+                !qobject_cast<QProgressDialog *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        bool busyShown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *busy = qobject_cast<QProgressDialog *>(top);
+                if (busy && busy->isVisible() && busy->windowTitle() == "Import") {
+                    busyShown = true;
+                    poll.stop();
+                    quit();
+                    return;
+                }
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(0, page, [&] { page->import_library(zip); });
+        QCoreApplication::exec();
+        reader->exec("COMMIT");
+        reader->close();
+
+        EXPECT_TRUE(busyShown);
+        EXPECT_EQ(answers.seen.size(), 1)
+            << "no result box once the program quits: " << answers.seen.join("|").toStdString();
+        EXPECT_EQ(fullNameOf(a), "c");
+        EXPECT_EQ(fullNameOf(z), "c") << "the import stopped before z.db";
+        EXPECT_FALSE(QFileInfo::exists(user + "/big_iav/video.bin"));
+        EXPECT_EQ(hiddenFiles(page->tree_widget->path_to_library), QStringList());
+        EXPECT_EQ(integrityOf(a), QStringList({"ok"}));
+        EXPECT_EQ(integrityOf(z), QStringList({"ok"}));
+    }
+
+    testing::TestWatchdog watchdog{std::chrono::seconds(120)};
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    WidgetLibraryManager *page = nullptr;
+};
+
+TEST_F(QuitDuringImportRun, ApplicationQuit)
+{
+    quitWhileImporting([] { QCoreApplication::quit(); });
+}
+
+TEST_F(QuitDuringImportRun, EveryWindowClosed)
+{
+    quitWhileImporting([] { QApplication::closeAllWindows(); });
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
     writeTestFile(other + "/user/keep.db", "kept");
     const auto imported = import_library_archive(zip, other);
     ASSERT_TRUE(imported) << imported.error().text().toStdString();
-    EXPECT_TRUE(imported->skipped.isEmpty());
+    EXPECT_TRUE(imported->refused.isEmpty());
 
     QStringList expected = treeOf(library);
     expected.removeAll("user/library.zip");
@@ -121,10 +121,15 @@ TEST(LibraryArchiveTest, HostileMembersAndFilesInUseAreSkipped)
                    {"user/fine.db", "fine"}});
     const QString library = dir.filePath("lib/corpora");
     writeTestFile(library + "/user/busy.db", "old");
-    const auto imported = import_library_archive(
-        zip, library, [](const QString &path) { return path.endsWith("busy.db"); });
+    LibraryArchiveImport options;
+    options.inUse = [](const QString &path) { return path.endsWith("busy.db"); };
+    const auto imported = import_library_archive(zip, library, options);
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imported->skipped.size(), 6) << imported->skipped.join("; ").toStdString();
+    QStringList refused;
+    for (const RefusedMember &member : imported->refused)
+        refused << member.name;
+    EXPECT_EQ(refused, QStringList({"../x.db", "/abs.db", "a/../../y.db", "C:/drive.db",
+                                    "dir\\back.db", "user/busy.db"}));
     EXPECT_EQ(readAll(library + "/user/busy.db"), "old");
     EXPECT_EQ(readAll(library + "/user/fine.db"), "fine");
     EXPECT_EQ(treeOf(dir.path()),

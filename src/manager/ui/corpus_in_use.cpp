@@ -20,16 +20,30 @@ QString comparablePath(const QString &path)
     return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
 }
 
+const char *const kWorkerPathProperties[] = {"corpus_path", "tarcorpus_path", "refcorpus_path",
+                                             "local_path"};
+
 bool workerUses(const QObject *worker, const QString &path)
 {
     if (!worker)
         return false;
-    for (const char *name : {"corpus_path", "tarcorpus_path", "refcorpus_path", "local_path"}) {
+    for (const char *name : kWorkerPathProperties) {
         const QVariant value = worker->property(name);
         if (value.isValid() && sameCorpusFile(path, value.toString()))
             return true;
     }
     return false;
+}
+
+void addWorkerPaths(const QObject *worker, QStringList *paths)
+{
+    if (!worker)
+        return;
+    for (const char *name : kWorkerPathProperties) {
+        const QVariant value = worker->property(name);
+        if (value.isValid())
+            *paths << value.toString();
+    }
 }
 
 bool toolUses(const ToolWidget *tool, const QString &path)
@@ -80,6 +94,43 @@ QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools)
     usages.removeDuplicates();
     std::sort(usages.begin(), usages.end(), codePointLess);
     return usages;
+}
+
+QStringList corpusPathsInUse(const ToolRegistry *tools, const QStringList &rolePaths)
+{
+    QStringList paths = rolePaths;
+    if (tools) {
+        for (const auto &entry : *tools) {
+            const ToolWidget *tool = entry.second;
+            if (!tool)
+                continue;
+            if (tool->isSearchRunning() || tool->isAiRunning())
+                paths << tool->corpusPaths();
+            if (tool->isSearchRunning())
+                addWorkerPaths(tool->obj, &paths);
+            if (tool->isAiRunning())
+                addWorkerPaths(tool->aiWorker, &paths);
+        }
+    }
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [](const QString &p) { return p.trimmed().isEmpty(); }),
+                paths.end());
+    paths.removeDuplicates();
+    return paths;
+}
+
+QStringList corpusPathsInUse(const QObject *from)
+{
+    const CorpusUseSource *source = findCorpusUseSource(from);
+    if (!source)
+        return {};
+    return corpusPathsInUse(source->corpusUseTools(), source->corpusRolePaths());
+}
+
+bool containsCorpusFile(const QStringList &paths, const QString &path)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const QString &used) { return sameCorpusFile(path, used); });
 }
 
 const CorpusUseSource *findCorpusUseSource(const QObject *from)

@@ -2,7 +2,8 @@
 // the library's deletion touches it: it holds the target or reference role,
 // or a tool's running search or "AI Search" request works on it. The main
 // window answers through CorpusUseSource; the builder pages and the library
-// find it among their ancestors. Interface thread only.
+// find it among their ancestors. Interface thread only, but for
+// containsCorpusFile and sameCorpusFile.
 #pragma once
 
 #include <QObject>
@@ -40,6 +41,18 @@ bool sameCorpusFile(const QString &a, const QString &b);
 // ("corpus_path", "tarcorpus_path", "refcorpus_path", "local_path") name the
 // file. Without duplicates, sorted in code-point order.
 QStringList corpusToolUsages(const QString &path, const ToolRegistry *tools);
+
+// The corpus files in use now: the role paths and, for each tool with a
+// running search or "AI Search" request, the tab's corpusPaths() and its
+// worker's corpus path properties (those of corpusToolUsages). Empty paths
+// are left out. For work on another thread that must not replace them: the
+// list is taken here and handed over, and CONTAINS_CORPUS_FILE asks it there.
+QStringList corpusPathsInUse(const ToolRegistry *tools, const QStringList &rolePaths);
+// corpusPathsInUse through the source found from FROM; empty without one.
+QStringList corpusPathsInUse(const QObject *from);
+// True when one of PATHS names the same file as PATH (sameCorpusFile). Any
+// thread.
+bool containsCorpusFile(const QStringList &paths, const QString &path);
 
 // How the corpus file at PATH is used. A role counts before a search; a
 // search counts when corpusToolUsages names a task.

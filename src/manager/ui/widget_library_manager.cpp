@@ -233,21 +233,14 @@ void WidgetLibraryManager::set_checkbox_state()
     m_loaded = true;
 }
 
-bool WidgetLibraryManager::fileInUse(const QString &path) const
+QStringList WidgetLibraryManager::filesInUse() const
 {
+    QStringList paths = corpusPathsInUse(this);
     for (const auto *held : {&tree_widget->current_tar_entry, &tree_widget->current_ref_entry}) {
-        if (*held && sameCorpusFile(path, (*held)->local_path))
-            return true;
+        if (*held)
+            paths << (*held)->local_path;
     }
-    return corpusUse(path, this) != CorpusUse::Free;
-}
-
-bool WidgetLibraryManager::fileInUseAsked(const QString &path)
-{
-    bool used = true;
-    QMetaObject::invokeMethod(
-        this, [this, &path, &used] { used = fileInUse(path); }, Qt::BlockingQueuedConnection);
-    return used;
+    return paths;
 }
 
 void WidgetLibraryManager::show_import_file_dialog()
@@ -280,9 +273,8 @@ void WidgetLibraryManager::import_folder(const QString &folder)
 void WidgetLibraryManager::import_files(const QStringList &files, const QStringList &destinations)
 {
     // The checks (a whole-file PRAGMA quick_check of each corpus) and copies
-    // of large files take long: they run behind a busy box. What the import
-    // asks of the window (a file in use, status, warnings) comes back to
-    // this thread.
+    // of large files take long: they run behind a busy box. Status and
+    // warnings come back to this thread; what is in use is known before.
     ImportFilesCallbacks callbacks;
     callbacks.status = [this](const QString &text) {
         QMetaObject::invokeMethod(this, [this, text] { emit signalStatus(text); });
@@ -290,20 +282,30 @@ void WidgetLibraryManager::import_files(const QStringList &files, const QStringL
     callbacks.warning = [this](const QString &text) {
         QMetaObject::invokeMethod(this, [this, text] { emit signalWarning(text); });
     };
-    // A corpus file is checked before it is copied, so that a file that is
-    // no sound corpus never enters the library.
-    ImportFileCheck check;
-    if (m_role == QLatin1String("corpus"))
-        check = checkCorpusFileForImport;
+    const bool corpora = m_role == QLatin1String("corpus");
+    const QStringList inUse = filesInUse();
     const QString userLibrary = tree_widget->path_to_user_library;
 
     ImportFilesReport report;
+    bool stopped = false;
     const std::exception_ptr failed = runWhileBusy(
-        this, QStringLiteral("Import"), QStringLiteral("Checking and importing the files..."), [&] {
+        this, QStringLiteral("Import"), QStringLiteral("Checking and importing the files..."),
+        [&](const std::atomic_bool &stop) {
+            // A corpus file is checked before it is copied, so that a file
+            // that is no sound corpus never enters the library.
+            ImportFileCheck check;
+            if (corpora)
+                check = [&stop](const QString &path) {
+                    return checkCorpusFileForImport(path, &stop);
+                };
             report = importLibraryFiles(
                 files, destinations, userLibrary,
-                [this](const QString &path) { return fileInUseAsked(path); }, callbacks, check);
-        });
+                [&inUse](const QString &path) { return containsCorpusFile(inUse, path); },
+                callbacks, check, &stop);
+        },
+        &stopped);
+    if (stopped)
+        return; // the application is quitting
     if (failed) {
         report = ImportFilesReport();
         report.not_imported = files;
@@ -330,7 +332,8 @@ void WidgetLibraryManager::import_files(const QStringList &files, const QStringL
             const QString reason = report.reasons.value(file);
             lines << (reason.isEmpty() ? file : file + QStringLiteral(": ") + oneLine(reason));
         }
-        MessageBoxScroll::run(this, QStringLiteral("Information"), QStringLiteral("Import results"),
+        // Files were refused: a warning, with its title and icon.
+        MessageBoxScroll::run(this, QStringLiteral("Warning"), QStringLiteral("Import results"),
                               lines.join('\n'));
     }
     if (!report.imported.isEmpty()) {
@@ -362,9 +365,15 @@ void WidgetLibraryManager::export_library(const QString &chosenPath)
         return;
     const QString library = tree_widget->path_to_library;
     std::optional<Result<LibraryArchiveFigures>> written;
-    const std::exception_ptr failed =
-        runWhileBusy(this, QStringLiteral("Export"), QStringLiteral("Exporting the library..."),
-                     [&] { written = export_library_archive(library, target); });
+    bool stopped = false;
+    const std::exception_ptr failed = runWhileBusy(
+        this, QStringLiteral("Export"), QStringLiteral("Exporting the library..."),
+        [&](const std::atomic_bool &stop) {
+            written = export_library_archive(library, target, &stop);
+        },
+        &stopped);
+    if (stopped)
+        return; // the application is quitting; no partial archive is left
     if (failed)
         written = makeError(exceptionText(failed, QStringLiteral("Out of memory."), QString()));
     if (*written)
@@ -399,15 +408,29 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString library = tree_widget->path_to_library;
+    const bool corpora = m_role == QLatin1String("corpus");
+    const QStringList inUse = filesInUse();
     std::optional<Result<LibraryArchiveFigures>> imported;
-    const std::exception_ptr failed =
-        runWhileBusy(this, QStringLiteral("Import"), QStringLiteral("Importing the library..."),
-                     [&] {
-                         imported = import_library_archive(zipPath, library,
-                                                           [this](const QString &path) {
-                                                               return fileInUseAsked(path);
-                                                           });
-                     });
+    bool stopped = false;
+    const std::exception_ptr failed = runWhileBusy(
+        this, QStringLiteral("Import"), QStringLiteral("Importing the library..."),
+        [&](const std::atomic_bool &stop) {
+            LibraryArchiveImport options;
+            options.inUse = [&inUse](const QString &path) {
+                return containsCorpusFile(inUse, path);
+            };
+            // Each corpus is checked as the file import checks it, in its
+            // temporary file, before it replaces anything.
+            if (corpora)
+                options.checkCorpus = [&stop](const QString &path) {
+                    return checkCorpusFileForImport(path, &stop);
+                };
+            options.stop = &stop;
+            imported = import_library_archive(zipPath, library, options);
+        },
+        &stopped);
+    if (stopped)
+        return; // the application is quitting; nothing half written is left
     if (failed)
         imported = makeError(exceptionText(failed, QStringLiteral("Out of memory."), QString()));
     if (!*imported) {
@@ -418,11 +441,20 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
                 imported->error().text());
         return;
     }
-    QString text = QStringLiteral("The library has been imported.");
-    if (!(*imported)->skipped.isEmpty())
-        text += QStringLiteral("\n\nThe following archive members were not written:\n") +
-                (*imported)->skipped.join('\n');
-    QMessageBox::information(this, QStringLiteral("Information"), text);
+    const QVector<RefusedMember> &refused = (*imported)->refused;
+    if (refused.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Information"),
+                                 QStringLiteral("The library has been imported."));
+    } else {
+        QStringList lines;
+        lines << (refused.size() == 1
+                      ? QStringLiteral("The following archive member could not be imported:")
+                      : QStringLiteral("The following archive members could not be imported:"));
+        for (const RefusedMember &member : refused)
+            lines << member.name + QStringLiteral(": ") + oneLine(member.reason);
+        MessageBoxScroll::run(this, QStringLiteral("Warning"),
+                              QStringLiteral("The library has been imported."), lines.join('\n'));
+    }
     tree_widget->update_tree();
     m_loaded = true;
 }

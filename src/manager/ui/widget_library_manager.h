@@ -3,8 +3,9 @@
 // export buttons, the view controls with the catalogue update and the
 // target/reference swap, and the library tree. It copies files and folders
 // into the user library and writes or reads the whole library as a ZIP
-// archive, all on the interface thread. The hosting window configures it
-// through the setters, then calls initUI once.
+// archive, each on a thread of its own behind a busy box (runWhileBusy); a
+// quit meanwhile stops that work at its next step. The hosting window
+// configures it through the setters, then calls initUI once.
 #pragma once
 
 #include "manager/library_entry.h"
@@ -92,11 +93,10 @@ signals:
     void signalWarning(const QString &message);
 
 private:
-    // True when the file at PATH must not be replaced now: it holds a role
-    // in the tree or the main window, or a running tool task uses it.
-    bool fileInUse(const QString &path) const;
-    // fileInUse asked from a worker thread, answered on this object's thread.
-    bool fileInUseAsked(const QString &path);
+    // The files that must not be replaced now: those holding a role in the
+    // tree or the main window, and those a running tool task uses. Taken
+    // before an import starts, for the import's thread to ask.
+    QStringList filesInUse() const;
 
     bool m_defer = false;
     bool m_loaded = false;

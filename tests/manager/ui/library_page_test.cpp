@@ -6,6 +6,8 @@
 #include "manager/ui/widget_library_manager.h"
 
 #include "../../app/older_corpus.h"
+#include "../../corpus/crashed_writer.h"
+#include "../../corpus/zip_entries.h"
 #include "../full_disk.h"
 #include "../library_test_corpus.h"
 #include "manager/library_archive.h"
@@ -17,6 +19,7 @@
 #include "user_answers.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,6 +28,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <zip.h>
 
 namespace lexmera {
 namespace {
@@ -184,7 +189,7 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
         page.import_files({a, gone, b});
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen[0].toStdString(),
-                  QStringLiteral("Information: Import results\nThe following files were imported:\n"
+                  QStringLiteral("Warning: Import results\nThe following files were imported:\n"
                                  "%1\n%2\n\n\nThe following file could not be imported:\n%3")
                       .arg(a, b, gone)
                       .toStdString());
@@ -200,10 +205,29 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
     UserAnswers answers;
     page.import_files({a});
     EXPECT_TRUE(answers.seen.value(0).startsWith(
-        "Information: Import results\nThe following file could not be imported:\n" + a + ": "))
+        "Warning: Import results\nThe following file could not be imported:\n" + a + ": "))
         << answers.seen.value(0).toStdString();
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_EQ(readBytes(user("a.db")), imported);
+}
+
+// The corpus that an import replaces goes with its side files: a journal left
+// beside it by a killed writer is not played into the new file.
+TEST_F(LibraryPageTest, AnImportedCorpusReplacesTheOldOneWithItsJournal)
+{
+    const QString old = buildLibraryTestCorpus(user("a.db"), false);
+    leaveHotJournal(old);
+    const QString newer = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
+    execSql(newer, "UPDATE corpus_info SET full_name = 'newer'");
+    UserAnswers answers;
+    page.import_files({newer});
+    EXPECT_EQ(answers.seen, QStringList({"Import results: All files imported."}));
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(old + suffix)) << suffix;
+    EXPECT_EQ(integrityOf(old), QStringList({"ok"}));
+    auto db = SqliteDb::open(old, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->scalar("SELECT full_name FROM corpus_info")->toString(), "newer");
 }
 
 // The check and the copy run beside the interface thread: here the file stays
@@ -261,9 +285,9 @@ TEST_F(LibraryPageTest, ImportRefusesFilesThatAreNoSoundCorpus)
     ASSERT_EQ(answers.seen.size(), 1);
     const QStringList lines = answers.seen[0].split('\n');
     ASSERT_EQ(lines.size(), 12) << answers.seen[0].toStdString();
-    EXPECT_EQ(lines.mid(0, 7), QStringList({"Information: Import results",
-                                            "The following files were imported:", sound, older, "",
-                                            "", "The following files could not be imported:"}));
+    EXPECT_EQ(lines.mid(0, 7),
+              QStringList({"Warning: Import results", "The following files were imported:", sound,
+                           older, "", "", "The following files could not be imported:"}));
     EXPECT_EQ(lines[7], text + ": The file is not a corpus database. (file is not a database)");
     EXPECT_EQ(lines[8],
               truncated + ": The corpus database is damaged. (database disk image is malformed)");
@@ -309,7 +333,7 @@ TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
         page.import_files({corpus});
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen[0].toStdString(),
-                  ("Information: Import results\nThe following file could not be "
+                  ("Warning: Import results\nThe following file could not be "
                    "imported:\n" +
                    corpus + ": The disk is full (" + user("c.db") + ")")
                       .toStdString());
@@ -318,9 +342,9 @@ TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
     page.import_library(dir.filePath("lib.zip"));
     ASSERT_EQ(answers.seen.size(), 2);
     EXPECT_EQ(answers.seen[1].toStdString(),
-              ("Information: The library could not be imported.\nThe error is as "
-               "follows:\nThe disk is full\n\n" +
-               user("c.db"))
+              ("Warning: The library has been imported.\nThe following archive member could not "
+               "be imported:\nuser/c.db: The disk is full (" +
+               user("c.db") + ")")
                   .toStdString());
     EXPECT_EQ(QDir(page.tree_widget->path_to_user_library).entryList(QDir::Files | QDir::Hidden),
               QStringList())
@@ -329,7 +353,7 @@ TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
 
 TEST_F(LibraryPageTest, ExportAsksAboutTheZipReallyWrittenAndImportMerges)
 {
-    writeTestFile(user("a.db"), "a");
+    buildLibraryTestCorpus(user("a.db"), false);
     writeTestFile(dir.filePath("backup.tar"), "an unrelated file");
     writeTestFile(dir.filePath("backup.zip"), "old archive");
     {
@@ -363,30 +387,135 @@ TEST_F(LibraryPageTest, ExportAsksAboutTheZipReallyWrittenAndImportMerges)
         << failing.seen.join("|").toStdString();
 }
 
-// The archive is unpacked beside the interface thread, which still answers
-// whether a member would replace a corpus in use: that member is skipped.
-TEST_F(LibraryPageTest, ArchiveImportSkipsACorpusInUse)
+// An archive as an older program or another tool writes it: members named
+// "/", members with bytes only. Folders (names ending in "/") are folder
+// members.
+void writeRawZip(const QString &path, const QVector<QPair<QString, QByteArray>> &members)
 {
-    const QString a = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
-    QDir().mkpath(page.tree_widget->path_to_user_library);
-    ASSERT_TRUE(QFile::copy(a, user("a.db")));
-    writeTestFile(user("b.db"), "b");
-    ASSERT_TRUE(export_library_archive(page.tree_widget->path_to_library, dir.filePath("lib.zip")));
-    writeTestFile(user("b.db"), "changed");
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto &m : members) {
+        const QByteArray name = m.first.toUtf8();
+        if (name.endsWith('/')) {
+            ASSERT_GE(zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8), 0) << name.constData();
+            continue;
+        }
+        zip_source_t *src = zip_source_buffer(za, m.second.constData(), m.second.size(), 0);
+        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0) << name.constData();
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// Every hidden file below FOLDER: a temporary file left behind.
+QStringList hiddenFiles(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith('.'))
+            found << it.filePath();
+    }
+    return found;
+}
+
+// Each member is judged on its own: what would replace the target corpus, a
+// journal, what is no sound corpus, what cannot be written where a folder or
+// a file stands or under a name too long for the file system, is refused by
+// name with its reason, in a warning; the rest is imported.
+TEST_F(LibraryPageTest, ArchiveImportRefusesMembersByNameAndImportsTheRest)
+{
+    const QString held = buildLibraryTestCorpus(user("a.db"), false);
+    QDir().mkpath(user("clash.db"));
+    writeTestFile(user("plain"), "a file where the archive has a folder");
     page.ensure_tree_loaded();
     page.tree_widget->set_selected_role_with_path("user", "a.db", "Tar");
-    execSql(user("a.db"), "UPDATE corpus_info SET full_name = 'held'");
-    const QByteArray held = readBytes(user("a.db"));
+    const QByteArray heldBytes = readBytes(held);
+
+    const QString other = buildLibraryTestCorpus(dir.filePath("src/a.db"), false);
+    leaveHotJournal(other);
+    const QByteArray sound = readBytes(buildLibraryTestCorpus(dir.filePath("src/b.db"), false));
+    const QString longName = "user/" + QString(300, 'n') + ".db";
+    writeRawZip(dir.filePath("lib.zip"), {{"user/", {}},
+                                          {"user/a.db", readBytes(other)},
+                                          {"user/a.db-journal", readBytes(other + "-journal")},
+                                          {"user/b.db", sound},
+                                          {"user/b_iav/", {}},
+                                          {"user/b_iav/pic.png", "png"},
+                                          {"user/junk.db", "just some bytes"},
+                                          {"user/truncated.db", sound.left(sound.size() * 6 / 10)},
+                                          {"user/clash.db", sound},
+                                          {"user/plain/inner.db", sound},
+                                          {longName, sound},
+                                          {"user/notes.txt", "notes"}});
 
     UserAnswers answers({"Yes"});
     page.import_library(dir.filePath("lib.zip"));
-    ASSERT_EQ(answers.seen.size(), 2);
-    EXPECT_TRUE(answers.seen[1].startsWith("Information: The library has been imported.\n\nThe "
-                                           "following archive members were not written:\n"))
-        << answers.seen[1].toStdString();
-    EXPECT_TRUE(answers.seen[1].contains("a.db")) << answers.seen[1].toStdString();
-    EXPECT_EQ(readBytes(user("a.db")), held);
-    EXPECT_EQ(readBytes(user("b.db")), "b");
+    ASSERT_EQ(answers.seen.size(), 2) << answers.seen.join("|").toStdString();
+    const QStringList lines = answers.seen[1].split('\n');
+    ASSERT_EQ(lines.size(), 9) << answers.seen[1].toStdString();
+    EXPECT_EQ(lines.mid(0, 5),
+              QStringList({"Warning: The library has been imported.",
+                           "The following archive members could not be imported:",
+                           "user/a.db: The file is in use and was not replaced.",
+                           "user/a.db-journal: A database's side file is never imported.",
+                           "user/junk.db: The file is not a corpus database. (file is not a "
+                           "database)"}));
+    EXPECT_EQ(lines[5], "user/truncated.db: The corpus database is damaged. (database disk image "
+                        "is malformed)");
+    EXPECT_TRUE(lines[6].startsWith(
+        "user/clash.db: The corpus file could not be replaced: " + user("clash.db") + " ("))
+        << lines[6].toStdString();
+    EXPECT_TRUE(lines[7].startsWith("user/plain/inner.db: The folder could not be made: "))
+        << lines[7].toStdString();
+    EXPECT_TRUE(lines[8].startsWith(longName + ": ")) << lines[8].toStdString();
+    EXPECT_TRUE(lines[8].contains("File name too long")) << lines[8].toStdString();
+
+    EXPECT_EQ(readBytes(held), heldBytes);
+    EXPECT_FALSE(QFileInfo::exists(held + "-journal"));
+    EXPECT_EQ(integrityOf(held), QStringList({"ok"}));
+    EXPECT_EQ(readBytes(user("b.db")), sound);
+    EXPECT_EQ(integrityOf(user("b.db")), QStringList({"ok"}));
+    EXPECT_EQ(readBytes(user("b_iav/pic.png")), "png");
+    EXPECT_EQ(readBytes(user("notes.txt")), "notes");
+    for (const char *refused : {"junk.db", "truncated.db"})
+        EXPECT_FALSE(QFileInfo::exists(user(refused))) << refused;
+    EXPECT_TRUE(QFileInfo(user("clash.db")).isDir());
+    EXPECT_TRUE(QFileInfo(user("plain")).isFile());
+    EXPECT_EQ(hiddenFiles(page.tree_widget->path_to_library), QStringList());
+    EXPECT_NE(page.tree_widget->rowForTreePath("user/b.db"), nullptr) << "rebuilt";
+}
+
+// The export reads each corpus through SQLite: one left half written by a
+// killed writer goes into the archive whole, without its journal, and no
+// other side file goes along.
+TEST_F(LibraryPageTest, ExportCarriesEachCorpusWholeWithoutSideFiles)
+{
+    const QString a = buildLibraryTestCorpus(user("a.db"), false);
+    leaveHotJournal(a);
+    writeTestFile(user("gone.db-wal"), "left by a removed corpus");
+    writeTestFile(user("gone.db-shm"), "left by a removed corpus");
+    {
+        UserAnswers answers;
+        page.export_library(dir.filePath("lib.zip"));
+        EXPECT_EQ(answers.seen, QStringList({"Information: The library has been exported."}));
+    }
+    EXPECT_EQ(zipEntryNames(dir.filePath("lib.zip")), QStringList({"user/", "user/a.db"}));
+
+    QTemporaryDir otherDir;
+    WidgetLibraryManager other;
+    other.set_role("corpus");
+    other.set_per_user_root(otherDir.filePath("data"));
+    other.set_defer_initial_tree_load(true);
+    other.initUI();
+    UserAnswers answers({"Yes"});
+    other.import_library(dir.filePath("lib.zip"));
+    EXPECT_EQ(answers.seen.value(1), "Information: The library has been imported.");
+    const QString copy = other.tree_widget->path_to_user_library + "/a.db";
+    EXPECT_EQ(integrityOf(copy), QStringList({"ok"}));
+    EXPECT_EQ(zeroPadRows(copy), 0) << "the transaction was rolled back before the copy";
+    EXPECT_EQ(integrityOf(a), QStringList({"ok"}));
 }
 
 TEST_F(LibraryPageTest, ShowOnlineClickRebuildsAndCountsAsFirstFilling)
