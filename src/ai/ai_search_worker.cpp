@@ -2,6 +2,7 @@
 #include "ai/ai_search_worker.h"
 
 #include "ai/chat_ai_engine.h"
+#include "base/api_key_store.h"
 #include "base/exception_text.h"
 #include "base/global.h"
 
@@ -11,8 +12,21 @@
 
 namespace lexmera {
 
+namespace {
+
+// Global.AI for a request, with the current service's key read from the
+// credential store first when this run has not read it yet.
+const SettingsClass &aiSettingsWithKey()
+{
+    load_api_key(
+        ChatAIEngine::_normalize_service(Global::AI().toString(QStringLiteral("current_service"))));
+    return Global::AI();
+}
+
+} // namespace
+
 AISearchWorker::AISearchWorker(AIParams params, QObject *parent)
-    : QObject(parent), ai_params(std::move(params)), m_ai(Global::AI())
+    : QObject(parent), ai_params(std::move(params)), m_ai(aiSettingsWithKey())
 {
 }
 

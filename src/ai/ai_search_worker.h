@@ -31,7 +31,8 @@ class AISearchWorker : public QObject
     Q_OBJECT
 public:
     // Keeps AI_PARAMS (its streamResponse is ignored: always a whole answer)
-    // and a copy of Global.AI taken now.
+    // and a copy of Global.AI taken now, after the current service's key has
+    // been read from the credential store (load_api_key).
     explicit AISearchWorker(AIParams ai_params, QObject *parent = nullptr);
 
     const AIParams ai_params;

@@ -322,7 +322,7 @@ bool ChatAIEngine::_initialize_client_if_needed(const QString &explicitService,
     if (forEngine && m_client && m_clientService == requested)
         return true;
     if (requested == SERVICE_LLAMAFILE() && m_request)
-        _ensure_llamafile_server_running();
+        m_llamafileWarned = !_ensure_llamafile_server_running();
     QString failure;
     std::unique_ptr<OpenAICompatibleClient> client = makeClient(requested, &failure);
     if (!failure.isEmpty()) {
@@ -373,22 +373,29 @@ bool ChatAIEngine::_preflight_validate_request()
         return true;
     }
     if (m_service == SERVICE_LLAMAFILE()) {
+        // One problem, one warning: when making the server ready has named
+        // the cause (a missing runtime, say), the check only refuses.
+        const auto refuse = [&](const QString &warning) {
+            if (!m_llamafileWarned)
+                emitWarning(warning);
+            return false;
+        };
         const QString model = m_ai.toString(QStringLiteral("llamafile_model_path")).trimmed();
         if (model.isEmpty())
-            return failWith(QStringLiteral("The Lexmera (Llamafile) AI service needs an AI model "
-                                           "selected. Choose an AI model in the File->AI Model "
-                                           "Manager"));
+            return refuse(QStringLiteral("The Lexmera (Llamafile) AI service needs an AI model "
+                                         "selected. Choose an AI model in the File->AI Model "
+                                         "Manager"));
         if (!QFileInfo::exists(model))
-            return failWith(QStringLiteral("The selected AI model file cannot be found. Re-select "
-                                           "the model in File -> AI Model Manager."));
+            return refuse(QStringLiteral("The selected AI model file cannot be found. Re-select "
+                                         "the model in File -> AI Model Manager."));
         QString message;
         const auto endpoint = _parse_llamafile_endpoint(
             m_ai.toString(QStringLiteral("llamafile_endpoint")), &message);
         if (!endpoint)
-            return failWith(message + QStringLiteral(" Check Global Settings -> AI Settings."));
+            return refuse(message + QStringLiteral(" Check Global Settings -> AI Settings."));
         if (!_llamafile_api_ready(endpoint->endpoint))
-            return failWith(QStringLiteral("Cannot connect to Lexmera (Llamafile). Start the local "
-                                           "AI service and try again."));
+            return refuse(QStringLiteral("Cannot connect to Lexmera (Llamafile). Start the local "
+                                         "AI service and try again."));
         return true;
     }
     return true;

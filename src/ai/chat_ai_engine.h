@@ -173,7 +173,9 @@ private:
     // plain HTTP to this computer (a loopback address or localhost).
     static bool acceptableBaseUrl(const QString &url);
 
-    void _ensure_llamafile_server_running();
+    // Makes the local server ready; false after it has warned of the cause
+    // (then the preflight check adds no warning of its own).
+    bool _ensure_llamafile_server_running();
     QString _resolve_llamafile_model_path() const;
 
     void _emit_status(const QString &text);
@@ -189,7 +191,8 @@ private:
     std::unique_ptr<OpenAICompatibleClient> m_client;
     QString m_clientService;
     std::atomic<bool> m_stop{false};
-    QMutex m_statusMutex; // stop_response keeps a status from another thread
+    bool m_llamafileWarned = false; // this run's server step named a problem
+    QMutex m_statusMutex;           // stop_response keeps a status from another thread
     QStringList m_keptStatuses;
 };
 

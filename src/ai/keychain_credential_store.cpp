@@ -20,9 +20,16 @@ void runJob(QKeychain::Job &job)
     loop.exec();
 }
 
+// The reason in words (base/api_key_store.h). Without a Secret Service the
+// back end reports no particular code, only the system's text (a D-Bus that
+// cannot be started, say): everything but a refused access counts as no
+// store at all.
 Error storeError(const QKeychain::Job &job)
 {
-    return makeError(QStringLiteral("The system credential store refused the request."),
+    const bool denied =
+        job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser;
+    return makeError(denied ? QStringLiteral("the credential store refused access")
+                            : QStringLiteral("no credential store is running"),
                      job.errorString());
 }
 

@@ -12,6 +12,7 @@
 // start two servers; stopping takes only State::mutex.
 #include "ai/chat_ai_engine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -360,14 +361,14 @@ QString ChatAIEngine::_resolve_llamafile_model_path() const
     return usable(qEnvironmentVariable("LLAMAFILE_MODEL_PATH"));
 }
 
-void ChatAIEngine::_ensure_llamafile_server_running()
+bool ChatAIEngine::_ensure_llamafile_server_running()
 {
     QString message;
     const auto parsed =
         _parse_llamafile_endpoint(m_ai.toString(QStringLiteral("llamafile_endpoint")), &message);
     if (!parsed) {
         emitWarning(message + QStringLiteral(" Check Global Settings -> AI Settings."));
-        return;
+        return false;
     }
     State &s = state();
     std::lock_guard<std::mutex> one(s.ensureMutex);
@@ -384,20 +385,26 @@ void ChatAIEngine::_ensure_llamafile_server_running()
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             if (!s.startedByEngine || s.pid <= 0)
-                return; // someone else's server, or ours still serving: use it
+                return true; // someone else's server, or ours still serving: use it
             restart = differsFromRecord();
         }
         if (!restart)
-            return;
+            return true;
         emit signalStatus(
             QStringLiteral("Llamafile selection changed. Restarting local server..."));
         shutdown_llamafile_server();
     }
 
     if (model.isEmpty()) {
-        emitWarning(QStringLiteral("No AI model is selected for Lexmera (Llamafile). Choose one in "
-                                   "File -> AI Model Manager."));
-        return;
+        // A chosen model whose file is gone is named as such.
+        const bool chosenButGone =
+            !m_ai.toString(QStringLiteral("llamafile_model_path")).trimmed().isEmpty();
+        emitWarning(chosenButGone
+                        ? QStringLiteral("The selected AI model file cannot be found. Re-select "
+                                         "the model in File -> AI Model Manager.")
+                        : QStringLiteral("No AI model is selected for Lexmera (Llamafile). Choose "
+                                         "one in File -> AI Model Manager."));
+        return false;
     }
     QString program;
     if (config.resourceRoot.isEmpty()) {
@@ -409,9 +416,14 @@ void ChatAIEngine::_ensure_llamafile_server_running()
         program = GetBaseNames(paths).get_llamafile_binary_path();
     }
     if (!QFileInfo::exists(program)) {
-        emitWarning(QStringLiteral("Lexmera (Llamafile) runtime files are missing. Reinstall or "
-                                   "repair the app."));
-        return;
+        const QFileInfo expected(program);
+        emitWarning(
+            QStringLiteral("Lexmera (Llamafile) runtime files are missing. Reinstall or "
+                           "repair the app.\n\nThe llamafile server program is looked "
+                           "for in the folder %1 as \"%2\" or as a file whose name "
+                           "begins with \"llamafile-\"; there is none.")
+                .arg(QDir::toNativeSeparators(expected.absolutePath()), expected.fileName()));
+        return false;
     }
 
     const QString host = llamafileServerHost(parsed->host);
@@ -450,7 +462,7 @@ void ChatAIEngine::_ensure_llamafile_server_running()
         }
         if (start) {
             if (!startAndRecord(false))
-                return;
+                return false;
             if (!s.atexitRegistered) {
                 std::atexit(stopAtExit);
                 s.atexitRegistered = true;
@@ -465,7 +477,7 @@ void ChatAIEngine::_ensure_llamafile_server_running()
     for (int probe = 0; probe < config.firstWaitProbes; ++probe) {
         if (_llamafile_api_ready(endpoint)) {
             emit signalStatus(running);
-            return;
+            return true;
         }
         if (config.os == OsKind::MacOS) {
             std::lock_guard<std::mutex> lock(s.mutex);
@@ -473,7 +485,7 @@ void ChatAIEngine::_ensure_llamafile_server_running()
                 emit signalStatus(QStringLiteral("Llamafile GPU startup failed. Retrying in CPU "
                                                  "mode..."));
                 if (!startAndRecord(true))
-                    return;
+                    return false;
                 break;
             }
         }
@@ -482,12 +494,13 @@ void ChatAIEngine::_ensure_llamafile_server_running()
     for (int probe = 0; probe < config.secondWaitProbes; ++probe) {
         if (_llamafile_api_ready(endpoint)) {
             emit signalStatus(running);
-            return;
+            return true;
         }
         QThread::msleep(ulong(config.probePauseMs));
     }
     emitWarning(QStringLiteral("Lexmera (Llamafile) is still starting. Please wait a moment and "
                                "try again."));
+    return false;
 }
 
 void ChatAIEngine::shutdown_llamafile_server(bool force)

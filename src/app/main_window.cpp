@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/connections.h"
+#include "base/api_key_store.h"
 #include "base/global.h"
 #include "base/status_text.h"
 #include "manager/bundled_resource_sync.h"
@@ -21,6 +22,7 @@
 #include "tools/wordcloud/ui/wordcloud_tool.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dialog_geometry.h"
+#include "widgets/elided_label.h"
 #include "widgets/message_box_parent.h"
 #include "widgets/web_grip_splitter.h"
 
@@ -115,7 +117,7 @@ MainWindow::MainWindow(QApplication *application, GetBaseNames baseNames)
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 2);
 
-    statusWidget = new QLabel;
+    statusWidget = new ElidedLabel;
     statusWidget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusWidget->setIndent(10);
     statusTimeWidget = new QLabel;
@@ -123,6 +125,11 @@ MainWindow::MainWindow(QApplication *application, GetBaseNames baseNames)
     statusTimeWidget->setIndent(10);
     statusBar()->addPermanentWidget(statusWidget);
     statusBar()->addPermanentWidget(statusTimeWidget);
+
+    // A key the credential store refuses is named once in the status line.
+    setApiKeyWarningHandler([this](const QString &message) {
+        updateStatusMessage(QStringLiteral("WARNING: ") + message);
+    });
 
     updateStatusMessage(QStringLiteral("%1 (version %2)")
                             .arg(Global::About().toString(QStringLiteral("APP_NAME")),
@@ -387,6 +394,8 @@ void MainWindow::setTime(const QString &message, double seconds)
 
 void MainWindow::updateStatusMessage(const QString &message)
 {
+    // A line longer than the label is cut at its end and shown whole as the
+    // label's tooltip (and in the log).
     statusWidget->setText(normaliseStatusLine(message));
     appendCapped(status_log_entries, formatStatusLogEntry(QDateTime::currentDateTime(), message),
                  max_status_log_entries);
@@ -421,7 +430,8 @@ void MainWindow::_handle_manager_warning(const QString &message)
 namespace {
 
 // A non-modal box on the window the user is in (the corpus manager when the
-// message comes from it), so that no modal window blocks it. The same message
+// message comes from it), so that no modal window blocks it; it takes the
+// keyboard focus. The same message
 // while its box is still open brings that box forward instead of stacking a
 // second one on it.
 void showNonModalBox(QPointer<QMessageBox> &last, QMessageBox::Icon icon, const QString &title,
@@ -438,6 +448,11 @@ void showNonModalBox(QPointer<QMessageBox> &last, QMessageBox::Icon icon, const 
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+    // A window manager need not give a new non-modal window the focus (nor
+    // does the X server without one): the box asks for it, so that Return
+    // answers it and it stands above the window it belongs to.
+    box->raise();
+    box->activateWindow();
     last = box;
 }
 

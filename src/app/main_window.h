@@ -12,6 +12,7 @@
 #include "corpus/corpus_info.h"
 #include "manager/library_entry.h"
 #include "manager/ui/corpus_in_use.h"
+#include "widgets/elided_label.h"
 #include "widgets/file_io_gui.h"
 #include "widgets/tool_registry.h"
 
@@ -81,7 +82,8 @@ public:
     // once (so each lays itself out) and the current tab is restored.
     void applyGlobalSettings(bool update_corpus_manager = true);
 
-    // Non-modal boxes with an OK button; the window keeps the last of each.
+    // Non-modal boxes with an OK button, over the window the user is in and
+    // with the keyboard focus; the window keeps the last of each.
     void showErrorWarning(const QString &message);
     void showInfoMessage(const QString &message);
     QMessageBox *lastWarningBox() const { return m_warningBox; }
@@ -100,7 +102,8 @@ public:
     QVBoxLayout *verticalLayoutFiles = nullptr;
     QVBoxLayout *verticalLayoutTabs = nullptr;
     QProgressBar *mainProgress = nullptr;
-    QLabel *statusWidget = nullptr;
+    // The status line: a long text is cut at its end, whole as tooltip.
+    ElidedLabel *statusWidget = nullptr;
     QLabel *statusTimeWidget = nullptr;
     QMenu *menuFile = nullptr;
     QMenu *menuEdit = nullptr;
@@ -328,9 +331,8 @@ private:
     void import_tools();
     void add_tool_to_tools(const QString &label, ToolWidget *tool);
     void applyInitialGeometry();
-    // Step 10 of the post-show set-up: the API keys from the credential
-    // store, then the previous run's settings (or the global settings) on
-    // the first turn of the event loop.
+    // Step 10 of the post-show set-up: the previous run's settings (or the
+    // global settings) on the first turn of the event loop.
     void scheduleSettingsRestore();
     // The exit steps, once per run: save or remove "custom_settings.ini",
     // stop the llamafile server.

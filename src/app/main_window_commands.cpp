@@ -193,7 +193,10 @@ void MainWindow::helpViewLogs()
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     // A snapshot: lines logged while the dialog is open are not added.
     view->setPlainText(status_log_entries.join(QLatin1Char('\n')));
+    // The latest entry in view from its start: long lines do not wrap, and a
+    // cursor at the end of one would scroll the view to its right end.
     view->moveCursor(QTextCursor::End);
+    view->moveCursor(QTextCursor::StartOfBlock);
     layout->addWidget(view);
 
     auto *buttons = new QHBoxLayout;

@@ -6,6 +6,7 @@
 // are dropped. Also the File menu's swap and clear commands.
 #include "app/main_window.h"
 
+#include "base/api_key_store.h"
 #include "base/global.h"
 #include "corpus/list_types.h"
 #include "corpus/version.h"
@@ -62,6 +63,7 @@ MainWindow::~MainWindow()
         corpus_upgrade_thread->quit();
         corpus_upgrade_thread->wait();
     }
+    setApiKeyWarningHandler(nullptr);
 }
 
 void MainWindow::connectCorpusRoleChanges()

@@ -3,7 +3,6 @@
 #include "app/main_window.h"
 
 #include "app/connections.h"
-#include "base/api_key_store.h"
 #include "base/global.h"
 
 #include <QFileInfo>
@@ -41,9 +40,8 @@ ToolSettingsList MainWindow::toolSettingsList()
 
 void MainWindow::scheduleSettingsRestore()
 {
-    const Status keys = load_api_keys();
-    if (!keys)
-        updateStatusMessage(QStringLiteral("WARNING: ") + keys.error().text());
+    // The API keys are not read here: the store is asked for a key when one
+    // is needed (base/api_key_store.h).
     const Result<QString> custom = getBaseNames.get_application_support_path(kCustomSettings);
     if (custom && QFileInfo::exists(*custom))
         QTimer::singleShot(

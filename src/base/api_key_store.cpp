@@ -6,6 +6,9 @@
 #include "base/get_base_names.h"
 #include "base/global.h"
 
+#include <QHash>
+
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -25,12 +28,55 @@ std::optional<QString> &dotEnvPathSlot()
     return path;
 }
 
-Error unavailableError(const QString &what, const Error &cause)
+// What this run knows of one service's key in the store.
+struct KeyState
 {
-    return makeError(QStringLiteral("The system credential store is not available: %1 kept for "
-                                    "this session only and not saved.")
-                         .arg(what),
-                     cause.text());
+    bool settled = false;  // read from the store, or set by store_api_key
+    bool reported = false; // a refusal was reported and the store has not served since
+};
+
+QHash<QString, KeyState> &keyStates()
+{
+    static QHash<QString, KeyState> states;
+    return states;
+}
+
+std::function<void(const QString &)> &warningHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+QString refusalText(const QString &service, const Error &cause)
+{
+    const QString reason =
+        cause.message.isEmpty() ? QStringLiteral("no credential store is running") : cause.message;
+    // The service first: a status line too short for the whole text cuts it
+    // at its end.
+    return QStringLiteral("%1: API keys cannot be saved on this system: %2; they are kept until "
+                          "the program closes.")
+        .arg(service, reason);
+}
+
+// The store refused SERVICE's key: the failure in words, reported to the
+// handler the first time since the store last served that service.
+Error refused(const QString &service, const Error &cause)
+{
+    const Error error = makeError(refusalText(service, cause), cause.detail);
+    KeyState &state = keyStates()[service];
+    if (!state.reported) {
+        state.reported = true;
+        if (warningHandler())
+            warningHandler()(error.message);
+    }
+    return error;
+}
+
+void served(const QString &service)
+{
+    KeyState &state = keyStates()[service];
+    state.settled = true;
+    state.reported = false;
 }
 
 std::mutex &dotEnvPathMutex()
@@ -44,14 +90,14 @@ std::mutex &dotEnvPathMutex()
 Result<QString> InMemoryCredentialStore::read(const QString &entry)
 {
     if (!m_available)
-        return makeError(QStringLiteral("The credential store is not available."));
+        return makeError(QStringLiteral("no credential store is running"));
     return m_entries.value(entry);
 }
 
 Status InMemoryCredentialStore::write(const QString &entry, const QString &secret)
 {
     if (!m_available)
-        return makeError(QStringLiteral("The credential store is not available."));
+        return makeError(QStringLiteral("no credential store is running"));
     m_entries.insert(entry, secret);
     return Status::success();
 }
@@ -59,15 +105,22 @@ Status InMemoryCredentialStore::write(const QString &entry, const QString &secre
 Status InMemoryCredentialStore::remove(const QString &entry)
 {
     if (!m_available)
-        return makeError(QStringLiteral("The credential store is not available."));
+        return makeError(QStringLiteral("no credential store is running"));
     m_entries.remove(entry);
     return Status::success();
 }
 
 void setCredentialStore(std::shared_ptr<CredentialStore> store)
 {
-    if (store)
-        storeSlot() = std::move(store);
+    if (!store)
+        return;
+    storeSlot() = std::move(store);
+    keyStates().clear();
+}
+
+void setApiKeyWarningHandler(std::function<void(const QString &)> handler)
+{
+    warningHandler() = std::move(handler);
 }
 
 CredentialStore &credentialStore()
@@ -94,15 +147,31 @@ QString serviceForApiKeyField(const QString &field)
     return i < 0 ? QString() : apiKeyServices().at(i);
 }
 
+Status load_api_key(const QString &service)
+{
+    const QString field = apiKeyFieldForService(service);
+    if (field.isEmpty() || keyStates().value(service).settled)
+        return Status::success();
+    const Result<QString> key = credentialStore().read(service);
+    if (!key) {
+        // Not asked again in this run: the field keeps what it holds.
+        keyStates()[service].settled = true;
+        return refused(service, key.error());
+    }
+    served(service);
+    Global::AI().set(field, key->trimmed());
+    return Status::success();
+}
+
 Status load_api_keys()
 {
+    Status first;
     for (const QString &service : apiKeyServices()) {
-        const Result<QString> key = credentialStore().read(service);
-        if (!key)
-            return unavailableError(QStringLiteral("AI service keys are"), key.error());
-        Global::AI().set(apiKeyFieldForService(service), key->trimmed());
+        const Status loaded = load_api_key(service);
+        if (!loaded && first)
+            first = loaded;
     }
-    return Status::success();
+    return first;
 }
 
 Status store_api_key(const QString &service, const QString &key)
@@ -112,10 +181,13 @@ Status store_api_key(const QString &service, const QString &key)
         return makeError(QStringLiteral("Unknown AI service: %1").arg(service));
     const QString trimmed = key.trimmed();
     Global::AI().set(field, trimmed);
+    // The key given now is the one this run uses, whatever the store holds.
+    keyStates()[service].settled = true;
     const Status stored = trimmed.isEmpty() ? credentialStore().remove(service)
                                             : credentialStore().write(service, trimmed);
     if (!stored)
-        return unavailableError(QStringLiteral("the %1 API key is").arg(service), stored.error());
+        return refused(service, stored.error());
+    served(service);
     return Status::success();
 }
 
@@ -149,6 +221,7 @@ QString aiEnvironmentValue(const QString &name)
 
 QString resolve_api_key(const QString &service)
 {
+    load_api_key(service);
     return resolve_api_key(service, Global::AI());
 }
 

@@ -1,10 +1,13 @@
 // The API key store: the program's one access to the system credential store
 // for the three cloud AI service keys ("OpenAI", "Google Gemini", "Claude").
 // The keys live in Global.AI while the program runs and in the store between
-// runs; they never enter a settings file, the status log or a message. The
-// store itself is an interface with an in-memory back end here and the
-// system keychain back end in ai/keychain_credential_store.h, which the
-// start-up installs. Interface thread only.
+// runs; they never enter a settings file, the status log or a message. A key
+// is read from the store the first time it is needed (a request to its
+// service, the AI page), never at start, so a system without a store hears of
+// it only when a key is to be saved or read. The store itself is an interface
+// with an in-memory back end here and the system keychain back end in
+// ai/keychain_credential_store.h, which the start-up installs. Interface
+// thread only, but for resolve_api_key with a settings copy.
 #pragma once
 
 #include "base/result.h"
@@ -14,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace lexmera {
@@ -24,7 +28,9 @@ class CredentialStore
 public:
     virtual ~CredentialStore() = default;
     // The secret of ENTRY, the empty text when the store has none. Fails when
-    // the store cannot be reached or refuses; the error never holds a secret.
+    // the store cannot be reached or refuses; the error's message is the
+    // reason in a few lower-case words ("no credential store is running"),
+    // its detail the system's text, and neither holds a secret.
     virtual Result<QString> read(const QString &entry) = 0;
     // Stores SECRET under ENTRY, replacing what was there.
     virtual Status write(const QString &entry, const QString &secret) = 0;
@@ -51,6 +57,7 @@ private:
 
 // The process-wide store used by the functions below; an in-memory store
 // until the start-up installs another. The store is shared, never null.
+// Installing one forgets which keys this run has read or was warned about.
 void setCredentialStore(std::shared_ptr<CredentialStore> store);
 CredentialStore &credentialStore();
 
@@ -61,19 +68,30 @@ const QStringList &apiKeyServices();
 QString apiKeyFieldForService(const QString &service);
 QString serviceForApiKeyField(const QString &field);
 
-// Fills the three key fields of Global.AI from the store; a missing entry
-// gives the empty text. When the store cannot be reached the fields keep
-// their values and the failure says that the keys live for this run only.
+// Fills SERVICE's Global.AI key field from the store the first time this run
+// needs it; later calls, and calls after store_api_key set the field, do
+// nothing. A missing entry gives the empty text. A store that refuses leaves
+// the field as it is, is not asked again in this run, and the failure says
+// "{service}: API keys cannot be saved on this system: {reason}; they are kept
+// until the program closes." Any other name: success, nothing read.
+Status load_api_key(const QString &service);
+// load_api_key for the three services; the first failure, if any.
 Status load_api_keys();
 
 // Trims KEY, sets the service's Global.AI field and writes the store entry
 // (an empty key removes it). The field is set even when the store fails; the
-// failure then says that the key lives for this run only. Fails for an
-// unknown service without changing anything.
+// failure then is worded as load_api_key words it. Fails for an unknown
+// service without changing anything.
 Status store_api_key(const QString &service, const QString &key);
 
-// The key a request to SERVICE uses: the Global.AI field when it is not
-// empty; otherwise the environment or, for a variable the environment does
+// HANDLER hears, with the failure's words, the first refusal of a service's
+// key by the store, and again only after the store has served that service
+// (a read or a write) since. The main window puts it into the status line;
+// without a handler refusals are only returned.
+void setApiKeyWarningHandler(std::function<void(const QString &message)> handler);
+
+// The key a request to SERVICE uses (after load_api_key): the Global.AI
+// field when it is not empty; otherwise the environment or, for a variable the environment does
 // not hold, the ".env" file of the per-user folder (read at each call, never
 // exported into the process environment): OPENAI_API_KEY, GEMINI_API_KEY, or
 // ANTHROPIC_API_KEY and, when that is empty or unset, CLAUDE_API_KEY. The

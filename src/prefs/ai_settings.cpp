@@ -249,6 +249,9 @@ void AISettings::setupInterface()
                 ai.set(row.listField, content.models);
         }
     }
+    // The page shows the keys: the store is asked for those this run has not
+    // read yet (a refusal is reported by the key store itself).
+    load_api_keys();
     for (const ServiceRow &row : m_rows)
         row.keyEdit->setText(ai.toString(row.keyField));
     {
@@ -288,9 +291,8 @@ void AISettings::saveInterfaceToSettings()
     ai.set(kModelListMode, showAll() ? QStringLiteral("All") : QStringLiteral("Recommended"));
     for (const ServiceRow &row : m_rows) {
         const QString key = row.keyEdit->text().trimmed();
-        if (key != ai.toString(row.keyField)) {
-            reportKeyStored(row.service, store_api_key(row.service, key));
-        }
+        if (key != ai.toString(row.keyField))
+            store_api_key(row.service, key);
         // An empty list offers no model: the stored one stays.
         const QString model = row.modelList->currentText().trimmed();
         if (!model.isEmpty())
@@ -300,18 +302,6 @@ void AISettings::saveInterfaceToSettings()
     ai.set(QStringLiteral("lmstudio_endpoint"), lineEditLMStudioEndpoint->text().trimmed());
     if (before == ChatAIEngine::SERVICE_LLAMAFILE() && service != before)
         ChatAIEngine::shutdown_llamafile_server();
-}
-
-void AISettings::reportKeyStored(const QString &service, const Status &stored)
-{
-    if (stored) {
-        m_refusedServices.remove(service);
-        return;
-    }
-    if (m_refusedServices.contains(service))
-        return;
-    m_refusedServices.insert(service);
-    postStatusWarning(this, stored.error().text(), false);
 }
 
 void AISettings::onLiveChange()
@@ -408,9 +398,8 @@ void AISettings::restoreBackupSettings()
     restoreSettings(ai, backup_list);
     // The restored keys go back into the credential store too, so that the
     // next start reads what the page shows.
-    for (const ServiceRow &row : m_rows) {
-        reportKeyStored(row.service, store_api_key(row.service, ai.toString(row.keyField)));
-    }
+    for (const ServiceRow &row : m_rows)
+        store_api_key(row.service, ai.toString(row.keyField));
     setupInterface();
 }
 

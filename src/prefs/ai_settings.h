@@ -4,7 +4,8 @@
 // files and refreshed from the service ("Update"), chooses between all models
 // and a recommended selection, and edits the two local servers' addresses.
 // Every change is written into Global.AI at once (the keys through
-// store_api_key into the credential store, never into a file or the log);
+// store_api_key into the credential store, never into a file or the log; a
+// store that refuses them is reported by the key store, once per service);
 // Apply also reports "chatai" and closes the dialog; Reset brings back the
 // values of the last fill. A save that moves the service away from the
 // llamafile server stops the server the program started.
@@ -18,7 +19,6 @@
 #include "widgets/settings_page.h"
 
 #include <QHash>
-#include <QSet>
 
 class QCheckBox;
 class QComboBox;
@@ -36,7 +36,8 @@ public:
     explicit AISettings(QWidget *parent = nullptr);
 
     // Fills the page from Global.AI (reading the three caches unless a failed
-    // cache write asked to skip that once) and takes a new snapshot.
+    // cache write asked to skip that once, and the keys this run has not read
+    // from the credential store yet) and takes a new snapshot.
     void setupInterface() override;
     // Writes every control into Global.AI.
     void saveInterfaceToSettings();
@@ -96,10 +97,6 @@ private:
 
     QVector<ServiceRow> m_rows;
     bool m_filling = false;
-    // Services whose key the credential store refused; each is warned about
-    // once until the store takes a key of it again (keys are saved as typed).
-    QSet<QString> m_refusedServices;
-    void reportKeyStored(const QString &service, const Status &stored);
     bool m_skipCacheRead = false;
     QHash<QString, ModelCacheContent> m_cacheContent;
 };

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -117,6 +119,11 @@ void fitWindow(QWidget *window, bool mayMove)
     window->move(windowCorner - (window->geometry().topLeft() - window->pos()));
 }
 
+// Watches every dialog of the application. The check after a show waits for
+// the dialog's window to be exposed: a window manager reparents a window it
+// frames, and until it has placed it the platform may report a passing
+// position (the frame's corner at the origin, under openbox); a dialog moved
+// "back on screen" from there would stay in the screen's corner.
 class DialogPlacement : public QObject
 {
 public:
@@ -125,21 +132,46 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Expose) {
+            checkOnceExposed(watched);
+            return false;
+        }
         if (event->type() != QEvent::Show || event->spontaneous())
             return false;
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (!dialog || !dialog->isWindow())
             return false;
         fitWindow(dialog, dialog->testAttribute(Qt::WA_Moved));
-        // Qt centres a dialog that nobody placed once this event has passed
-        // the filter, and callers often size a dialog right after opening it:
-        // look again once both have happened.
-        QTimer::singleShot(0, dialog, [dialog] {
-            if (dialog->isVisible())
-                keep_window_on_screen(dialog);
-        });
+        m_awaitingExpose.removeAll(nullptr);
+        if (!m_awaitingExpose.contains(dialog))
+            m_awaitingExpose.append(dialog);
         return false;
     }
+
+private:
+    // Qt centres a dialog that nobody placed once its Show event has passed
+    // the filter, and callers often size a dialog right after opening it:
+    // look again a turn after the window is first exposed, when both have
+    // happened and the window manager has placed it.
+    void checkOnceExposed(QObject *watched)
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || !window->isExposed())
+            return;
+        for (int i = 0; i < m_awaitingExpose.size(); ++i) {
+            QDialog *dialog = m_awaitingExpose.at(i);
+            if (!dialog || dialog->windowHandle() != window)
+                continue;
+            m_awaitingExpose.removeAt(i);
+            QTimer::singleShot(0, dialog, [dialog] {
+                if (dialog->isVisible())
+                    keep_window_on_screen(dialog);
+            });
+            return;
+        }
+    }
+
+    QList<QPointer<QDialog>> m_awaitingExpose;
 };
 
 } // namespace

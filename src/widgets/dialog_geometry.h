@@ -34,8 +34,9 @@ QRect fitRectInto(const QRect &rect, const QRect &area);
 void keep_window_on_screen(QWidget *window);
 
 // From now on every dialog window of the application is kept on screen
-// (keep_window_on_screen) when it is shown, and once more on the next turn
-// of the event loop, for callers that size a dialog right after opening it.
+// (keep_window_on_screen) when it is shown, and once more on the turn of the
+// event loop after its window is first exposed (for callers that size a
+// dialog right after opening it; by then a window manager has placed it).
 // An event filter on the application, owned by OWNER. Interface thread.
 void keepDialogsOnScreen(QObject *owner);
 

@@ -2,8 +2,9 @@
 // modal window blocks (the main window while the corpus manager is open) can
 // neither be clicked nor closed with a key; so every box hangs on the window
 // the user is in when it is raised. Used by the main window's warning and
-// information boxes, the scrolling message box and the main window's
-// questions that a corpus manager action can raise.
+// information boxes, the scrolling message box, the main window's questions
+// that a corpus manager action can raise, the tabs' warning queue and the
+// ChatAI tab's warnings.
 #pragma once
 
 class QWidget;

@@ -1,6 +1,8 @@
 // One modal warning box at a time, in arrival order.
 #include "widgets/warning_queue.h"
 
+#include "widgets/message_box_parent.h"
+
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -54,9 +56,10 @@ void WarningQueue::displayNext()
         return;
     const QString text = m_queue.takeFirst();
     // Shown without a nested event loop: the box reports its end, and the
-    // next message waits for it.
+    // next message waits for it. It opens over the window the user is in
+    // by now, which need not be the tab's.
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text,
-                                QMessageBox::Ok, m_boxParent);
+                                QMessageBox::Ok, messageBoxParent(m_boxParent));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
@@ -64,6 +67,11 @@ void WarningQueue::displayNext()
     connect(box, &QMessageBox::finished, this, [this] {
         m_box = nullptr;
         if (!m_queue.isEmpty())
+            scheduleDisplay();
+    });
+    // A box gone with the window it opened over never reports its end.
+    connect(box, &QObject::destroyed, this, [this] {
+        if (!m_box && !m_scheduled && !m_queue.isEmpty())
             scheduleDisplay();
     });
     box->show();

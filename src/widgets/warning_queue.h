@@ -21,7 +21,8 @@ class WarningQueue : public QObject
 {
     Q_OBJECT
 public:
-    // BOX_PARENT parents the boxes (and this queue).
+    // BOX_PARENT parents this queue; each box opens over the window the user
+    // is in when it is shown (messageBoxParent of BOX_PARENT).
     explicit WarningQueue(QWidget *boxParent);
 
     // Trims MESSAGE; a non-empty one that is neither waiting nor on screen

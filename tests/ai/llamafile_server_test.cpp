@@ -273,28 +273,29 @@ TEST_F(LlamafileServerTest, AnotherModelRestartsTheRunningServer)
     EXPECT_EQ(all[1][1], QFileInfo(other).canonicalFilePath());
 }
 
-TEST_F(LlamafileServerTest, NoModelOrNoProgramStartsNothing)
+// Each problem gives one warning, the one that names it: the readiness check
+// that follows adds no "Cannot connect" of its own.
+TEST_F(LlamafileServerTest, NoModelOrNoProgramStartsNothingWithOneWarning)
 {
     Global::AI().set("llamafile_model_path", QString());
-    QStringList events = runRequest();
-    EXPECT_EQ(only(events, "warning").value(0),
-              "No AI model is selected for Lexmera (Llamafile). Choose one in File -> AI Model "
-              "Manager.");
-    EXPECT_EQ(only(events, "warning").value(1),
-              "The Lexmera (Llamafile) AI service needs an AI model selected. Choose an AI model "
-              "in the File->AI Model Manager");
+    EXPECT_EQ(only(runRequest(), "warning"),
+              QStringList{"No AI model is selected for Lexmera (Llamafile). Choose one in File -> "
+                          "AI Model Manager."});
 
     Global::AI().set("llamafile_model_path", model);
     QFile::remove(root + "/binaries/llamafile-thin");
-    events = runRequest();
-    EXPECT_EQ(only(events, "warning").value(0),
-              "Lexmera (Llamafile) runtime files are missing. Reinstall or repair the app.");
+    EXPECT_EQ(only(runRequest(), "warning"),
+              QStringList{"Lexmera (Llamafile) runtime files are missing. Reinstall or repair the "
+                          "app.\n\nThe llamafile server program is looked for in the folder " +
+                          QDir::toNativeSeparators(root + "/binaries") +
+                          " as \"llamafile-thin\" or as a file whose name begins with "
+                          "\"llamafile-\"; there is none."});
     EXPECT_TRUE(starts().isEmpty());
 
     Global::AI().set("llamafile_model_path", dir.filePath("models/gone.gguf"));
-    EXPECT_TRUE(only(runRequest(), "warning")
-                    .contains("The selected AI model file cannot be found. Re-select the model in "
-                              "File -> AI Model Manager."));
+    EXPECT_EQ(only(runRequest(), "warning"),
+              QStringList{"The selected AI model file cannot be found. Re-select the model in "
+                          "File -> AI Model Manager."});
 }
 
 TEST_F(LlamafileServerTest, AServerStillStartingIsWaitedForOrReplacedForAnotherModel)
@@ -308,10 +309,8 @@ TEST_F(LlamafileServerTest, AServerStillStartingIsWaitedForOrReplacedForAnotherM
 
     QStringList events = runRequest();
     EXPECT_EQ(only(events, "warning"),
-              (QStringList{"Lexmera (Llamafile) is still starting. Please wait a moment and try "
-                           "again.",
-                           "Cannot connect to Lexmera (Llamafile). Start the local AI service and "
-                           "try again."}));
+              QStringList{"Lexmera (Llamafile) is still starting. Please wait a moment and try "
+                          "again."});
     runRequest(); // same selection: no second process
     EXPECT_EQ(starts().size(), 1);
 

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -203,6 +205,48 @@ TEST_F(ChatAIEndToEndTest, ChooseTheServiceUpdateModelsAndChatWithSourceData)
     EXPECT_EQ(text, transcript->toPlainText());
     EXPECT_TRUE(text.contains("Say hello"));
     EXPECT_TRUE(text.contains("Source: KWIC"));
+}
+
+// The local service with a chosen model but no llamafile runtime: one Start
+// gives one box, the one that names the missing program and the folder it
+// is looked for in, and the transcript keeps no empty AI header.
+TEST_F(ChatAIEndToEndTest, TheLocalServiceWithoutItsRuntimeSaysSoOnceAndLeavesNoEmptyAnswer)
+{
+    ChatAIEngine::Setup setup = ChatAIEngine::setup();
+    setup.resourceRoot = dir.filePath("resources"); // no "binaries" folder
+    ChatAIEngine::setSetup(setup);
+    const QString model = dir.filePath("models/tiny.gguf");
+    QDir().mkpath(dir.filePath("models"));
+    QFile file(model);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("GGUF");
+    file.close();
+    Global::AI().set("current_service", ChatAIEngine::SERVICE_LLAMAFILE());
+    Global::AI().set("llamafile_model_path", model);
+    // Nobody serves at this address.
+    server.stop();
+    Global::AI().set("llamafile_endpoint", QString::fromStdString(server.url("/v1")));
+
+    auto *chat = qobject_cast<ChatAI *>(window->tools.value("ChatAI"));
+    ASSERT_TRUE(chat);
+    window->tabWidgetTools->setCurrentWidget(chat);
+    QTextEdit *transcript = chat->chatViewer->textEditChatUI;
+    UserAnswers answers;
+    QTest::keyClicks(chat->chatController->textEdit, "Hello there");
+    chat->chatController->pushButtonStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !chat->isRequestRunning() && chat->chatController->pushButtonStart->isEnabled(), 10000);
+    QTest::qWait(100); // a second box would be queued behind the first
+    EXPECT_EQ(answers.seen,
+              QStringList{"Warning: Lexmera (Llamafile) runtime files are missing. Reinstall or "
+                          "repair the app.\n\nThe llamafile server program is looked for in the "
+                          "folder " +
+                          QDir::toNativeSeparators(dir.filePath("resources/binaries")) +
+                          " as \"llamafile-thin\" or as a file whose name begins with "
+                          "\"llamafile-\"; there is none."});
+    const QString shown = transcript->toPlainText();
+    EXPECT_EQ(shown.count("AI  ("), 1) << "only the greeting's header\n" << shown.toStdString();
+    EXPECT_TRUE(shown.trimmed().endsWith("Hello there")) << shown.toStdString();
 }
 
 } // namespace

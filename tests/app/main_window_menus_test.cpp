@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,6 +345,28 @@ TEST_F(MainWindowMenusTest, LogsListTheRunsStatusLinesAndClearEmptiesThem)
     EXPECT_TRUE(shown.endsWith("] first line of the run")) << shown.toStdString();
     EXPECT_EQ(QApplication::clipboard()->text(), shown);
     EXPECT_TRUE(window->status_log_entries.isEmpty());
+}
+
+// A long entry does not wrap: the log opens on the latest entry from its
+// start, not scrolled to the end of its line.
+TEST_F(MainWindowMenusTest, LogsOpenAtTheStartOfTheLatestEntry)
+{
+    for (int i = 0; i < 60; ++i)
+        window->updateStatusMessage(QString("line %1").arg(i));
+    window->updateStatusMessage("WARNING: the start of a long line " + QString(600, 'x'));
+    int horizontal = -1;
+    bool atBottom = false;
+    answerWindow("Logs", [&](QWidget *w) {
+        auto *view = w->findChild<QPlainTextEdit *>("plainTextEditLogs");
+        QTest::qWait(50); // the first layout of the shown view
+        horizontal = view->horizontalScrollBar()->value();
+        atBottom = view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum();
+        EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "the long line is wider";
+        press(w, "Close");
+    });
+    action(*window, "actionHelp_ViewLogs")->trigger();
+    EXPECT_EQ(horizontal, 0);
+    EXPECT_TRUE(atBottom);
 }
 
 TEST_F(MainWindowMenusTest, HelpDocumentsAndAbout)

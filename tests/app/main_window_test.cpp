@@ -115,6 +115,34 @@ TEST_F(MainWindowTest, StatusMessageShowsOneLineAndLogsTheText)
     EXPECT_TRUE(window->status_log_entries.first().endsWith("] 1"));
 }
 
+// A status text longer than the line stays inside the window: cut at its
+// end, with its start in sight and the whole text as the tooltip.
+TEST_F(MainWindowTest, ALongStatusLineIsCutAtItsEndWithTheWholeTextAsTooltip)
+{
+    ASSERT_TRUE(window->showPostViewActions());
+    window->resize(900, 600);
+    window->show();
+    const QString text = "WARNING: OpenAI: API keys cannot be saved on this system: no credential "
+                         "store is running; they are kept until the program closes. " +
+                         QString(300, 'x');
+    window->updateStatusMessage(text);
+    QTest::qWait(50); // the status bar's layout
+    ElidedLabel *line = window->statusWidget;
+    EXPECT_EQ(line->text(), text);
+    EXPECT_EQ(line->toolTip(), text);
+    const QRect inWindow(line->mapTo(window.get(), QPoint(0, 0)), line->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " "
+                                                   << inWindow.width() << " in " << window->width();
+    EXPECT_GT(line->width(), 0);
+    EXPECT_TRUE(line->shownText().startsWith("WARNING: OpenAI: API keys"))
+        << line->shownText().toStdString();
+    EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << line->shownText().toStdString();
+    EXPECT_LE(window->width(), 900) << "a long text does not widen the window";
+
+    window->updateStatusMessage("Ready to go");
+    EXPECT_EQ(line->shownText(), "Ready to go");
+}
+
 TEST_F(MainWindowTest, WordListTargetDisablesAllTabsButWordAndKeyword)
 {
     ASSERT_TRUE(window->showPostViewActions());

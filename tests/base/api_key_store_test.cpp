@@ -1,6 +1,8 @@
 // The API key store: keys trimmed into Global.AI and the credential store, an
-// unreachable store keeping keys for the run only, and the key a request
-// resolves from the store, the environment and the per-user ".env" file.
+// unreachable store keeping keys for the run only with one warning per
+// service, a key read from the store once when first needed, and the key a
+// request resolves from the store, the environment and the per-user ".env"
+// file.
 #include "base/api_key_store.h"
 
 #include "../test_files.h"
@@ -33,6 +35,7 @@ protected:
     }
     void TearDown() override
     {
+        setApiKeyWarningHandler(nullptr);
         for (const char *name : kKeyVariables)
             qunsetenv(name);
         Global::resetToDefaults();
@@ -67,19 +70,67 @@ TEST_F(ApiKeyStoreTest, LoadFillsEveryFieldAndMissingEntriesGiveEmptyText)
     EXPECT_EQ(Global::AI().toString("claude_api_key"), "");
 }
 
-TEST_F(ApiKeyStoreTest, WithoutAStoreKeysLiveForTheRunAndNoMessageHoldsThem)
+TEST_F(ApiKeyStoreTest, WithoutAStoreKeysLiveForTheRunWithOneWarningPerService)
 {
+    QStringList heard;
+    setApiKeyWarningHandler([&](const QString &message) { heard << message; });
     store->setAvailable(false);
     const Status stored = store_api_key("OpenAI", "sk-secret-1");
     ASSERT_FALSE(stored.ok());
+    const QString words = "OpenAI: API keys cannot be saved on this system: no credential store "
+                          "is running; they are kept until the program closes.";
+    EXPECT_EQ(stored.error().message, words);
     EXPECT_EQ(stored.error().text().indexOf("sk-secret"), -1);
-    EXPECT_NE(stored.error().text().indexOf("session only"), -1);
     EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-secret-1");
     EXPECT_EQ(resolve_api_key("OpenAI"), "sk-secret-1");
+    store_api_key("OpenAI", "sk-secret-12"); // typed on: no second warning
+    EXPECT_EQ(heard, QStringList{words});
 
     const Status loaded = load_api_keys();
     EXPECT_FALSE(loaded.ok());
-    EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-secret-1");
+    EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-secret-12");
+    ASSERT_EQ(heard.size(), 3);
+    EXPECT_TRUE(heard[1].startsWith("Google Gemini: API keys")) << heard[1].toStdString();
+    EXPECT_TRUE(heard[2].startsWith("Claude: API keys")) << heard[2].toStdString();
+
+    // Once the store takes the key again, a later refusal is told anew.
+    store->setAvailable(true);
+    ASSERT_TRUE(store_api_key("OpenAI", "sk-4").ok());
+    store->setAvailable(false);
+    store_api_key("OpenAI", "sk-45");
+    EXPECT_EQ(heard.size(), 4);
+}
+
+// A store that counts what it is asked.
+class CountingStore : public InMemoryCredentialStore
+{
+public:
+    Result<QString> read(const QString &entry) override
+    {
+        ++reads;
+        return InMemoryCredentialStore::read(entry);
+    }
+    int reads = 0;
+};
+
+TEST_F(ApiKeyStoreTest, AKeyIsReadFromTheStoreOnceWhenFirstNeeded)
+{
+    auto counting = std::make_shared<CountingStore>();
+    counting->write("Google Gemini", "gm-stored");
+    counting->write("Claude", "cl-stored");
+    setCredentialStore(counting);
+    EXPECT_EQ(counting->reads, 0);
+
+    EXPECT_EQ(resolve_api_key("Google Gemini"), "gm-stored");
+    EXPECT_EQ(resolve_api_key("Google Gemini"), "gm-stored");
+    EXPECT_EQ(counting->reads, 1) << "one read per run";
+    EXPECT_EQ(Global::AI().toString("claude_api_key"), "") << "a key nobody needed is not read";
+
+    // A key given in this run is the run's key: the store is not asked.
+    store_api_key("Claude", "cl-typed");
+    ASSERT_TRUE(load_api_keys().ok());
+    EXPECT_EQ(counting->reads, 2); // OpenAI's only
+    EXPECT_EQ(resolve_api_key("Claude"), "cl-typed");
 }
 
 TEST_F(ApiKeyStoreTest, ResolveTakesTheStoredKeyThenTheEnvironmentAfterDotEnv)

@@ -44,16 +44,6 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Stands in for the main window: collects the status log.
-class LogWindow : public QWidget
-{
-    Q_OBJECT
-public:
-    QStringList log;
-public slots:
-    void updateStatusMessage(const QString &text) { log << text; }
-};
-
 const QStringList kOpenAINames = {"gpt-4o", "gpt-4o-audio-preview", "text-embedding-3-small", "o3",
                                   "chatgpt-4o-latest"};
 
@@ -78,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        setApiKeyWarningHandler(nullptr);
         server.stop();
         ChatAIEngine::shutdown_llamafile_server();
         ChatAIEngine::setSetup(ChatAIEngine::Setup());
@@ -188,28 +179,32 @@ TEST_F(AISettingsTest, FillsFromCachesAndSavesEveryChangeAtOnce)
     EXPECT_EQ(Global::AI().toString("openai_model"), "o3");
 }
 
-TEST_F(AISettingsTest, AStoreThatRefusesKeysIsReportedOncePerService)
+// The page shows the keys: it reads them from the store when this run has
+// not. A store that refuses is told once per service, however many keys are
+// typed after.
+TEST_F(AISettingsTest, ThePageReadsTheStoredKeysAndARefusingStoreIsToldOncePerService)
 {
-    store->setAvailable(false);
-    LogWindow window;
-    auto *page = new AISettings(&window);
-    QTest::keyClicks(page->lineEditOpenAIKey, "sk-123");
-    QTest::keyClicks(page->lineEditClaudeKey, "ck-9");
-    // Every keystroke tried to save its key; the log names each service once.
-    ASSERT_EQ(window.log.size(), 2) << window.log.join("\n").toStdString();
-    EXPECT_TRUE(window.log.at(0).startsWith("WARNING: ")) << window.log.at(0).toStdString();
-    EXPECT_TRUE(window.log.at(0).contains("OpenAI")) << window.log.at(0).toStdString();
-    EXPECT_TRUE(window.log.at(1).contains("Claude")) << window.log.at(1).toStdString();
-    EXPECT_FALSE(window.log.join(" ").contains("sk-")) << "no key in the log";
-    // The session keeps the key it was given.
-    EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-123");
+    store->write("Claude", "cl-stored");
+    EXPECT_EQ(AISettings().lineEditClaudeKey->text(), "cl-stored");
 
-    // Once the store takes a key again, a later refusal is reported anew.
-    store->setAvailable(true);
-    QTest::keyClick(page->lineEditOpenAIKey, Qt::Key_4);
     store->setAvailable(false);
-    QTest::keyClick(page->lineEditOpenAIKey, Qt::Key_5);
-    EXPECT_EQ(window.log.size(), 3);
+    setCredentialStore(store); // a run that has read nothing yet
+    QStringList heard;
+    setApiKeyWarningHandler([&](const QString &message) { heard << message; });
+    {
+        AISettings page;
+        ASSERT_EQ(heard.size(), 3) << heard.join("\n").toStdString();
+        for (const QString &message : heard)
+            EXPECT_TRUE(message.endsWith(": API keys cannot be saved on this system: no "
+                                         "credential store is running; they are kept until "
+                                         "the program closes."))
+                << message.toStdString();
+        QTest::keyClicks(page.lineEditOpenAIKey, "sk-123");
+        QTest::keyClicks(page.lineEditClaudeKey, "ck-9");
+        EXPECT_EQ(heard.size(), 3);
+        // The session keeps the key it was given.
+        EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-123");
+    }
 }
 
 TEST_F(AISettingsTest, ResetRestoresKeyAddressAndListModeAndTheStore)
@@ -343,5 +338,3 @@ TEST_F(AISettingsTest, LeavingTheLlamafileServiceStopsItsServerAtTheNextSave)
 
 } // namespace
 } // namespace lexmera
-
-#include "ai_settings_test.moc"

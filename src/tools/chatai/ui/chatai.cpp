@@ -11,6 +11,7 @@
 #include "tools/chatai/engine/chatai_settings.h"
 #include "tools/chatai/ui/chatai_controller.h"
 #include "tools/chatai/ui/chatai_viewer.h"
+#include "widgets/message_box_parent.h"
 #include "widgets/tool_registry.h"
 #include "widgets/web_grip_splitter.h"
 
@@ -219,8 +220,9 @@ bool ChatAI::show_api_warning()
 
 void ChatAI::showWarning(const QString &message)
 {
+    // A request's warning may arrive while the user is in another window.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), message, QMessageBox::Ok,
-                    this);
+                    messageBoxParent(this));
     box.exec();
 }
 
@@ -396,7 +398,10 @@ void ChatAI::startRequest(const AIParams &params, bool withHeaders, const QStrin
     m_lastRequest = params;
     chatController->pushButtonStart->setEnabled(false);
 
-    // The engine copies the AI settings now, on the interface thread.
+    // The engine copies the AI settings now, on the interface thread, with
+    // the current service's key read from the credential store.
+    load_api_key(
+        ChatAIEngine::_normalize_service(Global::AI().toString(QStringLiteral("current_service"))));
     auto *engine = new ChatAIEngine(params);
     engine->configure_run(m_demo);
     auto *thread = new QThread;
@@ -427,6 +432,7 @@ void ChatAI::startRequest(const AIParams &params, bool withHeaders, const QStrin
     if (withHeaders) {
         chatViewer->show_header(QStringLiteral("user"));
         chatViewer->show_response_body(shownPrompt);
+        m_unansweredHeader = chatViewer->end_position();
         chatViewer->show_header(QStringLiteral("agent"), params.model.value_or(QString()));
     }
     thread->start();
@@ -434,6 +440,7 @@ void ChatAI::startRequest(const AIParams &params, bool withHeaders, const QStrin
 
 void ChatAI::show_response(const QString &text)
 {
+    m_unansweredHeader.reset();
     if (m_request.stream) {
         m_request.buffer += text;
         chatViewer->show_response_body(text, true);
@@ -453,12 +460,18 @@ void ChatAI::threadFinished()
     // finished() comes just before the thread ends; let it end completely.
     thread->wait();
     m_request.finishHandled = true;
+    const bool answered = !m_unansweredHeader;
     if (m_request.stream) {
         if (!m_request.buffer.trimmed().isEmpty() && m_request.conversation == m_conversation)
             messages.append(QStringLiteral("assistant"), m_request.buffer);
         m_request.buffer.clear();
-        chatViewer->add_space_after_response();
+        if (answered)
+            chatViewer->add_space_after_response();
     }
+    // A refusal whose resend is asked for or due keeps the header for the
+    // answer to come.
+    if (!m_askingResend && m_dueResend == NoResend)
+        dropUnansweredHeader();
     chatViewer->move_cursor();
     chatController->clear_search();
     chatController->pushButtonStart->setEnabled(true);
@@ -484,8 +497,17 @@ void ChatAI::stop_response()
     emit signalStatus(QStringLiteral("Response stopped."));
 }
 
+void ChatAI::dropUnansweredHeader()
+{
+    if (!m_unansweredHeader)
+        return;
+    chatViewer->remove_from(*m_unansweredHeader);
+    m_unansweredHeader.reset();
+}
+
 void ChatAI::clear_messages()
 {
+    m_unansweredHeader.reset();
     chatViewer->clear_view();
     messages.clear();
     m_sourceSent = false;
@@ -530,9 +552,14 @@ void ChatAI::askResend(Resend kind, const QString &message)
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(retry);
     box.setEscapeButton(cancel);
+    m_askingResend = true;
     box.exec();
-    if (box.clickedButton() != retry)
+    m_askingResend = false;
+    if (box.clickedButton() != retry) {
+        if (m_request.finishHandled && !isRequestRunning() && m_dueResend == NoResend)
+            dropUnansweredHeader();
         return;
+    }
     QCheckBox *option = tokens ? chatController->checkBoxMaxTokens : chatController->checkBoxTempOn;
     controllers().set(option->objectName(), false);
     option->setChecked(false);

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <optional>
+
 namespace lexmera {
 
 class ChatAIEngine;
@@ -113,11 +115,18 @@ private:
     void startRequest(const AIParams &params, bool withHeaders, const QString &shownPrompt);
     void askResend(Resend kind, const QString &message);
     void startDueResend();
+    // Takes away the AI header of a request that ended without an answer
+    // and will not be sent again.
+    void dropUnansweredHeader();
 
     bool m_demo;
     bool m_apiWarningPending = true;
     bool m_sourceSent = false;
     int m_dueResend = NoResend;
+    bool m_askingResend = false;
+    // Where the AI header of the request in flight begins, until an answer
+    // shows under it.
+    std::optional<int> m_unansweredHeader;
     quint64 m_conversation = 0; // counts Clears: answers of older ones stay out
     RequestState m_request;
     QElapsedTimer m_started;

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lexmera {
 namespace chatai {
 
@@ -142,6 +144,20 @@ void Viewer::add_space_after_response()
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();
     cursor.insertBlock();
+}
+
+int Viewer::end_position() const
+{
+    return textEditChatUI->document()->characterCount() - 1;
+}
+
+void Viewer::remove_from(int position)
+{
+    QTextCursor cursor(textEditChatUI->document());
+    cursor.setPosition(std::clamp(position, 0, end_position()));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    move_cursor();
 }
 
 void Viewer::move_cursor()

@@ -40,6 +40,11 @@ public:
     // Adds to the totals and rewrites the labels.
     void update_token_counts(int64_t promptTokens = 0, int64_t completionTokens = 0);
     void add_space_after_response();
+    // Where the transcript ends now, for remove_from.
+    int end_position() const;
+    // Removes everything from POSITION (an earlier end_position) to the end:
+    // an AI header that no answer followed.
+    void remove_from(int position);
     // Cursor to the end of the transcript, scrolled into view.
     void move_cursor();
     void showWarning(const QString &message);

@@ -1,0 +1,306 @@
+// Where message boxes open under a real X server, through the real main
+// window: KWIC's warnings on bracket choices it cannot take, the Keyword
+// tab's "No hits found!", the corpus manager's "Update Library" warning and
+// the "previous settings have been restored" notice at start each open
+// centred over the window the user is in, inside the screen, and take the
+// keyboard focus (Return, typed through the X server, closes them). The
+// cases run in this program started again under Xvfb: with openbox at two
+// screen sizes, and with no window manager at all.
+#include "app/main_window.h"
+
+#include "../fake_http_server.h"
+#include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "../tools/word/word_test_corpora.h"
+#include "base/global.h"
+#include "base/settings_manager.h"
+#include "manager/library_preferences.h"
+#include "manager/ui/cell_button_group.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_download.h"
+#include "manager/ui/widget_library_manager.h"
+#include "tab_window_kit.h"
+#include "test_base_names.h"
+#include "tools/keyword/engine/keyword_settings.h"
+#include "tools/keyword/ui/keyword_controller.h"
+#include "tools/keyword/ui/keywordlist.h"
+#include "tools/kwic/engine/kwic_settings.h"
+#include "tools/kwic/ui/kwic.h"
+#include "tools/kwic/ui/kwic_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+// Set in the program started again: "openbox" or "none", the window manager
+// of that run.
+constexpr char kRunVariable[] = "LEXMERA_TEST_BOX_PLACEMENT_RUN";
+
+// How far a box's centre may lie from its window's. Qt centres a box before
+// it is framed, allowing for the frame it sees on the windows already shown,
+// or for a guessed one (10 pixels wide, 40 high) where none has a frame.
+constexpr int kCentreSlackX = 15;
+constexpr int kCentreSlackY = 45;
+
+QMessageBox *visibleBox(const QString &part)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(top);
+        if (box && box->isVisible() && box->text().contains(part))
+            return box;
+    }
+    return nullptr;
+}
+
+// With LEXMERA_TEST_SHOTS naming a folder, the whole screen as NAME_{run}_
+// {width}x{height}.png there.
+void saveScreenShot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LEXMERA_TEST_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size();
+    screen->grabWindow(0).save(QStringLiteral("%1/%2_%3_%4x%5.png")
+                                   .arg(folder, name, qEnvironmentVariable(kRunVariable))
+                                   .arg(size.width())
+                                   .arg(size.height()));
+}
+
+// WINDOW with the frame the window manager put around it (QWidget's own
+// frameGeometry may still hold a size from before the window was framed).
+QRect framed(QWidget *window)
+{
+    const QMargins margins =
+        window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    return window->geometry().marginsAdded(margins);
+}
+
+// Return typed through the X server into whatever window has the focus.
+void typeReturn()
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+class BoxPlacementRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kRunVariable))
+            GTEST_SKIP() << "runs only under BoxPlacementUnderXTest";
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->clean_close = true;
+            window.reset();
+        }
+    }
+
+    // The window at the size it takes at start, shown, its tools made. With
+    // ACTIVE, the window has the focus as after the user's click into it
+    // (without a window manager no window has it before) and the settings
+    // step of the first turn is done.
+    void startWindow(bool active = true)
+    {
+        window = makeMainWindow(dir);
+        window->show();
+        ASSERT_TRUE(window->showPostViewActions());
+        if (!active)
+            return;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QCoreApplication::processEvents();
+    }
+
+    // The box showing PART opens over OVER, centred, inside the screen, as the
+    // window with the keyboard focus; Return closes it. SHOT names its
+    // screenshot (none when empty).
+    void answerBoxOver(const QString &part, QWidget *over, const QString &shot = QString())
+    {
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleBox(part)) != nullptr; }, 20000))
+            << "no box with " << part.toStdString() << "; shown: "
+            << (visibleBox(QString()) ? visibleBox(QString())->text().toStdString() : "none");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box, 10000))
+            << "the box " << part.toStdString() << " did not take the focus";
+        // The window manager's last moves of a window it has just framed.
+        QTest::qWait(300);
+        ASSERT_TRUE(box);
+        ASSERT_NE(box->parentWidget(), nullptr);
+        EXPECT_EQ(box->parentWidget()->window(), over);
+        const QRect frame = framed(box);
+        const QRect under = framed(over);
+        EXPECT_LE(std::abs(frame.center().x() - under.center().x()), kCentreSlackX)
+            << part.toStdString() << ": box at " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height() << " over " << under.x() << "," << under.y()
+            << " " << under.width() << "x" << under.height();
+        EXPECT_LE(std::abs(frame.center().y() - under.center().y()), kCentreSlackY)
+            << part.toStdString() << ": box at " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height() << " over " << under.x() << "," << under.y()
+            << " " << under.width() << "x" << under.height();
+        EXPECT_TRUE(box->screen()->availableGeometry().contains(frame))
+            << part.toStdString() << ": box at " << frame.x() << "," << frame.y();
+        if (!shot.isEmpty())
+            saveScreenShot(shot);
+
+        typeReturn();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 10000))
+            << "Return did not close the box " << part.toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(BoxPlacementRun, SearchWarningsOpenCentredOverTheMainWindow)
+{
+    const TabSettingsReset settings(kwic_settings::module(), keyword_settings::module());
+    kwic_ui_test::CorpusSpec spec;
+    spec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
+    const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
+    word_test::TextCorpus refSpec;
+    refSpec.texts = {{"walk.txt", "a walk is a walk .\n"}};
+    const QString reference =
+        word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+    startWindow();
+    window->update_corpus_roles("tar", target, reference);
+
+    auto *kwic = showToolTab<Kwic>(*window, "KWIC");
+    ASSERT_NE(kwic, nullptr);
+    QComboBox *term = kwic->kwicController()->comboBoxSearchTerm;
+    const char *const choices[] = {"wa[l,r",   "[ab",  "a[b]c[d]", "x[",
+                                   "[l]o[v]e", "lo[v", "[a",       "b["};
+    bool first = true;
+    for (const char *typed : choices) {
+        SCOPED_TRACE(typed);
+        term->setEditText(QString());
+        QTest::keyClicks(term, typed);
+        QTest::keyClick(term, Qt::Key_Return);
+        answerBoxOver("bracket choice", window.get(),
+                      first ? QStringLiteral("box_kwic_bracket_choice") : QString());
+        first = false;
+        ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
+    }
+
+    auto *keyword = showToolTab<Keywordlist>(*window, "Keyword");
+    ASSERT_NE(keyword, nullptr);
+    keyword->keywordController()->comboBoxSource->setCurrentText("Word");
+    keyword->keywordController()->comboBoxSearchTerm->setEditText("zebra");
+    keyword->keywordController()->pushButtonStart->click();
+    answerBoxOver("No hits found!", window.get(), "box_keyword_no_hits");
+}
+
+TEST_F(BoxPlacementRun, TheUpdateLibraryWarningOpensCentredOverTheCorpusManager)
+{
+    testing::FakeHttpServer lab;
+    ASSERT_TRUE(lab.start());
+    lab.on("GET", "/lexmera_resources/corpora/v2/available_corpora.json",
+           [](const auto &, auto &out) {
+               out.raw("HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n");
+           });
+    setResourceServer(QString::fromStdString(lab.url()));
+    startWindow();
+    window->actionOpen_CorpusManager->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->corpusManager));
+    auto *page =
+        qobject_cast<WidgetLibraryManager *>(window->corpusManager->widgetPreBuiltCorpusBuilder);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->updater->control<WidgetDownload>("Download")->startButton(),
+                      Qt::LeftButton);
+    answerBoxOver("HTTP status 500", window->corpusManager, "box_update_library");
+    window->corpusManager->accept();
+    setResourceServer(QString());
+}
+
+TEST_F(BoxPlacementRun, ThePreviousSettingsNoticeTakesTheKeyboardFocus)
+{
+    const Result<QString> custom = baseNamesIn(dir.filePath("resources"), dir.filePath("data"))
+                                       .get_application_support_path("custom_settings.ini");
+    ASSERT_TRUE(custom.ok());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(*custom).path()));
+    ASSERT_TRUE(init_save_settings({}, *custom).ok());
+    startWindow(false);
+    answerBoxOver("The previous settings have been restored.", window.get(),
+                  "box_previous_settings_restored");
+    EXPECT_TRUE(window->isVisible()) << "Return went to the box, not the window";
+}
+
+// Runs this program again under Xvfb for each window manager and screen
+// size; only the cases above run there.
+TEST(BoxPlacementUnderXTest, BoxesOpenCentredAndTakeTheFocus)
+{
+    if (qEnvironmentVariableIsSet(kRunVariable))
+        GTEST_SKIP() << "this is a run under X";
+    for (const char *tool : {"xvfb-run", "Xvfb", "openbox", "xdotool", "xprop"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    const struct
+    {
+        const char *manager;
+        const char *screen;
+    } runs[] = {{"openbox", "1600x1000"}, {"openbox", "1280x800"}, {"none", "1280x800"}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(std::string(run.manager) + " " + run.screen);
+        const QString startManager =
+            QLatin1String(run.manager) == QLatin1String("openbox")
+                ? QStringLiteral("openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
+                                 "for i in $(seq 100); do\n"
+                                 "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
+                                 "grep -q 'window id' && break\n"
+                                 "  sleep 0.05\n"
+                                 "done\n")
+                : QString();
+        const QString script =
+            startManager + QStringLiteral("\"$0\" --gtest_filter='BoxPlacementRun.*'\n"
+                                          "rc=$?; [ -n \"$wm\" ] && kill $wm; exit $rc\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kRunVariable, run.manager);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(scratch.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        // A display of its own, away from the usual :99.
+        const QString display = QString::number(100 + QCoreApplication::applicationPid() % 800);
+        process.start("xvfb-run",
+                      {"-a", "-n", display, "-s", QStringLiteral("-screen 0 %1x24").arg(run.screen),
+                       "bash", "-c", script, QCoreApplication::applicationFilePath()});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const bool ended = process.waitForFinished(300000);
+        if (!ended)
+            process.kill();
+        const std::string output = process.readAll().toStdString();
+        ASSERT_TRUE(ended) << "the run under X hung\n" << output;
+        EXPECT_EQ(process.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
+    }
+}
+
+} // namespace
+} // namespace lexmera
