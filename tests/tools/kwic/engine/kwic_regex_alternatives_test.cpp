@@ -33,7 +33,7 @@ TEST(KwicRegexAlternatives, BarSplitsTheTermUnlessEscaped)
         {"lov(e|ed)",
          {},
          QString::fromLatin1(kInvalidRegexWarning) +
-             "\n\nUnbalanced parenthesis at position 5 of the pattern \"lov(e\"."},
+             "\n\nAn unclosed parenthesis \"(\" at position 3 of the pattern \"lov(e\"."},
     };
     for (const bool words : {true, false}) {
         for (const Case &c : cases) {
