@@ -29,7 +29,7 @@ Error storeError(const QKeychain::Job &job)
     const bool denied =
         job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser;
     return makeError(denied ? QStringLiteral("the credential store refused access")
-                            : QStringLiteral("no credential store is running"),
+                            : QString::fromLatin1(kNoCredentialStore),
                      job.errorString());
 }
 

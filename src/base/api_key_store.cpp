@@ -50,7 +50,7 @@ std::function<void(const QString &)> &warningHandler()
 QString refusalText(const QString &service, const Error &cause)
 {
     const QString reason =
-        cause.message.isEmpty() ? QStringLiteral("no credential store is running") : cause.message;
+        cause.message.isEmpty() ? QString::fromLatin1(kNoCredentialStore) : cause.message;
     // The service first: a status line too short for the whole text cuts it
     // at its end.
     return QStringLiteral("%1: API keys cannot be saved on this system: %2; they are kept until "
@@ -90,14 +90,14 @@ std::mutex &dotEnvPathMutex()
 Result<QString> InMemoryCredentialStore::read(const QString &entry)
 {
     if (!m_available)
-        return makeError(QStringLiteral("no credential store is running"));
+        return makeError(QString::fromLatin1(kNoCredentialStore));
     return m_entries.value(entry);
 }
 
 Status InMemoryCredentialStore::write(const QString &entry, const QString &secret)
 {
     if (!m_available)
-        return makeError(QStringLiteral("no credential store is running"));
+        return makeError(QString::fromLatin1(kNoCredentialStore));
     m_entries.insert(entry, secret);
     return Status::success();
 }
@@ -105,7 +105,7 @@ Status InMemoryCredentialStore::write(const QString &entry, const QString &secre
 Status InMemoryCredentialStore::remove(const QString &entry)
 {
     if (!m_available)
-        return makeError(QStringLiteral("no credential store is running"));
+        return makeError(QString::fromLatin1(kNoCredentialStore));
     m_entries.remove(entry);
     return Status::success();
 }
@@ -154,8 +154,12 @@ Status load_api_key(const QString &service)
         return Status::success();
     const Result<QString> key = credentialStore().read(service);
     if (!key) {
-        // Not asked again in this run: the field keeps what it holds.
+        // Not asked again in this run: the field keeps what it holds. A store
+        // that is not running holds no key, so there is nothing to tell until
+        // a key is to be saved; a store that refuses access may hold one.
         keyStates()[service].settled = true;
+        if (key.error().message == kNoCredentialStore)
+            return Status::success();
         return refused(service, key.error());
     }
     served(service);

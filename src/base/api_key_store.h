@@ -3,8 +3,8 @@
 // The keys live in Global.AI while the program runs and in the store between
 // runs; they never enter a settings file, the status log or a message. A key
 // is read from the store the first time it is needed (a request to its
-// service, the AI page), never at start, so a system without a store hears of
-// it only when a key is to be saved or read. The store itself is an interface
+// service, the AI page), never at start, and a system without a store hears of
+// it only when a key is to be saved. The store itself is an interface
 // with an in-memory back end here and the system keychain back end in
 // ai/keychain_credential_store.h, which the start-up installs. Interface
 // thread only, but for resolve_api_key with a settings copy.
@@ -21,6 +21,10 @@
 #include <memory>
 
 namespace lexmera {
+
+// The reason a store gives when there is no store to ask at all (no Secret
+// Service running, say); any other reason means a store that refused.
+inline constexpr char kNoCredentialStore[] = "no credential store is running";
 
 // A place that keeps secrets by entry name.
 class CredentialStore
@@ -70,10 +74,12 @@ QString serviceForApiKeyField(const QString &field);
 
 // Fills SERVICE's Global.AI key field from the store the first time this run
 // needs it; later calls, and calls after store_api_key set the field, do
-// nothing. A missing entry gives the empty text. A store that refuses leaves
-// the field as it is, is not asked again in this run, and the failure says
-// "{service}: API keys cannot be saved on this system: {reason}; they are kept
-// until the program closes." Any other name: success, nothing read.
+// nothing. A missing entry gives the empty text, and so does a store that is
+// not running (kNoCredentialStore): it holds no key, and nothing is said
+// until a key is to be saved. A store that refuses access leaves the field
+// as it is, is not asked again in this run, and the failure says "{service}:
+// API keys cannot be saved on this system: {reason}; they are kept until the
+// program closes." Any other name: success, nothing read.
 Status load_api_key(const QString &service);
 // load_api_key for the three services; the first failure, if any.
 Status load_api_keys();

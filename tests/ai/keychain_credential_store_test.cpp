@@ -129,6 +129,7 @@ TEST(KeyringSession, RefusesWithoutABus)
     EXPECT_EQ(stored.error().text().indexOf("gm-no-bus"), -1);
     EXPECT_EQ(Global::AI().toString("gemini_api_key"), "gm-no-bus");
     EXPECT_EQ(resolve_api_key("Google Gemini"), "gm-no-bus");
-    EXPECT_FALSE(load_api_keys().ok());
+    // No store runs, so none holds a key: reading is quiet and keeps the run's key.
+    EXPECT_TRUE(load_api_keys().ok());
     EXPECT_EQ(Global::AI().toString("gemini_api_key"), "gm-no-bus");
 }

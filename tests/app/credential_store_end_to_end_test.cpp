@@ -2,8 +2,9 @@
 // on a system without one (no Secret Service, as in a container): a start
 // with the previous run's settings asks the store for nothing and says
 // nothing of it; the Global Settings dialog, whose AI page shows the keys,
-// reads them and names each service once in the status line, in words, and
-// a key typed after that is kept for the run without a second warning.
+// reads them and, as a store that is not running holds no key, says nothing
+// either; a key typed there is kept for the run, and its service alone is
+// named once in the status line, in words.
 #include "app/main_window.h"
 
 #include "base/api_key_store.h"
@@ -89,18 +90,15 @@ TEST(CredentialStoreEndToEnd, OnlyAKeyToBeReadOrSavedTouchesTheStoreOncePerServi
     auto *page = qobject_cast<AISettings *>(window->globalSettings->page("AI"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(store->reads, 3);
-    QStringList expected;
-    for (const char *service : {"OpenAI", "Google Gemini", "Claude"})
-        expected << QString("WARNING: %1: API keys cannot be saved on this system: no "
-                            "credential store is running; they are kept until the program "
-                            "closes.")
-                        .arg(service);
-    EXPECT_EQ(keyWarnings(*window), expected);
-    EXPECT_EQ(window->statusWidget->text(), expected.last());
+    EXPECT_TRUE(keyWarnings(*window).isEmpty()) << keyWarnings(*window).join('\n').toStdString();
 
     QTest::keyClicks(page->lineEditOpenAIKey, "sk-typed");
     EXPECT_GT(store->writes, 0);
-    EXPECT_EQ(keyWarnings(*window), expected) << "each service is named once";
+    const QStringList expected{"WARNING: OpenAI: API keys cannot be saved on this system: no "
+                               "credential store is running; they are kept until the program "
+                               "closes."};
+    EXPECT_EQ(keyWarnings(*window), expected) << "the service is named once";
+    EXPECT_EQ(window->statusWidget->text(), expected.last());
     EXPECT_EQ(resolve_api_key("OpenAI"), "sk-typed");
     for (const QString &entry : window->status_log_entries)
         EXPECT_FALSE(entry.contains("sk-typed"));

@@ -86,19 +86,45 @@ TEST_F(ApiKeyStoreTest, WithoutAStoreKeysLiveForTheRunWithOneWarningPerService)
     store_api_key("OpenAI", "sk-secret-12"); // typed on: no second warning
     EXPECT_EQ(heard, QStringList{words});
 
-    const Status loaded = load_api_keys();
-    EXPECT_FALSE(loaded.ok());
+    // Reading is no cause to speak: a store that is not running holds no key.
+    EXPECT_TRUE(load_api_keys().ok());
     EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-secret-12");
-    ASSERT_EQ(heard.size(), 3);
-    EXPECT_TRUE(heard[1].startsWith("Google Gemini: API keys")) << heard[1].toStdString();
-    EXPECT_TRUE(heard[2].startsWith("Claude: API keys")) << heard[2].toStdString();
+    EXPECT_EQ(heard, QStringList{words});
+    EXPECT_FALSE(store_api_key("Claude", "cl-1").ok());
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_TRUE(heard[1].startsWith("Claude: API keys")) << heard[1].toStdString();
 
     // Once the store takes the key again, a later refusal is told anew.
     store->setAvailable(true);
     ASSERT_TRUE(store_api_key("OpenAI", "sk-4").ok());
     store->setAvailable(false);
     store_api_key("OpenAI", "sk-45");
-    EXPECT_EQ(heard.size(), 4);
+    EXPECT_EQ(heard.size(), 3);
+}
+
+// A running store that refuses access, as a locked keyring whose unlock the
+// user declined does.
+class DenyingStore : public InMemoryCredentialStore
+{
+public:
+    Result<QString> read(const QString &) override
+    {
+        return makeError(QStringLiteral("the credential store refused access"));
+    }
+};
+
+TEST_F(ApiKeyStoreTest, AStoreThatRefusesAccessToAKeyIsNamedWhenTheKeyIsRead)
+{
+    QStringList heard;
+    setApiKeyWarningHandler([&](const QString &message) { heard << message; });
+    setCredentialStore(std::make_shared<DenyingStore>());
+    const Status loaded = load_api_key("Google Gemini");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(heard, QStringList{"Google Gemini: API keys cannot be saved on this system: the "
+                                 "credential store refused access; they are kept until the "
+                                 "program closes."});
+    EXPECT_TRUE(load_api_key("Google Gemini").ok()) << "asked once per run";
+    EXPECT_EQ(heard.size(), 1);
 }
 
 // A store that counts what it is asked.

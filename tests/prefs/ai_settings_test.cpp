@@ -180,8 +180,9 @@ TEST_F(AISettingsTest, FillsFromCachesAndSavesEveryChangeAtOnce)
 }
 
 // The page shows the keys: it reads them from the store when this run has
-// not. A store that refuses is told once per service, however many keys are
-// typed after.
+// not. A store that is not running is no news while the page only reads; it
+// is told once per service whose key is typed, however many keys are typed
+// after.
 TEST_F(AISettingsTest, ThePageReadsTheStoredKeysAndARefusingStoreIsToldOncePerService)
 {
     store->write("Claude", "cl-stored");
@@ -193,15 +194,17 @@ TEST_F(AISettingsTest, ThePageReadsTheStoredKeysAndARefusingStoreIsToldOncePerSe
     setApiKeyWarningHandler([&](const QString &message) { heard << message; });
     {
         AISettings page;
-        ASSERT_EQ(heard.size(), 3) << heard.join("\n").toStdString();
+        EXPECT_TRUE(heard.isEmpty()) << heard.join("\n").toStdString();
+        QTest::keyClicks(page.lineEditOpenAIKey, "sk-123");
+        QTest::keyClicks(page.lineEditClaudeKey, "ck-9");
+        ASSERT_EQ(heard.size(), 2) << heard.join("\n").toStdString();
+        EXPECT_TRUE(heard[0].startsWith("OpenAI: ")) << heard[0].toStdString();
+        EXPECT_TRUE(heard[1].startsWith("Claude: ")) << heard[1].toStdString();
         for (const QString &message : heard)
             EXPECT_TRUE(message.endsWith(": API keys cannot be saved on this system: no "
                                          "credential store is running; they are kept until "
                                          "the program closes."))
                 << message.toStdString();
-        QTest::keyClicks(page.lineEditOpenAIKey, "sk-123");
-        QTest::keyClicks(page.lineEditClaudeKey, "ck-9");
-        EXPECT_EQ(heard.size(), 3);
         // The session keeps the key it was given.
         EXPECT_EQ(Global::AI().toString("openai_api_key"), "sk-123");
     }
