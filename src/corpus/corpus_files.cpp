@@ -70,13 +70,10 @@ Status copyCorpusSnapshot(const QString &sourcePath, const QString &targetPath,
     if (notADatabase)
         *notADatabase = false;
     const QString unreadable = QStringLiteral("The corpus could not be read: %1").arg(sourcePath);
-    // Writable where it can be: only a writing connection rolls a hot journal
-    // back; a read-only one would read the half-written file.
+    // The open rolls back a hot journal first, or fails saying the corpus
+    // must be repaired: a half-written file is never read.
     Result<SqliteDb> source = connect_with_busy_timeout(sourcePath, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
-                                                        SqliteDb::Mode::ReadWrite);
-    if (!source)
-        source = connect_with_busy_timeout(sourcePath, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
-                                           SqliteDb::Mode::ReadOnly);
+                                                        SqliteDb::Mode::ReadOnly);
     if (!source) {
         removeCorpus(targetPath);
         return makeError(unreadable, source.error().detail.isEmpty() ? source.error().message

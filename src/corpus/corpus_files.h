@@ -36,8 +36,8 @@ bool removeCorpusSideFiles(const QString &path);
 // Writes a whole copy of the corpus database at SOURCE into a new database
 // file at TARGET (replacing what is there) through SQLite's online backup,
 // page by page under one read transaction: a hot journal beside SOURCE is
-// rolled back first (SOURCE is opened for writing where it can be), a
-// writer's uncommitted pages are never copied, and TARGET is left without
+// rolled back first (as every open of a corpus does), a writer's
+// uncommitted pages are never copied, and TARGET is left without
 // side files. Waits DEFAULT_DB_LOCK_TIMEOUT_SECONDS for a writer's lock. Ends
 // early, failing, when STOP (may be null) is set between steps. Fails with a
 // sentence naming SOURCE and SQLite's text, removing TARGET; NOT_A_DATABASE
