@@ -6,6 +6,7 @@
 // the lexicon, the metadata and the media; finally the rename into place.
 #include "corpus/corpus_creator.h"
 
+#include "base/file_write.h"
 #include "base/global.h"
 #include "base/stopwatch.h"
 #include "corpus/convert/text_codec.h"
@@ -24,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -103,6 +105,28 @@ QString rowDocumentName(const QString &fileName, qint64 docId)
     const QString stem = suffix.isEmpty() ? fileName : info.completeBaseName();
     return stem + QLatin1Char('_') + QString::number(docId + 1) +
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+// SQLite's words for a full disk ("database or disk is full") name no place:
+// such a failure names PLACE (the corpus path), as the other writes do.
+Error withFullDiskNamed(Error error, const QString &place)
+{
+    if (error.detail == QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)))
+        error.detail = writeErrorText(ENOSPC) + QStringLiteral(": ") + place;
+    return error;
+}
+
+// The folder of SQLite's temporary files on DB (its sorts spill there); empty
+// when SQLite does not tell.
+QString sqliteTemporaryFolder(SqliteDb &db)
+{
+    char *name = nullptr;
+    if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_TEMPFILENAME, &name) != SQLITE_OK ||
+        !name)
+        return QString();
+    const QString folder = QFileInfo(QFile::decodeName(name)).absolutePath();
+    sqlite3_free(name);
+    return folder;
 }
 
 Status execAll(SqliteDb &db, const QStringList &statements)
@@ -271,9 +295,26 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
         }
         return none;
     }
+    if (p.index_while_writing && !p.typeIdIndexesByTheIndexer) {
+        // The rows go to the file before the indexes led by type_id are
+        // sorted, so that a full disk here is the corpus file's own; the sort
+        // writes to SQLite's temporary folder as well. Writing them is the
+        // commit's work, done early.
+        const Stopwatch flushClock;
+        if (const int rc = sqlite3_db_cacheflush(db.handle()); rc != SQLITE_OK)
+            return Failure{dbKind, makeError(QStringLiteral("Could not write corpus."),
+                                             QString::fromUtf8(sqlite3_errstr(rc)))};
+        timings->commit += flushClock.seconds();
+    }
     st = writer.finishRows(&timings->indexes);
-    if (!st)
-        return Failure{dbKind, st.error()};
+    if (!st) {
+        const QString folder = sqliteTemporaryFolder(db);
+        const QString place =
+            folder.isEmpty()
+                ? target
+                : QStringLiteral("%1 (or the temporary folder %2)").arg(target, folder);
+        return Failure{dbKind, withFullDiskNamed(st.error(), place)};
+    }
     const Stopwatch lexiconClock;
     st = insertCorpusInfoRow(db, info, *counts);
     if (!st)
@@ -312,7 +353,7 @@ std::optional<Failure> Build::writeAll(SqliteDb &db, const CorpusInfoRecord &inf
     st = transaction.commit();
     if (!st)
         return Failure{dbKind, st.error()};
-    timings->commit = commitClock.seconds();
+    timings->commit += commitClock.seconds();
     return std::nullopt;
 }
 
@@ -463,8 +504,10 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     const Stopwatch commitClock;
     execAll(db, kRestorePragmas);
     db.close();
-    if (failure)
+    if (failure) {
+        failure->error = withFullDiskNamed(failure->error, target);
         return fail(*failure);
+    }
 
     const Status moved = temporary->moveTo(target);
     if (!moved)

@@ -61,15 +61,13 @@ struct CorpusCreatorParams
 
     // Set when the indexes will be built right after (index building on):
     // the build makes the required indexes of `corpus`, `docs` and `lexicon`
-    // itself, kept up as the rows are written or filled from the rows' keys
-    // in key order (corpus_creator_indexes.h), at a fraction of what sorting
-    // the finished table costs; the indexer then finds them made and adds
-    // the metadata indexes and the statistics. Off, the corpus is written
-    // without indexes.
+    // itself, kept up as the rows are written or, the two led by `type_id`,
+    // sorted once the rows are in (corpus_creator_indexes.h); the indexer
+    // then finds them made and adds the metadata indexes and the statistics.
+    // Off, the corpus is written without indexes.
     bool index_while_writing = false;
     // Test and benchmark seam, with index_while_writing: leave the two
-    // indexes led by `type_id` to the indexer's sort, as the build does with
-    // an SQLite library that makes no imposter tables.
+    // indexes led by `type_id` to the indexer.
     bool typeIdIndexesByTheIndexer = false;
 
     // Token rows a tokenising thread packs before it hands them to the
@@ -118,10 +116,12 @@ struct CorpusBuildTimings
     // Inserting the rows of corpus, docs and the full-text tables, with the
     // indexes kept up as they go.
     double writingRows = 0.0;
-    QVector<QPair<QString, double>> indexes; // each index filled after the rows
+    QVector<QPair<QString, double>> indexes; // each index made after the rows
     double lexicon = 0.0;                    // corpus_info and lexicon
     double metadataAndMedia = 0.0;
-    double commit = 0.0; // the commit and the rename into place
+    // The commit and the rename into place, and the rows written to the file
+    // ahead of the commit before the indexes made after them.
+    double commit = 0.0;
 };
 
 struct CorpusBuildSummary

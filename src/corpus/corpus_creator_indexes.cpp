@@ -1,56 +1,32 @@
 // The creator's own index building; see corpus_creator_indexes.h. The numbers
-// behind it (10 million rows on a 2 GHz core): an index kept up by appends
-// costs 5 to 6 seconds; CREATE INDEX on the finished table reads the table
-// and sorts all of its keys first, and the `type_id` keys, null on blank
-// rows, miss SQLite's integer sort, so each of those two took 11 to 12
-// seconds with four sorting threads busy besides; filled in key order from
-// the type ids the writer kept, each takes 6 to 9 seconds on one thread.
+// behind the sort of the indexes led by `type_id` (10 million rows on a
+// shared 8-core machine, both indexes together): made on the empty table and
+// kept up by the inserts, they cost 80 seconds more writing and a fifth more
+// file; CREATE INDEX with temporary storage in memory sorts all keys in one
+// list on one thread, 70 seconds; with temporary files and the build's page
+// cache of 256 MiB, SQLite's sorter cuts the keys into runs of the cache's
+// size, too few to keep its threads busy, 50 seconds; with a cache of 4 MiB
+// and six sorting threads, 8 to 9 seconds, about twice what filling the
+// index b-trees with the same keys in order takes.
 #include "corpus/corpus_creator_indexes.h"
 
+#include "base/stopwatch.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/schema.h"
 
-#include <QStringList>
+#include <QThread>
 
-#include <sqlite3.h>
+#include <algorithm>
 
 namespace lexmera {
 
 namespace {
 
-const QString kStandInPrefix = QStringLiteral("lexmera_build_");
 const QString kTypeId = QStringLiteral("type_id");
 
-Result<int> rootPage(SqliteDb &db, const QString &name)
-{
-    const Result<QVariant> root =
-        db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {name});
-    if (!root)
-        return root.error();
-    if (!root->isValid() || root->toInt() <= 0)
-        return makeError(QStringLiteral("The corpus tables could not be indexed."),
-                         QStringLiteral("No b-tree for %1.").arg(name));
-    return root->toInt();
-}
-
-// Runs SQL, one CREATE TABLE or CREATE INDEX, as an imposter over the b-tree
-// at ROOT: the object enters this connection's schema only and nothing is
-// written to the file. Imposter mode is switched off again on every path.
-Status createStandIn(SqliteDb &db, int root, const QString &sql)
-{
-    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db.handle(), "main", 1, root);
-    const Status st = db.exec(sql);
-    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db.handle(), "main", 0, 0);
-    return st;
-}
-
-QString quotedColumns(const QStringList &columns)
-{
-    QStringList quoted;
-    for (const QString &c : columns)
-        quoted << quoteIdentifier(c);
-    return quoted.join(QStringLiteral(", "));
-}
+// The page cache of the sort, in KiB: SQLite's sorter writes runs of this
+// size to its temporary files and sorts them on its threads.
+constexpr int kSortCacheKiB = 4096;
 
 bool ledByTypeId(const RequiredIndex &index)
 {
@@ -58,96 +34,79 @@ bool ledByTypeId(const RequiredIndex &index)
            index.columns.first() == kTypeId;
 }
 
+// Sorting threads beside the one that reads the table and writes the index;
+// SQLite takes at most 8.
+int sortThreads()
+{
+    return std::clamp(QThread::idealThreadCount() * 3 / 4, 1, 8);
+}
+
+// The connection settings the sort changes: cache_size, temp_store, threads.
+struct SortSettings
+{
+    qint64 cacheSize = 0;
+    int tempStore = 0;
+    int threads = 0;
+};
+
+Result<SortSettings> readSortSettings(SqliteDb &db)
+{
+    SortSettings s;
+    const Result<QVariant> cache = db.scalar(QStringLiteral("PRAGMA cache_size"));
+    const Result<QVariant> temp = db.scalar(QStringLiteral("PRAGMA temp_store"));
+    const Result<QVariant> threads = db.scalar(QStringLiteral("PRAGMA threads"));
+    for (const Result<QVariant> *v : {&cache, &temp, &threads}) {
+        if (!*v)
+            return v->error();
+    }
+    s.cacheSize = cache->toLongLong();
+    s.tempStore = temp->toInt();
+    s.threads = threads->toInt();
+    return s;
+}
+
+Status applySortSettings(SqliteDb &db, const SortSettings &s)
+{
+    return db.exec(
+        QStringLiteral("PRAGMA cache_size = %1; PRAGMA temp_store = %2; PRAGMA threads = %3")
+            .arg(s.cacheSize)
+            .arg(s.tempStore)
+            .arg(s.threads));
+}
+
 } // namespace
 
-Result<CorpusIndexPlan> CorpusIndexPlan::begin(SqliteDb &db, bool typeIdIndexes)
+Status makeIndexesKeptUpByInserts(SqliteDb &db)
 {
-    CorpusIndexPlan plan;
-    const QVector<RequiredIndex> all = raw_required_indexes();
-    for (const RequiredIndex &index : all) {
+    for (const RequiredIndex &index : raw_required_indexes()) {
         if (ledByTypeId(index))
             continue;
         if (Status st = db.exec(index.sql); !st)
-            return st.error();
+            return st;
     }
-    if (!typeIdIndexes)
-        return plan;
-
-    // The stand-in of `corpus`: the same columns over the same b-tree.
-    const QString corpus = kStandInPrefix + QLatin1String(schema::kCorpus);
-    Result<int> root = rootPage(db, QLatin1String(schema::kCorpus));
-    if (!root)
-        return root.error();
-    QStringList columns;
-    for (const schema::ColumnDef &c : schema::corpusColumns())
-        columns << quoteIdentifier(QString::fromLatin1(c.name)) + QLatin1Char(' ') +
-                       QString::fromLatin1(c.type);
-    Status st =
-        createStandIn(db, *root,
-                      QStringLiteral("CREATE TABLE %1 (%2)")
-                          .arg(quoteIdentifier(corpus), columns.join(QStringLiteral(", "))));
-    if (!st)
-        return st.error();
-    // A library built without its test interfaces ignores imposter mode and
-    // has made an ordinary table: it goes, and the rows go to `corpus`.
-    const Result<QVariant> ordinary =
-        db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {corpus});
-    if (!ordinary)
-        return ordinary.error();
-    if (ordinary->isValid()) {
-        if (Status dropped = db.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdentifier(corpus)));
-            !dropped)
-            return dropped.error();
-        return plan;
-    }
-    plan.m_standIns = true;
-    plan.m_corpusTable = corpus;
-
-    for (const RequiredIndex &index : all) {
-        if (index.table != QLatin1String(schema::kCorpus))
-            continue;
-        if (ledByTypeId(index)) {
-            if (Status made = db.exec(index.sql); !made)
-                return made.error();
-        }
-        root = rootPage(db, index.name);
-        if (!root)
-            return root.error();
-        const QString standIn = kStandInPrefix + index.name;
-        if (!ledByTypeId(index)) {
-            st = createStandIn(db, *root,
-                               QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                   .arg(quoteIdentifier(standIn), quoteIdentifier(corpus),
-                                        quotedColumns(index.columns)));
-            if (!st)
-                return st.error();
-            continue;
-        }
-        // An index b-tree holds the key columns and then the rowid; so does a
-        // WITHOUT ROWID table whose primary key is all of its columns. As an
-        // imposter its key columns take nulls (the blank rows' type_id).
-        QStringList keys = index.columns;
-        keys << QStringLiteral("row");
-        st = createStandIn(db, *root,
-                           QStringLiteral("CREATE TABLE %1 (%2, PRIMARY KEY (%2)) WITHOUT ROWID")
-                               .arg(quoteIdentifier(standIn), quotedColumns(keys)));
-        if (!st)
-            return st.error();
-        plan.m_typeIdIndexes.push_back({index.name, standIn, int(index.columns.size())});
-    }
-    return plan;
+    return Status::success();
 }
 
-void CorpusIndexPlan::end(SqliteDb &db)
+Status makeTypeIdIndexes(SqliteDb &db, QVector<QPair<QString, double>> *indexSeconds)
 {
-    if (!m_standIns)
-        return;
-    // Imposter mode off with a root page: the connection forgets its parsed
-    // schema and reads it again from the file (the transaction's own view).
-    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db.handle(), "main", 0, 1);
-    m_standIns = false;
-    m_corpusTable = QLatin1String(schema::kCorpus);
-    m_typeIdIndexes.clear();
+    const Result<SortSettings> own = readSortSettings(db);
+    if (!own)
+        return own.error();
+    // temp_store 1 is FILE: with temporary storage in memory SQLite's sorter
+    // runs on one thread only. A negative cache_size is in KiB.
+    Status st = applySortSettings(db, SortSettings{-kSortCacheKiB, 1, sortThreads()});
+    for (const RequiredIndex &index : raw_required_indexes()) {
+        if (!st)
+            break;
+        if (!ledByTypeId(index))
+            continue;
+        const Stopwatch clock;
+        st = db.exec(index.sql);
+        if (indexSeconds)
+            indexSeconds->append({index.name, clock.seconds()});
+    }
+    const Status restored = applySortSettings(db, *own);
+    return st ? restored : st;
 }
 
 } // namespace lexmera

@@ -9,7 +9,6 @@
 // `doc_id` + 1.
 #include "corpus/corpus_creator_writer.h"
 
-#include "base/file_write.h"
 #include "base/stopwatch.h"
 #include "corpus/corpus_creator_indexes.h"
 #include "corpus/schema.h"
@@ -20,11 +19,7 @@
 
 #include <sqlite3.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -48,24 +43,14 @@ Error sqliteError(sqlite3 *db, const QString &what)
 class BatchInserter
 {
 public:
-    // Inserts into TABLE (named WHAT in messages) over COLUMNS.
-    Status prepare(SqliteDb &db, const QString &table,
-                   const std::vector<schema::ColumnDef> &columns, int batchSize,
-                   const QString &what = QString())
-    {
-        return prepareSql(db, what.isEmpty() ? table : what,
-                          schema::insertSql(table.toLatin1().constData(), columns),
-                          int(columns.size()), batchSize);
-    }
-
-    // SINGLE is the one-row INSERT of COLUMNS values, named WHAT in messages.
-    Status prepareSql(SqliteDb &db, const QString &what, const QString &single, int columns,
-                      int batchSize)
+    Status prepare(SqliteDb &db, const char *table, const std::vector<schema::ColumnDef> &columns,
+                   int batchSize)
     {
         m_db = db.handle();
-        m_table = what;
-        m_columns = columns;
+        m_table = QString::fromLatin1(table);
+        m_columns = int(columns.size());
         m_batchRows = std::max(1, std::min(batchSize, kMaxParameters / m_columns));
+        const QString single = schema::insertSql(table, columns);
         Result<Statement> one = db.prepare(single);
         if (!one)
             return one.error();
@@ -234,117 +219,6 @@ struct LowerEntry
     qint64 lastDoc = -1;
 };
 
-// The type id of every row written, in row order (kBlankRow for a blank
-// row): what the `type_id` indexes are filled from. It goes to a temporary
-// file that the system deletes when it is closed (or the program ends), so
-// the build's memory does not grow with the corpus (4 bytes a row); it is
-// read back in order. A corpus cannot hold 2^32 - 1 types.
-class RowTypeIds
-{
-public:
-    static constexpr quint32 kBlankRow = 0xFFFFFFFFu;
-
-    RowTypeIds() = default;
-    RowTypeIds(const RowTypeIds &) = delete;
-    RowTypeIds &operator=(const RowTypeIds &) = delete;
-    ~RowTypeIds() { close(); }
-
-    Status open()
-    {
-        close();
-        m_file = std::tmpfile();
-        if (!m_file)
-            return failure(writeErrorText(errno));
-        return Status::success();
-    }
-    void close()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-        m_buffer.clear();
-        m_written = 0;
-        m_error = 0;
-    }
-
-    void push(quint32 typeId)
-    {
-        m_buffer.push_back(typeId);
-        if (m_buffer.size() == kChunk)
-            flush();
-    }
-    qint64 size() const { return m_written + qint64(m_buffer.size()); }
-    // Forgets the rows from ROWS on.
-    void truncate(qint64 rows)
-    {
-        if (rows >= m_written) {
-            m_buffer.resize(size_t(std::min(size(), rows) - m_written));
-            return;
-        }
-        m_buffer.clear();
-        errno = 0;
-        if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), off_t(rows) * 4) != 0 ||
-            std::fseek(m_file, 0, SEEK_END) != 0)
-            keepError();
-        m_written = rows;
-    }
-
-    // Calls FN(row, typeId) for every row, in order. Fails when the file
-    // could not be written or read.
-    template <typename Fn> Status forEach(Fn fn)
-    {
-        flush();
-        errno = 0;
-        if (!m_error && (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0))
-            keepError();
-        if (m_error)
-            return failure(writeErrorText(m_error));
-        std::vector<quint32> chunk(kChunk);
-        for (qint64 row = 0; row < m_written;) {
-            const size_t want = size_t(std::min<qint64>(qint64(kChunk), m_written - row));
-            if (std::fread(chunk.data(), sizeof(quint32), want, m_file) != want)
-                return failure(QStringLiteral("read error"));
-            for (size_t i = 0; i < want; ++i)
-                fn(row + qint64(i), chunk[i]);
-            row += qint64(want);
-        }
-        if (std::fseek(m_file, 0, SEEK_END) != 0)
-            return failure(QStringLiteral("seek error"));
-        return Status::success();
-    }
-
-private:
-    static constexpr size_t kChunk = size_t(1) << 16;
-
-    void flush()
-    {
-        if (m_buffer.empty())
-            return;
-        errno = 0;
-        if (std::fwrite(m_buffer.data(), sizeof(quint32), m_buffer.size(), m_file) !=
-            m_buffer.size())
-            keepError();
-        m_written += qint64(m_buffer.size());
-        m_buffer.clear();
-    }
-    void keepError()
-    {
-        if (!m_error)
-            m_error = errno ? errno : EIO;
-    }
-    static Error failure(const QString &why)
-    {
-        return makeError(
-            QStringLiteral("Could not write corpus."),
-            QStringLiteral("The row type ids could not be kept in a temporary file: ") + why);
-    }
-
-    std::FILE *m_file = nullptr;
-    std::vector<quint32> m_buffer;
-    qint64 m_written = 0;
-    int m_error = 0; // the first failure's errno
-};
-
 } // namespace
 
 class CorpusWriter::Impl
@@ -354,9 +228,10 @@ public:
     bool fullText = false;
     bool tokenTextIsType = true;
     int batchSize = 1;
-    CorpusIndexPlan indexes;
+    // Index building: those kept up by the inserts are made; the type_id
+    // ones are made once the rows are in.
+    bool typeIdIndexes = false;
     BatchInserter corpus, docs, lexicon, fulltext, offsets;
-    RowTypeIds rowTypes; // only while indexes has type_id indexes to fill
     double writingSeconds = 0.0;
 
     qint64 nextRowId = 0;
@@ -390,114 +265,28 @@ public:
 
     // Deletes the rows from corpus id FIRST_ROW_ID and doc_id FIRST_DOC_ID on.
     Status deleteFrom(qint64 firstRowId, qint64 firstDocId);
-    // Fills the indexes led by type_id from rowTypes, in key order, adding
-    // each one's name and seconds to INDEX_SECONDS.
-    Status fillTypeIdIndexes(QVector<QPair<QString, double>> *indexSeconds);
 };
 
 Status CorpusWriter::Impl::deleteFrom(qint64 firstRowId, qint64 firstDocId)
 {
     struct Target
     {
-        QString sql;
+        const char *sql;
         qint64 after;
     };
-    std::vector<Target> targets = {
-        {QStringLiteral("DELETE FROM %1 WHERE rowid > ?")
-             .arg(quoteIdentifier(indexes.corpusTable())),
-         firstRowId},
-        {QStringLiteral("DELETE FROM docs WHERE rowid > ?"), firstDocId}};
+    std::vector<Target> targets = {{"DELETE FROM corpus WHERE rowid > ?", firstRowId},
+                                   {"DELETE FROM docs WHERE rowid > ?", firstDocId}};
     if (fullText) {
-        targets.push_back(
-            {QStringLiteral("DELETE FROM doc_token_offsets WHERE rowid > ?"), firstRowId});
-        targets.push_back(
-            {QStringLiteral("DELETE FROM docs_fulltext WHERE doc_id >= ?"), firstDocId});
+        targets.push_back({"DELETE FROM doc_token_offsets WHERE rowid > ?", firstRowId});
+        targets.push_back({"DELETE FROM docs_fulltext WHERE doc_id >= ?", firstDocId});
     }
     for (const Target &t : targets) {
-        Result<Statement> st = db->prepare(t.sql);
+        Result<Statement> st = db->prepare(QString::fromLatin1(t.sql));
         if (!st)
             return st.error();
         st->bind(1, int64_t(t.after));
         if (st->step() != Statement::Step::Done)
             return sqliteError(db->handle(), QStringLiteral("the corpus"));
-    }
-    if (!indexes.typeIdIndexes().empty())
-        rowTypes.truncate(firstRowId);
-    return Status::success();
-}
-
-Status CorpusWriter::Impl::fillTypeIdIndexes(QVector<QPair<QString, double>> *indexSeconds)
-{
-    // Index order is the type id with the blank rows' null first, then the
-    // rowid: bucket 0 holds the blank rows, bucket t + 1 the rows of type t.
-    // The rows of a run of buckets are gathered in one pass over rowTypes and
-    // appended to each index in order. A run holds an eighth of the corpus
-    // (at least a million rows, at most four million), so its buffer stays
-    // small and the passes few.
-    const std::vector<TypeIdIndexFill> &fills = indexes.typeIdIndexes();
-    const qint64 rows = rowTypes.size();
-    const qint64 buckets = qint64(entries.size()) + 1;
-    const auto bucketOf = [](quint32 t) {
-        return t == RowTypeIds::kBlankRow ? qint64(0) : qint64(t) + 1;
-    };
-    std::vector<qint64> start(size_t(buckets + 1), 0);
-    Status st = rowTypes.forEach([&](qint64, quint32 t) { ++start[size_t(bucketOf(t) + 1)]; });
-    if (!st)
-        return st;
-    for (size_t b = 1; b < start.size(); ++b)
-        start[b] += start[b - 1];
-
-    std::vector<BatchInserter> inserts(fills.size());
-    for (size_t i = 0; i < fills.size(); ++i) {
-        QStringList marks;
-        for (int c = 0; c <= fills[i].keyColumns; ++c)
-            marks << QStringLiteral("?");
-        st = inserts[i].prepareSql(
-            *db, fills[i].index,
-            QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                .arg(quoteIdentifier(fills[i].standIn), marks.join(QStringLiteral(", "))),
-            fills[i].keyColumns + 1, batchSize);
-        if (!st)
-            return st;
-        indexSeconds->append({fills[i].index, 0.0});
-    }
-    const qint64 runRows = std::clamp<qint64>(rows / 8, qint64(1) << 20, qint64(1) << 22);
-    std::vector<qint64> run, next;
-    for (qint64 first = 0; first < buckets;) {
-        qint64 last = first + 1; // the run is buckets [first, last)
-        while (last < buckets && start[size_t(last + 1)] - start[size_t(first)] <= runRows)
-            ++last;
-        const qint64 base = start[size_t(first)];
-        run.resize(size_t(start[size_t(last)] - base));
-        next.assign(start.begin() + first, start.begin() + last);
-        st = rowTypes.forEach([&](qint64 row, quint32 t) {
-            const qint64 b = bucketOf(t);
-            if (b >= first && b < last)
-                run[size_t(next[size_t(b - first)]++ - base)] = row;
-        });
-        if (!st)
-            return st;
-        for (size_t i = 0; i < fills.size(); ++i) {
-            const Stopwatch clock;
-            const int keys = fills[i].keyColumns;
-            qint64 bucket = first;
-            st = inserts[i].insert(qint64(run.size()), [&](sqlite3_stmt *s, int p, qint64 at) {
-                while (start[size_t(bucket + 1)] - base <= at)
-                    ++bucket;
-                const qint64 row = run[size_t(at)];
-                if (bucket == 0)
-                    sqlite3_bind_null(s, p);
-                else
-                    sqlite3_bind_int64(s, p, bucket - 1);
-                if (keys > 1)
-                    sqlite3_bind_int64(s, p + 1, row);    // id
-                sqlite3_bind_int64(s, p + keys, row + 1); // rowid = id + 1
-            });
-            (*indexSeconds)[int(i)].second += clock.seconds();
-            if (!st)
-                return st;
-        }
-        first = last;
     }
     return Status::success();
 }
@@ -515,28 +304,20 @@ Result<std::unique_ptr<CorpusWriter>> CorpusWriter::prepare(SqliteDb &db, bool f
     impl->tokenTextIsType = tokenTextIsType;
     impl->batchSize = std::max(1, batchSize);
     if (buildIndexes) {
-        Result<CorpusIndexPlan> plan = CorpusIndexPlan::begin(db, typeIdIndexes);
-        if (!plan)
-            return plan.error();
-        impl->indexes = std::move(plan.value());
-        if (!impl->indexes.typeIdIndexes().empty()) {
-            if (Status opened = impl->rowTypes.open(); !opened)
-                return opened.error();
-        }
+        if (Status made = makeIndexesKeptUpByInserts(db); !made)
+            return made.error();
+        impl->typeIdIndexes = typeIdIndexes;
     }
-    Status st = impl->corpus.prepare(db, impl->indexes.corpusTable(), schema::corpusColumns(),
-                                     impl->batchSize, QLatin1String(schema::kCorpus));
+    Status st = impl->corpus.prepare(db, schema::kCorpus, schema::corpusColumns(), impl->batchSize);
     if (st)
-        st = impl->docs.prepare(db, QLatin1String(schema::kDocs), schema::docsColumns(), 1);
+        st = impl->docs.prepare(db, schema::kDocs, schema::docsColumns(), 1);
     if (st)
-        st = impl->lexicon.prepare(db, QLatin1String(schema::kLexicon), schema::lexiconColumns(),
+        st = impl->lexicon.prepare(db, schema::kLexicon, schema::lexiconColumns(), impl->batchSize);
+    if (st && fullText)
+        st = impl->fulltext.prepare(db, schema::kDocsFulltext, schema::docsFulltextColumns(), 1);
+    if (st && fullText)
+        st = impl->offsets.prepare(db, schema::kDocTokenOffsets, schema::docTokenOffsetsColumns(),
                                    impl->batchSize);
-    if (st && fullText)
-        st = impl->fulltext.prepare(db, QLatin1String(schema::kDocsFulltext),
-                                    schema::docsFulltextColumns(), 1);
-    if (st && fullText)
-        st = impl->offsets.prepare(db, QLatin1String(schema::kDocTokenOffsets),
-                                   schema::docTokenOffsetsColumns(), impl->batchSize);
     if (!st)
         return st.error();
     return std::unique_ptr<CorpusWriter>(new CorpusWriter(std::move(impl)));
@@ -591,12 +372,6 @@ Result<bool> CorpusWriter::addPiece(const DocumentTokens &piece, const QString &
     for (size_t r = 0; r < piece.rows.size(); ++r) {
         if (!piece.forms[size_t(piece.rows[r].form)].blank)
             w.lexIds[r] = w.docTokens++;
-    }
-    if (!w.indexes.typeIdIndexes().empty()) {
-        for (const DocumentTokens::Row &row : piece.rows) {
-            const qint64 id = w.localIds[size_t(row.form)];
-            w.rowTypes.push(id < 0 ? RowTypeIds::kBlankRow : quint32(id));
-        }
     }
     Status st = w.corpus.insert(qint64(piece.rows.size()), [&](sqlite3_stmt *s, int p, qint64 r) {
         const DocumentTokens::Row &row = piece.rows[size_t(r)];
@@ -737,30 +512,11 @@ Status CorpusWriter::discardSinceMark()
 Status CorpusWriter::finishRows(QVector<QPair<QString, double>> *indexSeconds)
 {
     Impl &w = *d;
-    // Nothing is prepared on the stand-ins once they are gone.
+    // No corpus row follows: its statements go before the schema changes.
     w.corpus = BatchInserter();
-    Status st = Status::success();
-    const std::vector<TypeIdIndexFill> fills = w.indexes.typeIdIndexes();
-    if (!fills.empty()) {
-        // The entries carry rowid = id + 1, which holds for rows appended to
-        // an empty table and only ever taken back from its end.
-        const Result<QVariant> last =
-            w.db->scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1")
-                             .arg(quoteIdentifier(w.indexes.corpusTable())));
-        if (!last)
-            st = last.error();
-        else if (last->toLongLong() != w.rowTypes.size())
-            st = makeError(QStringLiteral("Could not write corpus."),
-                           QStringLiteral("The corpus rows are not numbered from 1 without gaps."));
-    }
-    QVector<QPair<QString, double>> seconds;
-    if (st && !fills.empty())
-        st = w.fillTypeIdIndexes(&seconds);
-    if (indexSeconds)
-        *indexSeconds += seconds;
-    w.rowTypes.close();
-    w.indexes.end(*w.db);
-    return st;
+    if (!w.typeIdIndexes)
+        return Status::success();
+    return makeTypeIdIndexes(*w.db, indexSeconds);
 }
 
 double CorpusWriter::writingSeconds() const

@@ -6,9 +6,8 @@
 // those tables (corpus_creator_indexes.h). Statements are prepared once per
 // build; rows go in batches of the batch size (one multi-row INSERT per full
 // batch). Memory grows with the vocabulary (and the full text of the
-// document at hand), not with the length of a document; with index building
-// on, by 4 bytes per corpus row as well. Used only by the corpus creator, on
-// its connection, inside its transaction, on one thread.
+// document at hand), not with the length of a document. Used only by the
+// corpus creator, on its connection, inside its transaction, on one thread.
 #pragma once
 
 #include "base/result.h"
@@ -53,8 +52,8 @@ public:
     void mark();
     Status discardSinceMark();
 
-    // Ends the corpus rows, after the last input: fills the indexes that are
-    // filled after the rows, appending each one's name and seconds to
+    // Ends the corpus rows, after the last input: makes the indexes that are
+    // made after the rows, appending each one's name and seconds to
     // INDEX_SECONDS (may be null); the corpus table and all its indexes are
     // then complete. Call once, before writeLexicon. Fails on a database
     // error.

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -719,14 +721,15 @@ QStringList dumpOfEveryTable(const std::function<QStringList(const QString &)> &
 
 // With index building on, the build makes the required indexes itself: those
 // led by id or doc_id and those of docs and lexicon as the rows are written,
-// the two led by type_id from the rows' type ids once the rows are in. The
-// corpus is then, table for table and row for row, the one built without
-// indexes and indexed by the indexer alone, for every indexer, with and
-// without the options that change the rows (token pattern, text filters, row
-// mode, headword list, full text), on several threads, and with a file taken
-// back after some of its rows were written; so is the corpus whose type_id
-// indexes are left to the indexer. SQLite's integrity check, which holds
-// every index against its table, passes on each.
+// the two led by type_id once the rows are in. The corpus is then, table for
+// table and row for row, the one built without indexes and indexed by the
+// indexer alone, for every indexer, with and without the options that change
+// the rows (token pattern, text filters, row mode, headword list, full text),
+// on several threads, with a file taken back after some of its rows were
+// written, and with enough rows that the sort spills to temporary files; so
+// is the corpus whose type_id indexes are left to the indexer.
+// SQLite's integrity check, which holds every index against its table, passes
+// on each.
 TEST_F(CreatorTest, IndexesBuiltByTheBuildEqualThoseOfTheIndexer)
 {
     QByteArray longText, taggedText, taggedLines;
@@ -747,6 +750,14 @@ TEST_F(CreatorTest, IndexesBuiltByTheBuildEqualThoseOfTheIndexer)
     const QStringList lines = {write("l1.txt", taggedLines), write("l2.txt", "is ^v=be\n\nx\n"),
                                write("l3.txt", taggedLines.left(700))};
     const QString headwords = write("heads.txt", "be\tis\t->\tare\nw1\tW1\n");
+    // Enough rows that the sort of the type_id indexes writes runs to its
+    // temporary files and merges them on several threads.
+    QByteArrayList manyWords;
+    for (int w = 0; w < 300000; ++w)
+        manyWords << "m" + QByteArray::number(qint64(w) * 7919 % 5003) + (w % 1000 ? "" : ".");
+    const QStringList many = {write("m1.txt", manyWords.join(' ')),
+                              write("m2.txt", manyWords.mid(0, 900).join(' ')),
+                              write("m3.txt", "the end")};
 
     struct Case
     {
@@ -783,13 +794,15 @@ TEST_F(CreatorTest, IndexesBuiltByTheBuildEqualThoseOfTheIndexer)
                      throw std::runtime_error("the disk went away");
              };
          }},
+        {"many rows", "simple_word_indexer", many, false, false, 4,
+         [](CorpusCreatorParams &p) { p.batchSize = 500; }},
     };
     const QString indexQuery =
         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('corpus', 'docs', "
         "'lexicon') ORDER BY name";
     // The build without indexes and the indexer's sort for all; the build's
-    // own indexes; the build's own without the two led by type_id (as with an
-    // SQLite library that makes no imposter tables), which the indexer adds.
+    // own indexes; the build's own without the two led by type_id, which the
+    // indexer adds.
     enum Route { IndexerAlone, BuildAll, BuildInWriteOrder };
     for (const Case &c : cases) {
         QStringList dumps[3];
@@ -870,31 +883,156 @@ TEST(BatchSizeSetting, WholeNumbersAtLeastOne)
     Global::resetToDefaults();
 }
 
-// With index building on, the build keeps its rows' type ids in a temporary
-// file of the system's temporary folder. A full disk there fails the build
-// with the reason in words, and no corpus is left behind.
-TEST(CreatorFullDisk, TypeIdsOnAFullTemporaryDiskAreNamed)
+// A corpus built by the real creator at FOLDER/c.db from one text; false when
+// the build fails.
+bool buildEarlierCorpus(const QString &folder, const QByteArray &text)
+{
+    const QString file = writeTestFile(folder + "/earlier.txt", text);
+    const bool built = buildRawFilesCorpus(simpleBuildParams(folder, {file}), {}).ok();
+    QFile::remove(file);
+    return built;
+}
+
+// The rows of a table of the corpus at PATH and its integrity check.
+QStringList corpusCheck(const QString &path)
+{
+    QStringList out;
+    Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    if (!db)
+        return {db.error().text()};
+    for (const char *sql :
+         {"SELECT type || ' ' || freq FROM lexicon ORDER BY type_id", "PRAGMA integrity_check"}) {
+        Result<Statement> st = db->prepare(sql);
+        if (!st)
+            return {st.error().text()};
+        while (st->step() == Statement::Step::Row)
+            out << st->text(0);
+    }
+    return out;
+}
+
+// What the creator worker says of a build: its warnings, and whether it gave
+// a result.
+struct WorkerRun
+{
+    QStringList warnings;
+    bool result = false;
+};
+
+WorkerRun runCreatorWorker(const CorpusCreatorParams &p)
+{
+    WorkerRun run;
+    CorpusCreator creator(p);
+    QObject::connect(&creator, &CorpusCreator::signalWarning,
+                     [&](const QString &m) { run.warnings << m; });
+    QObject::connect(&creator, &CorpusCreator::signalResult, [&] { run.result = true; });
+    creator.create_corpus();
+    return run;
+}
+
+// The folder of SQLite's temporary files, where its sorts spill, as SQLite
+// gives it for a database in FOLDER.
+QString sqliteTemporaryFolder(const QString &folder)
+{
+    Result<SqliteDb> db = SqliteDb::open(folder + "/probe.db", SqliteDb::Mode::ReadWriteCreate);
+    if (!db)
+        return QString();
+    char *name = nullptr;
+    sqlite3_file_control(db->handle(), "main", SQLITE_FCNTL_TEMPFILENAME, &name);
+    const QString temporary = name ? QFileInfo(QString::fromUtf8(name)).absolutePath() : QString();
+    sqlite3_free(name);
+    return temporary;
+}
+
+// A full disk under the corpus folder, with index building off and on: the
+// creator worker warns naming the disk and the corpus path, gives no result,
+// and leaves the earlier corpus of that name as it was and no temporary
+// build file behind.
+TEST(CreatorFullDisk, AFullCorpusDiskIsNamedWithTheCorpusPath)
 {
     if (!insideFullDiskRun()) {
         runInsideFullDiskNamespace();
         return;
     }
-    // 16 KiB for the temporary folder; the texts and the corpus on a disk
-    // with room.
-    ASSERT_TRUE(mountSmallDisk(QStringLiteral("/tmp"), 16));
-    const QString work = QStringLiteral("/tmp/work");
-    ASSERT_TRUE(mountSmallDisk(work, 64 * 1024));
+    QTemporaryDir dir;
+    const QString text = writeTestFile(dir.filePath("new.txt"), "the new words");
+    struct Case
+    {
+        const char *name;
+        bool indexes;
+        const char *message; // the failing step's own words
+    };
+    const Case cases[] = {
+        {"index building off (full at the commit)", false, "A database statement failed."},
+        {"index building on (full when the rows are written out before the index sort)", true,
+         "Could not write corpus."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString disk = dir.filePath(QString::number(c.indexes));
+        ASSERT_TRUE(mountSmallDisk(disk, 1024));
+        ASSERT_TRUE(buildEarlierCorpus(disk, "earlier words"));
+        const QString corpus = disk + "/c.db";
+        const QStringList earlier = corpusCheck(corpus);
+        ASSERT_EQ(earlier, QStringList({"earlier 1", "words 1", "ok"}));
+        fillSmallDisk(disk);
+
+        CorpusCreatorParams p = simpleBuildParams(disk, {text});
+        p.index_while_writing = c.indexes;
+        const WorkerRun run = runCreatorWorker(p);
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.warnings, QStringList({QString("Corpus creation failed.\n\nDatabaseError: ") +
+                                             c.message + "\nThe disk is full: " + corpus}));
+        EXPECT_EQ(corpusCheck(corpus), earlier);
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({"c.db", "filler"}));
+        ::umount(QFile::encodeName(disk).constData());
+    }
+}
+
+// With index building on, the sort of the two indexes led by type_id spills
+// into SQLite's temporary folder. A full disk there fails the build naming
+// that folder beside the corpus path; the earlier corpus stays as it was and
+// no temporary build file is left.
+TEST(CreatorFullDisk, AFullTemporaryFolderIsNamedWithTheCorpusPath)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    QString temporary;
+    {
+        QTemporaryDir probe;
+        temporary = sqliteTemporaryFolder(probe.path());
+    }
+    ASSERT_FALSE(temporary.isEmpty());
+    // 16 KiB for the temporary folder, and inside it a disk with room for the
+    // texts and the corpus.
+    ASSERT_TRUE(mountSmallDisk(temporary, 16));
+    const QString work = temporary + "/work";
+    ASSERT_TRUE(mountSmallDisk(work, 128 * 1024));
+    fillSmallDisk(temporary);
+    ASSERT_TRUE(buildEarlierCorpus(work, "earlier words"));
+    const QString corpus = work + "/c.db";
+    const QStringList earlier = corpusCheck(corpus);
+    ASSERT_EQ(earlier.last(), "ok");
+
+    // Enough rows that the sort spills.
     QByteArray words;
-    for (int i = 0; i < 20000; ++i)
-        words += "w" + QByteArray(1, char('a' + i % 26)) + " ";
-    const QString text = writeTestFile(work + "/a.txt", words);
-    CorpusCreatorParams p = simpleBuildParams(work + "/out", {text});
+    for (int i = 0; i < 300000; ++i)
+        words += "w" + QByteArray::number(i % 1000) + " ";
+    CorpusCreatorParams p = simpleBuildParams(work, {writeTestFile(work + "/a.txt", words)});
     p.index_while_writing = true;
-    const Result<CorpusBuildSummary> r = buildRawFilesCorpus(p, {});
-    ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().message.contains(
-        "The row type ids could not be kept in a temporary file: The disk is full"))
-        << r.error().message.toStdString();
-    EXPECT_FALSE(QFile::exists(work + "/out/c.db"));
+    const WorkerRun run = runCreatorWorker(p);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.warnings,
+              QStringList({"Corpus creation failed.\n\nDatabaseError: A database statement "
+                           "failed.\nThe disk is full: " +
+                           corpus + " (or the temporary folder " + temporary + ")"}));
+    EXPECT_EQ(corpusCheck(corpus), earlier);
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"a.txt", "c.db"}));
+    ::umount(QFile::encodeName(work).constData());
+    ::umount(QFile::encodeName(temporary).constData());
 }
 } // namespace

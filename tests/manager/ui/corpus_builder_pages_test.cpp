@@ -5,6 +5,7 @@
 
 #include "../../corpus/statement_rows.h"
 #include "../../test_files.h"
+#include "../full_disk.h"
 #include "base/global.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/sqlite_db.h"
@@ -381,4 +382,50 @@ TEST_F(BuilderPagesTest, BuildsWithIndexesComeOutIndexedWithTheSameRows)
     for (const QString &table : {"corpus", "docs", "lexicon"})
         EXPECT_EQ(tableRows(userFolder + "/indexed.db", table), tableRows(plain, table))
             << table.toStdString();
+}
+
+// A full disk under the user's corpus folder while the page builds a corpus
+// over an earlier one of that name, with index building on (the default): the
+// warning names the full disk and the corpus path, no corpus is offered, the
+// earlier corpus stays whole and no temporary build file is left.
+TEST_F(BuilderPagesTest, AFullDiskIsNamedWithTheCorpusPath)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    ASSERT_TRUE(mountSmallDisk(userFolder, 1024));
+    const QString text = writeTestFile(dir.filePath("in/a.txt"), "earlier words");
+    WidgetRawFilesCorpusBuilder page(nullptr, baseNamesIn(dir.path()));
+    page.listWidgetFilesList->addFiles({text});
+    page.lineEditCorpusName->setText("c");
+    QSignalSpy created(&page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    {
+        UserAnswers answers;
+        page.create_corpus();
+        ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+            << answers.seen.join("\n").toStdString();
+    }
+    const QString corpus = userFolder + "/c.db";
+    const QVector<QStringList> earlier = tableRows(corpus, "lexicon");
+    ASSERT_EQ(earlier.size(), 2);
+    ASSERT_TRUE(inspect_corpus_index_state(corpus));
+    fillSmallDisk(userFolder);
+
+    writeTestFile(text, "the new words");
+    UserAnswers answers({"Yes"});
+    page.create_corpus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBuilding(); }, 60000));
+    EXPECT_EQ(answers.seen.join("\n\n").toStdString(),
+              ("The corpus already exits: Do you want to overwrite the existing corpus?\n\n"
+               "Warning: Corpus creation failed.\n\nDatabaseError: Could not write corpus.\n"
+               "The disk is full: " +
+               corpus)
+                  .toStdString());
+    EXPECT_EQ(created.count(), 1);
+    EXPECT_EQ(tableRows(corpus, "lexicon"), earlier);
+    EXPECT_EQ(tableRows(corpus, "pragma_integrity_check"), QVector<QStringList>({{"ok"}}));
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"c.db", "filler"}));
+    ::umount(QFile::encodeName(userFolder).constData());
 }
