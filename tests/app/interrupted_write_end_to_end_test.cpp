@@ -114,16 +114,6 @@ protected:
         window->corpusManager->_ensure_library_tree_loaded();
     }
 
-    // PATH left by a writer killed in the middle of its write; gives the
-    // contents from before that write.
-    QStringList interruptWrite(const QString &path)
-    {
-        const QStringList before = databaseContents(path);
-        EXPECT_TRUE(killWriterMidWrite(path));
-        EXPECT_TRUE(QFileInfo::exists(path + "-journal"));
-        return before;
-    }
-
     void clickTar(const QString &fileName)
     {
         TreeWidgetLibrary *tree = page->tree_widget;
@@ -156,7 +146,7 @@ TEST_F(InterruptedWriteTest, PickedAsTargetTheCorpusIsTakenListedAndSearched)
     answerDialogs(answers);
     openLibrary();
     const QStringList tables = databaseTables(pets);
-    const QStringList before = interruptWrite(pets);
+    const QStringList before = leaveHotJournal(pets);
     clickTar("pets.db");
     EXPECT_FALSE(window->lastWarningBox() && window->lastWarningBox()->isVisible())
         << window->lastWarningBox()->text().toStdString();
@@ -183,7 +173,7 @@ TEST_F(InterruptedWriteTest, TheLibraryImportTakesTheCorpus)
 {
     QDir().mkpath(dir.filePath("in"));
     const QString outside = corpus(dir.filePath("in"), "pets");
-    const QStringList before = interruptWrite(outside);
+    const QStringList before = leaveHotJournal(outside);
     openLibrary();
     EXPECT_EQ(importFile(outside), "Import results: All files imported.");
     window->corpusManager->accept();
@@ -213,8 +203,8 @@ TEST_F(InterruptedWriteTest, WhereItCannotBeRepairedBothSayHowToRepairIt)
     UserAnswers answers;
     answerDialogs(answers);
     openLibrary();
-    const QStringList before = interruptWrite(pets);
-    const QStringList outsideBefore = interruptWrite(outside);
+    const QStringList before = leaveHotJournal(pets);
+    const QStringList outsideBefore = leaveHotJournal(outside);
     {
         ReadOnlyFolder libraryFolder(userFolder);
         ReadOnlyFolder importFolder(dir.filePath("in"));
