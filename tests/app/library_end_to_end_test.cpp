@@ -31,7 +31,7 @@
 #include "manager/ui/widget_toggle_push_button.h"
 #include "older_corpus.h"
 #include "saved_results.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 #include "widgets/file_list.h"
 #include "widgets/search_tool_widget.h"
 #include "window_manager_run.h"
@@ -91,11 +91,8 @@ protected:
         Global::resetToDefaults();
         corpusManagerSettings().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir);
+        ASSERT_NE(window, nullptr);
         ASSERT_NE(window->corpusManager, nullptr);
         page = qobject_cast<WidgetLibraryManager *>(
             window->corpusManager->widgetPreBuiltCorpusBuilder);
@@ -125,6 +122,17 @@ protected:
         // Indexing that follows a build reports to the page; wait for it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !builder->isBuilding(); }, 60000));
         window->corpusManager->tabs->setCurrentIndex(0);
+    }
+
+    // Clicks Delete in the row at TREE_PATH, answering the boxes with
+    // ANSWERS in turn; gives the boxes seen.
+    QStringList clickDelete(const QString &treePath, const QStringList &answers)
+    {
+        UserAnswers answerer(answers);
+        keepManagerOpen(answerer);
+        QTest::mouseClick(tree->actionCell(tree->rowForTreePath(treePath))->control("Delete"),
+                          Qt::LeftButton);
+        return answerer.seen;
     }
 
     WidgetTogglePushButton *roleButton(const QString &treePath, const QString &name)
@@ -211,26 +219,12 @@ TEST_F(LibraryRoadTest, DemoBuildIndexDetailsAndDelete)
     // Delete: refused while it is the target, done once it holds no role.
     const QString story = tree->entryOf(tree->rowForTreePath("user/story.db")).local_path;
     QSignalSpy warnings(page, &WidgetLibraryManager::signalWarning);
-    {
-        UserAnswers none;
-        keepManagerOpen(none);
-        QTest::mouseClick(
-            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
-            Qt::LeftButton);
-        EXPECT_TRUE(none.seen.isEmpty());
-    }
+    EXPECT_EQ(clickDelete("user/story.db", {}), QStringList());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0][0].toString().contains("in use as the target corpus"));
     QTest::mouseClick(roleButton("user/story.db", "Tar"), Qt::LeftButton);
     EXPECT_EQ(roles.last().at(0).toString(), "none");
-    {
-        UserAnswers yes({"Yes"});
-        keepManagerOpen(yes);
-        QTest::mouseClick(
-            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
-            Qt::LeftButton);
-        EXPECT_EQ(yes.count("Confirm Deletion: "), 1);
-    }
+    EXPECT_EQ(clickDelete("user/story.db", {"Yes"}).filter("Confirm Deletion: ").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(story));
     EXPECT_EQ(tree->rowForTreePath("user/story.db"), nullptr);
 
@@ -283,14 +277,7 @@ TEST_F(LibraryRoadTest, ADeletedCorpusTakesItsJournalAlong)
     window->actionOpen_CorpusManager->trigger();
     ASSERT_NE(tree->rowForTreePath("user/story.db"), nullptr);
     leaveHotJournal(story);
-    {
-        UserAnswers yes({"Yes"});
-        keepManagerOpen(yes);
-        QTest::mouseClick(
-            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
-            Qt::LeftButton);
-        EXPECT_EQ(yes.count("Confirm Deletion: "), 1);
-    }
+    EXPECT_EQ(clickDelete("user/story.db", {"Yes"}).filter("Confirm Deletion: ").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(story));
     EXPECT_EQ(sideFilesOf(story), QStringList());
 
@@ -307,7 +294,7 @@ TEST_F(LibraryRoadTest, ADeletedCorpusTakesItsJournalAlong)
 // under Xvfb with openbox.
 TEST(LibraryQuitUnderWindowManagerTest, AQuitDuringAnImportEndsCleanly)
 {
-    expectPassingUnderWindowManager("QuitDuringImportRun.*", 2);
+    expectPassingUnderWindowManager({"QuitDuringImportRun.*", 2});
 }
 
 class QuitDuringImportRun : public ::testing::Test
@@ -321,20 +308,15 @@ protected:
         Global::General().set("confirmClose", false);
         corpusManagerSettings().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir);
+        ASSERT_NE(window, nullptr);
         page = qobject_cast<WidgetLibraryManager *>(
             window->corpusManager->widgetPreBuiltCorpusBuilder);
         ASSERT_NE(page, nullptr);
     }
     void TearDown() override
     {
-        if (window)
-            window->clean_close = true;
-        window.reset();
+        closeMainWindow(window);
         corpusManagerSettings().resetToDefaults();
         Global::resetToDefaults();
     }
