@@ -224,19 +224,8 @@ TEST(BoxesUnderWindowManagerTest, BoxesAndDialogsUnderOpenbox)
     expectPassingUnderWindowManager(run);
 }
 
-class WindowManagerRun : public BoxesRoadTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!insideWindowManagerRun())
-            GTEST_SKIP() << "runs only under BoxesAndDialogsUnderOpenbox";
-        BoxesRoadTest::SetUp();
-        // The size a user's window has at start (80% of the screen).
-        window->showNormal();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-};
+// The window at the size a user's window has at start (80% of the screen).
+using WindowManagerRun = UnderWindowManager<BoxesRoadTest>;
 
 TEST_F(WindowManagerRun, WarningsInTheManagerCloseWithReturn)
 {

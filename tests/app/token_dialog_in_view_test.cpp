@@ -129,19 +129,7 @@ TEST(TokenDialogUnderWindowManagerTest, OnA1280x800ScreenUnderOpenbox)
     expectPassingUnderWindowManager(run);
 }
 
-class TokenDialogWindowManagerRun : public TokenDialogInViewTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!insideWindowManagerRun())
-            GTEST_SKIP() << "runs only under OnA1280x800ScreenUnderOpenbox";
-        TokenDialogInViewTest::SetUp();
-        // The size a user's window has at start.
-        window->showNormal();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-};
+using TokenDialogWindowManagerRun = UnderWindowManager<TokenDialogInViewTest>;
 
 TEST_F(TokenDialogWindowManagerRun, TheDialogAndItsTestButtonAreOnTheScreen)
 {

@@ -2,7 +2,8 @@
 // with openbox as window manager or with none, at a given screen size,
 // filtered to the cases that need it, and tells those cases from the outer
 // run by an environment variable that names the window manager. Skips when a
-// tool is missing.
+// tool is missing. Also a fixture's cases as they start under X, and keys
+// typed through the X server.
 #pragma once
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,24 @@ inline void expectPassingUnderWindowManager(const RunUnderX &run)
     const std::string passed = "[  PASSED  ] " + std::to_string(run.passing) + " test";
     EXPECT_NE(output.find(passed), std::string::npos) << output;
 }
+
+// The cases of FIXTURE (a test fixture whose main window is its member
+// `window`) as they run under X: skipped in the outer run; the window at the
+// size a user's window has at start, and active.
+template <class Fixture> class UnderWindowManager : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!insideWindowManagerRun())
+            GTEST_SKIP() << "runs only in the run under X";
+        Fixture::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        this->window->showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(this->window.get()));
+    }
+};
 
 // In the run under X: KEY (an xdotool key name, e.g. "Return") typed through
 // the X server into whatever window has the focus. The run lists "xdotool"
