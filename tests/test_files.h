@@ -1,12 +1,15 @@
 // Test helper: small input files written on the spot, for tests that read
-// files from a temporary folder.
+// files from a temporary folder, a file's bytes read back, and the hidden
+// (temporary) files a run left below a folder.
 #pragma once
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace lexmera {
@@ -20,6 +23,26 @@ inline QString writeTestFile(const QString &path, const QByteArray &content = QB
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     EXPECT_EQ(f.write(content), content.size()) << path.toStdString();
     return path;
+}
+
+// The bytes of the file at PATH; empty when it cannot be read.
+inline QByteArray readTestFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every hidden file below FOLDER (a temporary file left behind), by path.
+inline QStringList hiddenFilesBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith('.'))
+            found << it.filePath();
+    }
+    return found;
 }
 
 } // namespace lexmera

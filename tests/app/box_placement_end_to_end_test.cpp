@@ -26,6 +26,7 @@
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic.h"
 #include "tools/kwic/ui/kwic_controller.h"
+#include "window_manager_run.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,10 +37,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -48,10 +47,6 @@
 
 namespace lexmera {
 namespace {
-
-// Set in the program started again: "openbox" or "none", the window manager
-// of that run.
-constexpr char kRunVariable[] = "LEXMERA_TEST_BOX_PLACEMENT_RUN";
 
 // How far a box's centre may lie from its window's. Qt centres a box before
 // it is framed, allowing for the frame it sees on the windows already shown,
@@ -79,7 +74,7 @@ void saveScreenShot(const QString &name)
     QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen->size();
     screen->grabWindow(0).save(QStringLiteral("%1/%2_%3_%4x%5.png")
-                                   .arg(folder, name, qEnvironmentVariable(kRunVariable))
+                                   .arg(folder, name, windowManagerOfRun())
                                    .arg(size.width())
                                    .arg(size.height()));
 }
@@ -93,31 +88,16 @@ QRect framed(QWidget *window)
     return window->geometry().marginsAdded(margins);
 }
 
-// Return typed through the X server into whatever window has the focus.
-void typeReturn()
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", {"key", "--clearmodifiers", "Return"});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
-    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-}
-
 class BoxPlacementRun : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!qEnvironmentVariableIsSet(kRunVariable))
+        if (!insideWindowManagerRun())
             GTEST_SKIP() << "runs only under BoxPlacementUnderXTest";
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override
-    {
-        if (window) {
-            window->clean_close = true;
-            window.reset();
-        }
-    }
+    void TearDown() override { closeMainWindow(window); }
 
     // The window at the size it takes at start, shown, its tools made. With
     // ACTIVE, the window has the focus as after the user's click into it
@@ -166,7 +146,7 @@ protected:
         if (!shot.isEmpty())
             saveScreenShot(shot);
 
-        typeReturn();
+        typeKeyThroughX("Return");
         EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 10000))
             << "Return did not close the box " << part.toStdString();
     }
@@ -252,53 +232,20 @@ TEST_F(BoxPlacementRun, ThePreviousSettingsNoticeTakesTheKeyboardFocus)
 // size; only the cases above run there.
 TEST(BoxPlacementUnderXTest, BoxesOpenCentredAndTakeTheFocus)
 {
-    if (qEnvironmentVariableIsSet(kRunVariable))
-        GTEST_SKIP() << "this is a run under X";
-    for (const char *tool : {"xvfb-run", "Xvfb", "openbox", "xdotool", "xprop"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
-    }
     const struct
     {
-        const char *manager;
-        const char *screen;
-    } runs[] = {{"openbox", "1600x1000"}, {"openbox", "1280x800"}, {"none", "1280x800"}};
-    for (const auto &run : runs) {
-        SCOPED_TRACE(std::string(run.manager) + " " + run.screen);
-        const QString startManager =
-            QLatin1String(run.manager) == QLatin1String("openbox")
-                ? QStringLiteral("openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
-                                 "for i in $(seq 100); do\n"
-                                 "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
-                                 "grep -q 'window id' && break\n"
-                                 "  sleep 0.05\n"
-                                 "done\n")
-                : QString();
-        const QString script =
-            startManager + QStringLiteral("\"$0\" --gtest_filter='BoxPlacementRun.*'\n"
-                                          "rc=$?; [ -n \"$wm\" ] && kill $wm; exit $rc\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kRunVariable, run.manager);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        QTemporaryDir scratch;
-        ASSERT_TRUE(scratch.isValid());
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(scratch.path());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        // A display of its own, away from the usual :99.
-        const QString display = QString::number(100 + QCoreApplication::applicationPid() % 800);
-        process.start("xvfb-run",
-                      {"-a", "-n", display, "-s", QStringLiteral("-screen 0 %1x24").arg(run.screen),
-                       "bash", "-c", script, QCoreApplication::applicationFilePath()});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        const bool ended = process.waitForFinished(300000);
-        if (!ended)
-            process.kill();
-        const std::string output = process.readAll().toStdString();
-        ASSERT_TRUE(ended) << "the run under X hung\n" << output;
-        EXPECT_EQ(process.exitCode(), 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
+        bool openbox;
+        QSize screen;
+    } runs[] = {{true, {1600, 1000}}, {true, {1280, 800}}, {false, {1280, 800}}};
+    for (const auto &each : runs) {
+        SCOPED_TRACE(std::string(each.openbox ? "openbox " : "none ") +
+                     std::to_string(each.screen.width()) + "x" +
+                     std::to_string(each.screen.height()));
+        RunUnderX run{"BoxPlacementRun.*", 3};
+        run.screen = each.screen;
+        run.openbox = each.openbox;
+        run.tools = QStringList{"xdotool"};
+        expectPassingUnderWindowManager(run);
     }
 }
 

@@ -18,16 +18,15 @@
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_raw_options.h"
 #include "manager/ui/widget_toggle_push_button.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
+#include "window_manager_run.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -36,8 +35,6 @@
 
 namespace lexmera {
 namespace {
-
-constexpr char kWindowManagerRun[] = "LEXMERA_TEST_UNDER_WINDOW_MANAGER";
 
 // Waits, bounded, until DONE holds; false when it never did.
 bool waitFor(const std::function<bool()> &done, int ms = 5000)
@@ -68,16 +65,10 @@ protected:
     {
         Global::resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir);
+        ASSERT_NE(window, nullptr);
         QCoreApplication::processEvents(); // the settings step of the first turn
-        const Result<QString> folder =
-            window->getBaseNames.get_application_support_path("corpora/user");
-        ASSERT_TRUE(folder.ok());
-        userFolder = *folder;
+        userFolder = userCorpusFolder(*window);
     }
     void TearDown() override
     {
@@ -85,9 +76,7 @@ protected:
             box->close();
         if (window && window->corpusManager)
             window->corpusManager->accept();
-        if (window)
-            window->clean_close = true; // no exit steps when the test ends
-        window.reset();
+        closeMainWindow(window);
         Global::resetToDefaults();
     }
 
@@ -213,10 +202,7 @@ void returnThroughThePlatform(QMessageBox *box)
 // Return typed through the X server into whatever window has the focus.
 void returnThroughTheXServer(QMessageBox *)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"key", "--clearmodifiers", "Return"});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
-    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    typeKeyThroughX("Return");
 }
 
 TEST_F(BoxesRoadTest, WarningsInTheManagerCloseWithReturn)
@@ -233,57 +219,13 @@ TEST_F(BoxesRoadTest, TokenDialogOpensInsideTheScreen)
 // cases below run.
 TEST(BoxesUnderWindowManagerTest, BoxesAndDialogsUnderOpenbox)
 {
-    if (qEnvironmentVariableIsSet(kWindowManagerRun))
-        GTEST_SKIP() << "this is the run under the window manager";
-    for (const char *tool : {"xvfb-run", "Xvfb", "openbox", "xdotool", "xprop"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
-    }
-    const QString script = QStringLiteral(
-        "openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
-        "for i in $(seq 100); do\n"
-        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
-        "  sleep 0.05\n"
-        "done\n"
-        "\"$0\" --gtest_filter='WindowManagerRun.*'\n"
-        "rc=$?; kill $wm; exit $rc\n");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kWindowManagerRun, "1");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(scratch.path());
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    // The first free display from one of its own, away from the usual :99.
-    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
-    run.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", "-screen 0 1600x900x24", "bash", "-c",
-                           script, QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(run.waitForStarted(10000));
-    const bool ended = run.waitForFinished(180000);
-    if (!ended)
-        run.kill();
-    const std::string output = run.readAll().toStdString();
-    ASSERT_TRUE(ended) << "the run under the window manager hung\n" << output;
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(run.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+    RunUnderX run{"WindowManagerRun.*", 2};
+    run.tools = QStringList{"xdotool"};
+    expectPassingUnderWindowManager(run);
 }
 
-class WindowManagerRun : public BoxesRoadTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet(kWindowManagerRun))
-            GTEST_SKIP() << "runs only under BoxesAndDialogsUnderOpenbox";
-        BoxesRoadTest::SetUp();
-        // The size a user's window has at start (80% of the screen).
-        window->showNormal();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-};
+// The window at the size a user's window has at start (80% of the screen).
+using WindowManagerRun = UnderWindowManager<BoxesRoadTest>;
 
 TEST_F(WindowManagerRun, WarningsInTheManagerCloseWithReturn)
 {

@@ -18,7 +18,7 @@
 #include "manager/ui/widget_word_list_corpus_builder.h"
 #include "prefs/dialog_global_settings.h"
 #include "prefs/global_pref_files.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 #include "widgets/checkable_list.h"
 #include "widgets/file_list.h"
 #include "widgets/file_path_line_edit.h"
@@ -65,9 +65,7 @@ protected:
         Global::resetToDefaults();
         corpusManagerSettings().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("resources");
-        window = std::make_unique<MainWindow>(
-            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window = makeMainWindow(dir);
         window->show();
         ASSERT_TRUE(window->showPostViewActions());
         ASSERT_NE(window->corpusManager, nullptr);

@@ -23,7 +23,7 @@
 #include "search/ui/choice_widgets.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "search/ui/corpus_metadata_dialog.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 #include "tools/keyword/ui/keywordlist.h"
 #include "widgets/web_grip_splitter.h"
 
@@ -56,14 +56,6 @@ void keepManagerOpen(UserAnswers &answers, std::function<void(QDialog *)> onDial
     };
 }
 
-QStringList listed(const CorpusListViewer *pane)
-{
-    QStringList out;
-    for (int i = 0; i < pane->listModelCorpus->rowCount(); ++i)
-        out << pane->listModelCorpus->index(i).data().toString();
-    return out;
-}
-
 // The target pane's share of the corpus splitter (the sizes are scaled to
 // the splitter's height and bounded by the panes' minimum heights).
 double targetShare(const MainWindow &window)
@@ -87,16 +79,11 @@ protected:
         doc_filter_manager().write([](DocFilterStore &s) { s = DocFilterStore(); });
         ASSERT_TRUE(dir.isValid());
         start();
-        const Result<QString> folder =
-            window->getBaseNames.get_application_support_path("corpora/user");
-        ASSERT_TRUE(folder.ok());
-        userFolder = *folder;
+        userFolder = userCorpusFolder(*window);
     }
     void TearDown() override
     {
-        if (window)
-            window->clean_close = true; // no exit steps when the test ends
-        window.reset();
+        closeMainWindow(window);
         doc_filter_manager().write([](DocFilterStore &s) { s = DocFilterStore(); });
         Global::resetToDefaults();
     }
@@ -104,12 +91,8 @@ protected:
     // A main window on the real resource tree and this test's per-user folder.
     void start()
     {
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->resize(1280, 900);
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir, QSize(1280, 900));
+        ASSERT_NE(window, nullptr);
         QCoreApplication::processEvents(); // the settings step of the first turn
     }
 
@@ -176,7 +159,7 @@ TEST_F(RoadTest, RolesFromTheLibraryReachToolsAndPanesAndSwap)
     EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "alpha");
     EXPECT_EQ(window->tarCorpusViewer->labelRange->text(), "2");
     EXPECT_EQ(window->tarCorpusViewer->labelTokens->text(), "7");
-    EXPECT_EQ(listed(window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(listedFiles(*window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
     EXPECT_GT(targetShare(*window), 0.6);
     // Every tab takes the target; the chat tab keeps no corpus of its own.
     for (const QString &label : MainWindow::toolLabels()) {
@@ -253,7 +236,7 @@ TEST_F(RoadTest, AnOlderCorpusIsUpgradedOnOfferAndTheMarksFollowTheHeldRoles)
         EXPECT_TRUE(window->corpusManager->isEnabled());
     }
     EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "older");
-    EXPECT_EQ(listed(window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(listedFiles(*window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
     EXPECT_EQ(tool("KWIC")->corpus_path, older);
     EXPECT_EQ(window->ref_corpus_path, "");
     EXPECT_EQ(marks("older.db"), "10");
@@ -336,7 +319,7 @@ TEST_F(RoadTest, APaneFilterFollowsItsCorpusAndAWordListLeavesWordAndKeyword)
     EXPECT_EQ(target->labelName->text(), "meta");
     EXPECT_EQ(target->labelRange->text(), "4");
     EXPECT_EQ(target->labelTokens->text(), "7");
-    EXPECT_EQ(listed(target), QStringList({"a.txt", "b.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(listedFiles(*target), QStringList({"a.txt", "b.txt", "c.txt", "d.txt"}));
     EXPECT_GT(targetShare(*window), 0.6) << "575 and 175";
     click("other.db", "Ref");
     EXPECT_NEAR(targetShare(*window), 0.5, 0.02);
@@ -358,7 +341,7 @@ TEST_F(RoadTest, APaneFilterFollowsItsCorpusAndAWordListLeavesWordAndKeyword)
     QTest::mouseClick(target->pushButtonShowMetadata, Qt::LeftButton);
     ASSERT_TRUE(stored);
     EXPECT_EQ(storedFilter(meta, "target"), DocFilter({{"genre", {"news"}}}));
-    EXPECT_EQ(listed(target), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(listedFiles(*target), QStringList({"a.txt", "c.txt"}));
     EXPECT_EQ(target->labelRange->text(), "2");
     EXPECT_EQ(target->labelTokens->text(), "5");
     EXPECT_EQ(target->filterBadgeText(), "Filters (1): news");
@@ -366,7 +349,7 @@ TEST_F(RoadTest, APaneFilterFollowsItsCorpusAndAWordListLeavesWordAndKeyword)
     window->actionSwap->trigger();
     CorpusListViewer *reference = window->refCorpusViewer;
     EXPECT_EQ(reference->corpus_path, meta);
-    EXPECT_EQ(listed(reference), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(listedFiles(*reference), QStringList({"a.txt", "c.txt"}));
     EXPECT_EQ(reference->filterBadgeText(), "Filters (1): news");
     EXPECT_EQ(storedFilter(meta, "reference"), DocFilter({{"genre", {"news"}}}));
     EXPECT_TRUE(storedFilter(meta, "target").empty());
@@ -374,7 +357,7 @@ TEST_F(RoadTest, APaneFilterFollowsItsCorpusAndAWordListLeavesWordAndKeyword)
     EXPECT_EQ(target->filterBadgeText(), "No metadata filter");
 
     click("words.db", "Tar");
-    EXPECT_EQ(listed(target), QStringList{"Word list only"});
+    EXPECT_EQ(listedFiles(*target), QStringList{"Word list only"});
     QStringList enabled;
     for (int i = 0; i < window->tabWidgetTools->count(); ++i) {
         if (window->tabWidgetTools->isTabEnabled(i))

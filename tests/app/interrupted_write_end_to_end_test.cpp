@@ -16,7 +16,6 @@
 #include "manager/ui/widget_toggle_push_button.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tab_window_kit.h"
-#include "test_base_names.h"
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/kwic/ui/kwic_viewer.h"
 
@@ -57,14 +56,6 @@ void answerDialogs(UserAnswers &answers, const QString &file = QString())
     };
 }
 
-QStringList listed(const CorpusListViewer *pane)
-{
-    QStringList out;
-    for (int i = 0; i < pane->listModelCorpus->rowCount(); ++i)
-        out << pane->listModelCorpus->index(i).data().toString();
-    return out;
-}
-
 class InterruptedWriteTest : public ::testing::Test
 {
 protected:
@@ -72,27 +63,17 @@ protected:
     {
         Global::resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->resize(1280, 900);
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir, QSize(1280, 900));
+        ASSERT_NE(window, nullptr);
         QCoreApplication::processEvents();
-        const Result<QString> folder =
-            window->getBaseNames.get_application_support_path("corpora/user");
-        ASSERT_TRUE(folder.ok());
-        userFolder = *folder;
-        QDir().mkpath(userFolder);
+        userFolder = userCorpusFolder(*window);
         page = qobject_cast<WidgetLibraryManager *>(
             window->corpusManager->widgetPreBuiltCorpusBuilder);
         ASSERT_NE(page, nullptr);
     }
     void TearDown() override
     {
-        if (window)
-            window->clean_close = true;
-        window.reset();
+        closeMainWindow(window);
         Global::resetToDefaults();
     }
 
@@ -112,16 +93,6 @@ protected:
     {
         window->actionOpen_CorpusManager->trigger();
         window->corpusManager->_ensure_library_tree_loaded();
-    }
-
-    // PATH left by a writer killed in the middle of its write; gives the
-    // contents from before that write.
-    QStringList interruptWrite(const QString &path)
-    {
-        const QStringList before = databaseContents(path);
-        EXPECT_TRUE(killWriterMidWrite(path));
-        EXPECT_TRUE(QFileInfo::exists(path + "-journal"));
-        return before;
     }
 
     void clickTar(const QString &fileName)
@@ -156,7 +127,7 @@ TEST_F(InterruptedWriteTest, PickedAsTargetTheCorpusIsTakenListedAndSearched)
     answerDialogs(answers);
     openLibrary();
     const QStringList tables = databaseTables(pets);
-    const QStringList before = interruptWrite(pets);
+    const QStringList before = leaveHotJournal(pets);
     clickTar("pets.db");
     EXPECT_FALSE(window->lastWarningBox() && window->lastWarningBox()->isVisible())
         << window->lastWarningBox()->text().toStdString();
@@ -164,7 +135,7 @@ TEST_F(InterruptedWriteTest, PickedAsTargetTheCorpusIsTakenListedAndSearched)
     EXPECT_EQ(window->tar_corpus_path, pets);
     EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "pets");
     EXPECT_EQ(window->tarCorpusViewer->labelRange->text(), "2");
-    EXPECT_EQ(listed(window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(listedFiles(*window->tarCorpusViewer), QStringList({"a.txt", "b.txt"}));
     EXPECT_FALSE(QFileInfo::exists(pets + "-journal"));
     EXPECT_EQ(integrityCheck(pets), QStringList{"ok"});
     // The pane keeps a table of its own in the corpus.
@@ -183,7 +154,7 @@ TEST_F(InterruptedWriteTest, TheLibraryImportTakesTheCorpus)
 {
     QDir().mkpath(dir.filePath("in"));
     const QString outside = corpus(dir.filePath("in"), "pets");
-    const QStringList before = interruptWrite(outside);
+    const QStringList before = leaveHotJournal(outside);
     openLibrary();
     EXPECT_EQ(importFile(outside), "Import results: All files imported.");
     window->corpusManager->accept();
@@ -213,8 +184,8 @@ TEST_F(InterruptedWriteTest, WhereItCannotBeRepairedBothSayHowToRepairIt)
     UserAnswers answers;
     answerDialogs(answers);
     openLibrary();
-    const QStringList before = interruptWrite(pets);
-    const QStringList outsideBefore = interruptWrite(outside);
+    const QStringList before = leaveHotJournal(pets);
+    const QStringList outsideBefore = leaveHotJournal(outside);
     {
         ReadOnlyFolder libraryFolder(userFolder);
         ReadOnlyFolder importFolder(dir.filePath("in"));

@@ -10,7 +10,8 @@
 // real window manager) stops the import and leaves nothing half written.
 #include "app/main_window.h"
 
-#include "../corpus/crashed_writer.h"
+#include "../corpus/killed_writer.h"
+#include "../corpus/zip_entries.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
@@ -30,7 +31,7 @@
 #include "manager/ui/widget_toggle_push_button.h"
 #include "older_corpus.h"
 #include "saved_results.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 #include "widgets/file_list.h"
 #include "widgets/search_tool_widget.h"
 #include "window_manager_run.h"
@@ -38,7 +39,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -49,8 +49,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <zip.h>
 
 namespace lexmera {
 namespace {
@@ -65,30 +63,6 @@ void keepManagerOpen(UserAnswers &answers)
     };
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    return crashed_writer::bytesOf(path);
-}
-
-// An archive as an older program or another tool writes it: any member,
-// side files too. Names ending in "/" are folder members.
-void writeRawZip(const QString &path, const QVector<QPair<QString, QByteArray>> &members)
-{
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto &m : members) {
-        const QByteArray name = m.first.toUtf8();
-        if (name.endsWith('/')) {
-            ASSERT_GE(zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8), 0);
-            continue;
-        }
-        zip_source_t *src = zip_source_buffer(za, m.second.constData(), m.second.size(), 0);
-        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(za), 0);
-}
-
 // The side files beside CORPUS.
 QStringList sideFilesOf(const QString &corpus)
 {
@@ -96,19 +70,6 @@ QStringList sideFilesOf(const QString &corpus)
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {
         if (QFileInfo::exists(corpus + suffix))
             found << corpus + suffix;
-    }
-    return found;
-}
-
-// Every hidden file below FOLDER: a temporary file left behind.
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().startsWith('.'))
-            found << it.filePath();
     }
     return found;
 }
@@ -130,11 +91,8 @@ protected:
         Global::resetToDefaults();
         corpusManagerSettings().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir);
+        ASSERT_NE(window, nullptr);
         ASSERT_NE(window->corpusManager, nullptr);
         page = qobject_cast<WidgetLibraryManager *>(
             window->corpusManager->widgetPreBuiltCorpusBuilder);
@@ -164,6 +122,17 @@ protected:
         // Indexing that follows a build reports to the page; wait for it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !builder->isBuilding(); }, 60000));
         window->corpusManager->tabs->setCurrentIndex(0);
+    }
+
+    // Clicks Delete in the row at TREE_PATH, answering the boxes with
+    // ANSWERS in turn; gives the boxes seen.
+    QStringList clickDelete(const QString &treePath, const QStringList &answers)
+    {
+        UserAnswers answerer(answers);
+        keepManagerOpen(answerer);
+        QTest::mouseClick(tree->actionCell(tree->rowForTreePath(treePath))->control("Delete"),
+                          Qt::LeftButton);
+        return answerer.seen;
     }
 
     WidgetTogglePushButton *roleButton(const QString &treePath, const QString &name)
@@ -250,26 +219,12 @@ TEST_F(LibraryRoadTest, DemoBuildIndexDetailsAndDelete)
     // Delete: refused while it is the target, done once it holds no role.
     const QString story = tree->entryOf(tree->rowForTreePath("user/story.db")).local_path;
     QSignalSpy warnings(page, &WidgetLibraryManager::signalWarning);
-    {
-        UserAnswers none;
-        keepManagerOpen(none);
-        QTest::mouseClick(
-            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
-            Qt::LeftButton);
-        EXPECT_TRUE(none.seen.isEmpty());
-    }
+    EXPECT_EQ(clickDelete("user/story.db", {}), QStringList());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0][0].toString().contains("in use as the target corpus"));
     QTest::mouseClick(roleButton("user/story.db", "Tar"), Qt::LeftButton);
     EXPECT_EQ(roles.last().at(0).toString(), "none");
-    {
-        UserAnswers yes({"Yes"});
-        keepManagerOpen(yes);
-        QTest::mouseClick(
-            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
-            Qt::LeftButton);
-        EXPECT_EQ(yes.count("Confirm Deletion: "), 1);
-    }
+    EXPECT_EQ(clickDelete("user/story.db", {"Yes"}).filter("Confirm Deletion: ").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(story));
     EXPECT_EQ(tree->rowForTreePath("user/story.db"), nullptr);
 
@@ -286,12 +241,16 @@ TEST_F(LibraryRoadTest, AnArchiveNamingTheTargetCorpusLeavesItWhole)
     QTest::mouseClick(roleButton("user/alpha.db", "Tar"), Qt::LeftButton);
     ASSERT_EQ(window->tar_corpus_path, alpha);
 
+    // Another corpus of that name, with a name of its own, left half written
+    // by a killed writer: its journal, played into the target, would give the
+    // target that name (and pages of another file).
     const QString other = buildLibraryTestCorpus(dir.filePath("other/alpha.db"), false);
+    execSql(other, "UPDATE corpus_info SET full_name = 'other'");
     leaveHotJournal(other);
     const QString zip = dir.filePath("library.zip");
     writeRawZip(zip, {{"user/", {}},
-                      {"user/alpha.db", bytesOf(other)},
-                      {"user/alpha.db-journal", bytesOf(other + "-journal")}});
+                      {"user/alpha.db", readTestFile(other)},
+                      {"user/alpha.db-journal", readTestFile(other + "-journal")}});
     {
         UserAnswers answers({"Yes"});
         keepManagerOpen(answers);
@@ -306,7 +265,7 @@ TEST_F(LibraryRoadTest, AnArchiveNamingTheTargetCorpusLeavesItWhole)
     window->corpusManager->accept();
 
     searchTheTarget();
-    EXPECT_EQ(integrityOf(alpha), QStringList({"ok"}));
+    EXPECT_EQ(integrityCheck(alpha), QStringList({"ok"}));
     EXPECT_EQ(fullNameOf(alpha), "c");
 }
 
@@ -318,14 +277,7 @@ TEST_F(LibraryRoadTest, ADeletedCorpusTakesItsJournalAlong)
     window->actionOpen_CorpusManager->trigger();
     ASSERT_NE(tree->rowForTreePath("user/story.db"), nullptr);
     leaveHotJournal(story);
-    {
-        UserAnswers yes({"Yes"});
-        keepManagerOpen(yes);
-        QTest::mouseClick(
-            tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Delete"),
-            Qt::LeftButton);
-        EXPECT_EQ(yes.count("Confirm Deletion: "), 1);
-    }
+    EXPECT_EQ(clickDelete("user/story.db", {"Yes"}).filter("Confirm Deletion: ").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(story));
     EXPECT_EQ(sideFilesOf(story), QStringList());
 
@@ -333,7 +285,7 @@ TEST_F(LibraryRoadTest, ADeletedCorpusTakesItsJournalAlong)
     ASSERT_EQ(window->tar_corpus_path, story);
     window->corpusManager->accept();
     searchTheTarget();
-    EXPECT_EQ(integrityOf(story), QStringList({"ok"}));
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
     EXPECT_EQ(sideFilesOf(story), QStringList());
 }
 
@@ -342,7 +294,7 @@ TEST_F(LibraryRoadTest, ADeletedCorpusTakesItsJournalAlong)
 // under Xvfb with openbox.
 TEST(LibraryQuitUnderWindowManagerTest, AQuitDuringAnImportEndsCleanly)
 {
-    expectPassingUnderWindowManager("QuitDuringImportRun.*", 2);
+    expectPassingUnderWindowManager({"QuitDuringImportRun.*", 2});
 }
 
 class QuitDuringImportRun : public ::testing::Test
@@ -356,20 +308,15 @@ protected:
         Global::General().set("confirmClose", false);
         corpusManagerSettings().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        window = std::make_unique<MainWindow>(
-            qApp,
-            baseNamesIn(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include"), dir.filePath("data")));
-        window->show();
-        ASSERT_TRUE(window->showPostViewActions());
+        window = showMainWindowOnBundledResources(dir);
+        ASSERT_NE(window, nullptr);
         page = qobject_cast<WidgetLibraryManager *>(
             window->corpusManager->widgetPreBuiltCorpusBuilder);
         ASSERT_NE(page, nullptr);
     }
     void TearDown() override
     {
-        if (window)
-            window->clean_close = true;
-        window.reset();
+        closeMainWindow(window);
         corpusManagerSettings().resetToDefaults();
         Global::resetToDefaults();
     }
@@ -431,9 +378,9 @@ protected:
         EXPECT_EQ(fullNameOf(a), "c");
         EXPECT_EQ(fullNameOf(z), "c") << "the import stopped before z.db";
         EXPECT_FALSE(QFileInfo::exists(user + "/big_iav/video.bin"));
-        EXPECT_EQ(hiddenFiles(page->tree_widget->path_to_library), QStringList());
-        EXPECT_EQ(integrityOf(a), QStringList({"ok"}));
-        EXPECT_EQ(integrityOf(z), QStringList({"ok"}));
+        EXPECT_EQ(hiddenFilesBelow(page->tree_widget->path_to_library), QStringList());
+        EXPECT_EQ(integrityCheck(a), QStringList({"ok"}));
+        EXPECT_EQ(integrityCheck(z), QStringList({"ok"}));
     }
 
     testing::TestWatchdog watchdog{std::chrono::seconds(120)};

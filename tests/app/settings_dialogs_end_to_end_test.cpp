@@ -8,7 +8,7 @@
 #include "prefs/dialog_global_settings.h"
 #include "prefs/dialog_tool_settings.h"
 #include "prefs/global_pref_fonts.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
 #include "tools/kwic/engine/kwic_settings.h"
 
 #include <QApplication>
@@ -33,9 +33,7 @@ protected:
         Global::resetToDefaults();
         kwic_settings::module().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("resources");
-        window = std::make_unique<MainWindow>(
-            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window = makeMainWindow(dir);
         ASSERT_TRUE(window->showPostViewActions());
         window->show();
         QApplication::setActiveWindow(window.get());

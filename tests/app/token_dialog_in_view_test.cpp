@@ -13,17 +13,16 @@
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "manager/ui/widget_raw_options.h"
-#include "test_base_names.h"
+#include "tab_window_kit.h"
+#include "window_manager_run.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +32,6 @@
 namespace lexmera {
 namespace {
 
-constexpr char kWindowManagerRun[] = "LEXMERA_TEST_TOKEN_DIALOG_UNDER_WINDOW_MANAGER";
 // The size the builder gives the dialog.
 constexpr QSize kDialogSize(1248, 702);
 
@@ -50,9 +48,7 @@ protected:
         Global::resetToDefaults();
         Tokens::settings().resetToDefaults();
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("resources");
-        window = std::make_unique<MainWindow>(
-            qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+        window = makeMainWindow(dir);
         window->show();
         ASSERT_TRUE(window->showPostViewActions());
         QCoreApplication::processEvents(); // the settings step of the first turn
@@ -61,9 +57,7 @@ protected:
     {
         if (window && window->corpusManager)
             window->corpusManager->accept();
-        if (window)
-            window->clean_close = true;
-        window.reset();
+        closeMainWindow(window);
         Tokens::settings().resetToDefaults();
         Global::resetToDefaults();
     }
@@ -130,57 +124,12 @@ TEST_F(TokenDialogInViewTest, TheFormFitsTheViewAtTheDialogsSize)
 // where only the case below runs.
 TEST(TokenDialogUnderWindowManagerTest, OnA1280x800ScreenUnderOpenbox)
 {
-    if (qEnvironmentVariableIsSet(kWindowManagerRun))
-        GTEST_SKIP() << "this is the run under the window manager";
-    for (const char *tool : {"xvfb-run", "Xvfb", "openbox", "xprop"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
-    }
-    const QString script = QStringLiteral(
-        "openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
-        "for i in $(seq 100); do\n"
-        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
-        "  sleep 0.05\n"
-        "done\n"
-        "\"$0\" --gtest_filter='TokenDialogWindowManagerRun.*'\n"
-        "rc=$?; kill $wm; exit $rc\n");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kWindowManagerRun, "1");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(scratch.path());
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    // The first free display from one of its own, away from the usual :99.
-    const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
-    run.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", "-screen 0 1280x800x24", "bash", "-c",
-                           script, QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(run.waitForStarted(10000));
-    const bool ended = run.waitForFinished(180000);
-    if (!ended)
-        run.kill();
-    const std::string output = run.readAll().toStdString();
-    ASSERT_TRUE(ended) << "the run under the window manager hung\n" << output;
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(run.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    RunUnderX run{"TokenDialogWindowManagerRun.*", 1};
+    run.screen = QSize(1280, 800);
+    expectPassingUnderWindowManager(run);
 }
 
-class TokenDialogWindowManagerRun : public TokenDialogInViewTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet(kWindowManagerRun))
-            GTEST_SKIP() << "runs only under OnA1280x800ScreenUnderOpenbox";
-        TokenDialogInViewTest::SetUp();
-        // The size a user's window has at start.
-        window->showNormal();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-};
+using TokenDialogWindowManagerRun = UnderWindowManager<TokenDialogInViewTest>;
 
 TEST_F(TokenDialogWindowManagerRun, TheDialogAndItsTestButtonAreOnTheScreen)
 {

@@ -205,58 +205,12 @@ TEST_F(UpdateDialogsTest, NoUpdateDialogNamesTheVersion)
     EXPECT_EQ(dialog.size(), QSize(600, 240));
 }
 
-// The release server and its certificates come from custom_settings.ini,
-// read after the window is built; the check from the Help menu reaches it.
-TEST(UpdateCheckFromTheHelpMenu, ReachesTheReleaseServerOfTheSettingsFile)
-{
-    qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
-    Global::resetToDefaults();
-    HttpsTestServer lab;
-    ASSERT_TRUE(lab.start());
-    lab.setReply("/software/lexmera/releases/latest_version.json",
-                 {200, "OK", R"({"version":"9.0","platforms":{"linux":{"url":"u"}}})"});
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir(dir.path()).mkpath("resources");
-    const GetBaseNames baseNames = baseNamesIn(dir.filePath("resources"), dir.filePath("data"));
-    QFile settings(*baseNames.get_application_support_path("custom_settings.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    const QJsonObject global{{"Updates.releaseServer", QJsonObject{{"str", lab.url("")}}},
-                             {"Updates.releaseServerCaFile", QJsonObject{{"str", lab.caFile()}}}};
-    settings.write(QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"},
-                                             {"global", global},
-                                             {"tools", QJsonObject()}})
-                       .toJson());
-    settings.close();
-
-    MainWindow window(qApp, baseNames);
-    ASSERT_TRUE(window.showPostViewActions());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return !Global::Updates().toString("releaseServer").isEmpty(); }, 10000));
-    QString newVersion;
-    bool seen = false;
-    answerWindow(
-        "Update Available",
-        [&](QWidget *w) {
-            newVersion = w->findChild<QLabel *>("New Version:")->text();
-            static_cast<QDialog *>(w)->reject();
-        },
-        &seen);
-    window.findChild<QAction *>("actionHelp_CheckForUpdates")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
-    EXPECT_EQ(newVersion, "9.0");
-    EXPECT_EQ(lab.requestedPaths,
-              QList<QByteArray>{"/software/lexmera/releases/latest_version.json"});
-    if (window.update_checker)
-        window.update_checker->wait();
-    window.clean_close = true;
-    Global::resetToDefaults();
-}
-
-// Help > "Check for updates" against the release server that custom_settings.ini
-// names: the text of the box that the failed check shows, or "<no box>".
-QString failureShownFor(const QString &releaseServer)
+// Help > "Check for updates" in a main window whose custom_settings.ini holds
+// GLOBAL (the release server's settings), read after the window is built: the
+// window titled TITLE that the check opens goes to ANSWER. False when none
+// opened.
+bool checkForUpdatesFromTheHelpMenu(const QJsonObject &global, const QString &title,
+                                    const std::function<void(QWidget *)> &answer)
 {
     qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
     Global::resetToDefaults();
@@ -266,7 +220,6 @@ QString failureShownFor(const QString &releaseServer)
     const GetBaseNames baseNames = baseNamesIn(dir.filePath("resources"), dir.filePath("data"));
     QFile settings(*baseNames.get_application_support_path("custom_settings.ini"));
     EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
-    const QJsonObject global{{"Updates.releaseServer", QJsonObject{{"str", releaseServer}}}};
     settings.write(QJsonDocument(QJsonObject{{"__format__", "lexmera_settings_v2"},
                                              {"global", global},
                                              {"tools", QJsonObject()}})
@@ -278,21 +231,48 @@ QString failureShownFor(const QString &releaseServer)
     window.show();
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return !Global::Updates().toString("releaseServer").isEmpty(); }, 10000));
-    QString shown = QStringLiteral("<no box>");
     bool seen = false;
-    answerWindow(
-        "Update Check Failed",
-        [&](QWidget *w) {
-            shown = static_cast<QMessageBox *>(w)->text();
-            static_cast<QMessageBox *>(w)->accept();
-        },
-        &seen);
+    answerWindow(title, answer, &seen);
     window.findChild<QAction *>("actionHelp_CheckForUpdates")->trigger();
-    QTest::qWaitFor([&] { return seen; }, 20000);
+    const bool opened = QTest::qWaitFor([&] { return seen; }, 20000);
     if (window.update_checker)
         window.update_checker->wait();
     window.clean_close = true;
     Global::resetToDefaults();
+    return opened;
+}
+
+// The release server and its certificates come from custom_settings.ini;
+// the check from the Help menu reaches it.
+TEST(UpdateCheckFromTheHelpMenu, ReachesTheReleaseServerOfTheSettingsFile)
+{
+    HttpsTestServer lab;
+    ASSERT_TRUE(lab.start());
+    lab.setReply("/software/lexmera/releases/latest_version.json",
+                 {200, "OK", R"({"version":"9.0","platforms":{"linux":{"url":"u"}}})"});
+    const QJsonObject global{{"Updates.releaseServer", QJsonObject{{"str", lab.url("")}}},
+                             {"Updates.releaseServerCaFile", QJsonObject{{"str", lab.caFile()}}}};
+    QString newVersion;
+    EXPECT_TRUE(checkForUpdatesFromTheHelpMenu(global, "Update Available", [&](QWidget *w) {
+        newVersion = w->findChild<QLabel *>("New Version:")->text();
+        static_cast<QDialog *>(w)->reject();
+    }));
+    EXPECT_EQ(newVersion, "9.0");
+    EXPECT_EQ(lab.requestedPaths,
+              QList<QByteArray>{"/software/lexmera/releases/latest_version.json"});
+}
+
+// Help > "Check for updates" against the release server that custom_settings.ini
+// names: the text of the box that the failed check shows, or "<no box>".
+QString failureShownFor(const QString &releaseServer)
+{
+    QString shown = QStringLiteral("<no box>");
+    checkForUpdatesFromTheHelpMenu(
+        QJsonObject{{"Updates.releaseServer", QJsonObject{{"str", releaseServer}}}},
+        "Update Check Failed", [&](QWidget *w) {
+            shown = static_cast<QMessageBox *>(w)->text();
+            static_cast<QMessageBox *>(w)->accept();
+        });
     return shown;
 }
 

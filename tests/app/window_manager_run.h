@@ -1,15 +1,20 @@
-// Test helper: runs this test program once more under a real X server with a
-// window manager (Xvfb and openbox), filtered to the cases that need them, and
-// tells those cases from the outer run by an environment variable. Skips when
-// a tool is missing.
+// Test helper: runs this test program once more under a real X server (Xvfb),
+// with openbox as window manager or with none, at a given screen size,
+// filtered to the cases that need it, and tells those cases from the outer
+// run by an environment variable that names the window manager. Skips when a
+// tool is missing. Also a fixture's cases as they start under X, and keys
+// typed through the X server.
 #pragma once
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,54 +24,107 @@ namespace lexmera {
 
 inline constexpr char kWindowManagerRunVariable[] = "LEXMERA_TEST_UNDER_WINDOW_MANAGER";
 
-// True in the run under the window manager.
+// True in the run under X.
 inline bool insideWindowManagerRun()
 {
     return qEnvironmentVariableIsSet(kWindowManagerRunVariable);
 }
 
-// Runs the cases FILTER (a --gtest_filter pattern) of this program under Xvfb
-// with openbox and expects COUNT of them to pass. Call it from a test of the
-// outer run; it skips when the tools are not installed.
-inline void expectPassingUnderWindowManager(const QString &filter, int count)
+// In the run under X, its window manager: "openbox" or "none"; empty outside.
+inline QString windowManagerOfRun()
+{
+    return qEnvironmentVariable(kWindowManagerRunVariable);
+}
+
+// One run of this program under X.
+struct RunUnderX
+{
+    QString filter;  // a --gtest_filter pattern: the cases to run
+    int passing = 0; // how many of them must pass
+    QSize screen{1600, 900};
+    bool openbox = true; // false: no window manager at all
+    QStringList tools;   // programs the cases call, beyond the X server's own
+};
+
+// Runs RUN and expects its cases to pass. Call it from a test of the outer
+// run; it skips there when the tools are not installed, and in the run under
+// X.
+inline void expectPassingUnderWindowManager(const RunUnderX &run)
 {
     if (insideWindowManagerRun())
-        GTEST_SKIP() << "this is the run under the window manager";
-    for (const char *tool : {"xvfb-run", "Xvfb", "openbox", "xprop"}) {
+        GTEST_SKIP() << "this is the run under X";
+    QStringList tools{"xvfb-run", "Xvfb"};
+    if (run.openbox)
+        tools << "openbox"
+              << "xprop";
+    for (const QString &tool : tools + run.tools) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+            GTEST_SKIP() << tool.toStdString() << " is not installed";
     }
-    const QString script = QStringLiteral(
+    // openbox is waited for until it has taken the screen.
+    const QString startOpenbox = QStringLiteral(
         "openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
         "for i in $(seq 100); do\n"
         "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
         "  sleep 0.05\n"
-        "done\n"
-        "\"$0\" --gtest_filter=\"$1\"\n"
-        "rc=$?; kill $wm; exit $rc\n");
+        "done\n");
+    const QString script = (run.openbox ? startOpenbox : QString()) +
+                           QStringLiteral("\"$0\" --gtest_filter=\"$1\"\n"
+                                          "rc=$?; [ -n \"$wm\" ] && kill $wm; exit $rc\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kWindowManagerRunVariable, "1");
+    env.insert(kWindowManagerRunVariable, run.openbox ? "openbox" : "none");
     env.insert("QT_QPA_PLATFORM", "xcb");
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(scratch.path());
-    run.setProcessChannelMode(QProcess::MergedChannels);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(scratch.path());
+    process.setProcessChannelMode(QProcess::MergedChannels);
     // The first free display from one of its own, away from the usual :99.
     const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
-    run.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", "-screen 0 1600x900x24", "bash", "-c",
-                           script, QCoreApplication::applicationFilePath(), filter});
-    ASSERT_TRUE(run.waitForStarted(10000));
-    const bool ended = run.waitForFinished(300000);
+    const QString screen =
+        QStringLiteral("-screen 0 %1x%2x24").arg(run.screen.width()).arg(run.screen.height());
+    process.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", screen, "bash", "-c", script,
+                               QCoreApplication::applicationFilePath(), run.filter});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const bool ended = process.waitForFinished(300000);
     if (!ended)
-        run.kill();
-    const std::string output = run.readAll().toStdString();
-    ASSERT_TRUE(ended) << "the run under the window manager hung\n" << output;
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(run.exitCode(), 0) << output;
-    const std::string passed = "[  PASSED  ] " + std::to_string(count) + " test";
+        process.kill();
+    const std::string output = process.readAll().toStdString();
+    ASSERT_TRUE(ended) << "the run under X hung\n" << output;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(process.exitCode(), 0) << output;
+    const std::string passed = "[  PASSED  ] " + std::to_string(run.passing) + " test";
     EXPECT_NE(output.find(passed), std::string::npos) << output;
+}
+
+// The cases of FIXTURE (a test fixture whose main window is its member
+// `window`) as they run under X: skipped in the outer run; the window at the
+// size a user's window has at start, and active.
+template <class Fixture> class UnderWindowManager : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!insideWindowManagerRun())
+            GTEST_SKIP() << "runs only in the run under X";
+        Fixture::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        this->window->showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(this->window.get()));
+    }
+};
+
+// In the run under X: KEY (an xdotool key name, e.g. "Return") typed through
+// the X server into whatever window has the focus. The run lists "xdotool"
+// among its tools.
+inline void typeKeyThroughX(const QString &key)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"key", "--clearmodifiers", key});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
 } // namespace lexmera

@@ -6,7 +6,7 @@
 
 #include "../test_files.h"
 #include "corpus/corpus_creator.h"
-#include "crashed_writer.h"
+#include "killed_writer.h"
 #include "simple_build.h"
 
 #include <QDir>
@@ -53,23 +53,23 @@ TEST_F(CorpusFilesTest, SideFilesAreNamedBySuffix)
 }
 
 // The file alone is half written; the copy is the corpus as it was before
-// the transaction, and so is the source, its journal rolled back.
+// the write, and so is the source, its journal rolled back.
 TEST_F(CorpusFilesTest, CopyRollsAHotJournalBack)
 {
     const QString corpus = build("c", "The cat sat on the mat.");
-    leaveHotJournal(corpus);
+    const QStringList before = leaveHotJournal(corpus);
     const QString alone = dir.filePath("alone.db");
     ASSERT_TRUE(QFile::copy(corpus, alone));
-    EXPECT_GT(zeroPadRows(alone), 0) << "the fixture's file holds part of the transaction";
+    EXPECT_NE(databaseContents(alone), before) << "the fixture's file holds part of the write";
 
     const QString copy = dir.filePath("copy/c.db");
     QDir().mkpath(dir.filePath("copy"));
     ASSERT_TRUE(copyCorpusSnapshot(corpus, copy));
-    EXPECT_EQ(integrityOf(copy), QStringList({"ok"}));
-    EXPECT_EQ(zeroPadRows(copy), 0);
+    EXPECT_EQ(integrityCheck(copy), QStringList({"ok"}));
+    EXPECT_EQ(databaseContents(copy), before);
     EXPECT_EQ(sideFiles(copy), QStringList());
     EXPECT_EQ(sideFiles(corpus), QStringList()) << "rolled back";
-    EXPECT_EQ(zeroPadRows(corpus), 0);
+    EXPECT_EQ(databaseContents(corpus), before);
 }
 
 TEST_F(CorpusFilesTest, CopyLeavesOutALiveWritersPagesAndTellsANonDatabase)
@@ -107,7 +107,7 @@ TEST_F(CorpusFilesTest, ABuildRemovesStaleSideFilesOfItsName)
 {
     const QString other = build("other", "Birds sing in the old tall trees every morning.");
     leaveHotJournal(other);
-    const QByteArray journal = crashed_writer::bytesOf(other + "-journal");
+    const QByteArray journal = readTestFile(other + "-journal");
     for (const QByteArray &before : {QByteArray(), QByteArray("not a database")}) {
         const QString target = dir.filePath("out/c.db");
         QFile::remove(target);
@@ -116,7 +116,7 @@ TEST_F(CorpusFilesTest, ABuildRemovesStaleSideFilesOfItsName)
         writeTestFile(target + "-journal", journal);
         build("c", "The cat sat on the mat.");
         EXPECT_EQ(sideFiles(target), QStringList()) << before.constData();
-        EXPECT_EQ(integrityOf(target), QStringList({"ok"})) << before.constData();
+        EXPECT_EQ(integrityCheck(target), QStringList({"ok"})) << before.constData();
     }
 }
 

@@ -34,12 +34,6 @@ QString buildCorpus(const QString &folder)
     return folder + "/c.db";
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(InterruptedWrite, TheOpenUndoesTheUnfinishedWriteOfAKilledWriter)
@@ -93,8 +87,8 @@ TEST(InterruptedWrite, AReaderLeavesTheJournalOfALiveWriterAlone)
     const QStringList before = databaseContents(corpus);
     KilledWriter writer(corpus);
     ASSERT_TRUE(writer.start());
-    const QByteArray journal = bytesOf(corpus + "-journal");
-    const QByteArray file = bytesOf(corpus);
+    const QByteArray journal = readTestFile(corpus + "-journal");
+    const QByteArray file = readTestFile(corpus);
     ASSERT_FALSE(journal.isEmpty());
     {
         auto db = connect_with_busy_timeout(corpus, 0.2, SqliteDb::Mode::ReadOnly);
@@ -106,8 +100,8 @@ TEST(InterruptedWrite, AReaderLeavesTheJournalOfALiveWriterAlone)
         }
     }
     EXPECT_TRUE(writer.running());
-    EXPECT_EQ(bytesOf(corpus + "-journal"), journal);
-    EXPECT_EQ(bytesOf(corpus), file);
+    EXPECT_EQ(readTestFile(corpus + "-journal"), journal);
+    EXPECT_EQ(readTestFile(corpus), file);
 
     ASSERT_TRUE(writer.kill());
     auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);

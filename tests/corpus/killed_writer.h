@@ -2,9 +2,10 @@
 // leaves it. A child program (killed_writer_child.cpp) begins a large write
 // on the file; once the file itself has changed (or, in WAL mode, the log
 // holds the unfinished transaction) it is killed with SIGKILL, and the file
-// is left with its hot journal exactly as after a crash. Also the contents
-// and the integrity check of a database, for comparing before and after, and
-// a folder made read-only for a while.
+// is left with its hot journal exactly as after a crash (leaveHotJournal does
+// it all for a given database). Also the contents and the integrity check of
+// a database, for comparing before and after, and a folder made read-only for
+// a while.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as LEXMERA_KILLED_WRITER.
@@ -147,6 +148,19 @@ inline QStringList databaseContents(const QString &dbPath, QStringList tables = 
 inline QStringList integrityCheck(const QString &dbPath)
 {
     return databaseRows(dbPath, "PRAGMA integrity_check");
+}
+
+// Leaves DB_PATH as a writer killed in the middle of its write leaves it:
+// the file half written, the hot journal that undoes the write beside it.
+// Gives the contents from before the write (databaseContents), which undoing
+// it brings back. A writer that fails, or no journal left, fails the test.
+inline QStringList leaveHotJournal(const QString &dbPath)
+{
+    const QStringList before = databaseContents(dbPath);
+    EXPECT_TRUE(killWriterMidWrite(dbPath)) << dbPath.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dbPath + "-journal"))
+        << "no journal beside " << dbPath.toStdString();
+    return before;
 }
 
 // Takes the write permission of a folder away for the life of the object: a

@@ -6,8 +6,9 @@
 #include "manager/ui/widget_library_manager.h"
 
 #include "../../app/older_corpus.h"
-#include "../../corpus/crashed_writer.h"
+#include "../../corpus/killed_writer.h"
 #include "../../corpus/zip_entries.h"
+#include "../../test_files.h"
 #include "../full_disk.h"
 #include "../library_test_corpus.h"
 #include "manager/library_archive.h"
@@ -19,7 +20,6 @@
 #include "user_answers.h"
 
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,16 +29,8 @@
 
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 namespace lexmera {
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList column(QTableWidget *table, int col)
 {
@@ -196,7 +188,7 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
     }
     ASSERT_NE(page.tree_widget->rowForTreePath("user/a.db"), nullptr)
         << "rebuilt after the message";
-    const QByteArray imported = readBytes(user("a.db"));
+    const QByteArray imported = readTestFile(user("a.db"));
 
     // a.db becomes the target corpus: a second import must not replace it.
     QSignalSpy warnings(&page, &WidgetLibraryManager::signalWarning);
@@ -208,7 +200,7 @@ TEST_F(LibraryPageTest, ImportReportsVanishedFilesAndSkipsACorpusInUse)
         "Warning: Import results\nThe following file could not be imported:\n" + a + ": "))
         << answers.seen.value(0).toStdString();
     EXPECT_EQ(warnings.size(), 1);
-    EXPECT_EQ(readBytes(user("a.db")), imported);
+    EXPECT_EQ(readTestFile(user("a.db")), imported);
 }
 
 // The corpus that an import replaces goes with its side files: a journal left
@@ -224,7 +216,7 @@ TEST_F(LibraryPageTest, AnImportedCorpusReplacesTheOldOneWithItsJournal)
     EXPECT_EQ(answers.seen, QStringList({"Import results: All files imported."}));
     for (const char *suffix : {"-journal", "-wal", "-shm"})
         EXPECT_FALSE(QFileInfo::exists(old + suffix)) << suffix;
-    EXPECT_EQ(integrityOf(old), QStringList({"ok"}));
+    EXPECT_EQ(integrityCheck(old), QStringList({"ok"}));
     auto db = SqliteDb::open(old, SqliteDb::Mode::ReadOnly);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db->scalar("SELECT full_name FROM corpus_info")->toString(), "newer");
@@ -247,7 +239,7 @@ TEST_F(LibraryPageTest, TheInterfaceRunsWhileAFileIsCheckedAndCopied)
     page.import_files({corpus});
     EXPECT_TRUE(released);
     EXPECT_EQ(answers.seen.value(0).toStdString(), "Import results: All files imported.");
-    EXPECT_EQ(readBytes(user("c.db")), readBytes(corpus));
+    EXPECT_EQ(readTestFile(user("c.db")), readTestFile(corpus));
 }
 
 // Each file is checked before it is copied: what is no sound corpus is
@@ -387,39 +379,6 @@ TEST_F(LibraryPageTest, ExportAsksAboutTheZipReallyWrittenAndImportMerges)
         << failing.seen.join("|").toStdString();
 }
 
-// An archive as an older program or another tool writes it: members named
-// "/", members with bytes only. Folders (names ending in "/") are folder
-// members.
-void writeRawZip(const QString &path, const QVector<QPair<QString, QByteArray>> &members)
-{
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto &m : members) {
-        const QByteArray name = m.first.toUtf8();
-        if (name.endsWith('/')) {
-            ASSERT_GE(zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8), 0) << name.constData();
-            continue;
-        }
-        zip_source_t *src = zip_source_buffer(za, m.second.constData(), m.second.size(), 0);
-        ASSERT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0) << name.constData();
-    }
-    ASSERT_EQ(zip_close(za), 0);
-}
-
-// Every hidden file below FOLDER: a temporary file left behind.
-QStringList hiddenFiles(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().startsWith('.'))
-            found << it.filePath();
-    }
-    return found;
-}
-
 // Each member is judged on its own: what would replace the target corpus, a
 // journal, what is no sound corpus, what cannot be written where a folder or
 // a file stands or under a name too long for the file system, is refused by
@@ -431,15 +390,19 @@ TEST_F(LibraryPageTest, ArchiveImportRefusesMembersByNameAndImportsTheRest)
     writeTestFile(user("plain"), "a file where the archive has a folder");
     page.ensure_tree_loaded();
     page.tree_widget->set_selected_role_with_path("user", "a.db", "Tar");
-    const QByteArray heldBytes = readBytes(held);
+    const QByteArray heldBytes = readTestFile(held);
 
+    // The a.db of the archive has a name of its own and is left half written
+    // by a killed writer: its journal, played into the target corpus, would
+    // give the target that name.
     const QString other = buildLibraryTestCorpus(dir.filePath("src/a.db"), false);
+    execSql(other, "UPDATE corpus_info SET full_name = 'other'");
     leaveHotJournal(other);
-    const QByteArray sound = readBytes(buildLibraryTestCorpus(dir.filePath("src/b.db"), false));
+    const QByteArray sound = readTestFile(buildLibraryTestCorpus(dir.filePath("src/b.db"), false));
     const QString longName = "user/" + QString(300, 'n') + ".db";
     writeRawZip(dir.filePath("lib.zip"), {{"user/", {}},
-                                          {"user/a.db", readBytes(other)},
-                                          {"user/a.db-journal", readBytes(other + "-journal")},
+                                          {"user/a.db", readTestFile(other)},
+                                          {"user/a.db-journal", readTestFile(other + "-journal")},
                                           {"user/b.db", sound},
                                           {"user/b_iav/", {}},
                                           {"user/b_iav/pic.png", "png"},
@@ -472,18 +435,23 @@ TEST_F(LibraryPageTest, ArchiveImportRefusesMembersByNameAndImportsTheRest)
     EXPECT_TRUE(lines[8].startsWith(longName + ": ")) << lines[8].toStdString();
     EXPECT_TRUE(lines[8].contains("File name too long")) << lines[8].toStdString();
 
-    EXPECT_EQ(readBytes(held), heldBytes);
+    EXPECT_EQ(readTestFile(held), heldBytes);
     EXPECT_FALSE(QFileInfo::exists(held + "-journal"));
-    EXPECT_EQ(integrityOf(held), QStringList({"ok"}));
-    EXPECT_EQ(readBytes(user("b.db")), sound);
-    EXPECT_EQ(integrityOf(user("b.db")), QStringList({"ok"}));
-    EXPECT_EQ(readBytes(user("b_iav/pic.png")), "png");
-    EXPECT_EQ(readBytes(user("notes.txt")), "notes");
+    EXPECT_EQ(integrityCheck(held), QStringList({"ok"}));
+    {
+        auto db = SqliteDb::open(held, SqliteDb::Mode::ReadOnly);
+        ASSERT_TRUE(db.ok());
+        EXPECT_EQ(db->scalar("SELECT full_name FROM corpus_info")->toString(), "c");
+    }
+    EXPECT_EQ(readTestFile(user("b.db")), sound);
+    EXPECT_EQ(integrityCheck(user("b.db")), QStringList({"ok"}));
+    EXPECT_EQ(readTestFile(user("b_iav/pic.png")), "png");
+    EXPECT_EQ(readTestFile(user("notes.txt")), "notes");
     for (const char *refused : {"junk.db", "truncated.db"})
         EXPECT_FALSE(QFileInfo::exists(user(refused))) << refused;
     EXPECT_TRUE(QFileInfo(user("clash.db")).isDir());
     EXPECT_TRUE(QFileInfo(user("plain")).isFile());
-    EXPECT_EQ(hiddenFiles(page.tree_widget->path_to_library), QStringList());
+    EXPECT_EQ(hiddenFilesBelow(page.tree_widget->path_to_library), QStringList());
     EXPECT_NE(page.tree_widget->rowForTreePath("user/b.db"), nullptr) << "rebuilt";
 }
 
@@ -493,7 +461,7 @@ TEST_F(LibraryPageTest, ArchiveImportRefusesMembersByNameAndImportsTheRest)
 TEST_F(LibraryPageTest, ExportCarriesEachCorpusWholeWithoutSideFiles)
 {
     const QString a = buildLibraryTestCorpus(user("a.db"), false);
-    leaveHotJournal(a);
+    const QStringList before = leaveHotJournal(a);
     writeTestFile(user("gone.db-wal"), "left by a removed corpus");
     writeTestFile(user("gone.db-shm"), "left by a removed corpus");
     {
@@ -513,9 +481,9 @@ TEST_F(LibraryPageTest, ExportCarriesEachCorpusWholeWithoutSideFiles)
     other.import_library(dir.filePath("lib.zip"));
     EXPECT_EQ(answers.seen.value(1), "Information: The library has been imported.");
     const QString copy = other.tree_widget->path_to_user_library + "/a.db";
-    EXPECT_EQ(integrityOf(copy), QStringList({"ok"}));
-    EXPECT_EQ(zeroPadRows(copy), 0) << "the transaction was rolled back before the copy";
-    EXPECT_EQ(integrityOf(a), QStringList({"ok"}));
+    EXPECT_EQ(integrityCheck(copy), QStringList({"ok"}));
+    EXPECT_EQ(databaseContents(copy), before) << "the write was undone before the copy";
+    EXPECT_EQ(integrityCheck(a), QStringList({"ok"}));
 }
 
 TEST_F(LibraryPageTest, ShowOnlineClickRebuildsAndCountsAsFirstFilling)

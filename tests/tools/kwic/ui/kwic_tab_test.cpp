@@ -101,6 +101,18 @@ protected:
         tab->kwicController()->comboBoxSearchTerm->setEditText(term);
         return tab;
     }
+    // Turns TAB to its next page after its store failed (ANSWERS has seen the
+    // one box of that failure): a second box says that the hits were not
+    // stored, and the first page stays.
+    static void turnToAPageThatWasNotStored(Kwic &tab, const UserAnswers &answers)
+    {
+        tab.kwicViewer()->paginationController->showNextPage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 2; }, 10000));
+        ASSERT_TRUE(waitForIdle(tab));
+        EXPECT_EQ(answers.seen[1],
+                  QStringLiteral("Warning: ") + QString::fromLatin1(kKwicHitsNotStored));
+        EXPECT_EQ(tab.kwicViewer()->shownPageStart(), 1);
+    }
     static QString cell(Kwic &tab, int row, const QString &header)
     {
         KwicTableWidget *t = tab.kwicViewer()->tableWidget;
@@ -332,12 +344,7 @@ TEST_F(KwicTabTest, AStoreThatStaysBusyIsToldAndItsPagesAreRefused)
     EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("60"));
     EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 50);
 
-    tab->kwicViewer()->paginationController->showNextPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 2; }, 10000));
-    ASSERT_TRUE(waitForIdle(*tab));
-    EXPECT_EQ(answers.seen[1],
-              QStringLiteral("Warning: ") + QString::fromLatin1(kKwicHitsNotStored));
-    EXPECT_EQ(tab->kwicViewer()->shownPageStart(), 1);
+    ASSERT_NO_FATAL_FAILURE(turnToAPageThatWasNotStored(*tab, answers));
     EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 1);
     EXPECT_EQ(writer->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
 }
@@ -382,12 +389,7 @@ TEST_F(KwicTabTest, OnAFullDiskAnEqualTotalIsNotTakenForTheShownSearch)
     EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("60"));
     EXPECT_TRUE(cell(*tab, 0, "Hit").contains("beta"));
 
-    tab->kwicViewer()->paginationController->showNextPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 2; }, 10000));
-    ASSERT_TRUE(waitForIdle(*tab));
-    EXPECT_EQ(answers.seen[1],
-              QStringLiteral("Warning: ") + QString::fromLatin1(kKwicHitsNotStored));
-    EXPECT_EQ(tab->kwicViewer()->shownPageStart(), 1);
+    ASSERT_NO_FATAL_FAILURE(turnToAPageThatWasNotStored(*tab, answers));
     EXPECT_TRUE(cell(*tab, 0, "Hit").contains("beta"));
 
     tab.reset();
