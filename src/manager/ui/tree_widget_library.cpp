@@ -2,6 +2,7 @@
 // Deletion is in delete_resource.cpp.
 #include "manager/ui/tree_widget_library.h"
 
+#include "corpus/corpus_files.h"
 #include "corpus/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QMessageBox>
+#include <QTemporaryFile>
 #include <QToolButton>
 
 #include <algorithm>
@@ -66,6 +68,36 @@ QVariant paramValue(const QVariantMap &params, const QString &key)
             return it.value();
     }
     return QVariant();
+}
+
+// Writes a copy of the corpus at SOURCE over TARGET. The corpus is read out
+// through SQLite (a hot journal beside it is rolled back first, a writer's
+// unfinished pages are never copied) into a hidden temporary file beside
+// TARGET, which then takes TARGET's place in one rename. The side files
+// beside TARGET belong to the file being replaced and go first: left there,
+// they would be played into the copy. A file that is no database has no
+// journal and is copied as it is. On failure TARGET stays as it was and no
+// temporary file is left.
+Status saveCorpusCopy(const QString &source, const QString &target)
+{
+    const QFileInfo info(target);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX.tmp"));
+    if (!temp.open())
+        return makeError(temp.errorString(), target);
+    temp.close();
+    bool notADatabase = false;
+    const Status copied = copyCorpusSnapshot(source, temp.fileName(), nullptr, &notADatabase);
+    if (!copied && !notADatabase)
+        return copied;
+    if (!removeCorpusSideFiles(target))
+        return makeError(QStringLiteral("A side file beside it could not be removed."), target);
+    if (notADatabase)
+        return atomicCopyFile(source, target, true);
+    const Status moved = moveFileOver(temp.fileName(), target);
+    if (moved)
+        temp.setAutoRemove(false);
+    return moved;
 }
 
 } // namespace
@@ -761,7 +793,9 @@ void TreeWidgetLibrary::save_resource(const LibraryEntry &entry)
         m_saveDialog->saveFile(this, QStringLiteral("Save %1").arg(role), entry.fileName());
     if (target.isEmpty())
         return;
-    const Status copied = atomicCopyFile(entry.local_path, target, true);
+    const Status copied = m_role == QLatin1String("corpus")
+                              ? saveCorpusCopy(entry.local_path, target)
+                              : atomicCopyFile(entry.local_path, target, true);
     if (copied)
         QMessageBox::information(this, QStringLiteral("%1 Saved").arg(role),
                                  QStringLiteral("%1 saved to: %2").arg(role, target));
