@@ -6,6 +6,7 @@
 #include "corpus/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
+#include "manager/ui/corpus_in_use.h"
 #include "manager/ui/widget_download.h"
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"
@@ -80,6 +81,10 @@ QVariant paramValue(const QVariantMap &params, const QString &key)
 // temporary file is left.
 Status saveCorpusCopy(const QString &source, const QString &target)
 {
+    // Saved onto itself, the corpus is already there; its side files may
+    // belong to a search writing it now and are not touched.
+    if (sameCorpusFile(source, target))
+        return Status::success();
     const QFileInfo info(target);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX.tmp"));
