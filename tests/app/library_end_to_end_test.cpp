@@ -63,17 +63,6 @@ void keepManagerOpen(UserAnswers &answers)
     };
 }
 
-// The side files beside CORPUS.
-QStringList sideFilesOf(const QString &corpus)
-{
-    QStringList found;
-    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
-        if (QFileInfo::exists(corpus + suffix))
-            found << corpus + suffix;
-    }
-    return found;
-}
-
 QString fullNameOf(const QString &corpus)
 {
     auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);

@@ -28,17 +28,6 @@
 namespace lexmera {
 namespace {
 
-// The side files beside FILE.
-QStringList sideFilesOf(const QString &file)
-{
-    QStringList found;
-    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
-        if (QFileInfo::exists(file + suffix))
-            found << file + suffix;
-    }
-    return found;
-}
-
 class LibrarySaveTest : public ::testing::Test
 {
 protected:

@@ -29,15 +29,6 @@ protected:
         EXPECT_TRUE(built && !built->noFiles) << name.toStdString();
         return dir.filePath("out/" + name + ".db");
     }
-    QStringList sideFiles(const QString &corpus)
-    {
-        QStringList found;
-        for (const QString &suffix : corpusSideFileSuffixes()) {
-            if (QFileInfo::exists(corpus + suffix))
-                found << corpus + suffix;
-        }
-        return found;
-    }
 
     QTemporaryDir dir;
 };
@@ -67,8 +58,8 @@ TEST_F(CorpusFilesTest, CopyRollsAHotJournalBack)
     ASSERT_TRUE(copyCorpusSnapshot(corpus, copy));
     EXPECT_EQ(integrityCheck(copy), QStringList({"ok"}));
     EXPECT_EQ(databaseContents(copy), before);
-    EXPECT_EQ(sideFiles(copy), QStringList());
-    EXPECT_EQ(sideFiles(corpus), QStringList()) << "rolled back";
+    EXPECT_EQ(sideFilesOf(copy), QStringList());
+    EXPECT_EQ(sideFilesOf(corpus), QStringList()) << "rolled back";
     EXPECT_EQ(databaseContents(corpus), before);
 }
 
@@ -115,7 +106,7 @@ TEST_F(CorpusFilesTest, ABuildRemovesStaleSideFilesOfItsName)
             writeTestFile(target, before);
         writeTestFile(target + "-journal", journal);
         build("c", "The cat sat on the mat.");
-        EXPECT_EQ(sideFiles(target), QStringList()) << before.constData();
+        EXPECT_EQ(sideFilesOf(target), QStringList()) << before.constData();
         EXPECT_EQ(integrityCheck(target), QStringList({"ok"})) << before.constData();
     }
 }

@@ -4,13 +4,14 @@
 // holds the unfinished transaction) it is killed with SIGKILL, and the file
 // is left with its hot journal exactly as after a crash (leaveHotJournal does
 // it all for a given database). Also the contents and the integrity check of
-// a database, for comparing before and after, and a folder made read-only for
-// a while.
+// a database, for comparing before and after, the side files beside it, and
+// a folder made read-only for a while.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as LEXMERA_KILLED_WRITER.
 #pragma once
 
+#include "corpus/corpus_files.h"
 #include "corpus/sqlite_db.h"
 
 #include <QByteArray>
@@ -142,6 +143,17 @@ inline QStringList databaseContents(const QString &dbPath, QStringList tables = 
         out << "table " + table << rows;
     }
     return out;
+}
+
+// The side files ("-journal", "-wal", "-shm") that lie beside DB_PATH.
+inline QStringList sideFilesOf(const QString &dbPath)
+{
+    QStringList found;
+    for (const QString &suffix : corpusSideFileSuffixes()) {
+        if (QFileInfo::exists(dbPath + suffix))
+            found << dbPath + suffix;
+    }
+    return found;
 }
 
 // The rows of PRAGMA integrity_check on DB_PATH: {"ok"} for a sound file.
