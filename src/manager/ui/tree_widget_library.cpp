@@ -2,6 +2,7 @@
 // Deletion is in delete_resource.cpp.
 #include "manager/ui/tree_widget_library.h"
 
+#include "base/exception_text.h"
 #include "corpus/corpus_files.h"
 #include "corpus/corpus_index_state.h"
 #include "manager/atomic_file.h"
@@ -10,6 +11,7 @@
 #include "manager/ui/widget_download.h"
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"
+#include "widgets/busy_run.h"
 #include "widgets/file_io_gui.h"
 
 #include <QFileInfo>
@@ -22,7 +24,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <optional>
 
 namespace lexmera {
 
@@ -77,9 +81,9 @@ QVariant paramValue(const QVariantMap &params, const QString &key)
 // TARGET, which then takes TARGET's place in one rename. The side files
 // beside TARGET belong to the file being replaced and go first: left there,
 // they would be played into the copy. A file that is no database has no
-// journal and is copied as it is. On failure TARGET stays as it was and no
-// temporary file is left.
-Status saveCorpusCopy(const QString &source, const QString &target)
+// journal and is copied as it is. On failure, or when STOP is set between
+// steps, TARGET stays as it was and no temporary file is left.
+Status saveCorpusCopy(const QString &source, const QString &target, const std::atomic_bool &stop)
 {
     // Saved onto itself, the corpus is already there; its side files may
     // belong to a search writing it now and are not touched.
@@ -92,7 +96,7 @@ Status saveCorpusCopy(const QString &source, const QString &target)
         return makeError(temp.errorString(), target);
     temp.close();
     bool notADatabase = false;
-    const Status copied = copyCorpusSnapshot(source, temp.fileName(), nullptr, &notADatabase);
+    const Status copied = copyCorpusSnapshot(source, temp.fileName(), &stop, &notADatabase);
     if (!copied && !notADatabase)
         return copied;
     if (!removeCorpusSideFiles(target))
@@ -798,10 +802,23 @@ void TreeWidgetLibrary::save_resource(const LibraryEntry &entry)
         m_saveDialog->saveFile(this, QStringLiteral("Save %1").arg(role), entry.fileName());
     if (target.isEmpty())
         return;
-    const Status copied = m_role == QLatin1String("corpus")
-                              ? saveCorpusCopy(entry.local_path, target)
-                              : atomicCopyFile(entry.local_path, target, true);
-    if (copied)
+    // A corpus or a model of some GB takes a while to copy: the window stays
+    // drawn behind a busy box meanwhile.
+    std::optional<Status> copied;
+    bool stopped = false;
+    const bool corpus = m_role == QLatin1String("corpus");
+    const std::exception_ptr failed = runWhileBusy(
+        this, QStringLiteral("Save"), QStringLiteral("Saving a copy of the file..."),
+        [&](const std::atomic_bool &stop) {
+            copied = corpus ? saveCorpusCopy(entry.local_path, target, stop)
+                            : atomicCopyFile(entry.local_path, target, true);
+        },
+        &stopped);
+    if (stopped)
+        return; // the application is quitting
+    if (failed)
+        copied = makeError(exceptionText(failed, QStringLiteral("Out of memory."), QString()));
+    if (*copied)
         QMessageBox::information(this, QStringLiteral("%1 Saved").arg(role),
                                  QStringLiteral("%1 saved to: %2").arg(role, target));
     else
