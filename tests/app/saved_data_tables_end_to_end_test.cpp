@@ -279,8 +279,8 @@ TEST_F(SavedDataTablesEndToEnd, AKwicSaveAfterAStoreThatFailedWritesNoOtherSearc
         ASSERT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "1");
     }
     const SavedTables saved = saveTables(*window, "KWIC", dir.filePath("KWIC.zip"));
-    EXPECT_EQ(saved.warning, QString::fromLatin1(kwic::kKwicTablesNotStored));
-    EXPECT_EQ(saved.info, "");
+    EXPECT_EQ(saved.warning.toStdString(), kwic::kKwicTablesNotStored);
+    EXPECT_EQ(saved.info.toStdString(), "");
     EXPECT_FALSE(QFile::exists(dir.filePath("KWIC.zip")));
 
     // Run again, the search is stored and saved.
@@ -318,13 +318,13 @@ TEST_F(SavedDataTablesEndToEnd, AnotherWindowsKwicSearchIsNeitherPagedNorSavedAs
         kwicA->kwicViewer()->paginationController->nextPageButton->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 20000));
         ASSERT_TRUE(waitForIdle(*kwicA));
-        EXPECT_EQ(answers.seen, QStringList{QStringLiteral("Warning: ") +
-                                            QString::fromLatin1(kKwicHitsReplaced)});
+        EXPECT_EQ(answers.seen.join('\n').toStdString(),
+                  std::string("Warning: ") + kKwicHitsReplaced);
         EXPECT_EQ(kwicA->kwicViewer()->shownPageStart(), 1);
     }
     const SavedTables saved = saveTables(*a, "KWIC", dir.filePath("A.zip"));
-    EXPECT_EQ(saved.warning, QString::fromLatin1(kwic::kKwicTablesReplaced));
-    EXPECT_EQ(saved.info, "");
+    EXPECT_EQ(saved.warning.toStdString(), kwic::kKwicTablesReplaced);
+    EXPECT_EQ(saved.info.toStdString(), "");
     EXPECT_FALSE(QFile::exists(dir.filePath("A.zip")));
 
     // B's own save writes its search.
