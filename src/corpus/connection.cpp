@@ -23,14 +23,31 @@ struct BusyWait
 {
     int timeoutMs = 0;
     Clock::time_point started;
+    // How much of the current wait has been added to the thread's total.
+    Clock::duration counted{};
 };
 
 std::atomic<quint64> g_waitsBegun{0};
 
-// The last wait on this thread that gave up, in nanoseconds; -1 when none
-// has since it was taken. The handler runs on the thread that steps the
-// waiting statement, which is the run's.
-thread_local int64_t t_gaveUpAfterNs = -1;
+// The thread's waits since they were last taken, in nanoseconds, all of them
+// together. The handler runs on the thread that steps the waiting statement,
+// which is the run's.
+thread_local int64_t t_waitedNs = 0;
+// The BusyWaitRun scopes open on this thread, and whether a wait inside them
+// has given up.
+thread_local int t_runDepth = 0;
+thread_local bool t_runGaveUp = false;
+
+// Adds what WAIT has lasted until NOW and is not counted yet.
+void countWait(BusyWait &wait, Clock::time_point now)
+{
+    const Clock::duration lasted = now - wait.started;
+    if (lasted > wait.counted) {
+        t_waitedNs +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(lasted - wait.counted).count();
+        wait.counted = lasted;
+    }
+}
 
 void forgetWait(void *data)
 {
@@ -45,28 +62,35 @@ void busyTimeoutFunction(sqlite3_context *context, int, sqlite3_value **)
 }
 
 // Waits as SQLite's own busy timeout does, in steps that grow from 1 to 100
-// ms up to the timeout, but on the clock, so that the time a wait took is
-// known when it gives up. COUNT is the number of earlier calls for the same
-// lock.
+// ms up to the timeout, but on the clock, so that the time every wait took is
+// known: each step adds to the thread's total as it ends, and a wait that
+// gives up adds the rest. Inside a BusyWaitRun whose wait has given up, a
+// lock is not waited for again. COUNT is the number of earlier calls for the
+// same lock.
 int busyHandler(void *data, int count)
 {
     auto *wait = static_cast<BusyWait *>(data);
+    if (t_runDepth > 0 && t_runGaveUp)
+        return 0;
     const Clock::time_point now = Clock::now();
     if (count == 0) {
         wait->started = now;
+        wait->counted = Clock::duration::zero();
         g_waitsBegun.fetch_add(1);
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->started);
     const int64_t left = wait->timeoutMs - waited.count();
     if (left <= 0) {
-        t_gaveUpAfterNs =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(now - wait->started).count();
+        countWait(*wait, now);
+        if (t_runDepth > 0)
+            t_runGaveUp = true;
         return 0;
     }
     static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
     const int step = kSteps[std::min(count, kStepCount - 1)];
     sqlite3_sleep(int(std::min<int64_t>(step, left)));
+    countWait(*wait, Clock::now());
     return 1;
 }
 
@@ -107,9 +131,28 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
 
 double takeBusyWaitSeconds()
 {
-    const int64_t ns = t_gaveUpAfterNs;
-    t_gaveUpAfterNs = -1;
-    return ns < 0 ? 0.0 : ns / 1e9;
+    const int64_t ns = t_waitedNs;
+    t_waitedNs = 0;
+    return ns / 1e9;
+}
+
+BusyWaitRun::BusyWaitRun()
+{
+    if (t_runDepth++ == 0) {
+        t_runGaveUp = false;
+        t_waitedNs = 0;
+    }
+}
+
+BusyWaitRun::~BusyWaitRun()
+{
+    if (--t_runDepth == 0)
+        t_runGaveUp = false;
+}
+
+bool BusyWaitRun::gaveUp() const
+{
+    return t_runGaveUp;
 }
 
 quint64 busyWaitsBegun()

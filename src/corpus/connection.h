@@ -51,13 +51,35 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
 // worker thread; the connection's interrupt stops it (nothing is lost).
 Result<int64_t> freeDroppedPages(SqliteDb &db);
 
-// How long the last wait for a lock on this thread that ended in giving up
-// lasted, in seconds, taken once: what the busy message of a statement that
-// has just failed as busy states. 0 when no wait has given up since the last
-// call, that is when the statement failed at once without waiting. Counts the
-// waits of connections made by connect_with_busy_timeout, on the thread that
-// steps their statements (a run's own thread).
+// How long this thread has waited for locks since the last call (or since
+// the outermost BusyWaitRun began), in seconds, taken once: all the waits
+// together, those that got their lock and those that gave up. What the busy
+// message of a run that has just failed as busy states: the time the user
+// waited for the lock, also when the run waited on several statements; 0
+// when it failed at once without waiting. Counts the waits of connections
+// made by connect_with_busy_timeout, on the thread that steps their
+// statements (a run's own thread).
 double takeBusyWaitSeconds();
+
+// The waits for locks of one run, on the calling thread, for the life of
+// this object (a local of the run's function; scopes may nest and then
+// belong to the outermost one's run). The outermost one begins the thread's
+// count of takeBusyWaitSeconds afresh. Once a wait of the run has waited out
+// its busy timeout and given up, every later lock the run meets fails at
+// once as busy instead of being waited for again: the run has waited its
+// timeout and ends without another. Outside a run every wait has its whole
+// timeout. Made and destroyed on the same thread.
+class BusyWaitRun
+{
+public:
+    BusyWaitRun();
+    ~BusyWaitRun();
+    BusyWaitRun(const BusyWaitRun &) = delete;
+    BusyWaitRun &operator=(const BusyWaitRun &) = delete;
+
+    // Whether a wait of the run has given up.
+    bool gaveUp() const;
+};
 
 // How many waits for a lock the connections made by connect_with_busy_timeout
 // have begun in this process, counted as each begins. Any thread.
@@ -80,8 +102,9 @@ bool is_database_malformed_error(const Error &error);
 
 // "{tool_name} could not {action} because the corpus database is busy.", a
 // blank line, and the wait in seconds with one decimal. A worker passes the
-// time it really waited (takeBusyWaitSeconds), which may be shorter than its
-// timeout (it failed without waiting) or a little longer.
+// time its run really waited (takeBusyWaitSeconds), which may be shorter than
+// its timeout (it failed without waiting) or longer (it waited for other
+// locks first).
 QString format_database_locked_message(const QString &tool_name,
                                        const QString &action = QStringLiteral("complete this task"),
                                        double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS);

@@ -293,6 +293,13 @@ Result<DataTableExportReport> exportDataTables(const DataTableExportRequest &req
     if (Result<QVariant> readable = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         !readable)
         return makeError(notSaved, readable.error().text());
+    if (request.checkBeforeRead) {
+        // The transaction ends with the connection.
+        if (Status begun = db.exec(QStringLiteral("BEGIN")); !begun)
+            return makeError(notSaved, begun.error().text());
+        if (Status checked = request.checkBeforeRead(db); !checked)
+            return checked.error();
+    }
 
     DataTableExportReport report;
     const auto leaveOut = [&](const QString &table, const Error &error) {

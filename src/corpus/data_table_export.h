@@ -90,6 +90,10 @@ struct DataTableExportRequest
     QString zipPath;
     // Tables written by a source instead of SELECT * (by table name).
     QHash<QString, DataTableSourceFactory> sources;
+    // When set, every table is read in one read transaction that begins with
+    // this check, so what it found holds for every row written. A failure
+    // ends the export with the check's error as it stands (nothing written).
+    std::function<Status(SqliteDb &db)> checkBeforeRead;
 };
 
 struct DataTableExportReport

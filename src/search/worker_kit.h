@@ -88,9 +88,9 @@ protected:
     // The open connection (openConnection succeeded).
     SqliteDb &db() { return *m_db; }
     bool hasConnection() const { return m_db && m_db->isOpen(); }
-    // Reports ERROR as the end of the run (workerFailureText, with the wait
-    // that gave up on this thread, takeBusyWaitSeconds), unless the run was
-    // stopped.
+    // Reports ERROR as the end of the run (workerFailureText, with all the
+    // run's waits for locks on this thread, takeBusyWaitSeconds), unless the
+    // run was stopped.
     void reportFailure(const Error &error, const QString &tool, const QString &action,
                        const QString &otherPrefix);
     // What every path ends with: close_connection, progress 100, LABEL with

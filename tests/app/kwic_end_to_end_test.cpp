@@ -3,8 +3,10 @@
 // page with coloured sort columns and KPF values, the next page, a rerun on a
 // preset change, a term list from Advanced Search, and Ctrl+C on two cells;
 // malformed patterns, each answered by one box in words; another tab's search
-// while a KWIC search stores its hits.
+// while a KWIC search stores its hits; a corpus kept busy by another process,
+// waited for once and told with the time really waited.
 #include "../manager/ui/user_answers.h"
+#include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "../tools/kwic/ui/kwic_store_hold.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "tab_window_kit.h"
@@ -30,6 +32,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,4 +264,54 @@ TEST(KwicEndToEnd, AnotherTabsSearchWaitsWhileKwicStoresItsHits)
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
     EXPECT_GT(db->scalar("SELECT count(*) FROM wordlist")->toInt(), 0);
+}
+
+// Another process keeps the corpus locked for longer than the busy timeout.
+// The search waits for it once, not once per statement, and its busy message
+// states the time it really waited: all of what the user waited, and no
+// more, within the run's own work around the wait.
+TEST(KwicEndToEnd, ACorpusKeptBusyIsWaitedForOnceAndTheWaitIsToldTruly)
+{
+    const TabSettingsReset settings(wordlist_settings::module());
+    QTemporaryDir dir;
+    kwic_ui_test::CorpusSpec spec;
+    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 40)}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+
+    std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
+    ASSERT_NE(opened, nullptr);
+    auto *kwic = showToolTab<Kwic>(*opened, "KWIC");
+    ASSERT_NE(kwic, nullptr);
+    kwic->kwicController()->comboBoxSearchTerm->setEditText("cat");
+
+    UserAnswers answers;
+    CorpusLockHolder holder(corpus);
+    ASSERT_TRUE(holder.start());
+    QElapsedTimer clock;
+    clock.start();
+    kwic->startButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 120000));
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic, 120000));
+    const double elapsed = clock.nsecsElapsed() / 1e9;
+    ASSERT_TRUE(holder.release());
+
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    const QString prefix =
+        "Warning: KWIC could not complete this task because the corpus database is busy.\n\n"
+        "Another tool is currently writing to this corpus. SQLite waited for up to ";
+    ASSERT_TRUE(answers.seen[0].startsWith(prefix)) << answers.seen[0].toStdString();
+    bool number = false;
+    const double stated = answers.seen[0].mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
+    ASSERT_TRUE(number) << answers.seen[0].toStdString();
+    // The figure has one decimal: 0.05 either way is its rounding.
+    EXPECT_GE(stated + 0.05, DEFAULT_DB_LOCK_TIMEOUT_SECONDS) << "it waited out the timeout";
+    EXPECT_LE(stated, elapsed + 0.05) << "no more than the search took";
+    // What the search took beyond the stated wait is its own work, not
+    // another wait of a whole timeout.
+    EXPECT_LT(elapsed - stated, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)
+        << "the search took " << elapsed << " s and said it waited " << stated << " s";
+
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
 }

@@ -3,23 +3,29 @@
 // that an earlier window stored in the corpus are written by a new window
 // without a search of its own, also after the target changed and came back;
 // a full disk while the tables are staged is named with the archive's path;
-// a save while a KWIC search still stores its hits waits for them.
+// a save while a KWIC search still stores its hits waits for them; a KWIC
+// save writes nothing of another search than the one shown, and says why:
+// its hits could not be stored, or another window's search replaced them.
 #include "../corpus/zip_entries.h"
 #include "../manager/full_disk.h"
+#include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_store_hold.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
+#include "corpus/connection.h"
 #include "corpus/data_table_export.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/cluster/ui/cluster.h"
 #include "tools/cluster/ui/cluster_controller.h"
+#include "tools/kwic/engine/kwic_table_export.h"
 #include "tools/kwic/ui/kwic_controller.h"
 #include "tools/kwic/ui/kwic_table_widget.h"
 #include "tools/kwic/ui/kwic_viewer.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"
+#include "widgets/pagination_controller.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -221,4 +227,111 @@ TEST_F(SavedDataTablesEndToEnd, ASaveWhileKwicStoresItsHitsWaitsForThem)
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
     window->clean_close = true;
+}
+
+namespace {
+
+// A KWIC search of TERM in the window's KWIC tab, awaited to its end.
+Kwic *searchKwic(MainWindow &window, const QString &term)
+{
+    auto *kwic = showToolTab<Kwic>(window, "KWIC");
+    if (!kwic)
+        return nullptr;
+    kwic->kwicController()->comboBoxSearchTerm->setEditText(term);
+    kwic->startButton()->click();
+    return waitForIdle(*kwic) ? kwic : nullptr;
+}
+
+QString integrityOf(const QString &corpus)
+{
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    return db.ok() ? db->scalar("PRAGMA integrity_check")->toString() : db.error().text();
+}
+
+} // namespace
+
+// "cat", then "dog" while another connection holds the corpus's write lock:
+// "dog" shows its first page but cannot store its hits, and the corpus still
+// holds the tables of "cat". The save writes no archive of "cat": it says
+// that the hits of the search shown could not be stored.
+TEST_F(SavedDataTablesEndToEnd, AKwicSaveAfterAStoreThatFailedWritesNoOtherSearch)
+{
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    Kwic *kwic = searchKwic(*window, "cat");
+    ASSERT_NE(kwic, nullptr);
+    ASSERT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "2");
+    {
+        UserAnswers answers;
+        auto writer = connect_with_busy_timeout(corpus);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer->exec("BEGIN IMMEDIATE").ok());
+        kwic->kwicController()->comboBoxSearchTerm->setEditText("dog");
+        kwic->startButton()->click();
+        // The lock stays until the run has ended, so the hits of "cat" stay
+        // too, as when the corpus stays busy.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 60000));
+        ASSERT_TRUE(waitForIdle(*kwic));
+        ASSERT_TRUE(writer->exec("ROLLBACK").ok());
+        ASSERT_TRUE(answers.seen[0].startsWith(QStringLiteral("Warning: ") +
+                                               QString::fromLatin1(kKwicHitsNotStored)))
+            << answers.seen[0].toStdString();
+        ASSERT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "1");
+    }
+    const SavedTables saved = saveTables(*window, "KWIC", dir.filePath("KWIC.zip"));
+    EXPECT_EQ(saved.warning.toStdString(), kwic::kKwicTablesNotStored);
+    EXPECT_EQ(saved.info.toStdString(), "");
+    EXPECT_FALSE(QFile::exists(dir.filePath("KWIC.zip")));
+
+    // Run again, the search is stored and saved.
+    kwic = searchKwic(*window, "dog");
+    ASSERT_NE(kwic, nullptr);
+    const SavedTables again = saveTables(*window, "KWIC", dir.filePath("KWIC.zip"));
+    EXPECT_EQ(again.info, "The datatables have been saved");
+    EXPECT_EQ(again.entries, (QStringList{"corpus_info.csv", "kwic_info.csv", "kwic.csv"}));
+    EXPECT_TRUE(zipEntry(dir.filePath("KWIC.zip"), "kwic_info.csv").contains("\r\ndog,"));
+    EXPECT_EQ(integrityOf(corpus), "ok");
+    window->clean_close = true;
+}
+
+// Two windows on one corpus: B's search replaces the stored hits of A's. A's
+// page turn and A's save say so, and A writes nothing of B's search.
+TEST_F(SavedDataTablesEndToEnd, AnotherWindowsKwicSearchIsNeitherPagedNorSavedAsTheShownOne)
+{
+    word_test::TextCorpus spec;
+    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 60)}};
+    const QString shared = word_test::buildTextCorpus(dir.filePath("corpora"), "shared", spec);
+    std::unique_ptr<MainWindow> a(openMainWindow(dir, shared));
+    ASSERT_NE(a, nullptr);
+    std::unique_ptr<MainWindow> b(openMainWindow(dir, shared));
+    ASSERT_NE(b, nullptr);
+
+    auto *kwicA = showToolTab<Kwic>(*a, "KWIC");
+    ASSERT_NE(kwicA, nullptr);
+    kwicA->kwicViewer()->paginationController->comboBoxPageSize->setCurrentText("50 hits");
+    ASSERT_NE(searchKwic(*a, "cat"), nullptr);
+    ASSERT_EQ(kwicA->kwicViewer()->labelTotalHits->text(), "60");
+    ASSERT_NE(searchKwic(*b, "dog"), nullptr);
+
+    {
+        UserAnswers answers;
+        kwicA->kwicViewer()->paginationController->nextPageButton->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 20000));
+        ASSERT_TRUE(waitForIdle(*kwicA));
+        EXPECT_EQ(answers.seen.join('\n').toStdString(),
+                  std::string("Warning: ") + kKwicHitsReplaced);
+        EXPECT_EQ(kwicA->kwicViewer()->shownPageStart(), 1);
+    }
+    const SavedTables saved = saveTables(*a, "KWIC", dir.filePath("A.zip"));
+    EXPECT_EQ(saved.warning.toStdString(), kwic::kKwicTablesReplaced);
+    EXPECT_EQ(saved.info.toStdString(), "");
+    EXPECT_FALSE(QFile::exists(dir.filePath("A.zip")));
+
+    // B's own save writes its search.
+    const SavedTables ofB = saveTables(*b, "KWIC", dir.filePath("B.zip"));
+    EXPECT_EQ(ofB.info, "The datatables have been saved");
+    EXPECT_TRUE(zipEntry(dir.filePath("B.zip"), "kwic_info.csv").contains("\r\ndog,"));
+    EXPECT_EQ(integrityOf(shared), "ok");
+    a->clean_close = true;
+    b->clean_close = true;
 }

@@ -162,6 +162,50 @@ TEST(Connection, TheBusyWaitIsMeasured)
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
 }
 
+// The waits of a thread add up: a message states all that the user waited.
+// Inside a run, once a wait has given up, the run waits for no other lock;
+// outside one, and after it, every wait has its whole timeout.
+TEST(Connection, WaitsAddUpAndARunWaitsOutItsTimeoutOnce)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    auto writer = SqliteDb::open(path);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->exec("BEGIN EXCLUSIVE").ok());
+    auto db = connect_with_busy_timeout(path, 0.2);
+    ASSERT_TRUE(db.ok());
+    const auto locked = [&] {
+        const Status read = countRows(*db);
+        return !read.ok() && is_database_locked_error(read.error());
+    };
+
+    takeBusyWaitSeconds();
+    ASSERT_TRUE(locked());
+    ASSERT_TRUE(locked());
+    EXPECT_GE(takeBusyWaitSeconds(), 0.4) << "two waits of 0.2 s";
+
+    {
+        const BusyWaitRun run;
+        EXPECT_FALSE(run.gaveUp());
+        quint64 waits = busyWaitsBegun();
+        ASSERT_TRUE(locked());
+        EXPECT_EQ(busyWaitsBegun(), waits + 1);
+        EXPECT_TRUE(run.gaveUp());
+        waits = busyWaitsBegun();
+        {
+            const BusyWaitRun inner; // part of the same run
+            ASSERT_TRUE(locked());
+            ASSERT_TRUE(locked());
+        }
+        EXPECT_EQ(busyWaitsBegun(), waits) << "no lock is waited for again";
+        EXPECT_GE(takeBusyWaitSeconds(), 0.2);
+    }
+    const quint64 waits = busyWaitsBegun();
+    ASSERT_TRUE(locked());
+    EXPECT_EQ(busyWaitsBegun(), waits + 1) << "after the run, a lock is waited for again";
+    EXPECT_GE(takeBusyWaitSeconds(), 0.2);
+}
+
 TEST(Connection, DamagedDatabasesAreRecognised)
 {
     QTemporaryDir dir;

@@ -8,6 +8,10 @@ const char *const kKwicHitsNotStored =
     "The hits of this search could not be stored, so its other pages cannot be shown. Run the "
     "search again.";
 
+const char *const kKwicHitsReplaced =
+    "The hits of this search were replaced by another search of this corpus, so its other pages "
+    "cannot be shown. Run the search again.";
+
 void KwicStopFlag::requestStop()
 {
     m_stop.store(true);

@@ -122,6 +122,9 @@ struct KwicRunSinks
     // The number of hits of a search, as soon as it is known: before the
     // result itself, which still has its page to read.
     std::function<void(int64_t)> hitCount;
+    // A search's (or a collocate view's, run id 0) result is stored under
+    // this run id: its writes have been committed.
+    std::function<void(int64_t)> stored;
 };
 
 // What every engine step gets: the run's open connection, its sinks and its
@@ -175,6 +178,9 @@ extern const char *const kKwicRunStopped; // "KWIC run stopped."
 // What a search whose first page is out says when its hits could not be
 // stored, and what its tab says to a page asked of it.
 extern const char *const kKwicHitsNotStored; // "The hits of this search could not be stored, ..."
+// What the tab says to a page asked of a search whose stored hits another
+// search of the corpus (in another tab or window) has replaced since.
+extern const char *const kKwicHitsReplaced; // "The hits of this search were replaced by ..."
 bool isStopError(const Error &error);
 
 } // namespace lexmera

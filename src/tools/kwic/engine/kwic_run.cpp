@@ -30,18 +30,29 @@ double secondsOf(const QElapsedTimer &timer)
 // progress 100. BODY may deliver its result early (KwicRunContext::deliver)
 // and go on writing; a run that was stopped is rolled back, so the last result
 // stays as it was. A run that DROPS_TABLES then gives the pages they held back
-// to the file system.
+// to the file system. A run that STORES a result (a run id, 0 for a collocate
+// view) says so through sinks.stored once it is committed.
+//
+// The run's waits for locks are one BusyWaitRun: a busy message states all
+// of them together, and once one has waited out the busy timeout no later
+// statement of the run (the rest of the search, the clean-up after it) waits
+// again; the user waits one timeout, not one per statement.
 template <typename Body>
-std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRunSinks &sinks,
-                                               KwicStopFlag *stop, bool debugPlans,
-                                               bool holdCommits, bool dropsTables, Body body)
+std::optional<KwicSearchResult>
+withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *stop, bool debugPlans,
+               bool holdCommits, bool dropsTables, std::optional<int64_t> stores, Body body)
 {
     auto warn = [&sinks](const QString &text) {
         if (!text.isEmpty() && sinks.warning)
             sinks.warning(text);
     };
     std::optional<KwicSearchResult> result;
-    takeBusyWaitSeconds(); // no wait before this run counts for it
+    const BusyWaitRun waits; // no wait before this run counts for it
+    double waited = 0;
+    const auto waitedSoFar = [&waited] {
+        waited += takeBusyWaitSeconds();
+        return waited;
+    };
     if (stop && stop->stopRequested()) {
         // Stopped before it began: nothing to do.
     } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
@@ -59,25 +70,22 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         if (stop)
             stop->detach();
         const bool stopped = stop && stop->stopRequested();
-        // The wait of the failure, if it was a lock's, before anything else
-        // waits on this connection.
-        double waited = r ? 0.0 : takeBusyWaitSeconds();
         if (stopped) {
             if (!sqlite3_get_autocommit(db->handle()))
                 db->exec(QStringLiteral("ROLLBACK"));
         } else {
             Status committed = r || !ctx.delivered ? kwic::commitIfOpen(*db) : r.error();
-            if (r && !committed) {
+            if (r && !committed)
                 r = committed.error();
-                waited = takeBusyWaitSeconds();
-            }
+            if (r && stores && sinks.stored)
+                sinks.stored(*stores);
             if (!committed && ctx.delivered) {
                 // The first page is out but its hits could not be stored
                 // whole: none of them is kept. That is said at once, with
                 // what it means for the later pages.
                 if (!sqlite3_get_autocommit(db->handle()))
                     db->exec(QStringLiteral("ROLLBACK"));
-                const QString why = kwic::fatalWarningText(committed.error(), waited);
+                const QString why = kwic::fatalWarningText(committed.error(), waitedSoFar());
                 warn(QString::fromLatin1(kKwicHitsNotStored) +
                      (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
                 // Nor is the last result kept, which the tab no longer shows.
@@ -88,7 +96,6 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
                                         "IF EXISTS kwic_info; COMMIT"));
                 if (!sqlite3_get_autocommit(db->handle()))
                     db->exec(QStringLiteral("ROLLBACK"));
-                takeBusyWaitSeconds();
             }
         }
         if (ctx.delivered) {
@@ -99,7 +106,7 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
             if (sinks.result)
                 sinks.result(*result);
         } else if (!stopped) {
-            warn(kwic::fatalWarningText(r.error(), waited));
+            warn(kwic::fatalWarningText(r.error(), waitedSoFar()));
         }
         // What the drops freed goes back to the file system once the result is
         // out; a stop leaves it to the next run.
@@ -117,7 +124,7 @@ std::optional<KwicSearchResult> withConnection(const QString &path, const KwicRu
         }
         db->close();
     } else {
-        warn(kwic::fatalWarningText(db.error(), 0.0));
+        warn(kwic::fatalWarningText(db.error(), waitedSoFar()));
     }
     if (sinks.progress)
         sinks.progress(100);
@@ -270,7 +277,7 @@ std::optional<KwicSearchResult> runKwicSearch(const KwicParams &asked, const Con
     if (sinks.progress)
         sinks.progress(-1);
     auto result = withConnection(
-        params.corpus_path, sinks, stop, params.debug_query_plan, true, true,
+        params.corpus_path, sinks, stop, params.debug_query_plan, true, true, params.run_id,
         [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
             RegexpOptions regexp;
             regexp.caseSensitive = params.search_with_case;
@@ -371,7 +378,7 @@ std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int p
     total.start();
     if (sinks.progress)
         sinks.progress(-1);
-    return withConnection(params.corpus_path, sinks, stop, false, false, false,
+    return withConnection(params.corpus_path, sinks, stop, false, false, false, std::nullopt,
                           [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                               Status s = kwic::ensure_search_indexes(ctx);
                               if (!s)
@@ -424,7 +431,7 @@ std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
         return std::nullopt;
     }
     auto result =
-        withConnection(params.corpus_path, sinks, stop, false, false, true,
+        withConnection(params.corpus_path, sinks, stop, false, false, true, int64_t(0),
                        [&](const KwicRunContext &ctx) -> Result<KwicSearchResult> {
                            Status s = kwic::create_tables(ctx);
                            if (s)

@@ -20,7 +20,8 @@ namespace lexmera {
 // the run ends once they are stored; when they cannot be (a full disk, a
 // corpus that stays busy), it warns kKwicHitsNotStored with the reason, and no
 // result is left stored under its run id. The result is stored under
-// PARAMS.run_id, or a new run id when that is 0; the record carries it.
+// PARAMS.run_id, or a new run id when that is 0; the record carries it, and
+// sinks.stored gets it once the hits are committed.
 // Writes begin IMMEDIATE (beginIfNeeded), so another writer is waited for.
 std::optional<KwicSearchResult> runKwicSearch(const KwicParams &params,
                                               const ContextParams &context, const SQLParams &sql,
@@ -40,7 +41,8 @@ std::optional<KwicSearchResult> runKwicFetchPage(const KwicParams &params, int p
 // separated by commas, parsed as integers and bound; anything else in the
 // text is refused with a warning), each a hit of one token, and emits every
 // row. With a set size, that many ids are drawn at random (seeded by
-// PARAMS.random_seed).
+// PARAMS.random_seed). Its result has no run id: sinks.stored gets 0 once
+// it is committed.
 std::optional<KwicSearchResult> runKwicCollocateView(const QString &collocate,
                                                      const QString &collocateIds,
                                                      const KwicParams &params,

@@ -147,7 +147,26 @@ std::unique_ptr<DataTableSource> makeKwicTableSource()
     return std::make_unique<KwicTableSource>();
 }
 
-DataTableExportRequest kwicDataTableRequest(const QString &corpusPath, const QString &zipPath)
+const char *const kKwicTablesNotStored =
+    "The hits of the search shown could not be stored, so its tables cannot be saved. Run the "
+    "search again before saving.";
+const char *const kKwicTablesReplaced =
+    "The hits of the search shown were replaced by another search of this corpus, so its tables "
+    "cannot be saved. Run the search again before saving.";
+
+Status checkShownKwicResult(SqliteDb &db, const KwicShownResult &shown)
+{
+    const Result<int64_t> stored = storedKwicRunId(db);
+    if (!stored)
+        return makeError(QString::fromLatin1(kDataTablesNotSaved), stored.error().text());
+    if (*stored == shown.run_id)
+        return Status::success();
+    return makeError(
+        QString::fromLatin1(shown.stored ? kKwicTablesReplaced : kKwicTablesNotStored));
+}
+
+DataTableExportRequest kwicDataTableRequest(const QString &corpusPath, const QString &zipPath,
+                                            std::optional<KwicShownResult> shown)
 {
     DataTableExportRequest request;
     request.databasePath = corpusPath;
@@ -155,6 +174,10 @@ DataTableExportRequest kwicDataTableRequest(const QString &corpusPath, const QSt
     request.tables = QStringList{QStringLiteral("corpus_info"), QStringLiteral("kwic_info"),
                                  QStringLiteral("kwic")};
     request.sources.insert(QStringLiteral("kwic"), &makeKwicTableSource);
+    if (shown)
+        request.checkBeforeRead = [shown = *shown](SqliteDb &db) {
+            return checkShownKwicResult(db, shown);
+        };
     return request;
 }
 

@@ -224,9 +224,8 @@ Status ensure_search_indexes(const KwicRunContext &ctx)
         }
         if (!s) {
             if (is_database_locked_error(s.error())) {
-                // The wait is this step's, which goes on; a later busy
-                // failure states its own.
-                takeBusyWaitSeconds();
+                // The run goes on; its wait here counts among the run's waits
+                // that a later busy failure states.
                 ctx.status(QStringLiteral(
                     "KWIC index setup skipped while another tool is writing to the corpus"));
                 return Status::success();

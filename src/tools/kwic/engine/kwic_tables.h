@@ -87,7 +87,7 @@ bool endsKwicRun(const Error &error);
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error);
 
 // The warning of an error that ends a run: the busy message for "KWIC" with
-// WAITED, the seconds the run waited for the lock (takeBusyWaitSeconds), the
+// WAITED, the seconds the run waited for locks (takeBusyWaitSeconds), the
 // damaged-database message for "KWIC", else the error's text. Empty for a
 // stopped run.
 QString fatalWarningText(const Error &error, double waited);

@@ -47,6 +47,7 @@ KwicRunSinks SearcherKwic::sinks()
     s.progress = [this](int v) { emit signalProgress(v); };
     s.result = [this](const KwicSearchResult &r) { emit signalResult(r); };
     s.hitCount = [this](int64_t count) { emit signalHitCount(qint64(count)); };
+    s.stored = [this](int64_t runId) { emit signalStored(qint64(runId)); };
     return s;
 }
 

@@ -48,6 +48,9 @@ signals:
     // A search's number of hits, as soon as it is known: before
     // signalResult, which also carries it once its page has been read.
     void signalHitCount(qint64 count);
+    // A search's hits (a collocate view's, run id 0) are stored under RUN_ID:
+    // later pages and the data-table export can read them.
+    void signalStored(qint64 runId);
 
 private:
     KwicRunSinks sinks();

@@ -92,6 +92,8 @@ void Kwic::setCorpusPath(const QString &path)
     if (path != corpus_path) {
         stopRun();
         m_pagingRecord.reset();
+        m_shownRunId.reset();
+        m_shownStored = false;
         results.reset();
     }
     corpus_path = path;
@@ -149,6 +151,8 @@ void Kwic::clear_tool()
 {
     stopRun();
     m_pagingRecord.reset();
+    m_shownRunId.reset();
+    m_shownStored = false;
     results.reset();
     m_viewer->clearResult();
     m_controller->clear_search();
@@ -254,11 +258,15 @@ void Kwic::startWorker(std::unique_ptr<SearcherKwic> worker, void (SearcherKwic:
                                               result.run_id != m_pagingRecord->run_id)) {
                     m_pagingRecord.reset();
                     m_viewer->restoreShownPage();
-                    showWarning(QString::fromLatin1(kKwicHitsNotStored));
+                    showWarning(shownHitsGoneText());
                     return;
                 }
                 showResults(result);
             });
+    connect(w, &SearcherKwic::signalStored, this, [this, run](qint64 runId) {
+        if (isCurrentRun(run) && m_shownRunId == int64_t(runId))
+            m_shownStored = true;
+    });
     // The total is known before the page: it goes where the total stands.
     connect(w, &SearcherKwic::signalHitCount, this, [this, run](qint64 count) {
         if (isCurrentRun(run))
@@ -305,6 +313,8 @@ void Kwic::findHits()
     auto worker = std::make_unique<SearcherKwic>();
     worker->configure_start(records.params, records.context, records.sql);
     m_pagingRecord = records.params;
+    m_shownRunId = records.params.run_id;
+    m_shownStored = false;
     startWorker(std::move(worker), &SearcherKwic::run_start, RunKind::Search);
 }
 
@@ -341,6 +351,8 @@ void Kwic::findHitsForCollocateTool(const QString &collocate, const QString &ids
     m_viewer->clear_view();
     // The view replaces the stored result: the last search has no pages left.
     m_pagingRecord.reset();
+    m_shownRunId = 0;
+    m_shownStored = false;
     auto worker = std::make_unique<SearcherKwic>();
     worker->configure_collocate_view(collocate, ids, record);
     startWorker(std::move(worker), &SearcherKwic::run_collocate_view, RunKind::CollocateView);
@@ -385,6 +397,13 @@ void Kwic::threadFinished()
         m_pendingPage.reset();
         fetchPage(pageStart, pageSize);
     }
+}
+
+QString Kwic::shownHitsGoneText() const
+{
+    // A result that was stored and is gone was replaced by another search;
+    // one that never was could not be stored, whatever the corpus holds now.
+    return QString::fromLatin1(m_shownStored ? kKwicHitsReplaced : kKwicHitsNotStored);
 }
 
 void Kwic::showResults(const KwicSearchResult &result)

@@ -15,10 +15,11 @@
 // it stores is fetched when it is done, and "Save Current Tab Database
 // Tables..." then waits behind a busy box until the hits are stored, so that
 // it writes that search's tables. Each search has a run id that names its
-// stored result; a page is only shown from the result stored under the id of
-// the search shown, so a store that failed, or a search of another tab or
-// window that replaced it, is told in words. A run's step statuses are
-// cleared when it ends. Interface thread only.
+// stored result; a page is only shown, and the tables are only saved, from
+// the result stored under the id of the search shown, so a store that
+// failed, or a search of another tab or window that replaced it, is told in
+// words, each cause as it is. A run's step statuses are cleared when it
+// ends. Interface thread only.
 #pragma once
 
 #include "tools/kwic/engine/kwic_params.h"
@@ -80,7 +81,10 @@ public:
     // the rebuilt concordance, written in a thread of its own; its end comes
     // through dataTablesSaved. While a shown search still stores its hits (or
     // a page is read), the export waits for that run's end behind a busy box;
-    // refused while a search has not yet shown its first page.
+    // refused while a search has not yet shown its first page. Only the
+    // tables of the result shown are written: when the corpus holds another
+    // (the store failed, another search replaced it), the export ends with a
+    // sentence that says which, and writes nothing.
     Status save_datatables(const QString &zipPath) override;
     bool isSavingDataTables() const override;
 
@@ -115,6 +119,12 @@ private:
                      RunKind kind);
     // The end of the run that an export waits for: the export starts.
     void startWaitingExport();
+    // The request of an export into ZIPPATH of CORPUS, checked against
+    // SHOWN when the tab shows a result of its own.
+    Status startExport(const QString &corpus, const QString &zipPath, std::optional<int64_t> shown);
+    // What a page turn of the shown search says when the corpus holds
+    // another result.
+    QString shownHitsGoneText() const;
     // Stops a running run; whatever it still reports is dropped.
     void stopRun();
     bool isCurrentRun(quint64 generation) const { return generation == m_generation; }
@@ -124,6 +134,12 @@ private:
     KwicRunner *m_runner;
     KwicMedia *m_media;
     std::optional<KwicParams> m_pagingRecord;
+    // The run id of the result this tab shows (its last search's; 0 for a
+    // collocate view), empty when it shows none of its own (before its
+    // first search, after a target change); and whether its run said that
+    // it stored it.
+    std::optional<int64_t> m_shownRunId;
+    bool m_shownStored = false;
     quint64 m_generation = 0;
     bool m_dropFinishedRun = false;
     // The current run has shown its result; its writing may still go on.
@@ -138,6 +154,7 @@ private:
     // its busy box.
     std::optional<QString> m_exportAfterRun;
     QString m_exportCorpus;
+    std::optional<int64_t> m_exportRunId;
     QPointer<QProgressDialog> m_exportWait;
 };
 

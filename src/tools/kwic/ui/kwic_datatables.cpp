@@ -2,6 +2,8 @@
 // concordance rebuilt from its positions, written in the background by the
 // tab's export (ToolWidget::startDataTableExport), after the run that is
 // storing the shown search's hits (or reading one of its pages) has ended.
+// The export reads the tables of the result shown, checked by its run id in
+// the same read transaction, or refuses in words.
 #include "corpus/data_table_export.h"
 #include "tools/kwic/engine/kwic_runner.h"
 #include "tools/kwic/engine/kwic_table_export.h"
@@ -23,6 +25,7 @@ Status Kwic::save_datatables(const QString &zipPath)
         (m_runDelivered || m_runKind == RunKind::Page || m_dropFinishedRun)) {
         m_exportAfterRun = zipPath;
         m_exportCorpus = corpus_path;
+        m_exportRunId = m_shownRunId;
         auto *box = new QProgressDialog(
             QStringLiteral("Waiting for the search to store its hits..."), QString(), 0, 0, this);
         box->setWindowTitle(QStringLiteral("Save"));
@@ -32,12 +35,25 @@ Status Kwic::save_datatables(const QString &zipPath)
         m_exportWait = box;
         return Status::success();
     }
-    return startDataTableExport(kwic::kwicDataTableRequest(corpus_path, zipPath));
+    return startExport(corpus_path, zipPath, m_shownRunId);
 }
 
 bool Kwic::isSavingDataTables() const
 {
     return m_exportAfterRun.has_value() || SearchToolWidget::isSavingDataTables();
+}
+
+Status Kwic::startExport(const QString &corpus, const QString &zipPath,
+                         std::optional<int64_t> shown)
+{
+    std::optional<kwic::KwicShownResult> check;
+    if (shown) {
+        check = kwic::KwicShownResult{*shown, false};
+        // Whether the run said that it stored the result, if the tab still
+        // shows it (a target change meanwhile shows none).
+        check->stored = m_shownRunId == shown && m_shownStored;
+    }
+    return startDataTableExport(kwic::kwicDataTableRequest(corpus, zipPath, check));
 }
 
 void Kwic::startWaitingExport()
@@ -50,8 +66,7 @@ void Kwic::startWaitingExport()
         m_exportWait->reset();
         m_exportWait->deleteLater();
     }
-    const Status started =
-        startDataTableExport(kwic::kwicDataTableRequest(m_exportCorpus, zipPath));
+    const Status started = startExport(m_exportCorpus, zipPath, m_exportRunId);
     if (!started) {
         emit signalProgress(100);
         emit dataTablesSaved(started.error().text(), QString());

@@ -1,7 +1,8 @@
 // The KWIC result in the data-table export: the rebuilt kwic.csv (columns by
 // sort style, slots in corpus rows with the document's leading blank row,
 // display form by list type, lines in the concordance's order), a result
-// without parameters, and a hostile kwic_info that is never run as SQL.
+// without parameters, a hostile kwic_info that is never run as SQL, and the
+// save of a shown result: checked by run id in the read that writes it.
 #include "corpus/connection.h"
 #include "tools/kwic/engine/kwic_run.h"
 #include "tools/kwic/engine/kwic_table_export.h"
@@ -9,6 +10,8 @@
 #include "../../../corpus/zip_entries.h"
 #include "../../../search/ui/pane_test_corpora.h"
 #include "kwic_test_corpus.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,67 @@ TEST_F(KwicTableExportTest, HostileParametersAreNeverRunAndTheSpanIsBounded)
     EXPECT_EQ(header.value(4), "L25");
     auto db = connect_with_busy_timeout(path);
     EXPECT_TRUE(db->tableExists("corpus"));
+}
+
+// A save of the result a tab shows writes it only while the corpus holds it
+// under the shown run id, or refuses with the cause; the check and every read
+// are one read transaction, so a search that would replace the result
+// meanwhile cannot commit until the archive's rows are read.
+TEST_F(KwicTableExportTest, TheShownResultIsCheckedInTheReadThatWritesIt)
+{
+    const QString path = makeCorpus(dir, {{"a.txt", "b a c a d"}});
+    KwicParams p = paramsFor(path, "a", 1);
+    p.run_id = 1234;
+    ASSERT_FALSE(searchAndExport(p).startsWith("<"));
+
+    const struct
+    {
+        kwic::KwicShownResult shown;
+        const char *refusal; // nullptr: written
+    } cases[] = {
+        {{1234, true}, nullptr},
+        {{1234, false}, nullptr},
+        {{99, true}, kwic::kKwicTablesReplaced},
+        {{99, false}, kwic::kKwicTablesNotStored},
+        {{0, true}, kwic::kKwicTablesReplaced}, // a collocate view, since replaced
+    };
+    for (const auto &c : cases) {
+        zip = dir.filePath("shown.zip");
+        QFile::remove(zip);
+        auto report = exportDataTables(kwic::kwicDataTableRequest(path, zip, c.shown));
+        const std::string name = std::to_string(c.shown.run_id) + (c.shown.stored ? "s" : "");
+        if (!c.refusal) {
+            EXPECT_TRUE(report.ok()) << name;
+            EXPECT_EQ(zipEntryNames(zip),
+                      (QStringList{"corpus_info.csv", "kwic_info.csv", "kwic.csv"}))
+                << name;
+            continue;
+        }
+        ASSERT_FALSE(report.ok()) << name;
+        EXPECT_EQ(report.error().text(), QString::fromLatin1(c.refusal)) << name;
+        EXPECT_FALSE(QFile::exists(zip)) << name;
+    }
+
+    // Another search that replaces the result while the tables are read.
+    DataTableExportControl control;
+    Status replaced = Status::success();
+    control.tableStarted = [&](const QString &table) {
+        if (table != QLatin1String("kwic"))
+            return;
+        auto other = connect_with_busy_timeout(path, 0);
+        ASSERT_TRUE(other.ok());
+        replaced = other->exec("BEGIN IMMEDIATE; DROP TABLE kwic; DROP TABLE kwic_info; COMMIT");
+        other->exec("ROLLBACK");
+    };
+    zip = dir.filePath("raced.zip");
+    auto report = exportDataTables(
+        kwic::kwicDataTableRequest(path, zip, kwic::KwicShownResult{1234, true}), control);
+    ASSERT_TRUE(report.ok()) << report.error().text().toStdString();
+    EXPECT_FALSE(replaced.ok()) << "the replacing search committed during the read";
+    EXPECT_EQ(lines(zipEntry(zip, "kwic.csv")).size(), 3) << "header and the shown two hits";
+    auto db = connect_with_busy_timeout(path);
+    EXPECT_TRUE(db->tableExists("kwic"));
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
 }
 
 } // namespace

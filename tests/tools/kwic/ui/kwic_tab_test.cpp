@@ -235,9 +235,9 @@ TEST_F(KwicTabTest, PagesAreFetchedFromTheStoredResult)
     EXPECT_GE(jump.position, 0);
 }
 
-// A result whose hits were not stored (its store failed after its first page
-// was shown) must not page through whatever result the corpus holds.
-TEST_F(KwicTabTest, PagesOfAResultThatIsNoLongerStoredAreRefused)
+// A result whose stored hits another tab's search has replaced must not page
+// through that search's result, and the page turn names the cause.
+TEST_F(KwicTabTest, PagesOfAResultThatAnotherTabReplacedAreRefused)
 {
     UserAnswers answers;
     auto tab = tabOn(s_many, "walk", "50 hits");
@@ -255,8 +255,9 @@ TEST_F(KwicTabTest, PagesOfAResultThatIsNoLongerStoredAreRefused)
     EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 1);
     EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString("120"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen.isEmpty(); }, 5000));
-    EXPECT_EQ(answers.seen[0], QString("Warning: The hits of this search could not be stored, so "
-                                       "its other pages cannot be shown. Run the search again."));
+    EXPECT_EQ(answers.seen[0],
+              QString("Warning: The hits of this search were replaced by another search of this "
+                      "corpus, so its other pages cannot be shown. Run the search again."));
     // Later page turns stay on the shown page and ask nothing.
     tab->kwicViewer()->paginationController->showNextPage();
     EXPECT_EQ(tab->kwicViewer()->paginationController->getCurrentPageRow(), 1);
