@@ -12,11 +12,14 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace lexmera {
 
@@ -26,6 +29,73 @@ const QString kWords = QStringLiteral("checkBoxWords");
 const QString kCase = QStringLiteral("checkBoxCase");
 const QString kRegex = QStringLiteral("checkBoxRegex");
 const QString kFullRegex = QStringLiteral("checkBoxFullRegex");
+
+// The widget of the search row (the search box, "Start", "Adv Search", "AI
+// Search"). The other rows may be wider than the scroll area's view and are
+// reached by its scroll bar; this one is kept no wider than the view, so the
+// box gives up its spare width (down to its minimum) before "Start" leaves
+// the view. A control of the row that is disabled while it has the focus
+// ("Start" for the length of a run) hands the focus to the first usable
+// control of the row, the search box unless it is locked: Qt would pass it
+// to the next control of the focus chain and the scroll area scroll that
+// into view, taking the box out of it.
+class SearchRow : public QWidget
+{
+public:
+    SearchRow(QScrollArea *area, QBoxLayout *rows) : m_view(area->viewport()), m_rows(rows)
+    {
+        // As high as its controls: spare height stays with the rows' layout.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Resize)
+            followView();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        // The row's minimum changes with the font (the layout has taken it
+        // in by now).
+        if (event->type() == QEvent::LayoutRequest)
+            followView();
+        return QWidget::event(event);
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget *leaving = window()->focusWidget();
+        if (!leaving || leaving->isEnabled() || !isAncestorOf(leaving))
+            return QWidget::focusNextPrevChild(next);
+        for (int i = 0; i < layout()->count(); ++i) {
+            QWidget *control = layout()->itemAt(i)->widget();
+            if (control && control != leaving && control->isEnabled() && control->isVisible() &&
+                (control->focusPolicy() & Qt::TabFocus)) {
+                control->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
+        return false; // Qt clears the focus; nothing scrolls
+    }
+
+private:
+    void followView()
+    {
+        const QMargins margins = m_rows->contentsMargins();
+        // A view narrower than the row's minimum keeps the row at that
+        // minimum, "Start" beside the box at its least width; the scroll bar
+        // reaches what lies past the view.
+        setMaximumWidth(std::max(minimumSizeHint().width(),
+                                 m_view->width() - margins.left() - margins.right()));
+    }
+
+    QWidget *m_view;
+    QBoxLayout *m_rows;
+};
 
 } // namespace
 
@@ -70,6 +140,7 @@ void SearchBarFrame::createAdvancedSearchDialog(bool listOnly)
 void SearchBarFrame::bindControls(SettingsClass *controllers)
 {
     comboBoxSearchTerm = findChild<QComboBox *>(QStringLiteral("comboBoxSearchTerm"));
+    holdSearchRowToView();
     checkBoxWords = findChild<QCheckBox *>(kWords);
     checkBoxCase = findChild<QCheckBox *>(kCase);
     checkBoxRegex = findChild<QCheckBox *>(kRegex);
@@ -275,6 +346,28 @@ void SearchBarFrame::addSearchItem()
 void SearchBarFrame::clear_search()
 {
     comboBoxSearchTerm->clearEditText();
+}
+
+void SearchBarFrame::holdSearchRowToView()
+{
+    // The bar's own scroll area; the dialog it owns has others.
+    auto *area = findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *contents = area ? area->widget() : nullptr;
+    auto *rows = contents ? qobject_cast<QBoxLayout *>(contents->layout()) : nullptr;
+    Q_ASSERT(rows && comboBoxSearchTerm);
+    if (!rows || !comboBoxSearchTerm)
+        return;
+    for (int i = 0; i < rows->count(); ++i) {
+        QLayout *row = rows->itemAt(i)->layout();
+        if (!row || row->indexOf(comboBoxSearchTerm) < 0)
+            continue;
+        rows->takeAt(i); // the item is ROW itself, now without a parent
+        auto *holder = new SearchRow(area, rows);
+        row->setContentsMargins(0, 0, 0, 0);
+        holder->setLayout(row); // the row's controls become the holder's children
+        rows->insertWidget(i, holder);
+        return;
+    }
 }
 
 QVBoxLayout *SearchBarFrame::scrollingRows()

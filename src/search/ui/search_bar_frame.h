@@ -115,8 +115,14 @@ protected:
     void set_search_query_hint();
     // The full dialog, or the list-only one; modal, 600 x 600.
     void createAdvancedSearchDialog(bool listOnly = false);
-    // Finds the shared controls and binds every control to CONTROLLERS.
+    // Finds the shared controls, holds the search row to the view's width
+    // (holdSearchRowToView) and binds every control to CONTROLLERS.
     void bindControls(SettingsClass *controllers);
+    // The row of the search box, in the scroll area's rows, is put into a
+    // widget of its own that is never wider than the view: "Start" stays
+    // beside the box in view while wider rows scroll, and a disabled "Start"
+    // hands the focus to the box instead of scrolling to the next control.
+    void holdSearchRowToView();
     // Start and Enter, "Adv Search", the dialog's Apply and the bar's own
     // reaction to valueChanged, in this order; connected before the tab's.
     void setupConnections();
