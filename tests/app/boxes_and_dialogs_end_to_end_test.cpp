@@ -212,8 +212,9 @@ protected:
     // A build from the page in which one of two files cannot be read: the
     // list of that file opens first and is the window the user is in, while
     // the build and its indexing end behind it; the question what to do with
-    // the new corpus opens only once the list is closed (by CLOSE_LIST), and
-    // the corpus is whole. SHOTS: screenshots of the two boxes.
+    // the new corpus opens only once the list is closed (by CLOSE_LIST), the
+    // corpus manager has the keyboard focus again after it, and the corpus is
+    // whole. SHOTS: screenshots of the two boxes.
     void
     listOfUnreadableFilesComesBeforeTheQuestion(const std::function<void(QWidget *)> &closeList,
                                                 bool shots = false)
@@ -304,6 +305,9 @@ protected:
         EXPECT_EQ(boxesWithQuestion, 1);
         EXPECT_EQ(created.at(0), QVariantList({"user", "half read.db", ""}));
         EXPECT_FALSE(page->isBuilding());
+        // The keyboard focus is back in the corpus manager, with no click.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window->corpusManager))
+            << "no window has the keyboard focus after the question";
         Result<SqliteDb> db =
             SqliteDb::open(userFolder + "/half read.db", SqliteDb::Mode::ReadOnly);
         ASSERT_TRUE(db.ok());
