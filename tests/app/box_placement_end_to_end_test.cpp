@@ -195,6 +195,7 @@ TEST_F(BoxPlacementRun, SearchWarningsOpenCentredOverTheMainWindow)
         QTest::keyClick(term, Qt::Key_Return);
         answerBoxOver("bracket choice", window.get(),
                       first ? QStringLiteral("box_kwic_bracket_choice") : QString());
+        expectFocusIn(window.get());
         first = false;
         ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
     }
