@@ -343,7 +343,7 @@ public:
         }
         // A file without a line of column names loses its first entry to
         // them: refused here, in words, before any row is written.
-        const QStringList &found = table.rows.first();
+        const QStringList found = table.rows.value(0);
         const QVector<RequiredColumn> missing =
             missingColumns(form, form.simpleNames ? normalizeSimpleHeader(found) : found);
         if (!missing.isEmpty()) {
