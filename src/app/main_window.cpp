@@ -447,6 +447,7 @@ void showNonModalBox(QPointer<QMessageBox> &last, QMessageBox::Icon icon, const 
         box->setStyleSheet(styleSheet);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    returnFocusOnClose(box);
     box->show();
     // A window manager need not give a new non-modal window the focus (nor
     // does the X server without one): the box asks for it, so that Return

@@ -106,6 +106,140 @@ QString decodeError(const QString &description, const QString &path, const QStri
         .arg(description, path, error);
 }
 
+// A column an import cannot do without: what it holds, in words for the
+// report, and the names it is accepted under (compared without regard to
+// case; the first is the one the table stores).
+struct RequiredColumn
+{
+    QString holds;
+    QStringList names;
+};
+
+// What one kind of input file must look like, for its checks and for the
+// report that tells the user how to mend a file that is not of this form.
+struct FileForm
+{
+    QString description; // "word list", "corpus info", ... as in the reports
+    bool simpleNames;    // names read as the simple import reads them
+    bool headerTest;     // the first row must also look like column names
+    QVector<RequiredColumn> required;
+    QString accepted; // every accepted name, as a sentence
+    QString example;  // a small file of this form, its columns separated by tabs
+};
+
+const FileForm kSimpleWordlistForm = {
+    QStringLiteral("word list"),
+    true,
+    false,
+    {{QStringLiteral("the word"), {QStringLiteral("type")}},
+     {QStringLiteral("the frequency"), {QStringLiteral("freq"), QStringLiteral("frequency")}}},
+    QStringLiteral("\"type\" and \"freq\" (or \"frequency\") are required; \"pos\", "
+                   "\"headword\" and \"range\" (or \"doc_freq\", \"doc_frequency\") are "
+                   "optional; any other column is kept as text."),
+    QStringLiteral("type\tfreq\nthe\t100\nof\t50"),
+};
+
+const FileForm kCorpusInfoForm = {
+    QStringLiteral("corpus info"),
+    false,
+    true,
+    {{QStringLiteral("the number of types"), {QStringLiteral("type_count")}},
+     {QStringLiteral("the number of tokens"), {QStringLiteral("token_count")}}},
+    QStringLiteral("\"type_count\" and \"token_count\" are required; \"full_name\", "
+                   "\"short_name\", \"encoding\", \"indexer_type\", \"file_count\", "
+                   "\"db_version\" and \"available_in_repo\" are optional; any other column is "
+                   "kept as text. Only the first entry is read."),
+    QStringLiteral("full_name\tshort_name\ttype_count\ttoken_count\nMy corpus\tmy_corpus\t2\t150"),
+};
+
+const FileForm kWordlistInfoForm = {
+    QStringLiteral("wordlist info"),
+    false,
+    true,
+    {{QStringLiteral("whether searches tell upper from lower case (0 or 1)"),
+      {QStringLiteral("search_with_case")}},
+     {QStringLiteral("the number of types"), {QStringLiteral("type_count")}},
+     {QStringLiteral("the number of tokens"), {QStringLiteral("token_count")}},
+     {QStringLiteral("the number of files"), {QStringLiteral("file_count")}}},
+    QStringLiteral("\"search_with_case\", \"type_count\", \"token_count\" and "
+                   "\"file_count\" are required; \"is_imported\" and \"list_type\" are "
+                   "optional; any other column is kept as text. Only the first entry is read."),
+    QStringLiteral("search_with_case\ttype_count\ttoken_count\tfile_count\n0\t2\t150\t1"),
+};
+
+const FileForm kWordlistDataForm = {
+    QStringLiteral("wordlist data"),
+    false,
+    true,
+    {{QStringLiteral("the word"), {QStringLiteral("type")}},
+     {QStringLiteral("the frequency"), {QStringLiteral("freq")}}},
+    QStringLiteral("\"type\" and \"freq\" are required; \"pos\", \"headword\" and "
+                   "\"range\" are optional; any other column is kept as text."),
+    QStringLiteral("type\tfreq\nthe\t100\nof\t50"),
+};
+
+// NAMES quoted and joined: "a", "b" and "c" (CONJUNCTION "and" or "or").
+QString quotedNames(const QStringList &names, const QString &conjunction)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    if (quoted.size() < 2)
+        return quoted.join(QString());
+    const QString last = quoted.takeLast();
+    return quoted.join(QStringLiteral(", ")) + QLatin1Char(' ') + conjunction + QLatin1Char(' ') +
+           last;
+}
+
+// The names FORM accepts and an example of a file of that form: the end of
+// every report about a file's column names.
+QString formHelp(const FileForm &form)
+{
+    return QStringLiteral("Accepted column names, in upper or lower case: %1\n"
+                          "A file of this form, its columns separated by tabs (commas or "
+                          "semicolons do as well), begins:\n%2")
+        .arg(form.accepted, form.example);
+}
+
+// The report on a first row FOUND (as the file writes it) that lacks the
+// MISSING columns of FORM.
+QString missingColumnsReport(const FileForm &form, const QStringList &found,
+                             const QVector<RequiredColumn> &missing)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("The first line of the file is taken as the column names, and "
+                                "it reads: %1.")
+                     .arg(quotedNames(found, QStringLiteral("and"))));
+    for (const RequiredColumn &column : missing)
+        lines.append(QStringLiteral("No column names %1: that column must be named %2.")
+                         .arg(column.holds, quotedNames(column.names, QStringLiteral("or"))));
+    lines.append(formHelp(form));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The columns of FORM that none of NAMES names.
+QVector<RequiredColumn> missingColumns(const FileForm &form, const QStringList &names)
+{
+    QVector<RequiredColumn> missing;
+    for (const RequiredColumn &column : form.required) {
+        const bool present = std::any_of(names.cbegin(), names.cend(), [&](const QString &name) {
+            return column.names.contains(name, Qt::CaseInsensitive);
+        });
+        if (!present)
+            missing.append(column);
+    }
+    return missing;
+}
+
+// Whether COLUMNS declare NAME as one every row needs a value for.
+bool needsValue(const QVector<ColumnDef> &columns, const QString &name)
+{
+    return std::any_of(columns.cbegin(), columns.cend(), [&](const ColumnDef &c) {
+        return c.name.compare(name, Qt::CaseInsensitive) == 0 &&
+               c.declaration.contains(QLatin1String("NOT NULL"));
+    });
+}
+
 // FIXED followed by every name of HEADER that is none of FIXED's names (SQLite
 // compares column names without regard to case), declared as text.
 QVector<ColumnDef> withFileColumns(const QVector<ColumnDef> &fixed, const QStringList &header)
@@ -168,12 +302,12 @@ public:
     SqliteDb &db() { return m_db; }
     void progress(int percent) { emit m_creator.signalProgress(percent); }
 
-    // The rows of the file at PATH, the column names first, with at least one
-    // entry below them. HEADER_TEST: the first row must also look like column
-    // names. On failure the error is collected and nothing is returned.
-    std::optional<QVector<QStringList>> readRows(const QString &path, const QString &description,
-                                                 bool headerTest)
+    // The rows of the file at PATH, of the kind FORM, the column names first,
+    // with every column FORM requires and at least one entry below them. On
+    // failure the error is collected and nothing is returned.
+    std::optional<QVector<QStringList>> readRows(const QString &path, const FileForm &form)
     {
+        const QString &description = form.description;
         const Result<QByteArray> bytes = readFileBytes(path);
         if (!bytes) {
             m_errors.append(fileError(description, path, bytes.error().text()));
@@ -195,15 +329,26 @@ public:
             m_errors.append(fileError(description, path, dialect.error().text()));
             return std::nullopt;
         }
-        if (headerTest && !csvHasHeader(sample, dialect.value())) {
-            m_errors.append(fileError(
-                description, path,
-                QStringLiteral("The first row of the file does not appear to hold column names.")));
+        if (form.headerTest && !csvHasHeader(sample, dialect.value())) {
+            m_errors.append(fileError(description, path,
+                                      QStringLiteral("The first line of the file must hold the "
+                                                     "column names, and it does not appear to.\n") +
+                                          formHelp(form)));
             return std::nullopt;
         }
         CsvTable table = parseCsvText(text.value(), dialect.value());
         if (!table.ok()) {
             m_errors.append(fileError(description, path, table.error.text()));
+            return std::nullopt;
+        }
+        // A file without a line of column names loses its first entry to
+        // them: refused here, in words, before any row is written.
+        const QStringList found = table.rows.value(0);
+        const QVector<RequiredColumn> missing =
+            missingColumns(form, form.simpleNames ? normalizeSimpleHeader(found) : found);
+        if (!missing.isEmpty()) {
+            m_errors.append(
+                fileError(description, path, missingColumnsReport(form, found, missing)));
             return std::nullopt;
         }
         if (table.rows.size() < 2) {
@@ -239,14 +384,15 @@ public:
         return true;
     }
 
-    // Inserts ENTRIES into TABLE under COLUMNS, a short entry's missing values
-    // as null. An entry with more values than COLUMNS, or one the database
-    // refuses for a missing required value, ends the reading with a file error
-    // (false). Other refusals are collected under DATA_ERROR and the reading
-    // goes on; the caller ends the import when any error was collected.
-    bool insertEntries(const QString &table, const QStringList &columns,
-                       const QVector<QStringList> &entries, const QString &description,
-                       const QString &path, const QString &dataError)
+    // Inserts ENTRIES into TABLE (declared as TABLE_COLUMNS) under COLUMNS, a
+    // short entry's missing values as null. An entry with more values than
+    // COLUMNS, or one that misses a value a column of the table needs, ends
+    // the reading with a file error (false). Other refusals are collected
+    // under DATA_ERROR and the reading goes on; the caller ends the import
+    // when any error was collected.
+    bool insertEntries(const QString &table, const QVector<ColumnDef> &tableColumns,
+                       const QStringList &columns, const QVector<QStringList> &entries,
+                       const QString &description, const QString &path, const QString &dataError)
     {
         QStringList names;
         QStringList marks;
@@ -274,6 +420,17 @@ public:
                         .arg(entry.size())
                         .arg(columns.size())));
                 return false;
+            }
+            for (int i = entry.size(); i < columns.size(); ++i) {
+                if (needsValue(tableColumns, columns.at(i))) {
+                    m_errors.append(fileError(
+                        description, path,
+                        QStringLiteral("Entry %1 has no value for the column \"%2\", which "
+                                       "every entry needs.")
+                            .arg(e + 1)
+                            .arg(columns.at(i))));
+                    return false;
+                }
             }
             for (int i = 0; i < columns.size(); ++i) {
                 if (i >= entry.size())
@@ -401,9 +558,9 @@ CorpusCreatorFromSimpleWordList::CorpusCreatorFromSimpleWordList(Params params,
 
 bool CorpusCreatorFromSimpleWordList::build(Import &import)
 {
-    const QString description = QStringLiteral("word list");
+    const QString &description = kSimpleWordlistForm.description;
     const QString &path = m_params.wordlist_path;
-    std::optional<QVector<QStringList>> rows = import.readRows(path, description, false);
+    std::optional<QVector<QStringList>> rows = import.readRows(path, kSimpleWordlistForm);
     if (!rows)
         return import.reportErrors();
 
@@ -432,10 +589,12 @@ bool CorpusCreatorFromSimpleWordList::build(Import &import)
     const QString listType = listParts.join(QLatin1Char('+'));
     const QString indexerType = indexerParts.join(QLatin1Char('_'));
 
-    if (!import.createTable(kWordlist, withFileColumns(kSimpleWordlistColumns, header)))
+    const QVector<ColumnDef> wordlistColumns = withFileColumns(kSimpleWordlistColumns, header);
+    if (!import.createTable(kWordlist, wordlistColumns))
         return false;
     rows->removeFirst();
-    import.insertEntries(kWordlist, header, *rows, description, path, kWordlistDataError);
+    import.insertEntries(kWordlist, wordlistColumns, header, *rows, description, path,
+                         kWordlistDataError);
     if (!import.reportErrors())
         return false;
     import.progress(20);
@@ -490,9 +649,8 @@ CorpusCreatorFromComplexWordList::CorpusCreatorFromComplexWordList(Params params
 bool CorpusCreatorFromComplexWordList::build(Import &import)
 {
     // Corpus information: its first entry, with `format` "word_list".
-    const QString corpusInfoDescription = QStringLiteral("corpus info");
     std::optional<QVector<QStringList>> corpusInfo =
-        import.readRows(m_params.corpus_info_path, corpusInfoDescription, true);
+        import.readRows(m_params.corpus_info_path, kCorpusInfoForm);
     if (!corpusInfo)
         return import.reportErrors();
     QStringList infoColumns = corpusInfo->at(0);
@@ -514,41 +672,44 @@ bool CorpusCreatorFromComplexWordList::build(Import &import)
         infoColumns.prepend(format);
         infoEntry.prepend(wordList);
     }
-    if (!import.createTable(kCorpusInfo, withFileColumns(kCorpusInfoColumns, corpusInfo->at(0))))
+    const QVector<ColumnDef> corpusInfoColumns =
+        withFileColumns(kCorpusInfoColumns, corpusInfo->at(0));
+    if (!import.createTable(kCorpusInfo, corpusInfoColumns))
         return false;
-    import.insertEntries(kCorpusInfo, infoColumns, {infoEntry}, corpusInfoDescription,
-                         m_params.corpus_info_path, kCorpusInfoDataError);
+    import.insertEntries(kCorpusInfo, corpusInfoColumns, infoColumns, {infoEntry},
+                         kCorpusInfoForm.description, m_params.corpus_info_path,
+                         kCorpusInfoDataError);
     if (!import.reportErrors())
         return false;
     import.progress(33);
 
     // Word-list information: its first entry.
-    const QString wordlistInfoDescription = QStringLiteral("wordlist info");
     std::optional<QVector<QStringList>> wordlistInfo =
-        import.readRows(m_params.wordlist_info_path, wordlistInfoDescription, true);
+        import.readRows(m_params.wordlist_info_path, kWordlistInfoForm);
     if (!wordlistInfo)
         return import.reportErrors();
-    if (!import.createTable(kWordlistInfo,
-                            withFileColumns(kWordlistInfoColumns, wordlistInfo->at(0))))
+    const QVector<ColumnDef> wordlistInfoColumns =
+        withFileColumns(kWordlistInfoColumns, wordlistInfo->at(0));
+    if (!import.createTable(kWordlistInfo, wordlistInfoColumns))
         return false;
-    import.insertEntries(kWordlistInfo, wordlistInfo->at(0), {wordlistInfo->at(1)},
-                         wordlistInfoDescription, m_params.wordlist_info_path,
-                         kWordlistInfoDataError);
+    import.insertEntries(kWordlistInfo, wordlistInfoColumns, wordlistInfo->at(0),
+                         {wordlistInfo->at(1)}, kWordlistInfoForm.description,
+                         m_params.wordlist_info_path, kWordlistInfoDataError);
     if (!import.reportErrors())
         return false;
     import.progress(66);
 
     // The word list: every entry.
-    const QString wordlistDescription = QStringLiteral("wordlist data");
     std::optional<QVector<QStringList>> wordlist =
-        import.readRows(m_params.wordlist_path, wordlistDescription, true);
+        import.readRows(m_params.wordlist_path, kWordlistDataForm);
     if (!wordlist)
         return import.reportErrors();
     const QStringList header = wordlist->takeFirst();
-    if (!import.createTable(kWordlist, withFileColumns(kComplexWordlistColumns, header)))
+    const QVector<ColumnDef> wordlistColumns = withFileColumns(kComplexWordlistColumns, header);
+    if (!import.createTable(kWordlist, wordlistColumns))
         return false;
-    import.insertEntries(kWordlist, header, *wordlist, wordlistDescription, m_params.wordlist_path,
-                         kWordlistDataError);
+    import.insertEntries(kWordlist, wordlistColumns, header, *wordlist,
+                         kWordlistDataForm.description, m_params.wordlist_path, kWordlistDataError);
     if (!import.reportErrors())
         return false;
     import.progress(100);

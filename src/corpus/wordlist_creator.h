@@ -89,7 +89,10 @@ protected:
 // A corpus from one word-list file: the column names are lower-cased,
 // "frequency" read as `freq`, "doc_frequency" and "doc_freq" as `range`;
 // `type` and `freq` are required; the counts, `list_type` and `indexer_type`
-// are worked out from the list.
+// are worked out from the list. The first line always holds the column names:
+// a file whose first line names no `type` or no `freq` column (a list without
+// a line of column names) is refused before any row is written, with a report
+// that says so and gives the accepted names and an example.
 class CorpusCreatorFromSimpleWordList : public WordListCorpusCreator
 {
     Q_OBJECT

@@ -3,7 +3,8 @@
 // tab's "No hits found!", the corpus manager's "Update Library" warning and
 // the "previous settings have been restored" notice at start each open
 // centred over the window the user is in, inside the screen, and take the
-// keyboard focus (Return, typed through the X server, closes them). The
+// keyboard focus (Return, typed through the X server, closes them); once
+// closed, the focus is back in the main window (Ctrl+O reaches it). The
 // cases run in this program started again under Xvfb: with openbox at two
 // screen sizes, and with no window manager at all.
 #include "app/main_window.h"
@@ -39,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -151,6 +153,18 @@ protected:
             << "Return did not close the box " << part.toStdString();
     }
 
+    // A widget of WINDOW gets the keyboard focus, with no click.
+    void expectFocusIn(QWidget *window)
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                return focus && focus->window() == window;
+            },
+            10000))
+            << "no widget of the window has the keyboard focus";
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
 };
@@ -181,6 +195,7 @@ TEST_F(BoxPlacementRun, SearchWarningsOpenCentredOverTheMainWindow)
         QTest::keyClick(term, Qt::Key_Return);
         answerBoxOver("bracket choice", window.get(),
                       first ? QStringLiteral("box_kwic_bracket_choice") : QString());
+        expectFocusIn(window.get());
         first = false;
         ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic));
     }
@@ -191,6 +206,7 @@ TEST_F(BoxPlacementRun, SearchWarningsOpenCentredOverTheMainWindow)
     keyword->keywordController()->comboBoxSearchTerm->setEditText("zebra");
     keyword->keywordController()->pushButtonStart->click();
     answerBoxOver("No hits found!", window.get(), "box_keyword_no_hits");
+    expectFocusIn(window.get());
 }
 
 TEST_F(BoxPlacementRun, TheUpdateLibraryWarningOpensCentredOverTheCorpusManager)
@@ -226,6 +242,17 @@ TEST_F(BoxPlacementRun, ThePreviousSettingsNoticeTakesTheKeyboardFocus)
     answerBoxOver("The previous settings have been restored.", window.get(),
                   "box_previous_settings_restored");
     EXPECT_TRUE(window->isVisible()) << "Return went to the box, not the window";
+
+    // The keyboard focus is back in the main window, with no click: Ctrl+O,
+    // typed through the X server, opens the corpus manager.
+    expectFocusIn(window.get());
+    saveScreenShot("focus_after_previous_settings_restored");
+    QSignalSpy opened(window->actionOpen_CorpusManager, &QAction::triggered);
+    typeKeyThroughX("ctrl+o");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 10000))
+        << "Ctrl+O did not reach the main window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->corpusManager->isVisible(); }, 10000));
+    window->corpusManager->accept();
 }
 
 // Runs this program again under Xvfb for each window manager and screen

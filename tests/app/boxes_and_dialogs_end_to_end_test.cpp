@@ -2,14 +2,17 @@
 // main window: a warning that the manager sends (a corpus in use refused for
 // deletion, a damaged corpus refused as target) hangs on the manager and
 // closes with Return, once, without a twin; the token definition dialog opens
-// inside the screen. The same road runs once more under a real window
-// manager (Xvfb and openbox, where installed), with the key typed through the
-// X server.
+// inside the screen; after a build with a file that cannot be read, the list
+// of such files comes first and the question what to do with the new corpus
+// only after it, never the two at once. The same roads run once more under a
+// real X server (Xvfb, with openbox and with no window manager, where
+// installed), with the key typed through the X server.
 #include "app/main_window.h"
 
 #include "../search/ui/pane_test_corpora.h"
 #include "../test_files.h"
 #include "base/global.h"
+#include "corpus/sqlite_db.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/token_settings.h"
 #include "manager/ui/tree_widget_library.h"
@@ -19,6 +22,8 @@
 #include "manager/ui/widget_raw_options.h"
 #include "manager/ui/widget_toggle_push_button.h"
 #include "tab_window_kit.h"
+#include "widgets/file_list.h"
+#include "widgets/message_box_scroll.h"
 #include "window_manager_run.h"
 
 #include <QAction>
@@ -27,8 +32,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -56,6 +64,21 @@ QList<QMessageBox *> openBoxes()
             boxes << box;
     }
     return boxes;
+}
+
+// With LEXMERA_TEST_SHOTS naming a folder, the whole screen as
+// NAME_{window manager}_{width}x{height}.png there.
+void saveScreenShot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LEXMERA_TEST_SHOTS");
+    if (folder.isEmpty() || !insideWindowManagerRun())
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size();
+    screen->grabWindow(0).save(QStringLiteral("%1/%2_%3_%4x%5.png")
+                                   .arg(folder, name, windowManagerOfRun())
+                                   .arg(size.width())
+                                   .arg(size.height()));
 }
 
 class BoxesRoadTest : public ::testing::Test
@@ -186,6 +209,112 @@ protected:
         dialog->close();
     }
 
+    // A build from the page in which one of two files cannot be read: the
+    // list of that file opens first and is the window the user is in, while
+    // the build and its indexing end behind it; the question what to do with
+    // the new corpus opens only once the list is closed (by CLOSE_LIST), the
+    // corpus manager has the keyboard focus again after it, and the corpus is
+    // whole. SHOTS: screenshots of the two boxes.
+    void
+    listOfUnreadableFilesComesBeforeTheQuestion(const std::function<void(QWidget *)> &closeList,
+                                                bool shots = false)
+    {
+        openManager();
+        window->corpusManager->tabs->setCurrentIndex(1);
+        WidgetRawFilesCorpusBuilder *page = window->corpusManager->widgetRawFilesCorpusBuilder;
+        page->lineEditCorpusName->setText("half read");
+        const QString unreadable = writeTestFile(dir.filePath("in/latin.txt"), "caf\xe9 cr\xe8me");
+        page->listWidgetFilesList->addFiles(
+            {writeTestFile(dir.filePath("in/good.txt"), "The cat sat on the mat."), unreadable});
+        QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+
+        // Each box runs an event loop of its own, inside which the rest of
+        // the build is delivered: the user's look at the screen and answer
+        // are steps taken from a timer on whichever loop runs. Past its
+        // deadline the timer closes whatever box is open, so that a box that
+        // never closes cannot hang the test.
+        enum class Step { List, BuildEnded, Question, Answered };
+        Step step = Step::List;
+        QPointer<MessageBoxScroll> list;
+        QString listed;
+        bool listOnTopWhenBuilt = false;
+        int boxesWhenBuilt = -1;
+        bool buildingWhenBuilt = false;
+        QString question;
+        int boxesWithQuestion = -1;
+        bool listGoneWithQuestion = false;
+        const QDeadlineTimer deadline(120000);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (deadline.hasExpired()) {
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                return;
+            }
+            switch (step) {
+            case Step::List:
+                list = qobject_cast<MessageBoxScroll *>(modal);
+                if (list) {
+                    listed = list->scrollText()->toPlainText();
+                    step = Step::BuildEnded;
+                }
+                return;
+            case Step::BuildEnded:
+                // The creator's result and the indexing after it arrive
+                // while the list is open: both threads end behind it.
+                if (!page->objThread.isNull() || !page->indexThread.isNull() || !list ||
+                    !list->isActiveWindow())
+                    return;
+                listOnTopWhenBuilt = modal == list.data();
+                boxesWhenBuilt = openBoxes().size();
+                buildingWhenBuilt = page->isBuilding();
+                if (shots)
+                    saveScreenShot("raw_build_1_unreadable_files_list");
+                step = Step::Question;
+                closeList(list);
+                return;
+            case Step::Question:
+                if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isActiveWindow()) {
+                    question = box->text();
+                    boxesWithQuestion = openBoxes().size();
+                    listGoneWithQuestion = list.isNull() || !list->isVisible();
+                    if (shots)
+                        saveScreenShot("raw_build_2_question_after_the_list");
+                    step = Step::Answered;
+                    QTimer::singleShot(0, box->button(QMessageBox::Ok), &QAbstractButton::click);
+                }
+                return;
+            case Step::Answered:
+                return;
+            }
+        });
+        look.start(10);
+        QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return created.count() == 1; }, 130000))
+            << "the build did not end with its question; step " << int(step);
+        look.stop();
+
+        EXPECT_TRUE(listed.contains(unreadable)) << listed.toStdString();
+        EXPECT_TRUE(listOnTopWhenBuilt) << "a box over the list";
+        EXPECT_EQ(boxesWhenBuilt, 0) << "the question opened over the list";
+        EXPECT_TRUE(buildingWhenBuilt) << "the build ends with its question";
+        EXPECT_EQ(question,
+                  "The corpus has been created. View the corpus in the Corpus Library tab.");
+        EXPECT_TRUE(listGoneWithQuestion);
+        EXPECT_EQ(boxesWithQuestion, 1);
+        EXPECT_EQ(created.at(0), QVariantList({"user", "half read.db", ""}));
+        EXPECT_FALSE(page->isBuilding());
+        // The keyboard focus is back in the corpus manager, with no click.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window->corpusManager))
+            << "no window has the keyboard focus after the question";
+        Result<SqliteDb> db =
+            SqliteDb::open(userFolder + "/half read.db", SqliteDb::Mode::ReadOnly);
+        ASSERT_TRUE(db.ok());
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), "ok");
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM docs")->toInt(), 1);
+    }
+
     QTemporaryDir dir;
     QString userFolder;
     std::unique_ptr<MainWindow> window;
@@ -215,11 +344,27 @@ TEST_F(BoxesRoadTest, TokenDialogOpensInsideTheScreen)
     tokenDialogOpensInsideTheScreen(false); // the offscreen screen is 800 x 600
 }
 
-// Runs this program once more under Xvfb with openbox, where only the two
+TEST_F(BoxesRoadTest, ListOfUnreadableFilesComesBeforeTheQuestion)
+{
+    listOfUnreadableFilesComesBeforeTheQuestion(
+        [](QWidget *list) { QTest::keyPress(list->windowHandle(), Qt::Key_Return); });
+}
+
+// Runs this program once more under Xvfb with openbox, where only the three
 // cases below run.
 TEST(BoxesUnderWindowManagerTest, BoxesAndDialogsUnderOpenbox)
 {
-    RunUnderX run{"WindowManagerRun.*", 2};
+    RunUnderX run{"WindowManagerRun.*", 3};
+    run.tools = QStringList{"xdotool"};
+    expectPassingUnderWindowManager(run);
+}
+
+// And once more with no window manager at all.
+TEST(BoxesUnderWindowManagerTest, BoxesInTurnWithoutAWindowManager)
+{
+    RunUnderX run{"NoWindowManagerRun.*", 1};
+    run.screen = QSize(1280, 800);
+    run.openbox = false;
     run.tools = QStringList{"xdotool"};
     expectPassingUnderWindowManager(run);
 }
@@ -235,6 +380,34 @@ TEST_F(WindowManagerRun, WarningsInTheManagerCloseWithReturn)
 TEST_F(WindowManagerRun, TokenDialogOpensInsideTheScreen)
 {
     tokenDialogOpensInsideTheScreen(true);
+}
+
+TEST_F(WindowManagerRun, ListOfUnreadableFilesComesBeforeTheQuestion)
+{
+    listOfUnreadableFilesComesBeforeTheQuestion([](QWidget *) { typeKeyThroughX("Return"); }, true);
+}
+
+// Without a window manager no window has the focus until the user clicks
+// into one: the window is given it as that click would.
+class NoWindowManagerRun : public BoxesRoadTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!insideWindowManagerRun())
+            GTEST_SKIP() << "runs only in the run under X";
+        BoxesRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        window->showNormal();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+TEST_F(NoWindowManagerRun, ListOfUnreadableFilesComesBeforeTheQuestion)
+{
+    listOfUnreadableFilesComesBeforeTheQuestion([](QWidget *) { typeKeyThroughX("Return"); }, true);
 }
 
 } // namespace

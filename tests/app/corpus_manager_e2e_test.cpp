@@ -396,6 +396,43 @@ TEST_F(CorpusManagerRoadTest, AFailedWordListImportLeavesItsBarAtZero)
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/twice.db"));
 }
 
+// A simple word list without a line of column names ("the<TAB>100"): the
+// report box says in words that the first line is taken as the column names
+// and which names are accepted, never the database's own text, and nothing
+// is built.
+TEST_F(CorpusManagerRoadTest, AWordListWithoutColumnNamesIsRefusedInWords)
+{
+    const QString list = writeTestFile(dir.filePath("lists/bare.tsv"), "the\t100\nof\t50\n");
+    WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
+    tab->lineEditCorpusName->setText("bare");
+    tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+    QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
+    UserAnswers answers;
+    QTest::mouseClick(tab->widgetSimpleWordListOptions->ui.pushButtonCreateFromSimpleWordlist,
+                      Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    const QString report = answers.seen[0];
+    EXPECT_TRUE(report.startsWith("Warning: The following errors occurred and the corpus cannot "
+                                  "be created.\nSee the error report below.\nThe following word "
+                                  "list file could not be read.\n" +
+                                  list))
+        << report.toStdString();
+    for (const char *part :
+         {"The first line of the file is taken as the column names, and it reads: \"the\" and "
+          "\"100\".",
+          "No column names the word: that column must be named \"type\".",
+          "No column names the frequency: that column must be named \"freq\" or "
+          "\"frequency\".",
+          "Accepted column names, in upper or lower case: \"type\" and \"freq\"",
+          "begins:\ntype\tfreq\nthe\t100\n"})
+        EXPECT_TRUE(report.contains(part)) << part << "\n" << report.toStdString();
+    EXPECT_FALSE(report.contains("constraint")) << report.toStdString();
+    EXPECT_TRUE(created.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(userFolder + "/bare.db"));
+}
+
 TEST_F(CorpusManagerRoadTest, SimpleWordListImport)
 {
     const QString list =

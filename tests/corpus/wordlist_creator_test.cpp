@@ -242,12 +242,15 @@ TEST_F(WordListCreatorTest, SimpleImportFailuresReportAndLeaveNothingBehind)
         QString inReport; // a text the report must hold
     };
     const Case cases[] = {
-        // Word is no type column: the first entry lacks the required type.
+        // Word is no type column: refused before the first entry is written.
         {"no type column", "Word,Frequency,Doc_Freq\nthe,10,2\n",
-         "NOT NULL constraint failed: wordlist.type"},
+         "No column names the word: that column must be named \"type\"."},
         {"empty file", "", "The file is empty."},
         {"header without entries", "type,freq\n", "no entries below its column names"},
-        {"short entry misses freq", "type,freq\nthe,1\nof\n", "NOT NULL constraint failed"},
+        {"short entry misses freq", "type,freq\nthe,1\nof\n",
+         "Entry 2 has no value for the column \"freq\", which every entry needs."},
+        {"short entry misses a column of its own", "type,freq,gloss\nthe,1,a\nof,2\n",
+         "Entry 2 has no value for the column \"gloss\""},
         {"more values than names", "type,freq\nthe,1\nof,2,3\n",
          "Entry 2 has 3 values, but there are only 2 column names."},
         {"one column", "type\nthe\nof\n", "Could not determine delimiter"},
@@ -271,6 +274,54 @@ TEST_F(WordListCreatorTest, SimpleImportFailuresReportAndLeaveNothingBehind)
             << out.scrollReports.first().toStdString();
         EXPECT_TRUE(out.scrollReports.first().contains(c.inReport))
             << out.scrollReports.first().toStdString();
+        EXPECT_FALSE(out.scrollReports.first().contains("constraint"))
+            << out.scrollReports.first().toStdString();
+        EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
+    }
+}
+
+// A list without a line of column names loses its first entry to them; the
+// report says so in words, names what is missing and how to write the file.
+TEST_F(WordListCreatorTest, AListWithoutColumnNamesIsRefusedInWords)
+{
+    const QString help =
+        "Accepted column names, in upper or lower case: \"type\" and \"freq\" (or "
+        "\"frequency\") are required; \"pos\", \"headword\" and \"range\" (or \"doc_freq\", "
+        "\"doc_frequency\") are optional; any other column is kept as text.\n"
+        "A file of this form, its columns separated by tabs (commas or semicolons do as well), "
+        "begins:\ntype\tfreq\nthe\t100\nof\t50";
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QString report;
+    };
+    const Case cases[] = {
+        {"one line", "the\t100",
+         "The first line of the file is taken as the column names, and it reads: \"the\" and "
+         "\"100\".\nNo column names the word: that column must be named \"type\".\nNo column "
+         "names the frequency: that column must be named \"freq\" or \"frequency\".\n" +
+             help},
+        {"several lines, commas", "the,100\nof,50\nand,20\n",
+         "The first line of the file is taken as the column names, and it reads: \"the\" and "
+         "\"100\".\nNo column names the word: that column must be named \"type\".\nNo column "
+         "names the frequency: that column must be named \"freq\" or \"frequency\".\n" +
+             help},
+        {"only the frequency named otherwise", "TYPE\tPOS\tcount\nthe\tDT\t100\n",
+         "The first line of the file is taken as the column names, and it reads: \"TYPE\", "
+         "\"POS\" and \"count\".\nNo column names the frequency: that column must be named "
+         "\"freq\" or \"frequency\".\n" +
+             help},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = importSimple(c.content);
+        EXPECT_FALSE(out.success);
+        ASSERT_EQ(out.scrollMessages, QStringList{kSummary}) << out.allWarnings().toStdString();
+        EXPECT_EQ(out.scrollReports.first(), "The following word list file could not be read.\n" +
+                                                 dir.filePath("list.csv") + "\n\nError report:\n" +
+                                                 c.report);
+        EXPECT_TRUE(out.warnings.isEmpty()) << out.allWarnings().toStdString();
         EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
     }
 }
@@ -385,14 +436,17 @@ TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
          "The following corpus info file could not be read.", "no entries below its column names"},
         {"corpus info without token_count", "type_count,full_name\n1,abc\n", goodWordlistInfo,
          goodWordlist, "The following corpus info file could not be read.",
-         "NOT NULL constraint failed: corpus_info.token_count"},
+         "No column names the number of tokens: that column must be named \"token_count\"."},
         {"corpus info without column names", "1,5\n2,6\n", goodWordlistInfo, goodWordlist,
          "The following corpus info file could not be read.",
-         "does not appear to hold column names"},
+         "The first line of the file must hold the column names, and it does not appear to.\n"
+         "Accepted column names, in upper or lower case: \"type_count\" and \"token_count\" are "
+         "required;"},
         {"wordlist info without file_count", goodCorpusInfo,
          "search_with_case,type_count,token_count\n0,1,5\n", goodWordlist,
          "The following wordlist info file could not be read.",
-         "NOT NULL constraint failed: wordlist_info.file_count"},
+         "it reads: \"search_with_case\", \"type_count\" and \"token_count\".\nNo column names "
+         "the number of files: that column must be named \"file_count\"."},
         // SQLite compares column names without regard to case.
         {"one column named twice", goodCorpusInfo,
          "search_with_case,type_count,token_count,file_count,Search_With_Case\n0,1,5,1,0\n",
@@ -402,7 +456,15 @@ TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
          "The following wordlist data file could not be read.", "no entries"},
         {"wordlist entry without freq", goodCorpusInfo, goodWordlistInfo,
          "type,freq,pos\nx,5,NN\ny,,NN\nz\n", "The following wordlist data file could not be read.",
-         "NOT NULL constraint failed: wordlist.freq"},
+         "Entry 3 has no value for the column \"freq\", which every entry needs."},
+        {"wordlist without column names", goodCorpusInfo, goodWordlistInfo,
+         "the\t100\nof\t50\nand\t20\n", "The following wordlist data file could not be read.",
+         "The first line of the file must hold the column names, and it does not appear to.\n"
+         "Accepted column names, in upper or lower case: \"type\" and \"freq\" are required;"},
+        {"wordlist with other column names", goodCorpusInfo, goodWordlistInfo,
+         "word\tcount\nthe\t100\nof\t50\n", "The following wordlist data file could not be read.",
+         "it reads: \"word\" and \"count\".\nNo column names the word: that column must be "
+         "named \"type\".\nNo column names the frequency: that column must be named \"freq\"."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,6 +475,8 @@ TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
         EXPECT_TRUE(out.scrollReports.first().startsWith(c.report))
             << out.scrollReports.first().toStdString();
         EXPECT_TRUE(out.scrollReports.first().contains(c.inReport))
+            << out.scrollReports.first().toStdString();
+        EXPECT_FALSE(out.scrollReports.first().contains("constraint"))
             << out.scrollReports.first().toStdString();
         EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
     }

@@ -196,13 +196,16 @@ void WidgetRawFilesCorpusBuilder::update_raw_file_count()
 
 void WidgetRawFilesCorpusBuilder::showWarning(const QString &message)
 {
-    QMessageBox::warning(this, QStringLiteral("Warning"), message);
+    m_boxes.show(
+        [this, message] { QMessageBox::warning(this, QStringLiteral("Warning"), message); });
 }
 
 void WidgetRawFilesCorpusBuilder::show_scroll_warning(const QString &message,
                                                       const QString &details)
 {
-    MessageBoxScroll::run(this, QStringLiteral("Warning"), message, details);
+    m_boxes.show([this, message, details] {
+        MessageBoxScroll::run(this, QStringLiteral("Warning"), message, details);
+    });
 }
 
 bool WidgetRawFilesCorpusBuilder::refuseWhileBuilding()
@@ -493,11 +496,15 @@ void WidgetRawFilesCorpusBuilder::show_corpus_created_message(const QString &rep
                   .arg(path)
             : QStringLiteral("The corpus has been created. View the corpus in the Corpus "
                              "Library tab.");
-    const QString role = askCorpusRole(this, text);
-    // The build has ended once its message is answered; the library may now
-    // act on the new file.
-    m_building = false;
-    emit corpusCreated(repoType, path, role);
+    // The creator's report of the files it could not read comes before its
+    // result: the question waits until that list has been closed.
+    m_boxes.show([this, repoType, path, text] {
+        const QString role = askCorpusRole(this, text);
+        // The build has ended once its message is answered; the library may
+        // now act on the new file.
+        m_building = false;
+        emit corpusCreated(repoType, path, role);
+    });
 }
 
 } // namespace lexmera

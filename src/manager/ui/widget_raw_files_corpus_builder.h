@@ -11,6 +11,7 @@
 #include "base/get_base_names.h"
 #include "corpus/corpus_creator.h"
 #include "manager/build_inputs.h"
+#include "widgets/box_sequence.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -91,6 +92,9 @@ public slots:
     void add_dir_of_raw_files();
     void clear_raw_files();
     void update_raw_file_count();
+    // The page's boxes open one at a time, in the order they are asked for:
+    // one asked for while another is open (a worker's report) opens once that
+    // one has closed, and the call returns at once.
     void showWarning(const QString &message);
     void show_scroll_warning(const QString &message, const QString &details);
     void show_corpus_created_message(const QString &repoType, const QString &path,
@@ -131,6 +135,8 @@ private:
     bool m_indexesRequested = false;
     bool m_creatorResult = false;
     bool m_indexerResult = false;
+    // The page's warnings and its closing message, one box at a time.
+    BoxSequence m_boxes;
 };
 
 } // namespace lexmera

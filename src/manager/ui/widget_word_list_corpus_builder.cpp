@@ -97,12 +97,15 @@ void WordListImportPage::reset()
 
 void WordListImportPage::showWarning(const QString &message)
 {
-    QMessageBox::warning(this, QStringLiteral("Warning"), message);
+    m_boxes.show(
+        [this, message] { QMessageBox::warning(this, QStringLiteral("Warning"), message); });
 }
 
 void WordListImportPage::show_scroll_warning(const QString &message, const QString &details)
 {
-    MessageBoxScroll::run(this, QStringLiteral("Warning"), message, details);
+    m_boxes.show([this, message, details] {
+        MessageBoxScroll::run(this, QStringLiteral("Warning"), message, details);
+    });
 }
 
 bool WordListImportPage::refuseWhileBusy()
@@ -205,10 +208,12 @@ void WordListImportPage::start(WordListCorpusCreator *creator, QPushButton *crea
 void WordListImportPage::show_corpus_created_message(const QString &repoType, const QString &path,
                                                      const QString &)
 {
-    const QString role = askCorpusRole(
-        this,
-        QStringLiteral("The corpus has been created. View the corpus in the Corpus Library tab."));
-    emit corpusCreated(repoType, path, role);
+    m_boxes.show([this, repoType, path] {
+        const QString role = askCorpusRole(
+            this, QStringLiteral(
+                      "The corpus has been created. View the corpus in the Corpus Library tab."));
+        emit corpusCreated(repoType, path, role);
+    });
 }
 
 void WidgetSimpleWordListOptions::build()

@@ -12,6 +12,7 @@
 #include "corpus/wordlist_creator.h"
 #include "ui_manager_complex_wordlist_options.h"
 #include "ui_manager_simple_wordlist_options.h"
+#include "widgets/box_sequence.h"
 
 #include <QPointer>
 #include <QThread>
@@ -51,6 +52,8 @@ public:
 
 public slots:
     virtual void create_corpus() = 0;
+    // The page's boxes open one at a time, in the order they are asked for
+    // (a box asked for while another is open waits for it to close).
     void showWarning(const QString &message);
     void show_scroll_warning(const QString &message, const QString &details);
     void show_corpus_created_message(const QString &repoType, const QString &path,
@@ -82,6 +85,7 @@ private:
     std::function<bool()> m_isTabBusy;
     bool m_result = false;
     bool m_cursorSet = false;
+    BoxSequence m_boxes;
 };
 
 class WidgetSimpleWordListOptions : public WordListImportPage
