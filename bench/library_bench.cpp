@@ -72,7 +72,7 @@ int runLibraryArchive(const QStringList &args)
     }
     for (const RefusedMember &member : done->refused)
         std::fprintf(stderr, "refused %s: %s\n", member.name.toLocal8Bit().constData(),
-                     member.reason.toLocal8Bit().constData());
+                     member.reason.simplified().toLocal8Bit().constData());
     figure("files", done->files, "%.0f");
     figure("bytes", double(done->bytes), "%.0f");
     figure("archive bytes", double(QFileInfo(args[2]).size()), "%.0f");
