@@ -2,7 +2,9 @@
 // folder DIR (its "corpora" folder) as the library tree does, twice: the
 // first listing may have to write the indexed flags, the second finds them
 // right. lexmera-bench library-archive export|import LIBRARY ZIP: writes or
-// reads the library folder LIBRARY as an archive.
+// reads the library folder LIBRARY as an archive; an import checks each
+// corpus as the library page does, lists the members it refused, with their
+// reasons, on the error output and then ends with status 1.
 #include "bench_figures.h"
 
 #include "manager/library_archive.h"
@@ -68,13 +70,18 @@ int runLibraryArchive(const QStringList &args)
         std::fprintf(stderr, "%s\n", done.error().text().toLocal8Bit().constData());
         return 1;
     }
+    for (const RefusedMember &member : done->refused)
+        std::fprintf(stderr, "refused %s: %s\n", member.name.toLocal8Bit().constData(),
+                     member.reason.simplified().toLocal8Bit().constData());
     figure("files", done->files, "%.0f");
     figure("bytes", double(done->bytes), "%.0f");
     figure("archive bytes", double(QFileInfo(args[2]).size()), "%.0f");
     figure("seconds", seconds);
     figure("MB/s", seconds > 0 ? double(done->bytes) / 1e6 / seconds : 0.0, "%.1f");
     figure("peak memory MiB", peakMemoryMiB(), "%.1f");
-    return 0;
+    if (!exporting)
+        figure("refused", done->refused.size(), "%.0f");
+    return done->refused.isEmpty() ? 0 : 1;
 }
 
 } // namespace lexmera::bench

@@ -1,9 +1,14 @@
 // SQLite RAII wrappers; see sqlite_db.h.
 #include "corpus/sqlite_db.h"
 
+#include "corpus/corpus_damage.h"
+
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QStringList>
 
 namespace lexmera {
 
@@ -33,6 +38,70 @@ bool needsRepair(int code)
            code == SQLITE_READONLY_CANTINIT || code == SQLITE_IOERR_DELETE;
 }
 
+// A write-ahead log whose index ("-shm") is missing where it cannot be made
+// (a read-only folder): SQLite cannot open the file at all ("unable to open
+// database file") until a connection that may write has recovered the log.
+bool needsLogRecovery(const QString &path, int code)
+{
+    return (code & 0xff) == SQLITE_CANTOPEN && QFileInfo::exists(path + QStringLiteral("-wal")) &&
+           !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
+// True when the journal beside PATH is one that SQLite may play back: it
+// exists, is not empty and its first byte is not zero (SQLite's own test of
+// a hot journal, less the lock that tells a live writer's journal). The
+// journal is read through a descriptor of its own; SQLite keeps no lock on
+// it, so closing that descriptor drops none.
+bool journalMayBeHot(const QString &path)
+{
+    QFile journal(path + QStringLiteral("-journal"));
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    char first = 0;
+    return journal.read(&first, 1) == 1 && first != 0;
+}
+
+// After a rollback that this open caused: the file must be sound. A journal
+// that did not belong to the file (a corpus copied by hand over one whose
+// write was interrupted) is played back all the same, as SQLite cannot tell,
+// and leaves a damaged file; that file is recorded as such and named in
+// words, so that no one reads, copies or passes it on as whole. A check that
+// cannot run to its end (the file is busy) decides nothing.
+Status checkAfterRollback(sqlite3 *db, const QString &path)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    bool damaged = false;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto *line = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            if (!line || qstrcmp(line, "ok") != 0)
+                damaged = true;
+        }
+    }
+    sqlite3_finalize(stmt);
+    const int primary = sqlite3_extended_errcode(db) & 0xff;
+    if (rc != SQLITE_DONE && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB))
+        damaged = true;
+    if (!damaged)
+        return Status::success();
+    recordCorpusDamage(path);
+    return makeError(leftoverJournalDamageMessage(path));
+}
+
+// The side files beside PATH that belong with it when it is copied
+// elsewhere: the journal or the log that undoes or completes its write.
+QString sideFilesToCopy(const QString &path)
+{
+    QStringList names;
+    for (const char *suffix : {"-journal", "-wal"}) {
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            names << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1String(suffix) +
+                         QLatin1Char('"');
+    }
+    return names.join(QStringLiteral(" and "));
+}
+
 // Opens PATH read-write for one read: SQLite then rolls back the hot journal
 // (or recovers the log) that an interrupted write left. Whether a journal is
 // hot is SQLite's own decision: one whose writer is alive and holds its lock
@@ -60,15 +129,35 @@ bool isBusy(int code)
 
 Error interruptedWriteError(const QString &path, int repairCode)
 {
+    // Busy: another program is reading the file right now; the wait and the
+    // tools' busy messages apply.
+    const QString detail =
+        isBusy(repairCode) ? QString::fromUtf8(sqlite3_errstr(repairCode)) : QString();
+    // On a read-only file system no permission helps; the file must be
+    // copied (with what undoes its write) or the file system mounted
+    // writable.
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    if (volume.isValid() && volume.isReadOnly()) {
+        const QString sideFiles = sideFilesToCopy(path);
+        return makeError(
+            QStringLiteral("The corpus database \"%1\" was left unfinished by an interrupted "
+                           "write and must be repaired before it can be read, but it lies on a "
+                           "read-only file system, where the interrupted write cannot be undone. "
+                           "To repair it, copy the file%2 to a folder Lexmera may write to, or "
+                           "mount the file system writable, and open it again: the interrupted "
+                           "write is then undone.")
+                .arg(path, sideFiles.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" together with %1 beside it").arg(sideFiles)),
+            detail);
+    }
     return makeError(
         QStringLiteral("The corpus database \"%1\" was left unfinished by an interrupted write "
                        "and must be repaired before it can be read. To repair it, give Lexmera "
                        "permission to write to the file and to its folder and open it again: the "
                        "interrupted write is then undone.")
             .arg(path),
-        // Busy: another program is reading the file right now; the wait and
-        // the tools' busy messages apply.
-        isBusy(repairCode) ? QString::fromUtf8(sqlite3_errstr(repairCode)) : QString());
+        detail);
 }
 
 } // namespace
@@ -119,6 +208,10 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         return makeError(QStringLiteral("The database path is a folder, not a file: %1").arg(path));
     if (mode != Mode::ReadWriteCreate && path != ":memory:" && !QFileInfo::exists(path))
         return makeError(QStringLiteral("The database file does not exist: %1").arg(path));
+    if (path != ":memory:") {
+        if (const QString damage = recordedCorpusDamage(path); !damage.isEmpty())
+            return makeError(damage);
+    }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -130,10 +223,21 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
     }
     applyConnectionRules(db);
     SqliteDb opened(db);
-    if (mode != Mode::ReadWriteCreate && path != ":memory:" && needsRepair(readOnce(db))) {
+    if (mode == Mode::ReadWriteCreate || path == ":memory:")
+        return opened;
+    const bool journalBefore = journalMayBeHot(path);
+    const int read = readOnce(db);
+    if (needsRepair(read) || needsLogRecovery(path, read)) {
         const int repair = repairInterruptedWrite(path.toUtf8());
-        if (needsRepair(readOnce(db)))
+        const int again = readOnce(db);
+        if (needsRepair(again) || needsLogRecovery(path, again))
             return interruptedWriteError(path, repair);
+    }
+    // The journal was played back by this open (or by its repair): the
+    // file is checked before anyone reads it.
+    if (journalBefore && !journalMayBeHot(path)) {
+        if (const Status sound = checkAfterRollback(db, path); !sound)
+            return sound.error();
     }
     return opened;
 }

@@ -46,11 +46,19 @@ public:
     // ReadOnly open then has it rolled back first, through a short read-write
     // connection that waits up to 5 s for other readers (SQLite's own rules
     // decide; a journal whose writer is still alive is not touched), and
-    // opens read-only as asked. Where the file or its folder cannot be
-    // written, the open fails with a message in words that the file must be
-    // repaired and how; its detail is empty, or "database is locked" when
-    // other connections kept the file past the wait. Blocks for as long as the
-    // rollback takes.
+    // opens read-only as asked. A write-ahead log whose index ("-shm") is
+    // missing is recovered the same way. Where the file or its folder cannot
+    // be written, the open fails with a message in words that the file must
+    // be repaired and how (on a read-only file system: copy it elsewhere or
+    // mount the file system writable); its detail is empty, or "database is
+    // locked" when other connections kept the file past the wait.
+    //
+    // A journal that this open played back may not have belonged to the file
+    // (SQLite cannot tell): the file is then checked (PRAGMA quick_check),
+    // and one that fails is recorded as damaged (corpus/corpus_damage.h).
+    // The open of a file recorded as damaged, in this run or an earlier one,
+    // fails with that sentence (detail empty) before anything is read.
+    // Blocks for as long as the rollback and the check take.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
 
     // What every connection of the program has, however it was opened:

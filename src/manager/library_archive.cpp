@@ -308,6 +308,11 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
     auto refuse = [&figures](const QString &name, const QString &reason) {
         figures.refused.push_back({name, reason});
     };
+    // Every corpus member is checked as a corpus file that the user imports
+    // is: a file that is no sound corpus never enters the library.
+    const ImportFileCheck checkCorpus = [stop = options.stop](const QString &path) {
+        return checkCorpusFileForImport(path, stop);
+    };
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     QByteArray buffer(int(kChunk), Qt::Uninitialized);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -327,18 +332,21 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
             refuse(name, QStringLiteral("The name leads outside the library folder."));
             continue;
         }
+        // A journal beside a file it does not belong to damages that file, and
+        // a corpus needs none once it is whole. A folder of such a name does
+        // harm too: SQLite takes it for the journal and fails on every read.
+        const QStringList parts = trimmed.split('/', Qt::SkipEmptyParts);
+        if (std::any_of(parts.begin(), parts.end(),
+                        [](const QString &part) { return isCorpusSideFile(part); })) {
+            refuse(name, QStringLiteral("A database's side file is never imported."));
+            continue;
+        }
         if (folder) {
             if (const Status made = makeFolderPath(target); !made) {
                 refuse(name, made.error().message);
                 continue;
             }
             ++figures.folders;
-            continue;
-        }
-        // A journal beside a file it does not belong to damages that file, and
-        // a corpus needs none once it is whole.
-        if (isCorpusSideFile(trimmed)) {
-            refuse(name, QStringLiteral("A database's side file is never imported."));
             continue;
         }
         if (options.inUse && QFileInfo::exists(target) && options.inUse(target)) {
@@ -370,7 +378,7 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
             }
         };
         const Status status = isCorpusFileName(trimmed)
-                                  ? atomicReplaceCorpusFile(target, fill, options.checkCorpus)
+                                  ? atomicReplaceCorpusFile(target, fill, checkCorpus)
                                   : atomicReplaceFile(target, fill);
         if (stopped(options.stop)) {
             figures.stopped = true;

@@ -58,27 +58,27 @@ struct LibraryArchiveImport
 {
     // A file member whose existing target this names is not written.
     FileInUseCheck inUse;
-    // Run on each corpus member (".db") once it is unpacked into its
-    // temporary file beside its target, before it replaces anything; a
-    // refusal keeps the member out with the check's reason.
-    ImportFileCheck checkCorpus;
     // Set from another thread to end the import at its next step (between
-    // members, between the chunks of one); what was half written is removed.
+    // members, between the chunks of one, during a corpus's check); what was
+    // half written is removed.
     const std::atomic_bool *stop = nullptr;
 };
 
 // Unpacks every member of ZIP_PATH below LIBRARY_FOLDER, making folders as
 // needed and replacing files of the same path, each through a temporary file
 // (a corpus through a temporary corpus file, so that the side files of the
-// corpus it replaces go with it); other files stay. Refused, with a reason,
-// and the rest still imported: a member that is absolute, has a drive
-// letter, a backslash or a ".." part, or whose place resolves outside the
-// folder; every side file ("-journal", "-wal", "-shm"); a file member whose
-// existing target OPTIONS.inUse names; a corpus member that
-// OPTIONS.checkCorpus refuses; a member that cannot be read from the archive
-// or written (its place is taken by a folder or a file, its name is too
-// long, the disk is full). Fails only when the archive cannot be opened or
-// listed.
+// corpus it replaces go with it); other files stay. Each corpus member
+// (".db") is checked in its temporary file, before it replaces anything, as
+// a corpus file that the user imports is (checkCorpusFileForImport: it opens
+// as a corpus, its version is usable, PRAGMA quick_check finds it sound).
+// Refused, with a reason, and the rest still imported: a member that is
+// absolute, has a drive letter, a backslash or a ".." part, or whose place
+// resolves outside the folder; every side file and every member with a
+// folder named like one in its path ("x.db-journal/"); a file member whose
+// existing target OPTIONS.inUse names; a corpus member that fails its check;
+// a member that cannot be read from the archive or written (its place is
+// taken by a folder or a file, its name is too long, the disk is full).
+// Fails only when the archive cannot be opened or listed.
 Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                                                      const QString &libraryFolder,
                                                      const LibraryArchiveImport &options = {});

@@ -1,6 +1,7 @@
 // Corpus library listing; see library_entry.h.
 #include "manager/library_entry.h"
 
+#include "corpus/corpus_damage.h"
 #include "corpus/corpus_index_state.h"
 
 #include <QDir>
@@ -108,8 +109,13 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
         entry.local_path = QDir::cleanPath(root + '/' + relative);
         entry.in_local = true;
         entry.in_user = user;
-        entry.resource_params.insert(QStringLiteral("size"), format_size(double(info.size())));
+        // The flag's open is the first of the file: it finds a journal left
+        // beside it, and the damage that journal did, if any. Playing a
+        // journal back changes the file's size, so the size is read after.
         entry.indexed = sync_indexed_flag(entry.local_path);
+        entry.damage = recordedCorpusDamage(entry.local_path);
+        entry.resource_params.insert(QStringLiteral("size"),
+                                     format_size(double(QFileInfo(entry.local_path).size())));
         entries.insert(entry.local_tree_path, entry);
     }
     return entries;

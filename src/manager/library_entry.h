@@ -2,8 +2,9 @@
 // of a resource library and travels with the role and model signals, the
 // listing of one source (`GetRoleEntries`: the catalogue, the "default" root or
 // the "user" root) and the merged, sorted listing (`GetEntries`). Listing
-// reads the catalogue and walks the roots afresh on every call and records
-// each corpus's `indexed` flag (sync_indexed_flag). The library tree calls it
+// reads the catalogue and walks the roots afresh on every call, records
+// each corpus's `indexed` flag (sync_indexed_flag) and notes a corpus known
+// to be damaged by a leftover journal. The library tree calls it
 // on the interface thread; the library benchmark calls it too.
 #pragma once
 
@@ -32,6 +33,10 @@ struct LibraryEntry
     bool in_user = false;
     std::optional<bool> indexed; // corpus entries only
     QVariantMap resource_params; // "size" and the catalogue's metadata
+    // Corpus files on disk: the sentence that names the file as damaged by a
+    // journal that was left beside it (corpus/corpus_damage.h); empty for a
+    // file not known to be damaged.
+    QString damage;
 
     bool isEmpty() const { return local_path.isEmpty() && local_tree_path.isEmpty(); }
     // The last part of local_path.
@@ -42,7 +47,7 @@ struct LibraryEntry
         return remote_url == o.remote_url && local_path == o.local_path &&
                local_tree_path == o.local_tree_path && in_cloud == o.in_cloud &&
                in_local == o.in_local && in_user == o.in_user && indexed == o.indexed &&
-               resource_params == o.resource_params;
+               resource_params == o.resource_params && damage == o.damage;
     }
     bool operator!=(const LibraryEntry &o) const { return !(*this == o); }
 };

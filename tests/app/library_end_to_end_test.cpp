@@ -246,7 +246,8 @@ TEST_F(LibraryRoadTest, AnArchiveNamingTheTargetCorpusLeavesItWhole)
         page->import_library(zip);
         ASSERT_EQ(answers.seen.size(), 2);
         EXPECT_EQ(answers.seen[1].toStdString(),
-                  "Warning: The library has been imported.\nThe following archive members could "
+                  "Warning: Not everything in the library archive was imported.\nThe following "
+                  "archive members could "
                   "not be imported:\nuser/alpha.db: The file is in use and was not replaced.\n"
                   "user/alpha.db-journal: A database's side file is never imported.");
     }

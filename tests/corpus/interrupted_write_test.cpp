@@ -1,11 +1,13 @@
 // Opening a database that a writer killed in the middle of its write left
 // behind: the open undoes the unfinished write (or says in words that the
-// file must be repaired where it cannot), and never disturbs a writer that is
-// still alive.
+// file must be repaired where it cannot, and why: a folder it may not write
+// to, or a read-only file system), and never disturbs a writer that is still
+// alive.
 #include "corpus/connection.h"
 #include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"
 
+#include "../manager/full_disk.h"
 #include "../test_files.h"
 #include "killed_writer.h"
 #include "simple_build.h"
@@ -16,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace lexmera;
 
@@ -143,4 +149,102 @@ TEST(InterruptedWrite, AFileThatCannotBeRepairedInPlaceIsNamedWithTheWayToRepair
     EXPECT_FALSE(QFileInfo::exists(corpus + "-journal"));
     EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
     EXPECT_EQ(databaseContents(corpus), before);
+}
+
+// A log whose index ("-shm") is gone, in a folder that may not be written:
+// the index cannot be made, so the file cannot be read until a connection
+// that may write has recovered the log. Named as a file to repair, not as
+// "unable to open database file".
+TEST(InterruptedWrite, ALogWithoutItsIndexInAReadOnlyFolderIsNamedWithTheWayToRepairIt)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes to read-only folders";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ro");
+    const QString corpus = buildCorpus(folder);
+    const QStringList before = databaseContents(corpus);
+    ASSERT_TRUE(killWriterMidWrite(corpus, WriterLog::WriteAheadLog));
+    ASSERT_TRUE(QFile::remove(corpus + "-shm"));
+    {
+        ReadOnlyFolder readOnly(folder);
+        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
+            auto db = SqliteDb::open(corpus, mode);
+            ASSERT_FALSE(db);
+            EXPECT_EQ(
+                db.error().message,
+                "The corpus database \"" + corpus +
+                    "\" was left unfinished by an interrupted write and must be repaired before "
+                    "it can be read. To repair it, give Lexmera permission to write to the file "
+                    "and to its folder and open it again: the interrupted write is then undone.");
+        }
+    }
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db && readCorpusInfo(*db)) << db.error().text().toStdString();
+    db->close();
+    EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
+    EXPECT_EQ(databaseContents(corpus), before);
+}
+
+// On a file system mounted read-only no permission lets the write be undone:
+// the message names the read-only file system and the two ways out (a copy
+// with the file that undoes the write, or a writable mount). Once the file
+// system is writable again, an open repairs the file. A real tmpfs, mounted
+// in a mount namespace of the test's own and remounted read-only.
+TEST(InterruptedWrite, OnAReadOnlyFileSystemTheMessageSaysSo)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    QTemporaryDir dir;
+    const QString mount = dir.filePath("mount");
+    ASSERT_TRUE(mountSmallDisk(mount, 64 * 1024));
+    const struct
+    {
+        const char *name;
+        WriterLog log;
+        const char *sideFiles;
+    } cases[] = {
+        {"journal", WriterLog::RollbackJournal, "\"c.db-journal\""},
+        {"log without its index", WriterLog::WriteAheadLog, "\"c.db-wal\""},
+    };
+    QStringList corpora;
+    QList<QStringList> before;
+    for (const auto &c : cases) {
+        const QString corpus = buildCorpus(mount + "/" + c.name);
+        before << databaseContents(corpus);
+        ASSERT_TRUE(killWriterMidWrite(corpus, c.log)) << c.name;
+        QFile::remove(corpus + "-shm");
+        corpora << corpus;
+    }
+    const QByteArray target = QFile::encodeName(mount);
+    ASSERT_EQ(::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    for (int i = 0; i < corpora.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
+            auto db = SqliteDb::open(corpora[i], mode);
+            ASSERT_FALSE(db);
+            EXPECT_EQ(db.error().message,
+                      "The corpus database \"" + corpora[i] +
+                          "\" was left unfinished by an interrupted write and must be repaired "
+                          "before it can be read, but it lies on a read-only file system, where "
+                          "the interrupted write cannot be undone. To repair it, copy the file "
+                          "together with " +
+                          cases[i].sideFiles +
+                          " beside it to a folder Lexmera may write to, or mount the file system "
+                          "writable, and open it again: the interrupted write is then undone.");
+        }
+    }
+    ASSERT_EQ(::mount(nullptr, target.constData(), nullptr, MS_REMOUNT, nullptr), 0)
+        << std::strerror(errno);
+    for (int i = 0; i < corpora.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto db = SqliteDb::open(corpora[i], SqliteDb::Mode::ReadOnly);
+        ASSERT_TRUE(db && readCorpusInfo(*db)) << db.error().text().toStdString();
+        db->close();
+        EXPECT_EQ(integrityCheck(corpora[i]), QStringList{"ok"});
+        EXPECT_EQ(databaseContents(corpora[i]), before[i]);
+    }
+    ::umount2(target.constData(), MNT_DETACH);
 }

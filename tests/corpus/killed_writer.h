@@ -29,14 +29,21 @@ namespace lexmera {
 
 enum class WriterLog { RollbackJournal, WriteAheadLog };
 
+// What the killed write does: empty every table and add ballast (its
+// journal then holds every page of the file that had contents), or only add
+// a table of ballast, as a run that stores its result in the file does (its
+// journal holds few pages: the first and the pointer maps).
+enum class WriterWork { ReplaceContents, AddTable };
+
 // The writer as a running child: start() returns once its write is under way
 // (it holds its lock); kill() ends it with SIGKILL. A writer still running
 // when this object goes is killed then.
 class KilledWriter
 {
 public:
-    explicit KilledWriter(QString dbPath, WriterLog log = WriterLog::RollbackJournal)
-        : m_dbPath(std::move(dbPath)), m_log(log)
+    explicit KilledWriter(QString dbPath, WriterLog log = WriterLog::RollbackJournal,
+                          WriterWork work = WriterWork::ReplaceContents)
+        : m_dbPath(std::move(dbPath)), m_log(log), m_work(work)
     {
     }
     ~KilledWriter() { kill(); }
@@ -48,6 +55,8 @@ public:
         QStringList args{m_dbPath};
         if (m_log == WriterLog::WriteAheadLog)
             args << QStringLiteral("wal");
+        if (m_work == WriterWork::AddTable)
+            args << QStringLiteral("add");
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral(LEXMERA_KILLED_WRITER), args);
         if (!m_process.waitForStarted(30000))
@@ -85,14 +94,16 @@ public:
 private:
     QString m_dbPath;
     WriterLog m_log;
+    WriterWork m_work;
     QProcess m_process;
 };
 
 // Starts a writer on DB_PATH and kills it in the middle of its write.
 inline ::testing::AssertionResult killWriterMidWrite(const QString &dbPath,
-                                                     WriterLog log = WriterLog::RollbackJournal)
+                                                     WriterLog log = WriterLog::RollbackJournal,
+                                                     WriterWork work = WriterWork::ReplaceContents)
 {
-    KilledWriter writer(dbPath, log);
+    KilledWriter writer(dbPath, log, work);
     const ::testing::AssertionResult started = writer.start();
     if (!started)
         return started;
@@ -166,10 +177,12 @@ inline QStringList integrityCheck(const QString &dbPath)
 // the file half written, the hot journal that undoes the write beside it.
 // Gives the contents from before the write (databaseContents), which undoing
 // it brings back. A writer that fails, or no journal left, fails the test.
-inline QStringList leaveHotJournal(const QString &dbPath)
+inline QStringList leaveHotJournal(const QString &dbPath,
+                                   WriterWork work = WriterWork::ReplaceContents)
 {
     const QStringList before = databaseContents(dbPath);
-    EXPECT_TRUE(killWriterMidWrite(dbPath)) << dbPath.toStdString();
+    EXPECT_TRUE(killWriterMidWrite(dbPath, WriterLog::RollbackJournal, work))
+        << dbPath.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dbPath + "-journal"))
         << "no journal beside " << dbPath.toStdString();
     return before;

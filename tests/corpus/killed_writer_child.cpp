@@ -5,10 +5,13 @@
 // changed prints "ready" and waits to be killed. Only SQLite's C API, so that
 // the file is written as any other program would write it.
 //
-//   lexmera_killed_writer DATABASE [wal]
+//   lexmera_killed_writer DATABASE [wal] [add]
 //
 // With "wal" the database is switched to write-ahead logging first; the
 // unfinished transaction's pages then go to the log instead of the file.
+// With "add" the tables are left as they are and only the ballast is added,
+// as a run that stores its result in the file does: the journal then holds
+// few of the file's pages (the first, the pointer maps) instead of all.
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -95,7 +98,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string path = argv[1];
-    const bool wal = argc > 2 && std::strcmp(argv[2], "wal") == 0;
+    bool wal = false;
+    bool addOnly = false;
+    for (int i = 2; i < argc; ++i) {
+        wal = wal || std::strcmp(argv[i], "wal") == 0;
+        addOnly = addOnly || std::strcmp(argv[i], "add") == 0;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         std::printf("failed: the database cannot be read\n");
@@ -121,7 +129,7 @@ int main(int argc, char **argv)
     // file (after the journal has been synced) long before the commit.
     if (!exec(db, "PRAGMA cache_size = 10") || !exec(db, "BEGIN IMMEDIATE"))
         return 2;
-    if (!emptyTables(db, tables))
+    if (!addOnly && !emptyTables(db, tables))
         return 2;
     if (!exec(db, "CREATE TABLE killed_writer_ballast (b BLOB)"))
         return 2;

@@ -1,9 +1,12 @@
 // Library archives and file imports: a round trip with empty folders, hostile
-// member names, files in use, the ".zip" name rule, and imports of files and
+// member names, side files and folders named like them, files in use, the
+// check of every corpus member, the ".zip" name rule, and imports of files and
 // folders with vanished files and replacements; deletion with the media folder.
 #include "manager/library_archive.h"
 
 #include "../test_files.h"
+#include "corpus/sqlite_db.h"
+#include "library_test_corpus.h"
 #include "manager/library_files.h"
 
 #include <QDir>
@@ -54,6 +57,24 @@ void writeZip(const QString &path, const QVector<QPair<QByteArray, QByteArray>> 
     ASSERT_EQ(zip_close(za), 0);
 }
 
+// The first value of SQL on the corpus at PATH as text, or the error.
+QString corpusValue(const QString &path, const QString &sql)
+{
+    auto db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    if (!db)
+        return db.error().text();
+    auto value = db->scalar(sql);
+    return value ? value->toString() : value.error().text();
+}
+
+QStringList refusedNames(const LibraryArchiveFigures &figures)
+{
+    QStringList names;
+    for (const RefusedMember &member : figures.refused)
+        names << member.name;
+    return names;
+}
+
 TEST(LibraryArchiveTest, ArchivePathTakesZipInPlaceOfTheLastExtension)
 {
     EXPECT_EQ(libraryArchivePath("/a/backup.tar"), "/a/backup.zip");
@@ -67,9 +88,11 @@ TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
     QTemporaryDir dir;
     const QString library = dir.filePath("corpora");
     writeTestFile(library + "/default/available_corpora.json", "{}");
-    writeTestFile(library + "/user/x.db", QByteArray(300000, 'x'));
+    buildLibraryTestCorpus(library + "/user/x.db", false);
+    ASSERT_TRUE(
+        SqliteDb::open(library + "/user/x.db")->exec("UPDATE corpus_info SET full_name = 'x'"));
     writeTestFile(library + "/user/x_iav/images/p.png", "png");
-    writeTestFile(library + "/user/Straße/ü.db", "umlaut");
+    buildLibraryTestCorpus(library + "/user/Straße/ü.db", false);
     writeTestFile(library + "/user/.x.db.building-abc123", "in progress");
     QDir().mkpath(library + "/user/empty/deeper");
     const QString zip = library + "/user/library.zip"; // inside the library on purpose
@@ -91,14 +114,14 @@ TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
     expected << "user/keep.db";
     expected.sort();
     EXPECT_EQ(treeOf(other), expected);
-    EXPECT_EQ(readAll(other + "/user/x.db"), QByteArray(300000, 'x'));
-    EXPECT_EQ(readAll(other + "/user/Straße/ü.db"), "umlaut");
+    EXPECT_EQ(corpusValue(other + "/user/x.db", "SELECT full_name FROM corpus_info"), "x");
+    EXPECT_EQ(corpusValue(other + "/user/Straße/ü.db", "PRAGMA integrity_check"), "ok");
 }
 
 TEST(LibraryArchiveTest, RelativeLibraryPathGivesMembersRelativeToTheLibrary)
 {
     QTemporaryDir dir;
-    writeTestFile(dir.filePath("corpora/user/a.db"), "a");
+    buildLibraryTestCorpus(dir.filePath("corpora/user/a.db"), false);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     const auto exported = export_library_archive("corpora", "out.zip");
@@ -111,6 +134,8 @@ TEST(LibraryArchiveTest, RelativeLibraryPathGivesMembersRelativeToTheLibrary)
 TEST(LibraryArchiveTest, HostileMembersAndFilesInUseAreSkipped)
 {
     QTemporaryDir dir;
+    QTemporaryDir build;
+    const QByteArray fine = readAll(buildLibraryTestCorpus(build.filePath("fine.db"), false));
     const QString zip = dir.filePath("hostile.zip");
     writeZip(zip, {{"../x.db", "up"},
                    {"/abs.db", "abs"},
@@ -118,7 +143,7 @@ TEST(LibraryArchiveTest, HostileMembersAndFilesInUseAreSkipped)
                    {"C:/drive.db", "drive"},
                    {"dir\\back.db", "back"},
                    {"user/busy.db", "new"},
-                   {"user/fine.db", "fine"}});
+                   {"user/fine.db", fine}});
     const QString library = dir.filePath("lib/corpora");
     writeTestFile(library + "/user/busy.db", "old");
     LibraryArchiveImport options;
@@ -131,10 +156,58 @@ TEST(LibraryArchiveTest, HostileMembersAndFilesInUseAreSkipped)
     EXPECT_EQ(refused, QStringList({"../x.db", "/abs.db", "a/../../y.db", "C:/drive.db",
                                     "dir\\back.db", "user/busy.db"}));
     EXPECT_EQ(readAll(library + "/user/busy.db"), "old");
-    EXPECT_EQ(readAll(library + "/user/fine.db"), "fine");
+    EXPECT_EQ(readAll(library + "/user/fine.db"), fine);
     EXPECT_EQ(treeOf(dir.path()),
               QStringList({"hostile.zip", "lib/", "lib/corpora/", "lib/corpora/user/",
                            "lib/corpora/user/busy.db", "lib/corpora/user/fine.db"}));
+}
+
+// A folder named like a side file beside a corpus is taken by SQLite for the
+// corpus's journal or log, and every read of the corpus then fails: such a
+// folder is refused like a side file, with everything below it, and nothing
+// is made beside the corpus.
+TEST(LibraryArchiveTest, AFolderNamedLikeASideFileIsRefusedWithAllItHolds)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("corpora");
+    const QString a = buildLibraryTestCorpus(library + "/user/a.db", false);
+    const QString zip = dir.filePath("folders.zip");
+    writeZip(zip, {{"user/", {}},
+                   {"user/a.db-journal/", {}},
+                   {"user/a.db-wal/inner.txt", "x"},
+                   {"user/a.db-shm/deeper/", {}},
+                   {"user/notes.txt", "notes"}});
+    const auto imported = import_library_archive(zip, library);
+    ASSERT_TRUE(imported) << imported.error().text().toStdString();
+    EXPECT_EQ(refusedNames(*imported), QStringList({"user/a.db-journal/", "user/a.db-wal/inner.txt",
+                                                    "user/a.db-shm/deeper/"}));
+    for (const RefusedMember &member : imported->refused)
+        EXPECT_EQ(member.reason, "A database's side file is never imported.");
+    EXPECT_EQ(treeOf(library), QStringList({"user/", "user/a.db", "user/notes.txt"}));
+    EXPECT_EQ(corpusValue(a, "PRAGMA integrity_check"), "ok");
+}
+
+// The check of a corpus member is the import's own: called with no options,
+// as the benchmark's import calls it, a file that is no corpus and a corpus
+// cut short are refused, a sound corpus is taken.
+TEST(LibraryArchiveTest, EveryCorpusMemberIsCheckedWithoutTheCallerAskingForIt)
+{
+    QTemporaryDir dir;
+    const QByteArray sound = readAll(buildLibraryTestCorpus(dir.filePath("src/b.db"), false));
+    const QString zip = dir.filePath("lib.zip");
+    writeZip(zip, {{"user/b.db", sound},
+                   {"user/junk.db", "just some bytes"},
+                   {"user/truncated.db", sound.left(sound.size() * 6 / 10)}});
+    const QString library = dir.filePath("corpora");
+    const auto imported = import_library_archive(zip, library);
+    ASSERT_TRUE(imported) << imported.error().text().toStdString();
+    ASSERT_EQ(refusedNames(*imported), QStringList({"user/junk.db", "user/truncated.db"}));
+    EXPECT_TRUE(imported->refused[0].reason.startsWith("The file is not a corpus database."))
+        << imported->refused[0].reason.toStdString();
+    EXPECT_TRUE(imported->refused[1].reason.startsWith("The corpus database is damaged."))
+        << imported->refused[1].reason.toStdString();
+    EXPECT_EQ(treeOf(library), QStringList({"user/", "user/b.db"}));
+    EXPECT_EQ(corpusValue(library + "/user/b.db", "PRAGMA integrity_check"), "ok");
 }
 
 TEST(LibraryArchiveTest, NotAnArchiveFailsWithAMessage)

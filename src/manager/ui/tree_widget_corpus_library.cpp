@@ -2,10 +2,14 @@
 #include "manager/ui/tree_widget_corpus_library.h"
 
 #include "corpus/corpus_creator_temp_file.h"
+#include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
+#include "manager/ui/widget_indexer.h"
 #include "widgets/dialog_geometry.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QTreeWidgetItemIterator>
 
 namespace lexmera {
 
@@ -25,6 +29,8 @@ TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString 
     set_expand_setting(view.comboBoxExpand);
     setPerUserRoot(perUserRoot.isEmpty() ? perUserLibraryRoot() : perUserRoot);
     connect(this, &TreeWidgetLibrary::signalInfo, this, &TreeWidgetCorpusLibrary::show_corpus_info);
+    connect(this, &TreeWidgetLibrary::signalPopulated, this,
+            &TreeWidgetCorpusLibrary::markDamagedRows);
 }
 
 void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
@@ -57,6 +63,36 @@ void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
     apply_dialog_geometry(this, &viewer);
     viewer.add_corpus_info();
     viewer.exec();
+}
+
+void TreeWidgetCorpusLibrary::markDamagedRows()
+{
+    for (QTreeWidgetItem *row : rowsOfDamagedCorpora()) {
+        const QString damage = entryOf(row).damage;
+        for (int col = 0; col < columnCount(); ++col)
+            row->setToolTip(col, damage);
+        if (CellButtonGroup *group = primaryGroup(row)) {
+            group->setToolTip(damage);
+            if (auto *label = group->findChild<QLabel *>()) {
+                label->setText(label->text() + kDamagedMark);
+                label->setStyleSheet(QStringLiteral("color: #c00000"));
+                label->setToolTip(damage);
+            }
+        }
+        // Indexing writes to the file; it has nothing sound to work on.
+        if (WidgetIndexer *indexer = indexControl(row))
+            indexer->setVisible(false);
+    }
+}
+
+QList<QTreeWidgetItem *> TreeWidgetCorpusLibrary::rowsOfDamagedCorpora()
+{
+    QList<QTreeWidgetItem *> rows;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        if (!entryOf(*it).damage.isEmpty())
+            rows << *it;
+    }
+    return rows;
 }
 
 } // namespace lexmera

@@ -3,13 +3,18 @@
 // Save, Delete; ".db" resources; listing through GetEntries below the
 // per-user "corpora" folder, after the leftovers of killed builds in its
 // "user" and "default" folders are removed; Info opens the corpus details
-// dialog. Interface thread only.
+// dialog. A corpus known to be damaged by a journal left beside it shows
+// kDamagedMark after its name, in red, with the sentence that says so as the
+// tooltip of its row. Interface thread only.
 #pragma once
 
 #include "manager/library_preferences.h"
 #include "manager/ui/tree_widget_library.h"
 
 namespace lexmera {
+
+// What the name of a damaged corpus's row ends with.
+inline const QString kDamagedMark = QStringLiteral(" (damaged)");
 
 class TreeWidgetCorpusLibrary : public TreeWidgetLibrary
 {
@@ -23,6 +28,9 @@ public:
     void setPerUserRoot(const QString &perUserRoot);
     const PreBuiltCorpusBuilderPreferences &preferences() const { return m_prefs; }
 
+    // The rows of corpora known to be damaged, top to bottom.
+    QList<QTreeWidgetItem *> rowsOfDamagedCorpora();
+
 public slots:
     // Opens the "Corpus Details" dialog on the entry's file, modally.
     void show_corpus_info(const LibraryEntry &entry);
@@ -31,6 +39,8 @@ protected:
     QVector<LibraryEntry> listEntries() override;
 
 private:
+    void markDamagedRows();
+
     PreBuiltCorpusBuilderPreferences m_prefs;
 };
 

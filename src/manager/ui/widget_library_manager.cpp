@@ -408,7 +408,6 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString library = tree_widget->path_to_library;
-    const bool corpora = m_role == QLatin1String("corpus");
     const QStringList inUse = filesInUse();
     std::optional<Result<LibraryArchiveFigures>> imported;
     bool stopped = false;
@@ -419,12 +418,6 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
             options.inUse = [&inUse](const QString &path) {
                 return containsCorpusFile(inUse, path);
             };
-            // Each corpus is checked as the file import checks it, in its
-            // temporary file, before it replaces anything.
-            if (corpora)
-                options.checkCorpus = [&stop](const QString &path) {
-                    return checkCorpusFileForImport(path, &stop);
-                };
             options.stop = &stop;
             imported = import_library_archive(zipPath, library, options);
         },
@@ -453,7 +446,8 @@ void WidgetLibraryManager::import_library(const QString &zipPath)
         for (const RefusedMember &member : refused)
             lines << member.name + QStringLiteral(": ") + oneLine(member.reason);
         MessageBoxScroll::run(this, QStringLiteral("Warning"),
-                              QStringLiteral("The library has been imported."), lines.join('\n'));
+                              QStringLiteral("Not everything in the library archive was imported."),
+                              lines.join('\n'));
     }
     tree_widget->update_tree();
     m_loaded = true;

@@ -333,11 +333,11 @@ TEST_F(LibraryPageTest, AFullDiskIsNamedWithThePath)
     UserAnswers answers({"Yes"});
     page.import_library(dir.filePath("lib.zip"));
     ASSERT_EQ(answers.seen.size(), 2);
-    EXPECT_EQ(answers.seen[1].toStdString(),
-              ("Warning: The library has been imported.\nThe following archive member could not "
-               "be imported:\nuser/c.db: The disk is full (" +
-               user("c.db") + ")")
-                  .toStdString());
+    EXPECT_EQ(answers.seen[1].toStdString(), ("Warning: Not everything in the library archive was "
+                                              "imported.\nThe following archive member could not "
+                                              "be imported:\nuser/c.db: The disk is full (" +
+                                              user("c.db") + ")")
+                                                 .toStdString());
     EXPECT_EQ(QDir(page.tree_widget->path_to_user_library).entryList(QDir::Files | QDir::Hidden),
               QStringList())
         << "no partial file is left";
@@ -419,7 +419,7 @@ TEST_F(LibraryPageTest, ArchiveImportRefusesMembersByNameAndImportsTheRest)
     const QStringList lines = answers.seen[1].split('\n');
     ASSERT_EQ(lines.size(), 9) << answers.seen[1].toStdString();
     EXPECT_EQ(lines.mid(0, 5),
-              QStringList({"Warning: The library has been imported.",
+              QStringList({"Warning: Not everything in the library archive was imported.",
                            "The following archive members could not be imported:",
                            "user/a.db: The file is in use and was not replaced.",
                            "user/a.db-journal: A database's side file is never imported.",

@@ -1,0 +1,250 @@
+// The record of corpus files damaged by a leftover journal; see
+// corpus_damage.h.
+#include "corpus/corpus_damage.h"
+
+#include "base/get_base_names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QVector>
+
+#include <optional>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+namespace lexmera {
+
+namespace {
+
+// One file as it was when it was found damaged. Any change of its identity
+// (another file renamed into its place, a copy written over it, a restore)
+// means that the file there now is not the one that was found damaged.
+struct FileIdentity
+{
+    QString path; // canonical where the file exists, else absolute
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileIdentity &o) const
+    {
+        return path == o.path && size == o.size && modifiedNs == o.modifiedNs &&
+               device == o.device && inode == o.inode;
+    }
+};
+
+QString keyOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The identity of the regular file at PATH; none when there is no such file.
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    FileIdentity id;
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    id.size = qint64(st.st_size);
+#ifdef Q_OS_MACOS
+    id.modifiedNs = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+#else
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    id.size = info.size();
+    id.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+#endif
+    id.path = keyOf(path);
+    return id;
+}
+
+// The record file's own state when it was last read, so that it is read
+// again only when another process (or this one) has written it since.
+struct RecordStamp
+{
+    bool exists = false;
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    bool operator==(const RecordStamp &o) const
+    {
+        return exists == o.exists && size == o.size && modifiedMs == o.modifiedMs;
+    }
+};
+
+RecordStamp stampOf(const QString &recordPath)
+{
+    const QFileInfo info(recordPath);
+    if (!info.isFile())
+        return {};
+    return {true, info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+// 64-bit numbers are kept as decimal texts: a JSON number holds 53 bits.
+QJsonObject toJson(const FileIdentity &id)
+{
+    return {{QStringLiteral("path"), id.path},
+            {QStringLiteral("size"), QString::number(id.size)},
+            {QStringLiteral("modified_ns"), QString::number(id.modifiedNs)},
+            {QStringLiteral("device"), QString::number(id.device)},
+            {QStringLiteral("inode"), QString::number(id.inode)}};
+}
+
+std::optional<FileIdentity> fromJson(const QJsonObject &o)
+{
+    FileIdentity id;
+    bool ok[4] = {};
+    id.path = o.value(QStringLiteral("path")).toString();
+    id.size = o.value(QStringLiteral("size")).toString().toLongLong(&ok[0]);
+    id.modifiedNs = o.value(QStringLiteral("modified_ns")).toString().toLongLong(&ok[1]);
+    id.device = o.value(QStringLiteral("device")).toString().toULongLong(&ok[2]);
+    id.inode = o.value(QStringLiteral("inode")).toString().toULongLong(&ok[3]);
+    if (id.path.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3])
+        return std::nullopt;
+    return id;
+}
+
+// The entries of the record file at PATH; a missing or unreadable file has
+// none (the knowledge is then only what this process found).
+QVector<FileIdentity> readRecord(const QString &recordPath)
+{
+    QVector<FileIdentity> out;
+    QFile file(recordPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonArray damaged =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("damaged")).toArray();
+    for (const QJsonValue &value : damaged) {
+        if (const auto id = fromJson(value.toObject()))
+            out.push_back(*id);
+    }
+    return out;
+}
+
+class DamageRecord
+{
+public:
+    bool contains(const FileIdentity &id)
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+        return m_fromFile.contains(id) || m_found.contains(id);
+    }
+
+    void add(const FileIdentity &id)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_found.contains(id))
+            m_found.push_back(id);
+        const QString recordPath = this->recordPath();
+        if (recordPath.isEmpty())
+            return;
+        // Entries whose file has changed or gone are of no use any more.
+        QVector<FileIdentity> kept;
+        for (const FileIdentity &entry : readRecord(recordPath) + m_found) {
+            const auto now = identityOf(entry.path);
+            if (now && *now == entry && !kept.contains(entry))
+                kept.push_back(entry);
+        }
+        QJsonArray damaged;
+        for (const FileIdentity &entry : kept)
+            damaged.append(toJson(entry));
+        QSaveFile out(recordPath);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(QJsonDocument(QJsonObject{{QStringLiteral("damaged"), damaged}}).toJson());
+            out.commit();
+        }
+        m_stamp = kNeverRead;
+    }
+
+private:
+    // The record file; empty when the per-user folder cannot be had.
+    QString recordPath()
+    {
+        if (!m_recordPathKnown) {
+            m_recordPath = corpusDamageRecordPath();
+            m_recordPathKnown = true;
+        }
+        return m_recordPath;
+    }
+
+    void refresh()
+    {
+        const QString path = recordPath();
+        if (path.isEmpty())
+            return;
+        const RecordStamp now = stampOf(path);
+        if (now == m_stamp)
+            return;
+        m_fromFile = now.exists ? readRecord(path) : QVector<FileIdentity>();
+        m_stamp = now;
+    }
+
+    QMutex m_mutex;
+    bool m_recordPathKnown = false;
+    QString m_recordPath;
+    // Unlike any real stamp, so that the next question reads the file.
+    static constexpr RecordStamp kNeverRead{false, -2, 0};
+    RecordStamp m_stamp = kNeverRead;
+    QVector<FileIdentity> m_fromFile; // read from the record file
+    QVector<FileIdentity> m_found;    // found by this process
+};
+
+DamageRecord &damageRecord()
+{
+    static DamageRecord record;
+    return record;
+}
+
+} // namespace
+
+QString leftoverJournalDamageMessage(const QString &path)
+{
+    return QStringLiteral(
+               "The corpus database \"%1\" is damaged: the journal of an unfinished write that "
+               "was left beside it (\"%2-journal\") did not belong to it, and playing that "
+               "journal back damaged the file. Restore the corpus from a copy or build it "
+               "again.")
+        .arg(path, QFileInfo(path).fileName());
+}
+
+QString recordedCorpusDamage(const QString &path)
+{
+    const auto id = identityOf(path);
+    if (!id || !damageRecord().contains(*id))
+        return QString();
+    return leftoverJournalDamageMessage(path);
+}
+
+void recordCorpusDamage(const QString &path)
+{
+    if (const auto id = identityOf(path))
+        damageRecord().add(*id);
+}
+
+QString corpusDamageRecordPath()
+{
+    const Result<QString> path =
+        GetBaseNames().get_application_support_path(QStringLiteral("cache/damaged_corpora.json"));
+    return path ? *path : QString();
+}
+
+} // namespace lexmera
