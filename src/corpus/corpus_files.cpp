@@ -1,6 +1,7 @@
 // The corpus file and its side files; see corpus_files.h.
 #include "corpus/corpus_files.h"
 
+#include "base/file_write.h"
 #include "corpus/connection.h"
 #include "corpus/held_temporary_file.h"
 #include "corpus/sqlite_db.h"
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -168,6 +170,10 @@ Status copyCorpusSnapshot(const QString &sourcePath, const QString &targetPath,
     }
 
     removeCorpusSideFiles(targetPath);
+    // Where the copy is written, not the corpus read, is what a full disk
+    // concerns.
+    const Error diskFull = makeError(
+        QStringLiteral("%1: %2").arg(writeErrorText(ENOSPC), QFileInfo(targetPath).absolutePath()));
     Status copied = Status::success();
     {
         Result<SqliteDb> target = SqliteDb::open(targetPath, SqliteDb::Mode::ReadWriteCreate);
@@ -194,13 +200,17 @@ Status copyCorpusSnapshot(const QString &sourcePath, const QString &targetPath,
                 if (rc == SQLITE_DONE)
                     break;
                 if (rc != SQLITE_OK) {
-                    copied = makeError(unreadable, QString::fromUtf8(sqlite3_errstr(rc)));
+                    copied = (rc & 0xff) == SQLITE_FULL
+                                 ? diskFull
+                                 : makeError(unreadable, QString::fromUtf8(sqlite3_errstr(rc)));
                     break;
                 }
             }
             const int finished = sqlite3_backup_finish(backup.release());
             if (copied && finished != SQLITE_OK)
-                copied = makeError(unreadable, target->errorMessage());
+                copied = (finished & 0xff) == SQLITE_FULL
+                             ? diskFull
+                             : makeError(unreadable, target->errorMessage());
         }
     }
     source->exec(QStringLiteral("COMMIT"));

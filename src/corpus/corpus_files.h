@@ -65,7 +65,8 @@ Status replaceCorpusFile(const QString &source, const QString &target,
 // uncommitted pages are never copied, and TARGET is left without side files.
 // Waits DEFAULT_DB_LOCK_TIMEOUT_SECONDS for a writer's lock. Ends early,
 // failing, when STOP (may be null) is set between steps. Fails with a
-// sentence naming SOURCE and SQLite's text; TARGET is then removed when this
+// sentence naming SOURCE and SQLite's text, or, when the disk of TARGET is
+// full, "The disk is full: {folder of TARGET}"; TARGET is then removed when this
 // call made it, else emptied. NOT_A_DATABASE (may be null) is set when SOURCE
 // is no SQLite database at all.
 Status copyCorpusSnapshot(const QString &source, const QString &target,

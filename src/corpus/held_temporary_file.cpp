@@ -86,14 +86,11 @@ const wchar_t *nativePath(const QString &path, std::wstring *buffer)
 }
 #endif
 
+#ifndef Q_OS_WIN
 // A descriptor of PATH that holds it, or -1 when the file cannot be opened or
 // another program holds it.
 int holdExisting(const QString &path)
 {
-#ifdef Q_OS_WIN
-    std::wstring native;
-    return _wsopen(nativePath(path, &native), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
-#else
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return -1;
@@ -102,8 +99,18 @@ int holdExisting(const QString &path)
         return -1;
     }
     return fd;
-#endif
 }
+
+// True when the descriptor FD is still the file at PATH (not renamed away and
+// replaced by another file of the same name meanwhile).
+bool stillAt(int fd, const QString &path)
+{
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+#endif
 
 void closeHandle(int handle)
 {
@@ -111,21 +118,6 @@ void closeHandle(int handle)
     _close(handle);
 #else
     ::close(handle);
-#endif
-}
-
-// True when the descriptor FD is still the file at PATH (not renamed away and
-// replaced by another file of the same name meanwhile).
-bool stillAt(int fd, const QString &path)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(fd);
-    return QFileInfo::exists(path);
-#else
-    struct stat held;
-    struct stat named;
-    return ::fstat(fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 #endif
 }
 
@@ -338,11 +330,15 @@ QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive, con
 {
     QStringList temporaries;
     QStringList sideFiles;
-    QDirIterator it(folder, {prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System,
+    // Every name of this module starts with a dot; PREFIX is compared as
+    // text (a file name may hold wildcard characters).
+    QDirIterator it(folder, {QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
+        if (!name.startsWith(prefix))
+            continue;
         if (isTemporaryName(name))
             temporaries << path;
         else if (!sideFileOwner(name).isEmpty())

@@ -205,7 +205,12 @@ private:
 class ArchiveWriteTarget
 {
 public:
-    explicit ArchiveWriteTarget(const QString &path) : m_file(path) { zip_error_init(&m_error); }
+    // Writes into the file at PATH; failures name ARCHIVE, the file it becomes.
+    ArchiveWriteTarget(const QString &path, QString archive)
+        : m_file(path), m_archive(std::move(archive))
+    {
+        zip_error_init(&m_error);
+    }
     ~ArchiveWriteTarget() { zip_error_fini(&m_error); }
     ArchiveWriteTarget(const ArchiveWriteTarget &) = delete;
     ArchiveWriteTarget &operator=(const ArchiveWriteTarget &) = delete;
@@ -278,7 +283,7 @@ private:
         QString reason;
         if (!writeFully(m_file, data, length, &reason)) {
             if (m_failure.isEmpty())
-                m_failure = QStringLiteral("%1: %2").arg(reason, m_file.fileName());
+                m_failure = QStringLiteral("%1: %2").arg(reason, m_archive);
             zip_error_set(&m_error, ZIP_ER_WRITE, 0);
             return -1;
         }
@@ -290,12 +295,13 @@ private:
     zip_int64_t fail()
     {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("%1: %2").arg(m_file.errorString(), m_file.fileName());
+            m_failure = QStringLiteral("%1: %2").arg(m_file.errorString(), m_archive);
         zip_error_set(&m_error, ZIP_ER_WRITE, 0);
         return -1;
     }
 
     QFile m_file;
+    const QString m_archive;
     zip_error_t m_error;
     QString m_failure;
 };
@@ -356,7 +362,7 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
         HeldTemporaryFile::createBeside(archiveAbsolute, TemporaryPurpose::Replacement);
     if (!temporary)
         return makeError(temporary.error().message, zipPath);
-    ArchiveWriteTarget output(temporary->path());
+    ArchiveWriteTarget output(temporary->path(), zipPath);
     if (!output.open())
         return makeError(output.errorString(), zipPath);
     zip_error_t zipError;

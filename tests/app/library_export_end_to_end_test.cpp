@@ -4,11 +4,13 @@
 // corpus's side file stays out; and what an export killed in the middle
 // leaves beside its archive (the archive being written, the copy of a
 // corpus) is removed by the next export to that name, while the file of
-// another program still writing there stays.
+// another program still writing there stays. An export onto a full disk says
+// so and leaves the archive that was there.
 #include "app/main_window.h"
 
 #include "../corpus/killed_writer.h"
 #include "../corpus/zip_entries.h"
+#include "../manager/full_disk.h"
 #include "../manager/killed_replacement.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
@@ -127,6 +129,30 @@ TEST_F(LibraryExportTest, WhatAKilledExportLeavesIsRemovedByTheNextExport)
         << "the running program's file stays";
     EXPECT_TRUE(zipEntryNames(archive).contains("user/story.db"));
     EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    window->corpusManager->accept();
+}
+
+TEST_F(LibraryExportTest, AnExportOntoAFullDiskLeavesTheArchiveThatWasThere)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    writeTestFile(userFolder + "/big.bin", QByteArray(256 * 1024, 'b'));
+    const QString out = dir.filePath("out");
+    if (!mountSmallDisk(out, 128))
+        GTEST_SKIP() << "no mount here";
+    const QString archive = writeTestFile(out + "/library.zip", "the archive of last week");
+    window->actionOpen_CorpusManager->trigger();
+
+    // The demo corpus's copy, made beside the archive, is what fills it.
+    const QStringList seen = exportTo(archive);
+    EXPECT_EQ(seen.value(1), "Information: The library could not be exported.\nThe error is as "
+                             "follows:\nThe disk is full: " +
+                                 out)
+        << seen.value(1).toStdString();
+    EXPECT_EQ(readTestFile(archive), "the archive of last week");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"library.zip"}));
     window->corpusManager->accept();
 }
 
