@@ -121,6 +121,13 @@ Status replaceCorpusFile(const QString &source, const QString &target,
         unlock(*locked);
         return makeError(failed, QStringLiteral("A journal file beside it could not be removed."));
     }
+    if (*locked) {
+        // A corpus in WAL mode: closing the lock's connection would delete
+        // "{target}-wal" by name, by then the log of another program that
+        // opened the new file. The old log is gone already.
+        int persist = 1;
+        sqlite3_file_control((*locked)->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
     if (beforeRename)
         beforeRename();
 #ifdef Q_OS_WIN

@@ -151,7 +151,8 @@ TEST_F(DownloaderTest, AKnownLengthGivesRisingPercentagesAndReplacesTheOldFile)
 // Each case fails the download: a warning naming the target and the reason,
 // the failure status, no finish of success, the old file untouched.
 // The old corpus's journal, played into the downloaded file, would damage
-// it: the download replaces the corpus under its lock, the journal gone.
+// it: the download replaces the corpus under its lock, its journal (or its
+// write-ahead log) gone.
 TEST_F(DownloaderTest, ACorpusIsReplacedWithoutTheOldCorpusSideFiles)
 {
     const auto execSql = [](const QString &path, const QString &sql) {
@@ -166,16 +167,20 @@ TEST_F(DownloaderTest, ACorpusIsReplacedWithoutTheOldCorpusSideFiles)
     const std::string body = readTestFile(downloaded).toStdString();
     http.on("GET", "/c.db",
             [body](const auto &, auto &out) { out.reply(200, body, "application/octet-stream"); });
-    buildLibraryTestCorpus(target, false);
-    execSql(target, "CREATE TABLE old_rows (x); INSERT INTO old_rows VALUES (1)");
-    leaveHotJournal(target);
+    for (const WriterLog log : {WriterLog::RollbackJournal, WriterLog::WriteAheadLog}) {
+        QFile::remove(target);
+        buildLibraryTestCorpus(target, false);
+        execSql(target, "CREATE TABLE old_rows (x); INSERT INTO old_rows VALUES (1)");
+        ASSERT_TRUE(killWriterMidWrite(target, log));
+        ASSERT_FALSE(sideFilesOf(target).isEmpty());
 
-    URLDownloader downloader(httpUrl("/c.db"), target);
-    const Outcome out = run(downloader);
-    EXPECT_TRUE(out.successful) << out.warnings.join('\n').toStdString();
-    EXPECT_EQ(sideFilesOf(target), QStringList());
-    EXPECT_EQ(integrityCheck(target), QStringList({"ok"}));
-    EXPECT_EQ(databaseContents(target), expected);
+        URLDownloader downloader(httpUrl("/c.db"), target);
+        const Outcome out = run(downloader);
+        EXPECT_TRUE(out.successful) << out.warnings.join('\n').toStdString();
+        EXPECT_EQ(sideFilesOf(target), QStringList());
+        EXPECT_EQ(integrityCheck(target), QStringList({"ok"}));
+        EXPECT_EQ(databaseContents(target), expected);
+    }
 }
 
 TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
