@@ -1,7 +1,9 @@
 // The corpus file and its side files; see corpus_files.h.
 #include "corpus/corpus_files.h"
 
+#include "base/file_write.h"
 #include "corpus/connection.h"
+#include "corpus/held_temporary_file.h"
 #include "corpus/sqlite_db.h"
 
 #include <QFile>
@@ -9,7 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace lexmera {
 
@@ -24,10 +28,37 @@ struct BackupFinish
 };
 using BackupHandle = std::unique_ptr<sqlite3_backup, BackupFinish>;
 
-void removeCorpus(const QString &path)
+QString inUseMessage(const QString &path)
 {
-    QFile::remove(path);
-    removeCorpusSideFiles(path);
+    return QStringLiteral("The corpus file is in use: %1").arg(path);
+}
+
+const QString kInUseAdvice = QStringLiteral(
+    "A search or an indexing run is using this corpus. Wait for it to finish, then try again.");
+
+// An exclusive lock on the corpus at PATH, held while the connection lives;
+// nothing when PATH is no file or no database. Fails when another connection
+// keeps its lock beyond the wait.
+Result<std::optional<SqliteDb>> lockExistingCorpus(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::optional<SqliteDb>();
+    auto db = connect_with_busy_timeout(path);
+    if (!db)
+        return std::optional<SqliteDb>();
+    if (db->exec(QStringLiteral("BEGIN EXCLUSIVE")).ok())
+        return std::optional<SqliteDb>(std::move(db).value());
+    if ((db->errorCode() & 0xff) == SQLITE_BUSY || (db->errorCode() & 0xff) == SQLITE_LOCKED)
+        return makeError(inUseMessage(path), kInUseAdvice);
+    return std::optional<SqliteDb>(); // not a database: nothing to protect
+}
+
+void unlock(std::optional<SqliteDb> &locked)
+{
+    if (locked) {
+        locked->exec(QStringLiteral("ROLLBACK"));
+        locked.reset();
+    }
 }
 
 } // namespace
@@ -43,7 +74,7 @@ bool isCorpusSideFile(const QString &name)
 {
     for (const QString &suffix : corpusSideFileSuffixes()) {
         if (name.endsWith(suffix))
-            return true;
+            return isCorpusFileName(name.left(name.size() - suffix.size()));
     }
     return false;
 }
@@ -64,18 +95,71 @@ bool removeCorpusSideFiles(const QString &path)
     return none;
 }
 
+Status check_corpus_not_in_use(const QString &path)
+{
+    auto locked = lockExistingCorpus(path);
+    if (!locked)
+        return locked.error();
+    unlock(*locked);
+    return Status::success();
+}
+
+Status replaceCorpusFile(const QString &source, const QString &target,
+                         const std::function<void()> &beforeRename)
+{
+    // Held until the rename is done: no other connection reads or writes the
+    // old corpus while it is replaced.
+    auto locked = lockExistingCorpus(target);
+    if (!locked)
+        return locked.error();
+    const QString failed = QStringLiteral("The corpus file could not be replaced: %1").arg(target);
+    removeCorpusSideFiles(source);
+    // Under the lock no connection has a journal of its own beside TARGET (a
+    // hot one has been rolled back by the lock): what is there is stale, and
+    // would be played into the new file by its first reader.
+    if (!removeCorpusSideFiles(target)) {
+        unlock(*locked);
+        return makeError(failed, QStringLiteral("A journal file beside it could not be removed."));
+    }
+    if (*locked) {
+        // A corpus in WAL mode: closing the lock's connection would delete
+        // "{target}-wal" by name, by then the log of another program that
+        // opened the new file. The old log is gone already.
+        int persist = 1;
+        sqlite3_file_control((*locked)->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
+    if (beforeRename)
+        beforeRename();
+#ifdef Q_OS_WIN
+    unlock(*locked); // MoveFileEx cannot replace a file that is open
+#endif
+    const Status moved = replaceFileDurably(source, target);
+    unlock(*locked);
+    if (!moved)
+        return makeError(failed, moved.error().message);
+    return Status::success();
+}
+
 Status copyCorpusSnapshot(const QString &sourcePath, const QString &targetPath,
                           const std::atomic_bool *stop, bool *notADatabase)
 {
     if (notADatabase)
         *notADatabase = false;
+    const bool made = !QFileInfo::exists(targetPath);
+    const auto removeCopy = [&] {
+        removeCorpusSideFiles(targetPath);
+        if (made)
+            QFile::remove(targetPath);
+        else
+            QFile(targetPath).resize(0);
+    };
     const QString unreadable = QStringLiteral("The corpus could not be read: %1").arg(sourcePath);
     // The open rolls back a hot journal first, or fails saying the corpus
     // must be repaired: a half-written file is never read.
     Result<SqliteDb> source = connect_with_busy_timeout(sourcePath, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                                         SqliteDb::Mode::ReadOnly);
     if (!source) {
-        removeCorpus(targetPath);
+        removeCopy();
         return makeError(unreadable, source.error().detail.isEmpty() ? source.error().message
                                                                      : source.error().detail);
     }
@@ -86,20 +170,26 @@ Status copyCorpusSnapshot(const QString &sourcePath, const QString &targetPath,
         begun ? source->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"))
               : Result<QVariant>(begun.error());
     if (!read) {
-        removeCorpus(targetPath);
+        removeCopy();
         if (notADatabase)
             *notADatabase = (source->errorCode() & 0xff) == SQLITE_NOTADB;
         return makeError(unreadable, source->errorMessage());
     }
 
-    removeCorpus(targetPath);
+    removeCorpusSideFiles(targetPath);
+    // Where the copy is written, not the corpus read, is what a full disk
+    // concerns.
+    const Error diskFull = makeError(
+        QStringLiteral("%1: %2").arg(writeErrorText(ENOSPC), QFileInfo(targetPath).absolutePath()));
     Status copied = Status::success();
     {
         Result<SqliteDb> target = SqliteDb::open(targetPath, SqliteDb::Mode::ReadWriteCreate);
-        if (!target)
+        if (!target) {
+            removeCopy();
             return makeError(
                 QStringLiteral("The copy of the corpus could not be made: %1").arg(targetPath),
                 target.error().detail);
+        }
         // A new file that only this connection sees needs no journal.
         target->exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
         BackupHandle backup(
@@ -117,18 +207,22 @@ Status copyCorpusSnapshot(const QString &sourcePath, const QString &targetPath,
                 if (rc == SQLITE_DONE)
                     break;
                 if (rc != SQLITE_OK) {
-                    copied = makeError(unreadable, QString::fromUtf8(sqlite3_errstr(rc)));
+                    copied = (rc & 0xff) == SQLITE_FULL
+                                 ? diskFull
+                                 : makeError(unreadable, QString::fromUtf8(sqlite3_errstr(rc)));
                     break;
                 }
             }
             const int finished = sqlite3_backup_finish(backup.release());
             if (copied && finished != SQLITE_OK)
-                copied = makeError(unreadable, target->errorMessage());
+                copied = (finished & 0xff) == SQLITE_FULL
+                             ? diskFull
+                             : makeError(unreadable, target->errorMessage());
         }
     }
     source->exec(QStringLiteral("COMMIT"));
     if (!copied)
-        removeCorpus(targetPath);
+        removeCopy();
     return copied;
 }
 

@@ -2,10 +2,11 @@
 // keeps beside it while it writes ("{file}-journal", "{file}-wal",
 // "{file}-shm"). They are one thing: a side file left beside a file it does
 // not belong to is played into that file by the next connection and damages
-// it. This module names the side files, removes them with their corpus, and
-// reads a whole corpus out through SQLite, never by copying its bytes. The
-// corpus creators and the library (deletion, imports, archives) use it. Any
-// thread; no widgets.
+// it. This module names the side files, removes them with their corpus,
+// replaces a corpus file (the only way the program does it), and reads a
+// whole corpus out through SQLite, never by copying its bytes. The corpus
+// creators, downloads and the library (deletion, imports, archives, Save) use
+// it. Any thread; no widgets.
 #pragma once
 
 #include "base/result.h"
@@ -14,14 +15,16 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace lexmera {
 
 // The suffixes of SQLite's side files: "-journal", "-wal", "-shm".
 const QStringList &corpusSideFileSuffixes();
 
-// True when the file name (or path) NAME ends in one of the side-file
-// suffixes.
+// True when the file name (or path) NAME is a corpus file's name followed by
+// one of the side-file suffixes ("x.db-journal", "x.DB-wal"); "notes-journal"
+// is an ordinary file.
 bool isCorpusSideFile(const QString &name);
 
 // True when the file name (or path) NAME has the corpus extension ".db"
@@ -33,15 +36,39 @@ bool isCorpusFileName(const QString &name);
 // been removed, or while holding its exclusive lock. True when none is left.
 bool removeCorpusSideFiles(const QString &path);
 
-// Writes a whole copy of the corpus database at SOURCE into a new database
-// file at TARGET (replacing what is there) through SQLite's online backup,
-// page by page under one read transaction: a hot journal beside SOURCE is
-// rolled back first (as every open of a corpus does), a writer's
-// uncommitted pages are never copied, and TARGET is left without
-// side files. Waits DEFAULT_DB_LOCK_TIMEOUT_SECONDS for a writer's lock. Ends
-// early, failing, when STOP (may be null) is set between steps. Fails with a
-// sentence naming SOURCE and SQLite's text, removing TARGET; NOT_A_DATABASE
-// (may be null) is then set when SOURCE is no SQLite database at all.
+// Fails with "The corpus file is in use: {path}" and the advice to wait when
+// another connection holds a lock on the corpus database at PATH for the
+// wait of DEFAULT_DB_LOCK_TIMEOUT_SECONDS (a search writing its results, an
+// indexing run). A missing file, and a file that is no database, are not in
+// use.
+Status check_corpus_not_in_use(const QString &path);
+
+// Replaces the corpus at TARGET by the finished file SOURCE (beside it, its
+// own connections closed): how a build's temporary file, a download, an
+// import and the library's Save put a corpus in place. An existing corpus at
+// TARGET is locked exclusively first (check_corpus_not_in_use's wait), so no
+// other connection reads or writes it while it is replaced; a journal left by
+// a crashed writer is rolled back into the old file by that lock. Under the
+// lock, right before the rename, the side files beside TARGET (stale now: of
+// the old corpus, of a removed one, or beside a file that is no database) and
+// any beside SOURCE are removed, BEFORE_RENAME (may be empty) runs, and
+// SOURCE takes TARGET's place through replaceFileDurably. Fails with the
+// in-use message, or "The corpus file could not be replaced: {target}" and
+// the reason, leaving SOURCE in place and TARGET as it was.
+Status replaceCorpusFile(const QString &source, const QString &target,
+                         const std::function<void()> &beforeRename = {});
+
+// Writes a whole copy of the corpus database at SOURCE into TARGET, a new
+// empty file (the caller's temporary file) or none, through SQLite's online
+// backup, page by page under one read transaction: a hot journal beside
+// SOURCE is rolled back first (as every open of a corpus does), a writer's
+// uncommitted pages are never copied, and TARGET is left without side files.
+// Waits DEFAULT_DB_LOCK_TIMEOUT_SECONDS for a writer's lock. Ends early,
+// failing, when STOP (may be null) is set between steps. Fails with a
+// sentence naming SOURCE and SQLite's text, or, when the disk of TARGET is
+// full, "The disk is full: {folder of TARGET}"; TARGET is then removed when this
+// call made it, else emptied. NOT_A_DATABASE (may be null) is set when SOURCE
+// is no SQLite database at all.
 Status copyCorpusSnapshot(const QString &source, const QString &target,
                           const std::atomic_bool *stop = nullptr, bool *notADatabase = nullptr);
 

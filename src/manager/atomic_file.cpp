@@ -3,16 +3,14 @@
 
 #include "base/file_write.h"
 #include "corpus/corpus_creator_temp_file.h"
+#include "corpus/corpus_files.h"
+#include "corpus/held_temporary_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -25,27 +23,21 @@ constexpr QFileDevice::Permissions kNewFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
     QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
-// Moves TEMP over TARGET in one step.
-bool replaceFile(const QString &temp, const QString &target, QString *error)
-{
-#ifdef Q_OS_WIN
-    QFile::remove(target);
-#endif
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) ==
-        0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
+constexpr qint64 kCopyChunk = qint64(1) << 20;
 
-// Copies SOURCE into OUT with SOURCE's file times (and permission bits).
-FileFill copyFill(QFile &in, bool keepPermissions)
+// Copies SOURCE into OUT with SOURCE's file times (and permission bits),
+// seeing STOP between chunks.
+FileFill copyFill(QFile &in, bool keepPermissions, const std::atomic_bool *stop = nullptr)
 {
     const QFileInfo sourceInfo(in.fileName());
-    return [&in, sourceInfo, keepPermissions](QFile &out, QString *error) {
+    return [&in, sourceInfo, keepPermissions, stop](QFile &out, QString *error) {
         QByteArray buffer;
         for (;;) {
-            buffer = in.read(1 << 20);
+            if (stop && stop->load()) {
+                *error = QStringLiteral("The copy was stopped.");
+                return false;
+            }
+            buffer = in.read(kCopyChunk);
             if (buffer.isEmpty())
                 break;
             if (!writeFully(out, buffer.constData(), buffer.size(), error))
@@ -64,36 +56,43 @@ FileFill copyFill(QFile &in, bool keepPermissions)
     };
 }
 
+// Fills the temporary file at PATH; failures name TARGET.
+Status fillTemporary(const QString &path, const QString &target, const FileFill &fill)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return makeError(out.errorString(), target);
+    out.setPermissions(kNewFilePermissions);
+    QString error;
+    if (!fill(out, &error))
+        return makeError(error, target);
+    if (!out.flush())
+        return makeError(out.errorString(), target);
+    return Status::success();
+}
+
 } // namespace
 
 Status atomicReplaceFile(const QString &target, const FileFill &fill)
 {
-    const QFileInfo info(target);
-    if (const Status made = makeFolderPath(info.absolutePath()); !made)
+    if (const Status made = makeFolderPath(QFileInfo(target).absolutePath()); !made)
         return made;
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX.tmp"));
-    if (!temp.open())
-        return makeError(temp.errorString(), target);
-    temp.setPermissions(kNewFilePermissions);
-    QString error;
-    if (!fill(temp, &error))
-        return makeError(error, target);
-    if (!temp.flush())
-        return makeError(temp.errorString(), target);
-    temp.close();
-    if (!replaceFile(temp.fileName(), target, &error))
-        return makeError(error, target);
-    temp.setAutoRemove(false); // renamed into place
-    return Status::success();
+    Result<HeldTemporaryFile> temp =
+        HeldTemporaryFile::createBeside(target, TemporaryPurpose::Replacement);
+    if (!temp)
+        return makeError(temp.error().message, target);
+    if (const Status filled = fillTemporary(temp->path(), target, fill); !filled)
+        return filled;
+    return temp->renameOver(target);
 }
 
-Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions)
+Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions,
+                      const std::atomic_bool *stop)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return makeError(in.errorString(), source);
-    return atomicReplaceFile(target, copyFill(in, keepPermissions));
+    return atomicReplaceFile(target, copyFill(in, keepPermissions, stop));
 }
 
 Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
@@ -101,20 +100,12 @@ Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
 {
     if (const Status made = makeFolderPath(QFileInfo(target).absolutePath()); !made)
         return made;
-    Result<TemporaryCorpusFile> temp = TemporaryCorpusFile::createBeside(target);
+    Result<TemporaryCorpusFile> temp =
+        TemporaryCorpusFile::createBeside(target, TemporaryPurpose::Replacement);
     if (!temp)
         return makeError(temp.error().message, target);
-    {
-        QFile out(temp->path());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return makeError(out.errorString(), target);
-        out.setPermissions(kNewFilePermissions);
-        QString error;
-        if (!fill(out, &error))
-            return makeError(error, target);
-        if (!out.flush())
-            return makeError(out.errorString(), target);
-    }
+    if (const Status filled = fillTemporary(temp->path(), target, fill); !filled)
+        return filled;
     if (check) {
         if (const Status accepted = check(temp->path()); !accepted)
             return accepted;
@@ -128,6 +119,28 @@ Status atomicCopyCorpusFile(const QString &source, const QString &target, bool k
     if (!in.open(QIODevice::ReadOnly))
         return makeError(in.errorString(), source);
     return atomicReplaceCorpusFile(target, copyFill(in, keepPermissions));
+}
+
+Status saveCorpusCopy(const QString &source, const QString &target, const std::atomic_bool *stop)
+{
+    Result<TemporaryCorpusFile> temp =
+        TemporaryCorpusFile::createBeside(target, TemporaryPurpose::Replacement);
+    if (!temp)
+        return makeError(temp.error().message, target);
+    bool notADatabase = false;
+    const Status copied = copyCorpusSnapshot(source, temp->path(), stop, &notADatabase);
+    if (!copied) {
+        if (!notADatabase)
+            return copied;
+        // No database, so no journal: the bytes are the file.
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return makeError(in.errorString(), source);
+        if (const Status filled = fillTemporary(temp->path(), target, copyFill(in, true, stop));
+            !filled)
+            return filled;
+    }
+    return temp->moveTo(target);
 }
 
 Status makeFolderPath(const QString &folder)
@@ -144,10 +157,8 @@ Status makeFolderPath(const QString &folder)
 
 Status moveFileOver(const QString &source, const QString &target)
 {
-    QString error;
-    if (!replaceFile(source, target, &error))
-        return makeError(error, target);
-    return Status::success();
+    return isCorpusFileName(target) ? replaceCorpusFile(source, target)
+                                    : replaceFileDurably(source, target);
 }
 
 Status atomicWriteFile(const QString &target, const QByteArray &data)

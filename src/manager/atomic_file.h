@@ -1,9 +1,12 @@
-// Replacing a file in one step: the new content goes into a hidden temporary
-// file beside the target (".{name}.{random}.tmp"), which is then renamed over
-// the target, so a reader sees the old file or the new one, never a part. A
-// corpus takes the temporary build file of the corpus creators instead, which
-// also clears the side files of the corpus it replaces. The start-up resource
-// copy, library imports and archive imports use it. Any thread; no widgets.
+// Replacing a file in one step: the new content goes into a held temporary
+// file beside the target (".{name}.replacing-{hex}", held_temporary_file.h),
+// which is synced and then renamed over the target, so a reader sees the old
+// file or the new one, never a part, also after a power cut, and a program
+// killed meanwhile leaves a file the next replacement of that name removes. A
+// corpus goes through the temporary corpus file instead, which also clears the
+// side files of the corpus it replaces. The start-up resource copy, library
+// imports, archive imports, downloads and the library's Save use it. Any
+// thread; no widgets.
 #pragma once
 
 #include "base/result.h"
@@ -11,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QFile;
@@ -32,20 +36,35 @@ Status atomicReplaceFile(const QString &target, const FileFill &fill);
 // library listing removes it when it is left over): FILL writes it, CHECK
 // (when given) accepts it or refuses it with its reason, and it is moved over
 // TARGET, which takes the side files of the corpus it replaces away
-// (TemporaryCorpusFile::moveTo; it waits for a connection's lock on TARGET
-// and fails when the corpus stays in use). Any failure or refusal leaves
-// TARGET as it was and no temporary file behind.
+// (replaceCorpusFile; it waits for a connection's lock on TARGET and fails
+// when the corpus stays in use). Any failure or refusal leaves TARGET as it
+// was and no temporary file behind.
 Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
                                const std::function<Status(const QString &)> &check = {});
 
 // Copies SOURCE over TARGET, with SOURCE's file times. The copy takes
 // SOURCE's permission bits when KEEP_PERMISSIONS is set; otherwise it is
-// readable by all and writable by its owner.
-Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions = false);
+// readable by all and writable by its owner. STOP (may be null), set from
+// another thread, ends the copy between two chunks of 1 MiB: it then fails
+// with "The copy was stopped." and TARGET stays as it was.
+Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions = false,
+                      const std::atomic_bool *stop = nullptr);
 
 // atomicCopyFile onto a corpus file, through atomicReplaceCorpusFile.
 Status atomicCopyCorpusFile(const QString &source, const QString &target,
                             bool keepPermissions = false);
+
+// The library's Save of a corpus: a whole copy of the corpus at SOURCE over
+// TARGET. The corpus is read out through SQLite (copyCorpusSnapshot: a hot
+// journal beside it is rolled back first, a writer's unfinished pages are
+// never copied) into a temporary corpus file beside TARGET; a SOURCE that is
+// no database has no journal and is copied as it is, with its permission
+// bits. Nothing of TARGET is touched until the copy is complete: then it
+// takes TARGET's place through replaceCorpusFile, which removes TARGET's side
+// files under the corpus's lock right before the rename. STOP is seen between
+// steps. On failure or stop TARGET and its side files stay as they were and no
+// temporary file is left. SOURCE and TARGET must not name the same file.
+Status saveCorpusCopy(const QString &source, const QString &target, const std::atomic_bool *stop);
 
 // Writes DATA over TARGET.
 Status atomicWriteFile(const QString &target, const QByteArray &data);
@@ -55,9 +74,10 @@ Status atomicWriteFile(const QString &target, const QByteArray &data);
 // exists") and FOLDER as detail.
 Status makeFolderPath(const QString &folder);
 
-// Renames SOURCE over TARGET (a finished download's ".part" file onto its
-// target), in one step on POSIX systems, where a failure leaves both as they
-// were.
+// Puts the finished file SOURCE (a download's ".part" file) in place of
+// TARGET: a corpus (".db") through replaceCorpusFile, which locks the corpus
+// it replaces and removes its side files first; any other file through
+// replaceFileDurably. A failure leaves both as they were.
 Status moveFileOver(const QString &source, const QString &target);
 
 } // namespace lexmera

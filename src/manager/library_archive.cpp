@@ -3,11 +3,16 @@
 // after the other; each file member is therefore a source of this file's own
 // (MemberSource) that makes a corpus's whole copy when libzip opens it and
 // removes it when libzip closes it, so that one copy at a time takes disk
-// space, and that sees the stop flag between reads.
+// space, and that sees the stop flag between reads. libzip writes the archive
+// through a source of this file's own too (ArchiveWriteTarget), into a held
+// temporary file beside the archive that replaces it durably once complete:
+// libzip's own temporary file would have a name nothing recognises when a
+// killed export leaves it.
 #include "manager/library_archive.h"
 
 #include "base/file_write.h"
 #include "corpus/corpus_files.h"
+#include "corpus/held_temporary_file.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 #include "manager/resource_library.h"
@@ -17,7 +22,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -62,11 +66,6 @@ QString openError(int code)
     return text;
 }
 
-bool isBuildTemporary(const QString &name)
-{
-    return name.startsWith('.') && name.contains(QLatin1String(".building-"));
-}
-
 const QString kStopped = QStringLiteral("The export was stopped.");
 
 bool stopped(const std::atomic_bool *stop)
@@ -78,8 +77,8 @@ bool stopped(const std::atomic_bool *stop)
 struct ExportRun
 {
     const std::atomic_bool *stop = nullptr;
-    QString copyFolder; // where the whole copies of corpora are made
-    QString failure;    // the first failure of a member, worded for the user
+    QString archivePath; // the whole copies of corpora are made beside it
+    QString failure;     // the first failure of a member, worded for the user
     int64_t bytes = 0;
 };
 
@@ -139,18 +138,18 @@ private:
             return fail(kStopped);
         QString readPath = m_path;
         if (m_corpus) {
-            m_copy = std::make_unique<QTemporaryFile>(m_run.copyFolder +
-                                                      QStringLiteral("/.library-copy.XXXXXX"));
-            if (!m_copy->open())
-                return fail(QStringLiteral("%1: %2").arg(m_copy->errorString(), m_run.copyFolder));
-            m_copy->close();
+            Result<HeldTemporaryFile> copy =
+                HeldTemporaryFile::createBeside(m_run.archivePath, TemporaryPurpose::ExportCopy);
+            if (!copy)
+                return fail(copy.error().text());
+            m_copy = std::move(copy).value();
             bool notADatabase = false;
             const Status copied =
-                copyCorpusSnapshot(m_path, m_copy->fileName(), m_run.stop, &notADatabase);
+                copyCorpusSnapshot(m_path, m_copy.path(), m_run.stop, &notADatabase);
             if (copied)
-                readPath = m_copy->fileName();
+                readPath = m_copy.path();
             else if (notADatabase)
-                m_copy.reset(); // no database, so no journal: stored as it is
+                m_copy.discard(); // no database, so no journal: stored as it is
             else
                 return fail(stopped(m_run.stop) ? kStopped : copied.error().text());
         }
@@ -178,7 +177,7 @@ private:
     void close()
     {
         m_file.close();
-        m_copy.reset();
+        m_copy.discard();
     }
 
     // Records the failure for libzip and for the caller; false.
@@ -195,8 +194,116 @@ private:
     const bool m_corpus;
     const time_t m_mtime;
     zip_error_t m_error;
-    std::unique_ptr<QTemporaryFile> m_copy;
+    HeldTemporaryFile m_copy;
     QFile m_file;
+};
+
+// The archive as libzip writes it: a writable libzip source over the held
+// temporary file beside the archive. The archive is new (truncated), so
+// libzip never reads it; an archive without members is written as an empty
+// ZIP file (its end record alone) rather than removed.
+class ArchiveWriteTarget
+{
+public:
+    // Writes into the file at PATH; failures name ARCHIVE, the file it becomes.
+    ArchiveWriteTarget(const QString &path, QString archive)
+        : m_file(path), m_archive(std::move(archive))
+    {
+        zip_error_init(&m_error);
+    }
+    ~ArchiveWriteTarget() { zip_error_fini(&m_error); }
+    ArchiveWriteTarget(const ArchiveWriteTarget &) = delete;
+    ArchiveWriteTarget &operator=(const ArchiveWriteTarget &) = delete;
+
+    bool open() { return m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+    QString errorString() const { return m_file.errorString(); }
+    // The first write failure, worded for the user; empty when none.
+    const QString &failure() const { return m_failure; }
+    void close() { m_file.close(); }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t cmd)
+    {
+        auto *self = static_cast<ArchiveWriteTarget *>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT:
+            // Not there yet: libzip makes a new archive.
+            zip_error_set(&self->m_error, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            return self->truncate() ? 0 : -1;
+        case ZIP_SOURCE_WRITE:
+            return self->write(static_cast<const char *>(data), qint64(length));
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t offset = zip_source_seek_compute_offset(
+                zip_uint64_t(self->m_file.pos()), zip_uint64_t(self->m_file.size()), data, length,
+                &self->m_error);
+            if (offset < 0)
+                return -1;
+            return self->m_file.seek(offset) ? 0 : self->fail();
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return self->m_file.pos();
+        case ZIP_SOURCE_COMMIT_WRITE:
+            return 0; // synced when it replaces the archive
+        case ZIP_SOURCE_REMOVE: {
+            static const char endRecord[22] = {'P', 'K', 5, 6};
+            return self->truncate() && self->write(endRecord, sizeof endRecord) >= 0 ? 0 : -1;
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, length);
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    bool truncate()
+    {
+        if (m_file.resize(0) && m_file.seek(0))
+            return true;
+        fail();
+        return false;
+    }
+
+    zip_int64_t write(const char *data, qint64 length)
+    {
+        QString reason;
+        if (!writeFully(m_file, data, length, &reason)) {
+            if (m_failure.isEmpty())
+                m_failure = QStringLiteral("%1: %2").arg(reason, m_archive);
+            zip_error_set(&m_error, ZIP_ER_WRITE, 0);
+            return -1;
+        }
+        // writeFully writes past QFile; its position follows the descriptor.
+        m_file.seek(m_file.pos() + length);
+        return length;
+    }
+
+    zip_int64_t fail()
+    {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("%1: %2").arg(m_file.errorString(), m_archive);
+        zip_error_set(&m_error, ZIP_ER_WRITE, 0);
+        return -1;
+    }
+
+    QFile m_file;
+    const QString m_archive;
+    zip_error_t m_error;
+    QString m_failure;
 };
 
 } // namespace
@@ -236,7 +343,10 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        if (info.absoluteFilePath() == archiveAbsolute || isBuildTemporary(info.fileName()))
+        // Left out: the archive, and the temporary files of running builds,
+        // imports and saves (and of this export when it writes inside the
+        // folder).
+        if (info.absoluteFilePath() == archiveAbsolute || isHeldTemporaryFileName(info.fileName()))
             continue;
         const QString relative = root.relativeFilePath(path);
         if (info.isDir() && !info.isSymLink())
@@ -248,15 +358,32 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     std::sort(members.begin(), members.end(),
               [](const Member &a, const Member &b) { return a.name < b.name; });
 
-    int code = 0;
-    ZipHandle archive(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!archive)
-        return makeError(openError(code), zipPath);
+    Result<HeldTemporaryFile> temporary =
+        HeldTemporaryFile::createBeside(archiveAbsolute, TemporaryPurpose::Replacement);
+    if (!temporary)
+        return makeError(temporary.error().message, zipPath);
+    ArchiveWriteTarget output(temporary->path(), zipPath);
+    if (!output.open())
+        return makeError(output.errorString(), zipPath);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *outputSource =
+        zip_source_function_create(&ArchiveWriteTarget::callback, &output, &zipError);
+    ZipHandle archive(outputSource
+                          ? zip_open_from_source(outputSource, ZIP_CREATE | ZIP_TRUNCATE, &zipError)
+                          : nullptr);
+    if (!archive) {
+        const QString reason = QString::fromUtf8(zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        if (outputSource)
+            zip_source_free(outputSource);
+        return makeError(reason, zipPath);
+    }
+    zip_error_fini(&zipError);
 
     ExportRun run;
     run.stop = stop;
-    run.copyFolder = QFileInfo(archiveAbsolute).absolutePath();
+    run.archivePath = archiveAbsolute;
     LibraryArchiveFigures figures;
     for (const Member &member : members) {
         const QByteArray name = member.name.toUtf8();
@@ -286,9 +413,16 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     // other.
     if (zip_close(archive.get()) < 0) {
         const QString libzip = QString::fromUtf8(zip_strerror(archive.get()));
-        return run.failure.isEmpty() ? makeError(libzip, zipPath) : makeError(run.failure);
+        if (!run.failure.isEmpty())
+            return makeError(run.failure);
+        if (!output.failure().isEmpty())
+            return makeError(output.failure());
+        return makeError(libzip, zipPath);
     }
     archive.release(); // closed
+    output.close();
+    if (const Status replaced = temporary->renameOver(archiveAbsolute); !replaced)
+        return replaced.error();
     figures.bytes = run.bytes;
     return figures;
 }

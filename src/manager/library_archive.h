@@ -42,14 +42,18 @@ struct LibraryArchiveFigures
 
 // Writes every folder and file below LIBRARY_FOLDER into a new archive at
 // ZIP_PATH (replacing it). Left out: the archive itself when it lies inside
-// the folder, the temporary corpus files of running builds and imports, and
-// every side file. A corpus (".db") is stored as a whole copy read through SQLite
-// (copyCorpusSnapshot, one corpus at a time, in a hidden temporary file
-// beside ZIP_PATH): a hot journal is rolled back first, a writer's
-// uncommitted pages are never stored; a ".db" that is no SQLite database is
-// stored as it is. Ends early, failing, when STOP (may be null) is set.
-// Fails with libzip's, SQLite's or the system's reason; libzip writes to a
-// temporary file, so a failure leaves no partial archive at ZIP_PATH.
+// the folder, the temporary files of running builds, imports and saves, and
+// every side file of a corpus ("x.db-journal"; "notes-journal" is an
+// ordinary file and goes in). A corpus (".db") is stored as a whole copy read
+// through SQLite (copyCorpusSnapshot, one corpus at a time, in a held
+// temporary file beside ZIP_PATH): a hot journal is rolled back first, a
+// writer's uncommitted pages are never stored; a ".db" that is no SQLite
+// database is stored as it is. The archive is written into a held temporary
+// file beside ZIP_PATH that replaces it durably once complete; the unheld
+// temporary files of earlier exports to that name (a killed export's) are
+// removed first. Ends early, failing, when STOP (may be null) is set. Fails
+// with libzip's, SQLite's or the system's reason, leaving ZIP_PATH as it was
+// and no temporary file.
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,
                                                      const QString &zipPath,
                                                      const std::atomic_bool *stop = nullptr);

@@ -6,8 +6,10 @@
 // status (204 No Content, 304 Not Modified, 300 Multiple Choices with its
 // HTML page, 404, 500...) and an empty 200 fail the download with the status
 // named. The body streams into "{local_path}.part", which replaces
-// local_path only once the whole body is there, so a failed or stopped
-// download leaves the file that was at local_path untouched. Status texts and
+// local_path only once the whole body is there (moveFileOver: durably, and a
+// corpus the way a build replaces one, locked and without the side files of
+// the corpus it replaces), so a failed or stopped download leaves the file
+// that was at local_path untouched. Status texts and
 // warnings name the local path; a password that the address carries never
 // appears in them. Used by the library's download controls, the catalogue
 // update and lexmera-bench.

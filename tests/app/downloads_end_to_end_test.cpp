@@ -8,10 +8,12 @@
 // comes from the previous run's settings file or from the environment; with
 // none set the download names the address and the setting; a server that
 // answers without a file (204, an endless 500 page) leaves the library as it
-// was; one that takes no connection is named with its setting.
+// was; one that takes no connection is named with its setting. A corpus
+// downloaded where a removed corpus left its hot journal is whole.
 #include "app/main_window.h"
 
 #include "../base/https_test_server.h"
+#include "../corpus/killed_writer.h"
 #include "../fake_http_server.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
@@ -330,6 +332,50 @@ TEST_F(ResourceRoadTest, RepliesWithoutAFileLeaveTheLibraryAsItWas)
     QFile kept(cataloguePath);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), installed);
+}
+
+// A corpus of this name was removed by hand and its hot journal left
+// behind: played into the downloaded corpus by its first reader (the
+// indexing that follows the download), it would damage it.
+TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
+{
+    QTemporaryDir source;
+    const QString built = buildLibraryTestCorpus(source.filePath("fables.db"), false);
+    {
+        auto db = SqliteDb::open(built);
+        ASSERT_TRUE(db && db->exec("UPDATE corpus_info SET full_name = 'downloaded'"));
+    }
+    const QByteArray body = readTestFile(built);
+    testing::FakeHttpServer lab;
+    ASSERT_TRUE(lab.start());
+    setResourceServer(QString::fromStdString(lab.url()));
+    lab.on("GET", "/lexmera_resources/corpora/v2/lab/fables.db", [&body](const auto &, auto &out) {
+        out.reply(200, body.toStdString(), "application/octet-stream");
+    });
+    writeFile(perUser + "/corpora/default/available_corpora.json", catalogue({"lab/fables.db"}));
+    const QString corpus = perUser + "/corpora/default/lab/fables.db";
+    buildLibraryTestCorpus(corpus, false);
+    leaveHotJournal(corpus);
+    ASSERT_TRUE(QFile::remove(corpus));
+    startWindow();
+
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = openCorpusLibrary();
+    ASSERT_NE(page, nullptr);
+    TreeWidgetLibrary *tree = page->tree_widget;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tree->rowForTreePath("default/lab/fables.db"); }, 5000));
+    WidgetDownload *download = tree->downloadControl(tree->rowForTreePath("default/lab/fables.db"));
+    ASSERT_TRUE(download && download->isEnabled());
+    QTest::mouseClick(download->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("Corpus Ready") == 1; }, 60000))
+        << answers.seen.join('\n').toStdString() << warnings().join('\n').toStdString();
+    EXPECT_EQ(sideFilesOf(corpus), QStringList());
+    EXPECT_EQ(integrityCheck(corpus), QStringList({"ok"}));
+    EXPECT_EQ(databaseRows(corpus, "SELECT full_name FROM corpus_info"),
+              QStringList({"downloaded"}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 
 TEST_F(DownloadsRoadTest, ACataloguedCorpusIsDownloadedAndTheCatalogueUpdated)

@@ -3,27 +3,46 @@
 // a corpus that a killed writer left half written is saved whole, with its
 // contents from before that write, over an existing file whose journal is
 // not played into it. A file that is no database is copied as it is; a save
-// that fails leaves the existing file as it was and no temporary file.
+// that fails (also on a full disk) leaves the existing file and its side
+// files as they were and no temporary file. The target corpus is never saved
+// over. A quit stops the copy of a large AI model at once, and what a killed
+// Save leaves is removed by the library listing, while a file another running
+// program writes stays.
 #include "app/main_window.h"
 
 #include "../corpus/killed_writer.h"
+#include "../manager/full_disk.h"
+#include "../manager/killed_replacement.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../test_watchdog.h"
 #include "base/global.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
+#include "manager/ui/widget_ai_model_manager.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_library_manager.h"
 #include "older_corpus.h"
 #include "tab_window_kit.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace lexmera {
 namespace {
@@ -66,14 +85,21 @@ protected:
     QStringList clickSave(const QString &fileName, const QString &target)
     {
         TreeWidgetLibrary *tree = page->tree_widget;
-        QTreeWidgetItem *row = tree->rowForTreePath("user/" + fileName);
+        return clickSave(tree, tree->rowForTreePath("user/" + fileName), target);
+    }
+
+    // Clicks Save in ROW of TREE; the busy box of the copy stays.
+    QStringList clickSave(TreeWidgetLibrary *tree, QTreeWidgetItem *row, const QString &target)
+    {
         if (!row) {
-            ADD_FAILURE() << "no row for " << fileName.toStdString();
+            ADD_FAILURE() << "no row for " << target.toStdString();
             return {};
         }
         UserAnswers answers({"Yes"});
         answers.onDialog = [this, target](QDialog *dialog) {
-            if (qobject_cast<WidgetCorpusManager *>(dialog))
+            if (qobject_cast<WidgetCorpusManager *>(dialog) ||
+                qobject_cast<WidgetAIModelManager *>(dialog) ||
+                qobject_cast<QProgressDialog *>(dialog))
                 return;
             if (auto *chooser = qobject_cast<QFileDialog *>(dialog)) {
                 caption = chooser->windowTitle();
@@ -139,6 +165,149 @@ TEST_F(LibrarySaveTest, AFileThatIsNoDatabaseIsCopiedAndAFailedSaveLeavesTheExis
     EXPECT_EQ(readTestFile(goneTarget), "the user's file");
     EXPECT_EQ(readTestFile(goneTarget + "-journal"), "its journal");
     EXPECT_EQ(hiddenFilesBelow(savedFolder()), QStringList()) << "no temporary file is left";
+    window->corpusManager->accept();
+}
+
+// A full disk where the copy is written: nothing of the existing file, nor
+// of the side files beside it, is touched before the copy is complete.
+TEST_F(LibrarySaveTest, ASaveThatFillsTheDiskLeavesTheTargetAndItsSideFiles)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    writeTestFile(userFolder + "/junk.db", QByteArray(20000, 'j'));
+    openLibrary();
+    if (!mountSmallDisk(savedFolder(), 64))
+        GTEST_SKIP() << "no mount here";
+    const QString target = writeTestFile(savedFolder() + "/junk.db", "the user's file");
+    writeTestFile(target + "-journal", "its journal");
+    writeTestFile(target + "-wal", "its log");
+    fillSmallDisk(savedFolder());
+
+    EXPECT_EQ(clickSave("junk.db", target).filter("Corpus ").join('|'),
+              "Corpus Error: The Corpus could not be saved to: " + target);
+    EXPECT_EQ(readTestFile(target), "the user's file");
+    EXPECT_EQ(readTestFile(target + "-journal"), "its journal");
+    EXPECT_EQ(readTestFile(target + "-wal"), "its log");
+    EXPECT_EQ(hiddenFilesBelow(savedFolder()), QStringList()) << "no temporary file is left";
+    window->corpusManager->accept();
+}
+
+// The target corpus is what the tools search: a Save over it is refused
+// with the reason, and it stays as it was.
+TEST_F(LibrarySaveTest, ASaveOverTheTargetCorpusIsRefused)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    const QString other = buildLibraryTestCorpus(userFolder + "/other.db", true);
+    execSql(other, "UPDATE corpus_info SET full_name = 'other'");
+    openLibrary();
+    TreeWidgetLibrary *tree = page->tree_widget;
+    QTest::mouseClick(tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Tar"),
+                      Qt::LeftButton);
+    ASSERT_EQ(window->tar_corpus_path, story);
+    const QStringList before = databaseContents(story);
+
+    EXPECT_EQ(clickSave("other.db", story).filter("Corpus ").join('|'),
+              "Corpus Error: The Corpus could not be saved to: " + story +
+                  "\n\nThe corpus \"story.db\" is the target or reference corpus and cannot be "
+                  "replaced. Choose another corpus for that role first.");
+    EXPECT_EQ(databaseContents(story), before);
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    EXPECT_EQ(window->tar_corpus_path, story);
+    window->corpusManager->accept();
+}
+
+// A model of some GB copied while the program quits: the copy ends at its
+// next chunk and leaves neither the target nor a temporary file. The model
+// here is a pipe that the test fills for as long as the copy reads it.
+TEST_F(LibrarySaveTest, AQuitStopsTheSaveOfAModel)
+{
+    const testing::TestWatchdog watchdog(std::chrono::seconds(120));
+    const Result<QString> models =
+        window->getBaseNames.get_application_support_path("ai_models/user");
+    ASSERT_TRUE(models);
+    const QString model = writeTestFile(*models + "/big.gguf", "gguf");
+    window->findChild<QAction *>("actionOpen_AIModelManager")->trigger();
+    TreeWidgetLibrary *tree = window->AIModelManager->manager->tree_widget;
+    tree->update_tree(); // listed afresh, as after an import
+    QTreeWidgetItem *row = tree->rowForLocalPath(model);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QFile::remove(model));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(model).constData(), 0600), 0);
+
+    constexpr qint64 kStartedAt = qint64(4) << 20;
+    constexpr qint64 kWholeModel = qint64(512) << 20;
+    std::atomic<qint64> written{0};
+    const auto oldPipeHandler = ::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(model).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const std::string chunk(64 * 1024, 'm');
+        bool quitting = false;
+        while (written < kWholeModel) {
+            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+            if (n <= 0)
+                break; // the copy has closed the pipe
+            written += n;
+            if (quitting) {
+                // The rest comes as from a slow disk.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (written >= kStartedAt) {
+                quitting = true;
+                QMetaObject::invokeMethod(
+                    qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            }
+        }
+        ::close(fd);
+    });
+
+    const QString target = savedFolder() + "/big.gguf";
+    QStringList seen;
+    QTimer::singleShot(0, [&] { seen = clickSave(tree, row, target); });
+    QCoreApplication::exec();
+    // A writer still waiting for a reader (the copy never started) is let go.
+    const int release = ::open(QFile::encodeName(model).constData(), O_RDONLY | O_NONBLOCK);
+    if (release >= 0)
+        ::close(release);
+    writer.join();
+    ::signal(SIGPIPE, oldPipeHandler);
+
+    EXPECT_GE(written, kStartedAt);
+    EXPECT_LT(written, kWholeModel) << "the copy went on after the quit";
+    EXPECT_EQ(seen.filter("Ai_Model").join('|'), "") << "no result box once the program quits";
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(savedFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A Save killed while it waits for the corpus it copies leaves its
+// temporary file beside the target; the listing removes it, but not the
+// file of another program still writing a copy of that name.
+TEST_F(LibrarySaveTest, WhatAKilledSaveLeavesIsRemovedByTheListing)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    const QString copy = userFolder + "/copy.db";
+    ReplacementChild running({"hold", copy});
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(running.firstLine().startsWith("ready")) << running.firstLine().toStdString();
+    const QStringList before = QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    {
+        auto writer = SqliteDb::open(story);
+        ASSERT_TRUE(writer && writer->exec("BEGIN EXCLUSIVE"));
+        ReplacementChild saving({"save", story, copy});
+        ASSERT_TRUE(saving.start());
+        ASSERT_TRUE(saving.waitForNewFiles(userFolder, before, 1));
+        ASSERT_TRUE(saving.kill());
+        writer->exec("ROLLBACK");
+    }
+    ASSERT_EQ(ReplacementChild::newFiles(userFolder, before).size(), 1);
+
+    openLibrary();
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
+        << "the killed Save's file is gone, the running program's file stays";
+    EXPECT_NE(page->tree_widget->rowForTreePath("user/story.db"), nullptr);
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
     window->corpusManager->accept();
 }
 

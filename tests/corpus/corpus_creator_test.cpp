@@ -660,7 +660,7 @@ TEST_F(CreatorTest, TokenisingFailuresNameTheFile)
 }
 
 // A killed build leaves its hidden temporary file: the next build of that
-// corpus removes it, and remove_stale_build_files removes any in a folder
+// corpus removes it, and removeStaleTemporaryFiles removes any in a folder
 // that no running build holds. No "*.db" filter sees a build's file.
 TEST_F(CreatorTest, LeftoversOfKilledBuildsAreRemoved)
 {
@@ -676,7 +676,7 @@ TEST_F(CreatorTest, LeftoversOfKilledBuildsAreRemoved)
     EXPECT_TRUE(QFileInfo(running->path()).fileName().startsWith(".e.db.building-"));
     EXPECT_EQ(QDir(path("out")).entryList({"*.db"}, QDir::Files | QDir::Hidden),
               QStringList({"c.db"}));
-    EXPECT_EQ(remove_stale_build_files(path("out")), QStringList({other}));
+    EXPECT_EQ(removeStaleTemporaryFiles(path("out")), QStringList({other}));
     EXPECT_TRUE(QFileInfo::exists(running->path()));
 }
 

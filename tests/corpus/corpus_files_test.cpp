@@ -33,11 +33,14 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(CorpusFilesTest, SideFilesAreNamedBySuffix)
+// A side file is a corpus file's name followed by a suffix: a library's
+// "notes-journal" is an ordinary file.
+TEST_F(CorpusFilesTest, SideFilesAreACorpusNameAndASuffix)
 {
-    for (const char *name : {"a.db-journal", "a.db-wal", "dir/a.db-shm", "x-journal"})
+    for (const char *name : {"a.db-journal", "a.db-wal", "dir/a.db-shm", "A.DB-journal"})
         EXPECT_TRUE(isCorpusSideFile(name)) << name;
-    for (const char *name : {"a.db", "journal", "a.db-journal.txt", "a-wal.db"})
+    for (const char *name : {"a.db", "journal", "x-journal", "notes-journal", "a.txt-wal",
+                             "a.db-journal.txt", "a-wal.db", "-shm"})
         EXPECT_FALSE(isCorpusSideFile(name)) << name;
     EXPECT_TRUE(isCorpusFileName("A.DB"));
     EXPECT_FALSE(isCorpusFileName("a.db-journal"));
@@ -78,7 +81,10 @@ TEST_F(CorpusFilesTest, CopyLeavesOutALiveWritersPagesAndTellsANonDatabase)
     EXPECT_EQ(copied->scalar("SELECT full_name FROM corpus_info")->toString(), "c");
     EXPECT_TRUE(writer->exec("COMMIT")) << "the copy held no lock afterwards";
 
+    // A failed copy removes a target it made and empties one it was given
+    // (a caller's temporary file, which the caller holds and removes).
     const QString junk = writeTestFile(dir.filePath("junk.db"), QByteArray(5000, 'j'));
+    QFile::remove(copy);
     const Status refused = copyCorpusSnapshot(junk, copy, nullptr, &notADatabase);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(notADatabase);
@@ -86,9 +92,10 @@ TEST_F(CorpusFilesTest, CopyLeavesOutALiveWritersPagesAndTellsANonDatabase)
     EXPECT_FALSE(QFileInfo::exists(copy));
 
     std::atomic_bool stop{true};
+    writeTestFile(copy);
     EXPECT_FALSE(copyCorpusSnapshot(corpus, copy, &stop, &notADatabase));
     EXPECT_FALSE(notADatabase);
-    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(QFileInfo(copy).size(), 0);
 }
 
 // Another corpus's hot journal beside the name, with no corpus there (it was

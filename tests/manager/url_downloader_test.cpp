@@ -3,12 +3,16 @@
 // or redirected elsewhere, stops while data flows or while the server is
 // silent, and a scripted FTP server that reports a file's size in its RETR
 // reply, through SIZE or not at all. Every failure leaves the file that was
-// at the target untouched and no ".part" file behind.
+// at the target untouched and no ".part" file behind. A corpus downloaded
+// over one that a killed writer left with its hot journal is whole.
 #include "manager/url_downloader.h"
 
 #include "../base/https_test_server.h"
+#include "../corpus/killed_writer.h"
 #include "../fake_http_server.h"
+#include "../test_files.h"
 #include "ftp_test_server.h"
+#include "library_test_corpus.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +150,39 @@ TEST_F(DownloaderTest, AKnownLengthGivesRisingPercentagesAndReplacesTheOldFile)
 
 // Each case fails the download: a warning naming the target and the reason,
 // the failure status, no finish of success, the old file untouched.
+// The old corpus's journal, played into the downloaded file, would damage
+// it: the download replaces the corpus under its lock, its journal (or its
+// write-ahead log) gone.
+TEST_F(DownloaderTest, ACorpusIsReplacedWithoutTheOldCorpusSideFiles)
+{
+    const auto execSql = [](const QString &path, const QString &sql) {
+        auto db = SqliteDb::open(path);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(sql));
+    };
+    QTemporaryDir source;
+    const QString downloaded = buildLibraryTestCorpus(source.filePath("new.db"), false);
+    execSql(downloaded, "UPDATE corpus_info SET full_name = 'downloaded'");
+    const QStringList expected = databaseContents(downloaded);
+    const std::string body = readTestFile(downloaded).toStdString();
+    http.on("GET", "/c.db",
+            [body](const auto &, auto &out) { out.reply(200, body, "application/octet-stream"); });
+    for (const WriterLog log : {WriterLog::RollbackJournal, WriterLog::WriteAheadLog}) {
+        QFile::remove(target);
+        buildLibraryTestCorpus(target, false);
+        execSql(target, "CREATE TABLE old_rows (x); INSERT INTO old_rows VALUES (1)");
+        ASSERT_TRUE(killWriterMidWrite(target, log));
+        ASSERT_FALSE(sideFilesOf(target).isEmpty());
+
+        URLDownloader downloader(httpUrl("/c.db"), target);
+        const Outcome out = run(downloader);
+        EXPECT_TRUE(out.successful) << out.warnings.join('\n').toStdString();
+        EXPECT_EQ(sideFilesOf(target), QStringList());
+        EXPECT_EQ(integrityCheck(target), QStringList({"ok"}));
+        EXPECT_EQ(databaseContents(target), expected);
+    }
+}
+
 TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
 {
     http.reply("GET", "/missing.db", 404, "no such corpus");

@@ -1,7 +1,7 @@
 // Corpus library tree; see tree_widget_corpus_library.h.
 #include "manager/ui/tree_widget_corpus_library.h"
 
-#include "corpus/corpus_creator_temp_file.h"
+#include "corpus/held_temporary_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"
@@ -44,9 +44,9 @@ void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
 
 QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
 {
-    // Leftovers of builds that were killed; files of running builds stay.
-    for (const QString &folder : {path_to_user_library, path_to_default_library})
-        remove_stale_build_files(folder);
+    // Leftovers of builds, imports and saves that were killed, anywhere in
+    // the library; files still written by a running program stay.
+    removeStaleTemporaryFiles(path_to_library, true);
     QString warning;
     QVector<LibraryEntry> entries = GetEntries(m_prefs).get_entries_or_disk(&warning);
     if (!warning.isEmpty())

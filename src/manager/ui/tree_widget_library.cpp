@@ -3,7 +3,6 @@
 #include "manager/ui/tree_widget_library.h"
 
 #include "base/exception_text.h"
-#include "corpus/corpus_files.h"
 #include "corpus/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
@@ -20,7 +19,6 @@
 #include <QLabel>
 #include <QMap>
 #include <QMessageBox>
-#include <QTemporaryFile>
 #include <QToolButton>
 
 #include <algorithm>
@@ -73,40 +71,6 @@ QVariant paramValue(const QVariantMap &params, const QString &key)
             return it.value();
     }
     return QVariant();
-}
-
-// Writes a copy of the corpus at SOURCE over TARGET. The corpus is read out
-// through SQLite (a hot journal beside it is rolled back first, a writer's
-// unfinished pages are never copied) into a hidden temporary file beside
-// TARGET, which then takes TARGET's place in one rename. The side files
-// beside TARGET belong to the file being replaced and go first: left there,
-// they would be played into the copy. A file that is no database has no
-// journal and is copied as it is. On failure, or when STOP is set between
-// steps, TARGET stays as it was and no temporary file is left.
-Status saveCorpusCopy(const QString &source, const QString &target, const std::atomic_bool &stop)
-{
-    // Saved onto itself, the corpus is already there; its side files may
-    // belong to a search writing it now and are not touched.
-    if (sameCorpusFile(source, target))
-        return Status::success();
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX.tmp"));
-    if (!temp.open())
-        return makeError(temp.errorString(), target);
-    temp.close();
-    bool notADatabase = false;
-    const Status copied = copyCorpusSnapshot(source, temp.fileName(), &stop, &notADatabase);
-    if (!copied && !notADatabase)
-        return copied;
-    if (!removeCorpusSideFiles(target))
-        return makeError(QStringLiteral("A side file beside it could not be removed."), target);
-    if (notADatabase)
-        return atomicCopyFile(source, target, true);
-    const Status moved = moveFileOver(temp.fileName(), target);
-    if (moved)
-        temp.setAutoRemove(false);
-    return moved;
 }
 
 } // namespace
@@ -802,16 +766,46 @@ void TreeWidgetLibrary::save_resource(const LibraryEntry &entry)
         m_saveDialog->saveFile(this, QStringLiteral("Save %1").arg(role), entry.fileName());
     if (target.isEmpty())
         return;
+    const auto refuse = [&](const QString &reason) {
+        QMessageBox::warning(this, QStringLiteral("%1 Error").arg(role),
+                             QStringLiteral("The %1 could not be saved to: %2").arg(role, target) +
+                                 (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
+    };
+    const bool corpus = m_role == QLatin1String("corpus");
+    // Saved onto itself, the corpus is already there; its side files may
+    // belong to a search writing it now and are not touched.
+    const bool onItself = corpus && sameCorpusFile(entry.local_path, target);
+    if (corpus && !onItself) {
+        // A corpus that holds a role or that a running search uses is never
+        // replaced under the program; what is in use is known here, before
+        // the copy starts.
+        CorpusUse use = corpusUse(target, this);
+        QStringList rolePaths;
+        for (const auto *held : {&current_tar_entry, &current_ref_entry}) {
+            if (*held)
+                rolePaths << (*held)->local_path;
+        }
+        if (use == CorpusUse::Free && containsCorpusFile(rolePaths, target))
+            use = CorpusUse::Role;
+        if (use != CorpusUse::Free) {
+            refuse(
+                corpusInUseMessage(use, QFileInfo(target).fileName(), QStringLiteral("replaced")));
+            return;
+        }
+    }
     // A corpus or a model of some GB takes a while to copy: the window stays
-    // drawn behind a busy box meanwhile.
+    // drawn behind a busy box meanwhile, and a quit stops the copy.
     std::optional<Status> copied;
     bool stopped = false;
-    const bool corpus = m_role == QLatin1String("corpus");
+    const QString source = entry.local_path;
     const std::exception_ptr failed = runWhileBusy(
         this, QStringLiteral("Save"), QStringLiteral("Saving a copy of the file..."),
         [&](const std::atomic_bool &stop) {
-            copied = corpus ? saveCorpusCopy(entry.local_path, target, stop)
-                            : atomicCopyFile(entry.local_path, target, true);
+            if (onItself)
+                copied = Status::success();
+            else
+                copied = corpus ? saveCorpusCopy(source, target, &stop)
+                                : atomicCopyFile(source, target, true, &stop);
         },
         &stopped);
     if (stopped)
@@ -822,8 +816,7 @@ void TreeWidgetLibrary::save_resource(const LibraryEntry &entry)
         QMessageBox::information(this, QStringLiteral("%1 Saved").arg(role),
                                  QStringLiteral("%1 saved to: %2").arg(role, target));
     else
-        QMessageBox::warning(this, QStringLiteral("%1 Error").arg(role),
-                             QStringLiteral("The %1 could not be saved to: %2").arg(role, target));
+        refuse(QString());
 }
 
 } // namespace lexmera

@@ -1,0 +1,90 @@
+// Replacing a file the durable way, through a temporary file beside it that
+// the writing program holds. The temporary file has a hidden name the program
+// recognises (".{target name}.{purpose}-{8 hex}") and is held by a lock for as
+// long as it is written, so that the leftover of a killed program (no holder
+// any more) is told apart from the file of a running one and removed: at the
+// next replacement of the same target name and by the corpus library's
+// listing. The new file is synced, renamed over the target in one step and
+// the folder synced (replaceFileDurably), so after a power cut the target is
+// the old file or the whole new one. Builds, imports, archives, downloads and
+// the library's Save use it. Any thread; no widgets.
+#pragma once
+
+#include "base/result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lexmera {
+
+// Renames SOURCE over TARGET (same file system) durably: SOURCE's content is
+// synced to the disk first, the rename replaces TARGET in one step, then the
+// folder holding TARGET is synced so that the rename itself survives a power
+// cut. Fails with the system's reason as message and TARGET as detail,
+// leaving both files as they were; a folder that cannot be synced after the
+// rename is not a failure (the file is in place). Every replacement of a
+// file in the program ends here.
+Status replaceFileDurably(const QString &source, const QString &target);
+
+// What a temporary file is written for; the purpose names the file.
+enum class TemporaryPurpose {
+    Build,       // ".{name}.building-{hex}": a corpus build
+    Replacement, // ".{name}.replacing-{hex}": a copy, import, Save or archive
+    ExportCopy,  // ".{name}.exporting-{hex}": a corpus read out for an archive
+};
+
+// True when the file name (or path) NAME is one this module gives its
+// temporary files, or a side file of one (".x.db.building-1a2b3c4d-journal").
+bool isHeldTemporaryFileName(const QString &name);
+
+class HeldTemporaryFile
+{
+public:
+    // Removes the unheld leftovers of earlier replacements of TARGET (any
+    // purpose), then creates an empty file beside TARGET (same folder, so the
+    // final rename stays on one file system) and holds it. Fails with the
+    // system's reason and the folder as message.
+    static Result<HeldTemporaryFile> createBeside(const QString &target, TemporaryPurpose purpose);
+
+    HeldTemporaryFile() = default;
+    // Removes the file unless it was renamed into place.
+    ~HeldTemporaryFile();
+    HeldTemporaryFile(HeldTemporaryFile &&other) noexcept;
+    HeldTemporaryFile &operator=(HeldTemporaryFile &&other) noexcept;
+    HeldTemporaryFile(const HeldTemporaryFile &) = delete;
+    HeldTemporaryFile &operator=(const HeldTemporaryFile &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Replaces TARGET by this file through replaceFileDurably; on success the
+    // file is TARGET's and no longer temporary. Fails leaving both as they
+    // were (this file stays temporary).
+    Status renameOver(const QString &target);
+
+    // For a caller that renames the file itself (under a lock of its own):
+    // lets go of what keeps the file from being renamed (on Windows, the
+    // open handle; nothing on POSIX systems, where the lock stays).
+    void prepareRename();
+    // The file was renamed away by the caller: it is no longer this object's.
+    void release();
+
+    // Removes the file (and any side file SQLite left beside it) now; safe to
+    // repeat.
+    void discard();
+
+private:
+    HeldTemporaryFile(QString path, int handle) : m_path(std::move(path)), m_handle(handle) {}
+    void letGo();
+
+    QString m_path;
+    int m_handle = -1; // open descriptor holding the lock
+};
+
+// Removes, in FOLDER (and its sub-folders when RECURSIVE), the temporary
+// files of this module that no running program of this user holds, with any
+// side file beside them; PREFIX (a file-name start, "." for all) narrows the
+// names looked at. Gives the paths removed. Held files stay.
+QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive = false,
+                                      const QString &prefix = QStringLiteral("."));
+
+} // namespace lexmera

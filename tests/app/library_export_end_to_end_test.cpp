@@ -1,0 +1,160 @@
+// Export Library and Import Library of the corpus library in the real main
+// window: a file of the library whose name only ends like a journal
+// ("notes-journal") goes out and comes back like any other file, while a
+// corpus's side file stays out; and what an export killed in the middle
+// leaves beside its archive (the archive being written, the copy of a
+// corpus) is removed by the next export to that name, while the file of
+// another program still writing there stays. An export onto a full disk says
+// so and leaves the archive that was there.
+#include "app/main_window.h"
+
+#include "../corpus/killed_writer.h"
+#include "../corpus/zip_entries.h"
+#include "../manager/full_disk.h"
+#include "../manager/killed_replacement.h"
+#include "../manager/library_test_corpus.h"
+#include "../manager/ui/user_answers.h"
+#include "../test_files.h"
+#include "base/global.h"
+#include "manager/ui/tree_widget_library.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_library_manager.h"
+#include "tab_window_kit.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+class LibraryExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Global::resetToDefaults();
+        ASSERT_TRUE(dir.isValid());
+        window = showMainWindowOnBundledResources(dir);
+        ASSERT_NE(window, nullptr);
+        userFolder = userCorpusFolder(*window);
+        page = qobject_cast<WidgetLibraryManager *>(
+            window->corpusManager->widgetPreBuiltCorpusBuilder);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("out")));
+    }
+    void TearDown() override
+    {
+        closeMainWindow(window);
+        Global::resetToDefaults();
+    }
+
+    // Runs the page's export (or import) of ARCHIVE as its button does once
+    // the file is chosen, answering its questions with Yes; gives the boxes.
+    QStringList exportTo(const QString &archive)
+    {
+        UserAnswers answers({"Yes", "Yes"});
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        page->export_library(archive);
+        return answers.seen;
+    }
+    QStringList importFrom(const QString &archive)
+    {
+        UserAnswers answers({"Yes"});
+        page->import_library(archive);
+        return answers.seen;
+    }
+
+    QTemporaryDir dir;
+    QString userFolder;
+    std::unique_ptr<MainWindow> window;
+    WidgetLibraryManager *page = nullptr;
+};
+
+TEST_F(LibraryExportTest, AFileNamedLikeAJournalIsExportedAndImported)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
+    const QString notes = writeTestFile(userFolder + "/notes-journal", "my notes");
+    writeTestFile(userFolder + "/gone.db-journal", "a removed corpus's journal");
+    window->actionOpen_CorpusManager->trigger();
+    const QString archive = dir.filePath("out/library.zip");
+
+    EXPECT_EQ(exportTo(archive), QStringList({"Information: The library has been exported."}));
+    const QStringList names = zipEntryNames(archive);
+    EXPECT_TRUE(names.contains("user/notes-journal")) << names.join(' ').toStdString();
+    EXPECT_TRUE(names.contains("user/story.db"));
+    EXPECT_FALSE(names.contains("user/gone.db-journal"));
+
+    ASSERT_TRUE(QFile::remove(notes));
+    EXPECT_EQ(importFrom(archive),
+              QStringList({"Warning: You are about to merge the imported library with the existing "
+                           "library.\nFiles with matching names will be overwritten.\nContinue?",
+                           "Information: The library has been imported."}));
+    EXPECT_EQ(readTestFile(notes), "my notes");
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    window->corpusManager->accept();
+}
+
+TEST_F(LibraryExportTest, WhatAKilledExportLeavesIsRemovedByTheNextExport)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
+    const QString out = dir.filePath("out");
+    const QString archive = out + "/library.zip";
+    ReplacementChild running({"hold", archive});
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(running.firstLine().startsWith("ready")) << running.firstLine().toStdString();
+    const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    {
+        // The export waits for the corpus, its archive and the corpus's copy
+        // begun, and is killed there.
+        auto writer = SqliteDb::open(story);
+        ASSERT_TRUE(writer && writer->exec("BEGIN EXCLUSIVE"));
+        ReplacementChild exporting({"export", page->tree_widget->path_to_library, archive});
+        ASSERT_TRUE(exporting.start());
+        ASSERT_TRUE(exporting.waitForNewFiles(out, before, 2));
+        ASSERT_TRUE(exporting.kill());
+        writer->exec("ROLLBACK");
+    }
+    ASSERT_EQ(ReplacementChild::newFiles(out, before).size(), 2);
+
+    window->actionOpen_CorpusManager->trigger();
+    EXPECT_EQ(exportTo(archive), QStringList({"Information: The library has been exported."}));
+    EXPECT_EQ(ReplacementChild::newFiles(out, before), QStringList({"library.zip"}))
+        << "the killed export's files are gone";
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name).size(), before.size() + 1)
+        << "the running program's file stays";
+    EXPECT_TRUE(zipEntryNames(archive).contains("user/story.db"));
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    window->corpusManager->accept();
+}
+
+TEST_F(LibraryExportTest, AnExportOntoAFullDiskLeavesTheArchiveThatWasThere)
+{
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    writeTestFile(userFolder + "/big.bin", QByteArray(256 * 1024, 'b'));
+    const QString out = dir.filePath("out");
+    if (!mountSmallDisk(out, 128))
+        GTEST_SKIP() << "no mount here";
+    const QString archive = writeTestFile(out + "/library.zip", "the archive of last week");
+    window->actionOpen_CorpusManager->trigger();
+
+    // The demo corpus's copy, made beside the archive, is what fills it.
+    const QStringList seen = exportTo(archive);
+    EXPECT_EQ(seen.value(1), "Information: The library could not be exported.\nThe error is as "
+                             "follows:\nThe disk is full: " +
+                                 out)
+        << seen.value(1).toStdString();
+    EXPECT_EQ(readTestFile(archive), "the archive of last week");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"library.zip"}));
+    window->corpusManager->accept();
+}
+
+} // namespace
+} // namespace lexmera

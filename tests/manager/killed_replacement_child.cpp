@@ -1,0 +1,58 @@
+// A program for tests to kill in the middle of a file replacement (see
+// killed_replacement.h). It runs one of the library's writing operations, as
+// the program runs it, and prints "ended: " and its outcome when it ends; a
+// test kills it with SIGKILL while the operation waits for a corpus that the
+// test holds locked, which leaves the files a killed program leaves. With
+// "hold" it holds a temporary file beside TARGET, prints "ready" and waits to
+// be killed, as a running writer holds its file.
+//
+//   lexmera_killed_replacement export LIBRARY_FOLDER ZIP
+//   lexmera_killed_replacement save SOURCE TARGET
+//   lexmera_killed_replacement hold TARGET
+#include "corpus/corpus_creator_temp_file.h"
+#include "manager/atomic_file.h"
+#include "manager/library_archive.h"
+
+#include <QString>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int ended(const lexmera::Error *error)
+{
+    std::printf("ended: %s\n", error ? error->text().toLocal8Bit().constData() : "ok");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace lexmera;
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString first = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString second = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (mode == QLatin1String("export") && argc == 4) {
+        const auto written = export_library_archive(first, second);
+        return ended(written ? nullptr : &written.error());
+    }
+    if (mode == QLatin1String("save") && argc == 4) {
+        const Status saved = saveCorpusCopy(first, second, nullptr);
+        return ended(saved ? nullptr : &saved.error());
+    }
+    if (mode == QLatin1String("hold") && argc == 3) {
+        auto held = TemporaryCorpusFile::createBeside(first);
+        if (!held)
+            return ended(&held.error());
+        std::printf("ready %s\n", held->path().toLocal8Bit().constData());
+        for (;;)
+            ::pause();
+    }
+    std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET\n");
+    return 2;
+}
