@@ -5,7 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringList>
@@ -47,18 +46,23 @@ bool needsLogRecovery(const QString &path, int code)
            !QFileInfo::exists(path + QStringLiteral("-shm"));
 }
 
-// True when the journal beside PATH is one that SQLite may play back: it
-// exists, is not empty and its first byte is not zero (SQLite's own test of
-// a hot journal, less the lock that tells a live writer's journal). The
-// journal is read through a descriptor of its own; SQLite keeps no lock on
-// it, so closing that descriptor drops none.
-bool journalMayBeHot(const QString &path)
+// True when a read of PATH meets a write that was interrupted and that a
+// connection allowed to write would now undo (a hot journal) or complete (a
+// log to recover): the first read of a read-only connection refuses it, by
+// SQLite's own test, which leaves alone the journal of a writer that is still
+// alive, in this process or another. The read-only connection never changes
+// the file.
+bool meetsInterruptedWrite(const QByteArray &path)
 {
-    QFile journal(path + QStringLiteral("-journal"));
-    if (!journal.open(QIODevice::ReadOnly))
-        return false;
-    char first = 0;
-    return journal.read(&first, 1) == 1 && first != 0;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        SqliteDb::applyConnectionRules(db);
+        rc = readOnce(db);
+    }
+    sqlite3_close_v2(db);
+    return rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY;
 }
 
 // After a rollback that this open caused: the file must be sound. A journal
@@ -225,7 +229,9 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
     SqliteDb opened(db);
     if (mode == Mode::ReadWriteCreate || path == ":memory:")
         return opened;
-    const bool journalBefore = journalMayBeHot(path);
+    // Asked before this connection's first read, which would undo the
+    // interrupted write itself when it may write.
+    const bool interrupted = mode == Mode::ReadOnly ? false : meetsInterruptedWrite(path.toUtf8());
     const int read = readOnce(db);
     if (needsRepair(read) || needsLogRecovery(path, read)) {
         const int repair = repairInterruptedWrite(path.toUtf8());
@@ -233,9 +239,9 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         if (needsRepair(again) || needsLogRecovery(path, again))
             return interruptedWriteError(path, repair);
     }
-    // The journal was played back by this open (or by its repair): the
+    // The interrupted write was undone by this open (or by its repair): the
     // file is checked before anyone reads it.
-    if (journalBefore && !journalMayBeHot(path)) {
+    if (interrupted || read == SQLITE_READONLY_ROLLBACK || read == SQLITE_READONLY_RECOVERY) {
         if (const Status sound = checkAfterRollback(db, path); !sound)
             return sound.error();
     }
