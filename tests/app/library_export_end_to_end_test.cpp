@@ -105,8 +105,7 @@ TEST_F(LibraryExportTest, WhatAKilledExportLeavesIsRemovedByTheNextExport)
     const QString out = dir.filePath("out");
     const QString archive = out + "/library.zip";
     ReplacementChild running({"hold", archive});
-    ASSERT_TRUE(running.start());
-    ASSERT_TRUE(running.firstLine().startsWith("ready")) << running.firstLine().toStdString();
+    ASSERT_TRUE(running.startUntilReady());
     const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     {
         // The export waits for the corpus, its archive and the corpus's copy

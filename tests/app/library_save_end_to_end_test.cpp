@@ -289,8 +289,7 @@ TEST_F(LibrarySaveTest, WhatAKilledSaveLeavesIsRemovedByTheListing)
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
     const QString copy = userFolder + "/copy.db";
     ReplacementChild running({"hold", copy});
-    ASSERT_TRUE(running.start());
-    ASSERT_TRUE(running.firstLine().startsWith("ready")) << running.firstLine().toStdString();
+    ASSERT_TRUE(running.startUntilReady());
     const QStringList before = QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     {
         auto writer = SqliteDb::open(story);
