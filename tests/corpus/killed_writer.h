@@ -4,8 +4,9 @@
 // holds the unfinished transaction) it is killed with SIGKILL, and the file
 // is left with its hot journal exactly as after a crash (leaveHotJournal does
 // it all for a given database). Also the contents and the integrity check of
-// a database, for comparing before and after, the side files beside it, and
-// a folder made read-only for a while.
+// a database, for comparing before and after, its quick check after a plain
+// SQLite open, the side files beside it, and a folder made read-only for a
+// while.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as LEXMERA_KILLED_WRITER.
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,26 @@ inline QStringList sideFilesOf(const QString &dbPath)
 inline QStringList integrityCheck(const QString &dbPath)
 {
     return databaseRows(dbPath, "PRAGMA integrity_check");
+}
+
+// The rows of PRAGMA quick_check on PATH after a plain SQLite open (the C
+// interface, none of the program's own code), which plays back a journal
+// beside it as any program would.
+inline QStringList plainQuickCheck(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    QStringList rows;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    if (rows.isEmpty())
+        rows << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
 }
 
 // Leaves DB_PATH as a writer killed in the middle of its write leaves it:
