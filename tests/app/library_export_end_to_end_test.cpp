@@ -88,17 +88,10 @@ TEST_F(LibraryExportTest, WhatAKilledExportLeavesIsRemovedByTheNextExport)
     ReplacementChild running({"hold", archive});
     ASSERT_TRUE(running.startUntilReady());
     const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    {
-        // The export waits for the corpus, its archive and the corpus's copy
-        // begun, and is killed there.
-        auto writer = SqliteDb::open(story);
-        ASSERT_TRUE(writer && writer->exec("BEGIN EXCLUSIVE"));
-        ReplacementChild exporting({"export", page->tree_widget->path_to_library, archive});
-        ASSERT_TRUE(exporting.start());
-        ASSERT_TRUE(exporting.waitForNewFiles(out, before, 2));
-        ASSERT_TRUE(exporting.kill());
-        writer->exec("ROLLBACK");
-    }
+    // The export waits for the corpus, its archive and the corpus's copy
+    // begun, and is killed there.
+    ASSERT_TRUE(killWhileCorpusIsLocked(
+        story, {"export", page->tree_widget->path_to_library, archive}, out, before, 2));
     ASSERT_EQ(ReplacementChild::newFiles(out, before).size(), 2);
 
     window->actionOpen_CorpusManager->trigger();

@@ -264,15 +264,7 @@ TEST_F(LibrarySaveTest, WhatAKilledSaveLeavesIsRemovedByTheListing)
     ReplacementChild running({"hold", copy});
     ASSERT_TRUE(running.startUntilReady());
     const QStringList before = QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    {
-        auto writer = SqliteDb::open(story);
-        ASSERT_TRUE(writer && writer->exec("BEGIN EXCLUSIVE"));
-        ReplacementChild saving({"save", story, copy});
-        ASSERT_TRUE(saving.start());
-        ASSERT_TRUE(saving.waitForNewFiles(userFolder, before, 1));
-        ASSERT_TRUE(saving.kill());
-        writer->exec("ROLLBACK");
-    }
+    ASSERT_TRUE(killWhileCorpusIsLocked(story, {"save", story, copy}, userFolder, before, 1));
     ASSERT_EQ(ReplacementChild::newFiles(userFolder, before).size(), 1);
 
     openLibrary();

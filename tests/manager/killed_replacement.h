@@ -9,6 +9,7 @@
 #pragma once
 
 #include "../child_program.h"
+#include "corpus/sqlite_db.h"
 
 #include <QDir>
 #include <QStringList>
@@ -49,5 +50,27 @@ public:
         return added;
     }
 };
+
+// Runs the child with ARGS while this process holds CORPUS's exclusive lock,
+// so that the child's operation waits for the corpus, and kills the child once
+// FOLDER holds COUNT files that were not in BEFORE (what it leaves); then
+// lets the lock go.
+inline ::testing::AssertionResult killWhileCorpusIsLocked(const QString &corpus,
+                                                          const QStringList &args,
+                                                          const QString &folder,
+                                                          const QStringList &before, int count)
+{
+    auto holder = SqliteDb::open(corpus);
+    if (!holder || !holder->exec("BEGIN EXCLUSIVE"))
+        return ::testing::AssertionFailure() << "the corpus could not be locked";
+    ReplacementChild child(args);
+    ::testing::AssertionResult outcome = child.start();
+    if (outcome)
+        outcome = child.waitForNewFiles(folder, before, count);
+    if (outcome)
+        outcome = child.kill();
+    holder->exec("ROLLBACK");
+    return outcome;
+}
 
 } // namespace lexmera
