@@ -71,18 +71,28 @@ Status fillTemporary(const QString &path, const QString &target, const FileFill 
     return Status::success();
 }
 
+// A temporary file of the kind TEMPORARY beside TARGET (whose folder is made
+// when missing), filled by FILL; failures name TARGET and leave no file.
+template <class Temporary>
+Result<Temporary> filledTemporaryBeside(const QString &target, const FileFill &fill)
+{
+    if (const Status made = makeFolderPath(QFileInfo(target).absolutePath()); !made)
+        return made.error();
+    Result<Temporary> temp = Temporary::createBeside(target, TemporaryPurpose::Replacement);
+    if (!temp)
+        return makeError(temp.error().message, target);
+    if (const Status filled = fillTemporary(temp->path(), target, fill); !filled)
+        return filled.error();
+    return temp;
+}
+
 } // namespace
 
 Status atomicReplaceFile(const QString &target, const FileFill &fill)
 {
-    if (const Status made = makeFolderPath(QFileInfo(target).absolutePath()); !made)
-        return made;
-    Result<HeldTemporaryFile> temp =
-        HeldTemporaryFile::createBeside(target, TemporaryPurpose::Replacement);
+    Result<HeldTemporaryFile> temp = filledTemporaryBeside<HeldTemporaryFile>(target, fill);
     if (!temp)
-        return makeError(temp.error().message, target);
-    if (const Status filled = fillTemporary(temp->path(), target, fill); !filled)
-        return filled;
+        return temp.error();
     return temp->renameOver(target);
 }
 
@@ -98,14 +108,9 @@ Status atomicCopyFile(const QString &source, const QString &target, bool keepPer
 Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
                                const std::function<Status(const QString &)> &check)
 {
-    if (const Status made = makeFolderPath(QFileInfo(target).absolutePath()); !made)
-        return made;
-    Result<TemporaryCorpusFile> temp =
-        TemporaryCorpusFile::createBeside(target, TemporaryPurpose::Replacement);
+    Result<TemporaryCorpusFile> temp = filledTemporaryBeside<TemporaryCorpusFile>(target, fill);
     if (!temp)
-        return makeError(temp.error().message, target);
-    if (const Status filled = fillTemporary(temp->path(), target, fill); !filled)
-        return filled;
+        return temp.error();
     if (check) {
         if (const Status accepted = check(temp->path()); !accepted)
             return accepted;

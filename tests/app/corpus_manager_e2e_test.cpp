@@ -73,6 +73,32 @@ protected:
     }
     void TearDown() override { corpusManagerSettings().resetToDefaults(); }
 
+    // The word-list tab with the corpus name NAME and the simple word list
+    // LIST filled in.
+    WidgetWordListCorpusBuilder *simpleWordListTab(const QString &name, const QString &list)
+    {
+        WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
+        tab->lineEditCorpusName->setText(name);
+        tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+        return tab;
+    }
+
+    // Presses TAB's button that builds from the simple word list and waits
+    // for the build to end; gives the boxes it showed, answered with their
+    // default buttons.
+    QStringList buildFromSimpleWordList(WidgetWordListCorpusBuilder *tab)
+    {
+        UserAnswers answers;
+        QTest::mouseClick(tab->widgetSimpleWordListOptions->ui.pushButtonCreateFromSimpleWordlist,
+                          Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000)) {
+            ADD_FAILURE() << "the build did not end";
+            return {};
+        }
+        QCoreApplication::processEvents();
+        return answers.seen;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
     QString userFolder;
@@ -379,18 +405,12 @@ TEST_F(CorpusManagerRoadTest, AFailedWordListImportLeavesItsBarAtZero)
 {
     const QString list =
         writeTestFile(dir.filePath("lists/twice.tsv"), "type\tfreq\tfrequency\nthe\t10\t10\n");
-    WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
-    tab->lineEditCorpusName->setText("twice");
-    tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+    WidgetWordListCorpusBuilder *tab = simpleWordListTab("twice", list);
     QProgressBar *bar = tab->widgetSimpleWordListOptions->ui.progressBarSimpleWordList;
     QSignalSpy values(bar, &QProgressBar::valueChanged);
-    UserAnswers answers;
-    QTest::mouseClick(tab->widgetSimpleWordListOptions->ui.pushButtonCreateFromSimpleWordlist,
-                      Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
-    EXPECT_TRUE(answers.seen[0].contains("occurs more than once")) << answers.seen[0].toStdString();
+    const QStringList seen = buildFromSimpleWordList(tab);
+    ASSERT_EQ(seen.size(), 1) << seen.join("\n").toStdString();
+    EXPECT_TRUE(seen[0].contains("occurs more than once")) << seen[0].toStdString();
     ASSERT_FALSE(values.isEmpty());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/twice.db"));
@@ -403,17 +423,11 @@ TEST_F(CorpusManagerRoadTest, AFailedWordListImportLeavesItsBarAtZero)
 TEST_F(CorpusManagerRoadTest, AWordListWithoutColumnNamesIsRefusedInWords)
 {
     const QString list = writeTestFile(dir.filePath("lists/bare.tsv"), "the\t100\nof\t50\n");
-    WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
-    tab->lineEditCorpusName->setText("bare");
-    tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+    WidgetWordListCorpusBuilder *tab = simpleWordListTab("bare", list);
     QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
-    UserAnswers answers;
-    QTest::mouseClick(tab->widgetSimpleWordListOptions->ui.pushButtonCreateFromSimpleWordlist,
-                      Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
-    const QString report = answers.seen[0];
+    const QStringList seen = buildFromSimpleWordList(tab);
+    ASSERT_EQ(seen.size(), 1) << seen.join("\n").toStdString();
+    const QString report = seen[0];
     EXPECT_TRUE(report.startsWith("Warning: The following errors occurred and the corpus cannot "
                                   "be created.\nSee the error report below.\nThe following word "
                                   "list file could not be read.\n" +
@@ -437,9 +451,7 @@ TEST_F(CorpusManagerRoadTest, SimpleWordListImport)
 {
     const QString list =
         writeTestFile(dir.filePath("lists/words.tsv"), "type\tfreq\nthe\t10\ncat\t2\n");
-    WidgetWordListCorpusBuilder *tab = window->corpusManager->widgetWordListCorpusBuilder;
-    tab->lineEditCorpusName->setText("words");
-    tab->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(list);
+    WidgetWordListCorpusBuilder *tab = simpleWordListTab("words", list);
 
     QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
     UserAnswers answers({"Use as reference corpus"});

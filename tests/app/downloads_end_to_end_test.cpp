@@ -113,6 +113,15 @@ protected:
         EXPECT_NE(page, nullptr);
         return page;
     }
+    // The download control in the row TREE_PATH of PAGE's tree, once the tree
+    // lists that row; null when it does not within 5 s.
+    WidgetDownload *downloadControl(WidgetLibraryManager *page, const QString &treePath)
+    {
+        TreeWidgetLibrary *tree = page->tree_widget;
+        if (!QTest::qWaitFor([&] { return tree->rowForTreePath(treePath) != nullptr; }, 5000))
+            return nullptr;
+        return tree->downloadControl(tree->rowForTreePath(treePath));
+    }
     // Presses "Update Library" and waits for the download's last status.
     void updateLibrary(WidgetLibraryManager *page)
     {
@@ -306,10 +315,7 @@ TEST_F(ResourceRoadTest, RepliesWithoutAFileLeaveTheLibraryAsItWas)
     keepManagersOpen(answers);
     WidgetLibraryManager *page = openCorpusLibrary();
     ASSERT_NE(page, nullptr);
-    TreeWidgetLibrary *tree = page->tree_widget;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tree->rowForTreePath("default/lab/fables.db"); }, 5000));
-    WidgetDownload *download = tree->downloadControl(tree->rowForTreePath("default/lab/fables.db"));
+    WidgetDownload *download = downloadControl(page, "default/lab/fables.db");
     ASSERT_NE(download, nullptr);
     const QString corpus = perUser + "/corpora/default/lab/fables.db";
     QTest::mouseClick(download->startButton(), Qt::LeftButton);
@@ -363,10 +369,7 @@ TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
     keepManagersOpen(answers);
     WidgetLibraryManager *page = openCorpusLibrary();
     ASSERT_NE(page, nullptr);
-    TreeWidgetLibrary *tree = page->tree_widget;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tree->rowForTreePath("default/lab/fables.db"); }, 5000));
-    WidgetDownload *download = tree->downloadControl(tree->rowForTreePath("default/lab/fables.db"));
+    WidgetDownload *download = downloadControl(page, "default/lab/fables.db");
     ASSERT_TRUE(download && download->isEnabled());
     QTest::mouseClick(download->startButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("Corpus Ready") == 1; }, 60000))

@@ -8,11 +8,10 @@
 #include "../corpus/killed_writer.h"
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
-#include "base/global.h"
+#include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_corpus_manager.h"
-#include "manager/ui/widget_library_manager.h"
 #include "manager/ui/widget_toggle_push_button.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tab_window_kit.h"
@@ -56,26 +55,10 @@ void answerDialogs(UserAnswers &answers, const QString &file = QString())
     };
 }
 
-class InterruptedWriteTest : public ::testing::Test
+class InterruptedWriteTest : public LibraryWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        Global::resetToDefaults();
-        ASSERT_TRUE(dir.isValid());
-        window = showMainWindowOnBundledResources(dir, QSize(1280, 900));
-        ASSERT_NE(window, nullptr);
-        QCoreApplication::processEvents();
-        userFolder = userCorpusFolder(*window);
-        page = qobject_cast<WidgetLibraryManager *>(
-            window->corpusManager->widgetPreBuiltCorpusBuilder);
-        ASSERT_NE(page, nullptr);
-    }
-    void TearDown() override
-    {
-        closeMainWindow(window);
-        Global::resetToDefaults();
-    }
+    InterruptedWriteTest() : LibraryWindowTest(QSize(1280, 900)) {}
 
     // NAME.db built by the real creator in FOLDER.
     QString corpus(const QString &folder, const QString &name)
@@ -84,15 +67,6 @@ protected:
         const QString path = folder + "/" + name + ".db";
         EXPECT_TRUE(QFile::copy(built, path));
         return path;
-    }
-
-    // The library as the user sees it in the open corpus manager. Listing a
-    // corpus writes to it (its `indexed` flag), so the write that another
-    // program leaves unfinished comes after.
-    void openLibrary()
-    {
-        window->actionOpen_CorpusManager->trigger();
-        window->corpusManager->_ensure_library_tree_loaded();
     }
 
     void clickTar(const QString &fileName)
@@ -113,11 +87,6 @@ protected:
         EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
         return answers.seen.value(0);
     }
-
-    QTemporaryDir dir;
-    QString userFolder;
-    std::unique_ptr<MainWindow> window;
-    WidgetLibraryManager *page = nullptr;
 };
 
 TEST_F(InterruptedWriteTest, PickedAsTargetTheCorpusIsTakenListedAndSearched)

@@ -12,12 +12,11 @@
 #include "../corpus/zip_entries.h"
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
-#include "base/global.h"
 #include "corpus/corpus_damage.h"
+#include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_corpus_manager.h"
-#include "manager/ui/widget_library_manager.h"
 #include "manager/ui/widget_toggle_push_button.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tab_window_kit.h"
@@ -30,8 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 namespace lexmera {
@@ -40,51 +37,20 @@ namespace {
 const QMap<QString, QByteArray> kTexts = {{"a.txt", "The cat sat on the mat."},
                                           {"b.txt", "A dog ran far and a cat sat down."}};
 
-// The rows of PRAGMA quick_check on PATH after a plain SQLite open, which
-// plays back a journal beside it as any program would.
-QStringList plainQuickCheck(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    QStringList rows;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    }
-    if (rows.isEmpty())
-        rows << QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
-
-class LeftoverJournalTest : public ::testing::Test
+class LeftoverJournalTest : public LibraryWindowTest
 {
 protected:
+    LeftoverJournalTest() : LibraryWindowTest(QSize(1280, 900)) {}
+
     void SetUp() override
     {
-        Global::resetToDefaults();
-        ASSERT_TRUE(dir.isValid());
-        openWindow();
-        userFolder = userCorpusFolder(*window);
-    }
-    void TearDown() override
-    {
-        closeMainWindow(window);
-        Global::resetToDefaults();
+        ASSERT_NO_FATAL_FAILURE(LibraryWindowTest::SetUp());
+        ASSERT_NE(tree(), nullptr);
     }
 
-    void openWindow()
+    TreeWidgetCorpusLibrary *tree() const
     {
-        window = showMainWindowOnBundledResources(dir, QSize(1280, 900));
-        ASSERT_NE(window, nullptr);
-        QCoreApplication::processEvents();
-        page = qobject_cast<WidgetLibraryManager *>(
-            window->corpusManager->widgetPreBuiltCorpusBuilder);
-        ASSERT_NE(page, nullptr);
-        tree = qobject_cast<TreeWidgetCorpusLibrary *>(page->tree_widget);
-        ASSERT_NE(tree, nullptr);
+        return qobject_cast<TreeWidgetCorpusLibrary *>(page->tree_widget);
     }
 
     // NAME.db built by the real creator from TEXTS, copied into FOLDER.
@@ -108,25 +74,24 @@ protected:
                 !qobject_cast<QProgressDialog *>(dialog))
                 QTimer::singleShot(0, dialog, &QDialog::reject);
         };
-        window->actionOpen_CorpusManager->trigger();
-        window->corpusManager->_ensure_library_tree_loaded();
+        LibraryWindowTest::openLibrary();
     }
 
     QTreeWidgetItem *row(const QString &fileName)
     {
-        return tree->rowForTreePath("user/" + fileName);
+        return tree()->rowForTreePath("user/" + fileName);
     }
 
     WidgetTogglePushButton *tarButton(const QString &fileName)
     {
         QTreeWidgetItem *found = row(fileName);
-        return found ? tree->actionCell(found)->control<WidgetTogglePushButton>("Tar") : nullptr;
+        return found ? tree()->actionCell(found)->control<WidgetTogglePushButton>("Tar") : nullptr;
     }
 
     QLabel *nameLabel(const QString &fileName)
     {
         QTreeWidgetItem *found = row(fileName);
-        return found ? tree->primaryGroup(found)->findChild<QLabel *>() : nullptr;
+        return found ? tree()->primaryGroup(found)->findChild<QLabel *>() : nullptr;
     }
 
     // The KWIC hits of "cat" in the target corpus.
@@ -142,12 +107,6 @@ protected:
             return "the search did not end";
         return kwic->kwicViewer()->labelTotalHits->text();
     }
-
-    QTemporaryDir dir;
-    QString userFolder;
-    std::unique_ptr<MainWindow> window;
-    WidgetLibraryManager *page = nullptr;
-    TreeWidgetCorpusLibrary *tree = nullptr;
 };
 
 // x.db had a write of its own cut short by a kill (a run storing its result
@@ -171,7 +130,7 @@ TEST_F(LeftoverJournalTest, ACorpusDamagedByAJournalNotItsOwnIsNamedAndNeverPass
     UserAnswers answers;
     openLibrary(answers);
     ASSERT_NE(row("x.db"), nullptr);
-    EXPECT_EQ(tree->rowsOfDamagedCorpora(), QList<QTreeWidgetItem *>{row("x.db")});
+    EXPECT_EQ(tree()->rowsOfDamagedCorpora(), QList<QTreeWidgetItem *>{row("x.db")});
     ASSERT_NE(nameLabel("x.db"), nullptr);
     EXPECT_EQ(nameLabel("x.db")->text(), "x.db (damaged)");
     EXPECT_EQ(nameLabel("x.db")->toolTip(), damage);
@@ -200,9 +159,9 @@ TEST_F(LeftoverJournalTest, ACorpusDamagedByAJournalNotItsOwnIsNamedAndNeverPass
     // After a restart the journal is long gone; the corpus is still named.
     EXPECT_EQ(sideFilesOf(x), QStringList());
     closeMainWindow(window);
-    openWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
     openLibrary(answers);
-    EXPECT_EQ(tree->rowsOfDamagedCorpora(), QList<QTreeWidgetItem *>{row("x.db")});
+    EXPECT_EQ(tree()->rowsOfDamagedCorpora(), QList<QTreeWidgetItem *>{row("x.db")});
     QTest::mouseClick(tarButton("x.db"), Qt::LeftButton);
     ASSERT_TRUE(window->lastWarningBox());
     EXPECT_TRUE(window->lastWarningBox()->text().endsWith(damage));
@@ -211,8 +170,8 @@ TEST_F(LeftoverJournalTest, ACorpusDamagedByAJournalNotItsOwnIsNamedAndNeverPass
 
     // A sound copy put in its place is a corpus like any other.
     ASSERT_TRUE(QFile::remove(x) && QFile::copy(pets, x));
-    tree->update_tree();
-    EXPECT_EQ(tree->rowsOfDamagedCorpora(), QList<QTreeWidgetItem *>());
+    tree()->update_tree();
+    EXPECT_EQ(tree()->rowsOfDamagedCorpora(), QList<QTreeWidgetItem *>());
     EXPECT_EQ(nameLabel("x.db")->text(), "x.db");
     QTest::mouseClick(tarButton("x.db"), Qt::LeftButton);
     EXPECT_FALSE(window->lastWarningBox() && window->lastWarningBox()->isVisible());

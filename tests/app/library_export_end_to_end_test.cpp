@@ -15,11 +15,9 @@
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
-#include "base/global.h"
+#include "library_window_fixture.h"
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_corpus_manager.h"
-#include "manager/ui/widget_library_manager.h"
-#include "tab_window_kit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,25 +27,13 @@
 namespace lexmera {
 namespace {
 
-class LibraryExportTest : public ::testing::Test
+class LibraryExportTest : public LibraryWindowTest
 {
 protected:
     void SetUp() override
     {
-        Global::resetToDefaults();
-        ASSERT_TRUE(dir.isValid());
-        window = showMainWindowOnBundledResources(dir);
-        ASSERT_NE(window, nullptr);
-        userFolder = userCorpusFolder(*window);
-        page = qobject_cast<WidgetLibraryManager *>(
-            window->corpusManager->widgetPreBuiltCorpusBuilder);
-        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LibraryWindowTest::SetUp());
         ASSERT_TRUE(QDir().mkpath(dir.filePath("out")));
-    }
-    void TearDown() override
-    {
-        closeMainWindow(window);
-        Global::resetToDefaults();
     }
 
     // Runs the page's export (or import) of ARCHIVE as its button does once
@@ -68,11 +54,6 @@ protected:
         page->import_library(archive);
         return answers.seen;
     }
-
-    QTemporaryDir dir;
-    QString userFolder;
-    std::unique_ptr<MainWindow> window;
-    WidgetLibraryManager *page = nullptr;
 };
 
 TEST_F(LibraryExportTest, AFileNamedLikeAJournalIsExportedAndImported)
@@ -105,20 +86,12 @@ TEST_F(LibraryExportTest, WhatAKilledExportLeavesIsRemovedByTheNextExport)
     const QString out = dir.filePath("out");
     const QString archive = out + "/library.zip";
     ReplacementChild running({"hold", archive});
-    ASSERT_TRUE(running.start());
-    ASSERT_TRUE(running.firstLine().startsWith("ready")) << running.firstLine().toStdString();
+    ASSERT_TRUE(running.startUntilReady());
     const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    {
-        // The export waits for the corpus, its archive and the corpus's copy
-        // begun, and is killed there.
-        auto writer = SqliteDb::open(story);
-        ASSERT_TRUE(writer && writer->exec("BEGIN EXCLUSIVE"));
-        ReplacementChild exporting({"export", page->tree_widget->path_to_library, archive});
-        ASSERT_TRUE(exporting.start());
-        ASSERT_TRUE(exporting.waitForNewFiles(out, before, 2));
-        ASSERT_TRUE(exporting.kill());
-        writer->exec("ROLLBACK");
-    }
+    // The export waits for the corpus, its archive and the corpus's copy
+    // begun, and is killed there.
+    ASSERT_TRUE(killWhileCorpusIsLocked(
+        story, {"export", page->tree_widget->path_to_library, archive}, out, before, 2));
     ASSERT_EQ(ReplacementChild::newFiles(out, before).size(), 2);
 
     window->actionOpen_CorpusManager->trigger();

@@ -17,14 +17,12 @@
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
 #include "../test_watchdog.h"
-#include "base/global.h"
+#include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_ai_model_manager.h"
 #include "manager/ui/widget_corpus_manager.h"
-#include "manager/ui/widget_library_manager.h"
 #include "older_corpus.h"
-#include "tab_window_kit.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,37 +45,16 @@
 namespace lexmera {
 namespace {
 
-class LibrarySaveTest : public ::testing::Test
+class LibrarySaveTest : public LibraryWindowTest
 {
 protected:
     void SetUp() override
     {
-        Global::resetToDefaults();
-        ASSERT_TRUE(dir.isValid());
-        window = showMainWindowOnBundledResources(dir);
-        ASSERT_NE(window, nullptr);
-        userFolder = userCorpusFolder(*window);
-        page = qobject_cast<WidgetLibraryManager *>(
-            window->corpusManager->widgetPreBuiltCorpusBuilder);
-        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LibraryWindowTest::SetUp());
         ASSERT_TRUE(QDir().mkpath(savedFolder()));
-    }
-    void TearDown() override
-    {
-        closeMainWindow(window);
-        Global::resetToDefaults();
     }
 
     QString savedFolder() const { return dir.filePath("saved"); }
-
-    // The library as the user sees it in the open corpus manager. Listing a
-    // corpus writes to it (its `indexed` flag), so a write left unfinished
-    // comes after.
-    void openLibrary()
-    {
-        window->actionOpen_CorpusManager->trigger();
-        window->corpusManager->_ensure_library_tree_loaded();
-    }
 
     // Clicks Save in the row of the user's corpus FILE_NAME, chooses TARGET
     // in the save dialog (whose caption goes to `caption`) and answers the
@@ -114,11 +91,7 @@ protected:
         return answers.seen;
     }
 
-    QTemporaryDir dir;
-    QString userFolder;
     QString caption;
-    std::unique_ptr<MainWindow> window;
-    WidgetLibraryManager *page = nullptr;
 };
 
 // The existing file at the target is another corpus, itself left with a hot
@@ -289,18 +262,9 @@ TEST_F(LibrarySaveTest, WhatAKilledSaveLeavesIsRemovedByTheListing)
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
     const QString copy = userFolder + "/copy.db";
     ReplacementChild running({"hold", copy});
-    ASSERT_TRUE(running.start());
-    ASSERT_TRUE(running.firstLine().startsWith("ready")) << running.firstLine().toStdString();
+    ASSERT_TRUE(running.startUntilReady());
     const QStringList before = QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    {
-        auto writer = SqliteDb::open(story);
-        ASSERT_TRUE(writer && writer->exec("BEGIN EXCLUSIVE"));
-        ReplacementChild saving({"save", story, copy});
-        ASSERT_TRUE(saving.start());
-        ASSERT_TRUE(saving.waitForNewFiles(userFolder, before, 1));
-        ASSERT_TRUE(saving.kill());
-        writer->exec("ROLLBACK");
-    }
+    ASSERT_TRUE(killWhileCorpusIsLocked(story, {"save", story, copy}, userFolder, before, 1));
     ASSERT_EQ(ReplacementChild::newFiles(userFolder, before).size(), 1);
 
     openLibrary();

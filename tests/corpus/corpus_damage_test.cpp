@@ -20,8 +20,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,25 +42,6 @@ QString buildCorpus(const QString &folder, int lines)
     const auto built = buildRawFilesCorpus(simpleBuildParams(folder, {file}), {});
     EXPECT_TRUE(built && !built->noFiles);
     return folder + "/c.db";
-}
-
-// The rows of PRAGMA quick_check on PATH after a plain SQLite open, which
-// plays back a journal beside it as any program would.
-QStringList plainQuickCheck(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    QStringList rows;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    }
-    if (rows.isEmpty())
-        rows << QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
 }
 
 // Leaves PATH as the user's hand leaves it: a large corpus whose writer (a

@@ -40,6 +40,19 @@ QString buildCorpus(const QString &folder)
     return folder + "/c.db";
 }
 
+// An open of CORPUS, read-only as a reader's, undoes the unfinished write
+// left there: the corpus reads, no journal stays beside it, and it is sound
+// with its contents BEFORE the write.
+void expectUndoneByAnOpen(const QString &corpus, const QStringList &before)
+{
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db && readCorpusInfo(*db)) << db.error().text().toStdString();
+    db->close();
+    EXPECT_FALSE(QFileInfo::exists(corpus + "-journal")) << "rolled back and gone";
+    EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
+    EXPECT_EQ(databaseContents(corpus), before);
+}
+
 } // namespace
 
 TEST(InterruptedWrite, TheOpenUndoesTheUnfinishedWriteOfAKilledWriter)
@@ -110,79 +123,53 @@ TEST(InterruptedWrite, AReaderLeavesTheJournalOfALiveWriterAlone)
     EXPECT_EQ(readTestFile(corpus), file);
 
     ASSERT_TRUE(writer.kill());
-    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
-    ASSERT_TRUE(db && readCorpusInfo(*db)) << db.error().text().toStdString();
-    db->close();
-    EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
-    EXPECT_EQ(databaseContents(corpus), before);
+    expectUndoneByAnOpen(corpus, before);
 }
 
-// Where the unfinished write cannot be undone (the folder is read-only), the
-// open fails with a message in words that names the file and the way to
-// repair it; once the folder may be written again, an open repairs it.
+// Where the unfinished write cannot be undone because the folder is
+// read-only, the open fails with a message in words that names the file and
+// the way to repair it (not SQLite's "unable to open database file"); once the
+// folder may be written again, an open repairs it. A log whose index ("-shm")
+// is gone is such a file too: the index cannot be made there, so the file
+// cannot be read until a connection that may write has recovered the log.
 TEST(InterruptedWrite, AFileThatCannotBeRepairedInPlaceIsNamedWithTheWayToRepairIt)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes to read-only folders";
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("ro");
-    const QString corpus = buildCorpus(folder);
-    const QStringList before = databaseContents(corpus);
-    ASSERT_TRUE(killWriterMidWrite(corpus));
+    const struct
     {
-        ReadOnlyFolder readOnly(folder);
-        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
-            auto db = SqliteDb::open(corpus, mode);
-            ASSERT_FALSE(db);
-            EXPECT_EQ(
-                db.error().message,
-                "The corpus database \"" + corpus +
-                    "\" was left unfinished by an interrupted write and must be repaired before "
-                    "it can be read. To repair it, give Lexmera permission to write to the file "
-                    "and to its folder and open it again: the interrupted write is then undone.");
-            EXPECT_EQ(db.error().detail, "");
+        const char *name;
+        WriterLog log;
+    } cases[] = {
+        {"journal", WriterLog::RollbackJournal},
+        {"log without its index", WriterLog::WriteAheadLog},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("ro");
+        const QString corpus = buildCorpus(folder);
+        const QStringList before = databaseContents(corpus);
+        ASSERT_TRUE(killWriterMidWrite(corpus, c.log));
+        if (c.log == WriterLog::WriteAheadLog)
+            ASSERT_TRUE(QFile::remove(corpus + "-shm"));
+        {
+            ReadOnlyFolder readOnly(folder);
+            for (const SqliteDb::Mode mode :
+                 {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
+                auto db = SqliteDb::open(corpus, mode);
+                ASSERT_FALSE(db);
+                EXPECT_EQ(db.error().message,
+                          "The corpus database \"" + corpus +
+                              "\" was left unfinished by an interrupted write and must be "
+                              "repaired before it can be read. To repair it, give Lexmera "
+                              "permission to write to the file and to its folder and open it "
+                              "again: the interrupted write is then undone.");
+                EXPECT_EQ(db.error().detail, "");
+            }
         }
+        expectUndoneByAnOpen(corpus, before);
     }
-    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
-    ASSERT_TRUE(db && readCorpusInfo(*db));
-    db->close();
-    EXPECT_FALSE(QFileInfo::exists(corpus + "-journal"));
-    EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
-    EXPECT_EQ(databaseContents(corpus), before);
-}
-
-// A log whose index ("-shm") is gone, in a folder that may not be written:
-// the index cannot be made, so the file cannot be read until a connection
-// that may write has recovered the log. Named as a file to repair, not as
-// "unable to open database file".
-TEST(InterruptedWrite, ALogWithoutItsIndexInAReadOnlyFolderIsNamedWithTheWayToRepairIt)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes to read-only folders";
-    QTemporaryDir dir;
-    const QString folder = dir.filePath("ro");
-    const QString corpus = buildCorpus(folder);
-    const QStringList before = databaseContents(corpus);
-    ASSERT_TRUE(killWriterMidWrite(corpus, WriterLog::WriteAheadLog));
-    ASSERT_TRUE(QFile::remove(corpus + "-shm"));
-    {
-        ReadOnlyFolder readOnly(folder);
-        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
-            auto db = SqliteDb::open(corpus, mode);
-            ASSERT_FALSE(db);
-            EXPECT_EQ(
-                db.error().message,
-                "The corpus database \"" + corpus +
-                    "\" was left unfinished by an interrupted write and must be repaired before "
-                    "it can be read. To repair it, give Lexmera permission to write to the file "
-                    "and to its folder and open it again: the interrupted write is then undone.");
-        }
-    }
-    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
-    ASSERT_TRUE(db && readCorpusInfo(*db)) << db.error().text().toStdString();
-    db->close();
-    EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
-    EXPECT_EQ(databaseContents(corpus), before);
 }
 
 // On a file system mounted read-only no permission lets the write be undone:
@@ -240,11 +227,7 @@ TEST(InterruptedWrite, OnAReadOnlyFileSystemTheMessageSaysSo)
         << std::strerror(errno);
     for (int i = 0; i < corpora.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        auto db = SqliteDb::open(corpora[i], SqliteDb::Mode::ReadOnly);
-        ASSERT_TRUE(db && readCorpusInfo(*db)) << db.error().text().toStdString();
-        db->close();
-        EXPECT_EQ(integrityCheck(corpora[i]), QStringList{"ok"});
-        EXPECT_EQ(databaseContents(corpora[i]), before[i]);
+        expectUndoneByAnOpen(corpora[i], before[i]);
     }
     ::umount2(target.constData(), MNT_DETACH);
 }

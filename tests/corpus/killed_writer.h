@@ -4,26 +4,25 @@
 // holds the unfinished transaction) it is killed with SIGKILL, and the file
 // is left with its hot journal exactly as after a crash (leaveHotJournal does
 // it all for a given database). Also the contents and the integrity check of
-// a database, for comparing before and after, the side files beside it, and
-// a folder made read-only for a while.
+// a database, for comparing before and after, its quick check after a plain
+// SQLite open, the side files beside it, and a folder made read-only for a
+// while.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as LEXMERA_KILLED_WRITER.
 #pragma once
 
+#include "../child_program.h"
 #include "corpus/corpus_files.h"
 #include "corpus/sqlite_db.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 
-#include <gtest/gtest.h>
+#include <sqlite3.h>
 
-#include <signal.h>
-#include <sys/types.h>
+#include <gtest/gtest.h>
 
 namespace lexmera {
 
@@ -41,61 +40,28 @@ enum class WriterWork { ReplaceContents, AddTable };
 class KilledWriter
 {
 public:
-    explicit KilledWriter(QString dbPath, WriterLog log = WriterLog::RollbackJournal,
+    explicit KilledWriter(const QString &dbPath, WriterLog log = WriterLog::RollbackJournal,
                           WriterWork work = WriterWork::ReplaceContents)
-        : m_dbPath(std::move(dbPath)), m_log(log), m_work(work)
+        : m_child(QStringLiteral(LEXMERA_KILLED_WRITER), arguments(dbPath, log, work), "the writer")
     {
     }
-    ~KilledWriter() { kill(); }
-    KilledWriter(const KilledWriter &) = delete;
-    KilledWriter &operator=(const KilledWriter &) = delete;
 
-    ::testing::AssertionResult start()
-    {
-        QStringList args{m_dbPath};
-        if (m_log == WriterLog::WriteAheadLog)
-            args << QStringLiteral("wal");
-        if (m_work == WriterWork::AddTable)
-            args << QStringLiteral("add");
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LEXMERA_KILLED_WRITER), args);
-        if (!m_process.waitForStarted(30000))
-            return ::testing::AssertionFailure()
-                   << "the writer did not start: " << m_process.errorString().toStdString();
-        QByteArray said;
-        // Waits without a time limit of its own (the test's time-out holds):
-        // the writer either says "ready" or fails and ends.
-        while (!said.contains('\n')) {
-            if (!m_process.waitForReadyRead(-1))
-                return ::testing::AssertionFailure()
-                       << "the writer ended before its write was under way: "
-                       << (said + m_process.readAll()).toStdString();
-            said += m_process.readAll();
-        }
-        if (!said.startsWith("ready"))
-            return ::testing::AssertionFailure() << "the writer: " << said.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-
-    bool running() const { return m_process.state() == QProcess::Running; }
-
-    ::testing::AssertionResult kill()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return ::testing::AssertionSuccess();
-        const pid_t pid = pid_t(m_process.processId());
-        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
-            return ::testing::AssertionFailure() << "the writer could not be killed";
-        if (!m_process.waitForFinished(-1) || m_process.exitStatus() != QProcess::CrashExit)
-            return ::testing::AssertionFailure() << "the writer was not killed by the signal";
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult start() { return m_child.startUntilReady(); }
+    bool running() const { return m_child.running(); }
+    ::testing::AssertionResult kill() { return m_child.kill(); }
 
 private:
-    QString m_dbPath;
-    WriterLog m_log;
-    WriterWork m_work;
-    QProcess m_process;
+    static QStringList arguments(const QString &dbPath, WriterLog log, WriterWork work)
+    {
+        QStringList args{dbPath};
+        if (log == WriterLog::WriteAheadLog)
+            args << QStringLiteral("wal");
+        if (work == WriterWork::AddTable)
+            args << QStringLiteral("add");
+        return args;
+    }
+
+    ChildProgram m_child;
 };
 
 // Starts a writer on DB_PATH and kills it in the middle of its write.
@@ -171,6 +137,26 @@ inline QStringList sideFilesOf(const QString &dbPath)
 inline QStringList integrityCheck(const QString &dbPath)
 {
     return databaseRows(dbPath, "PRAGMA integrity_check");
+}
+
+// The rows of PRAGMA quick_check on PATH after a plain SQLite open (the C
+// interface, none of the program's own code), which plays back a journal
+// beside it as any program would.
+inline QStringList plainQuickCheck(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    QStringList rows;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    if (rows.isEmpty())
+        rows << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
 }
 
 // Leaves DB_PATH as a writer killed in the middle of its write leaves it:

@@ -8,43 +8,22 @@
 // LEXMERA_KILLED_REPLACEMENT.
 #pragma once
 
-#include <QByteArray>
+#include "../child_program.h"
+#include "corpus/sqlite_db.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/types.h>
-
 namespace lexmera {
 
-class ReplacementChild
+class ReplacementChild : public ChildProgram
 {
 public:
-    explicit ReplacementChild(QStringList args) : m_args(std::move(args)) {}
-    ~ReplacementChild() { kill(); }
-    ReplacementChild(const ReplacementChild &) = delete;
-    ReplacementChild &operator=(const ReplacementChild &) = delete;
-
-    ::testing::AssertionResult start()
+    explicit ReplacementChild(QStringList args)
+        : ChildProgram(QStringLiteral(LEXMERA_KILLED_REPLACEMENT), std::move(args), "the child")
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LEXMERA_KILLED_REPLACEMENT), m_args);
-        if (!m_process.waitForStarted(30000))
-            return ::testing::AssertionFailure()
-                   << "the child did not start: " << m_process.errorString().toStdString();
-        return ::testing::AssertionSuccess();
-    }
-
-    // Waits, with no time limit of its own (the test's holds), until the
-    // child has said its first line; gives it.
-    QByteArray firstLine()
-    {
-        while (!m_said.contains('\n') && m_process.waitForReadyRead(-1))
-            m_said += m_process.readAll();
-        return m_said.left(m_said.indexOf('\n'));
     }
 
     // Waits until FOLDER holds COUNT files that were not in BEFORE, the child
@@ -52,12 +31,11 @@ public:
     ::testing::AssertionResult waitForNewFiles(const QString &folder, const QStringList &before,
                                                int count)
     {
-        while (!m_process.waitForFinished(5)) {
+        while (!waitForEnd(5)) {
             if (newFiles(folder, before).size() >= count)
                 return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure()
-               << "the child ended first: " << (m_said + m_process.readAll()).toStdString();
+        return ::testing::AssertionFailure() << "the child ended first: " << output().toStdString();
     }
 
     // Files of FOLDER (hidden ones included) that are not in BEFORE.
@@ -71,23 +49,28 @@ public:
         }
         return added;
     }
-
-    ::testing::AssertionResult kill()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return ::testing::AssertionSuccess();
-        const pid_t pid = pid_t(m_process.processId());
-        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
-            return ::testing::AssertionFailure() << "the child could not be killed";
-        if (!m_process.waitForFinished(-1) || m_process.exitStatus() != QProcess::CrashExit)
-            return ::testing::AssertionFailure() << "the child was not killed by the signal";
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    QStringList m_args;
-    QProcess m_process;
-    QByteArray m_said;
 };
+
+// Runs the child with ARGS while this process holds CORPUS's exclusive lock,
+// so that the child's operation waits for the corpus, and kills the child once
+// FOLDER holds COUNT files that were not in BEFORE (what it leaves); then
+// lets the lock go.
+inline ::testing::AssertionResult killWhileCorpusIsLocked(const QString &corpus,
+                                                          const QStringList &args,
+                                                          const QString &folder,
+                                                          const QStringList &before, int count)
+{
+    auto holder = SqliteDb::open(corpus);
+    if (!holder || !holder->exec("BEGIN EXCLUSIVE"))
+        return ::testing::AssertionFailure() << "the corpus could not be locked";
+    ReplacementChild child(args);
+    ::testing::AssertionResult outcome = child.start();
+    if (outcome)
+        outcome = child.waitForNewFiles(folder, before, count);
+    if (outcome)
+        outcome = child.kill();
+    holder->exec("ROLLBACK");
+    return outcome;
+}
 
 } // namespace lexmera

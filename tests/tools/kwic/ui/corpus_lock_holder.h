@@ -10,8 +10,8 @@
 // LEXMERA_CORPUS_LOCK_HOLDER.
 #pragma once
 
-#include <QByteArray>
-#include <QProcess>
+#include "../../../child_program.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -21,48 +21,19 @@ namespace lexmera {
 class CorpusLockHolder
 {
 public:
-    explicit CorpusLockHolder(QString dbPath) : m_dbPath(std::move(dbPath)) {}
-    ~CorpusLockHolder() { release(); }
-    CorpusLockHolder(const CorpusLockHolder &) = delete;
-    CorpusLockHolder &operator=(const CorpusLockHolder &) = delete;
-
-    ::testing::AssertionResult start()
+    explicit CorpusLockHolder(const QString &dbPath)
+        : m_child(QStringLiteral(LEXMERA_CORPUS_LOCK_HOLDER), {dbPath}, "the lock holder")
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LEXMERA_CORPUS_LOCK_HOLDER), {m_dbPath});
-        if (!m_process.waitForStarted(30000))
-            return ::testing::AssertionFailure()
-                   << "the lock holder did not start: " << m_process.errorString().toStdString();
-        QByteArray said;
-        // No time limit of its own (the test's time-out holds): the child
-        // either says "ready" or fails and ends.
-        while (!said.contains('\n')) {
-            if (!m_process.waitForReadyRead(-1))
-                return ::testing::AssertionFailure()
-                       << "the lock holder ended before it held the lock: "
-                       << (said + m_process.readAll()).toStdString();
-            said += m_process.readAll();
-        }
-        if (!said.startsWith("ready"))
-            return ::testing::AssertionFailure() << "the lock holder: " << said.toStdString();
-        return ::testing::AssertionSuccess();
     }
+    ~CorpusLockHolder() { release(); }
+
+    ::testing::AssertionResult start() { return m_child.startUntilReady(); }
 
     // Lets the lock go and waits for the child to end.
-    ::testing::AssertionResult release()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return ::testing::AssertionSuccess();
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(-1) || m_process.exitCode() != 0)
-            return ::testing::AssertionFailure()
-                   << "the lock holder did not end well: " << m_process.readAll().toStdString();
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult release() { return m_child.closeInputAndWait(); }
 
 private:
-    QString m_dbPath;
-    QProcess m_process;
+    ChildProgram m_child;
 };
 
 } // namespace lexmera
