@@ -10,6 +10,7 @@
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../widgets/file_dialog_answer.h"
 #include "base/global.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
@@ -78,7 +79,7 @@ protected:
             if (auto *chooser = qobject_cast<QFileDialog *>(dialog)) {
                 caption = chooser->windowTitle();
                 chooser->setDirectory(QFileInfo(target).absolutePath());
-                chooser->selectFile(QFileInfo(target).fileName());
+                typeFileName(chooser, QFileInfo(target).fileName());
                 QTimer::singleShot(0, chooser, &QDialog::accept);
             } else {
                 QTimer::singleShot(0, dialog, &QDialog::reject);
