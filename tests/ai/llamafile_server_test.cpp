@@ -156,6 +156,7 @@ protected:
         const QString records = dir.path();
         QString body =
             QStringLiteral("for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"%1/args.$$\"\n"
+                           "echo $$ >> \"%1/starts\"\n"
                            "printf '%s' \"${OPENAI_API_KEY:-unset}\" > \"%1/env.$$\"\n")
                 .arg(records);
         const QString serve = QStringLiteral("exec \"%1\" \"$@\"\n").arg(LEXMERA_FAKE_MODEL_SERVER);
@@ -180,14 +181,17 @@ protected:
                                         QFile::ReadOther);
     }
 
-    // The argument lists of every start so far, oldest first.
+    // The argument lists of every start so far, in the order of the starts.
+    // Each start appends its process id to "starts" once its arguments are
+    // written: file times cannot order them, as two starts a few
+    // milliseconds apart may carry the same time.
     QList<QStringList> starts() const
     {
         QList<QStringList> out;
-        QStringList files = QDir(dir.path()).entryList({"args.*"}, QDir::Files, QDir::Time);
-        std::reverse(files.begin(), files.end());
-        for (const QString &name : files) {
-            QFile file(dir.filePath(name));
+        for (const QByteArray &pid : readAll(dir.filePath("starts")).split('\n')) {
+            if (pid.isEmpty())
+                continue;
+            QFile file(dir.filePath("args." + QString::fromLatin1(pid)));
             file.open(QIODevice::ReadOnly);
             QStringList args;
             for (const QByteArray &arg : file.readAll().split('\0'))
