@@ -311,18 +311,26 @@ TEST_F(LlamafileServerTest, AServerStillStartingIsWaitedForOrReplacedForAnotherM
     setup.probePauseMs = 10;
     ChatAIEngine::setSetup(setup);
 
+    // A server that never answers gives no sign that it has started: its
+    // start is awaited in the list of starts.
     QStringList events = runRequest();
     EXPECT_EQ(only(events, "warning"),
               QStringList{"Lexmera (Llamafile) is still starting. Please wait a moment and try "
                           "again."});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts().size() == 1; }, 5000));
     runRequest(); // same selection: no second process
     EXPECT_EQ(starts().size(), 1);
 
+    // The second start is the one for the other model: a wrong start for the
+    // same selection above, recorded late, would stand there instead.
     const QString other = dir.filePath("models/other.gguf");
     writeTestFile(other, "GGUF");
     Global::AI().set("llamafile_model_path", other);
     runRequest();
-    EXPECT_EQ(starts().size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts().size() >= 2; }, 5000));
+    const QList<QStringList> all = starts();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[1].value(1), QFileInfo(other).canonicalFilePath());
 }
 
 TEST_F(LlamafileServerTest, AStopEndsTheServersWholeProcessGroup)
