@@ -2,8 +2,8 @@
 // a user does, by typing into its file name box, whatever has the keyboard
 // focus. QFileDialog::selectFile is no answer: it leaves the box alone while
 // the box has the focus, which it gets once the dialog is the active window,
-// so a test answering with it got the dialog's proposed name or its own by
-// the timing of the window's activation.
+// so an answer through it gives the dialog's proposed name or the test's own
+// depending on when the window becomes active.
 #pragma once
 
 #include <QAbstractItemView>
@@ -35,8 +35,9 @@ inline void typeFileName(QFileDialog *dialog, const QString &text)
 }
 
 // typeFileName, then the dialog accepted as its Open or Save button does. A
-// dialog that refuses (no such file to open, a name that is a folder) fails
-// the test and is rejected, so the test goes on instead of waiting on it.
+// dialog that refuses (a file to open that does not exist, a folder where a
+// file is asked for) fails the test and is rejected, so the test goes on
+// instead of waiting on it.
 inline void chooseInFileDialog(QFileDialog *dialog, const QString &text)
 {
     typeFileName(dialog, text);
