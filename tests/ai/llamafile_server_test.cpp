@@ -156,6 +156,7 @@ protected:
         const QString records = dir.path();
         QString body =
             QStringLiteral("for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"%1/args.$$\"\n"
+                           "echo $$ >> \"%1/starts\"\n"
                            "printf '%s' \"${OPENAI_API_KEY:-unset}\" > \"%1/env.$$\"\n")
                 .arg(records);
         const QString serve = QStringLiteral("exec \"%1\" \"$@\"\n").arg(LEXMERA_FAKE_MODEL_SERVER);
@@ -180,14 +181,17 @@ protected:
                                         QFile::ReadOther);
     }
 
-    // The argument lists of every start so far, oldest first.
+    // The argument lists of every start so far, in the order of the starts.
+    // Each start appends its process id to "starts" once its arguments are
+    // written: file times cannot order them, as two starts a few
+    // milliseconds apart may carry the same time.
     QList<QStringList> starts() const
     {
         QList<QStringList> out;
-        QStringList files = QDir(dir.path()).entryList({"args.*"}, QDir::Files, QDir::Time);
-        std::reverse(files.begin(), files.end());
-        for (const QString &name : files) {
-            QFile file(dir.filePath(name));
+        for (const QByteArray &pid : readAll(dir.filePath("starts")).split('\n')) {
+            if (pid.isEmpty())
+                continue;
+            QFile file(dir.filePath("args." + QString::fromLatin1(pid)));
             file.open(QIODevice::ReadOnly);
             QStringList args;
             for (const QByteArray &arg : file.readAll().split('\0'))
@@ -307,18 +311,26 @@ TEST_F(LlamafileServerTest, AServerStillStartingIsWaitedForOrReplacedForAnotherM
     setup.probePauseMs = 10;
     ChatAIEngine::setSetup(setup);
 
+    // A server that never answers gives no sign that it has started: its
+    // start is awaited in the list of starts.
     QStringList events = runRequest();
     EXPECT_EQ(only(events, "warning"),
               QStringList{"Lexmera (Llamafile) is still starting. Please wait a moment and try "
                           "again."});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts().size() == 1; }, 5000));
     runRequest(); // same selection: no second process
     EXPECT_EQ(starts().size(), 1);
 
+    // The second start is the one for the other model: a wrong start for the
+    // same selection above, recorded late, would stand there instead.
     const QString other = dir.filePath("models/other.gguf");
     writeTestFile(other, "GGUF");
     Global::AI().set("llamafile_model_path", other);
     runRequest();
-    EXPECT_EQ(starts().size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts().size() >= 2; }, 5000));
+    const QList<QStringList> all = starts();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[1].value(1), QFileInfo(other).canonicalFilePath());
 }
 
 TEST_F(LlamafileServerTest, AStopEndsTheServersWholeProcessGroup)

@@ -7,6 +7,7 @@
 
 #include "../fake_http_server.h"
 #include "../manager/ui/user_answers.h"
+#include "../widgets/file_dialog_answer.h"
 #include "ai/chat_ai_engine.h"
 #include "base/api_key_store.h"
 #include "base/global.h"
@@ -195,8 +196,7 @@ TEST_F(ChatAIEndToEndTest, ChooseTheServiceUpdateModelsAndChatWithSourceData)
     const QString target = dir.filePath("chat.txt");
     answerWindow("Save Results", [&](QWidget *w) {
         auto *dialog = static_cast<QFileDialog *>(w);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        chooseInFileDialog(dialog, target);
     });
     window->findChild<QAction *>("actionSave_Results")->trigger();
     QFile saved(target);

@@ -6,6 +6,7 @@
 
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../widgets/file_dialog_answer.h"
 #include "base/global.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/sqlite_db.h"
@@ -325,7 +326,7 @@ TEST_F(CorpusManagerRoadTest, QuickCorpusFromTheFileMenu)
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(files->windowTitle(), "Choose files to add to your corpus");
         files->setDirectory(dir.filePath("quick"));
-        files->selectFile("\"one.txt\" \"two.txt\"");
+        typeFileName(files, "\"one.txt\" \"two.txt\"");
         QTimer::singleShot(0, files, &QDialog::accept);
     };
     WidgetRawFilesCorpusBuilder *page = window->corpusManager->widgetRawFilesCorpusBuilder;
@@ -380,7 +381,7 @@ TEST_F(CorpusManagerRoadTest, AFailedQuickCorpusLeavesNoBarPartWay)
         if (!files)
             return;
         files->setDirectory(dir.filePath("quick"));
-        files->selectFile("\"latin.txt\" \"empty.txt\"");
+        typeFileName(files, "\"latin.txt\" \"empty.txt\"");
         QTimer::singleShot(0, files, &QDialog::accept);
     };
     WidgetRawFilesCorpusBuilder *page = window->corpusManager->widgetRawFilesCorpusBuilder;

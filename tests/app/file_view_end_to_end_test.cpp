@@ -4,6 +4,7 @@
 // a double-clicked hit starts a KWIC search for its text, and Save Results
 // writes the shown text.
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "../widgets/file_dialog_answer.h"
 #include "saved_results.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
@@ -149,8 +150,7 @@ TEST(FileViewEndToEnd, DocumentsAndHitsReachedFromThePaneAndKwic)
     const QString target = dir.filePath("story_view.txt");
     answerWindow("Save Results", [&](QWidget *w) {
         auto *dialog = static_cast<QFileDialog *>(w);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        chooseInFileDialog(dialog, target);
     });
     window.findChild<QAction *>("actionSave_Results")->trigger();
     QFile saved(target);

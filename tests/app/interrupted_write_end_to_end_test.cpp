@@ -8,6 +8,7 @@
 #include "../corpus/killed_writer.h"
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "../widgets/file_dialog_answer.h"
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
@@ -47,7 +48,7 @@ void answerDialogs(UserAnswers &answers, const QString &file = QString())
         auto *chooser = qobject_cast<QFileDialog *>(dialog);
         if (chooser && !file.isEmpty()) {
             chooser->setDirectory(QFileInfo(file).absolutePath());
-            chooser->selectFile(QFileInfo(file).fileName());
+            typeFileName(chooser, QFileInfo(file).fileName());
             QTimer::singleShot(0, chooser, &QDialog::accept);
         } else {
             QTimer::singleShot(0, dialog, &QDialog::reject);

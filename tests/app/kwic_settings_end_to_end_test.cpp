@@ -7,6 +7,7 @@
 // the search; "Clear Tool" empties the tab.
 #include "../corpus/zip_entries.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
+#include "../widgets/file_dialog_answer.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
 
@@ -43,11 +44,8 @@ namespace {
 // Accepts the "Save Results" file dialog with PATH once it shows.
 void answerSaveDialog(const QString &path)
 {
-    answerWindow("Save Results", [path](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    answerWindow("Save Results",
+                 [path](QWidget *w) { chooseInFileDialog(static_cast<QFileDialog *>(w), path); });
 }
 
 QString infoText(const MainWindow &window)

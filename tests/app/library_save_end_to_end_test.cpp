@@ -17,6 +17,7 @@
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
 #include "../test_watchdog.h"
+#include "../widgets/file_dialog_answer.h"
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
@@ -81,7 +82,7 @@ protected:
             if (auto *chooser = qobject_cast<QFileDialog *>(dialog)) {
                 caption = chooser->windowTitle();
                 chooser->setDirectory(QFileInfo(target).absolutePath());
-                chooser->selectFile(QFileInfo(target).fileName());
+                typeFileName(chooser, QFileInfo(target).fileName());
                 QTimer::singleShot(0, chooser, &QDialog::accept);
             } else {
                 QTimer::singleShot(0, dialog, &QDialog::reject);

@@ -12,6 +12,7 @@
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 #include "prefs/dialog_global_settings.h"
 #include "prefs/dialog_tool_settings.h"
+#include "saved_results.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -269,13 +269,7 @@ TEST_F(MainWindowMenusTest, SaveResultsProposesTheTabNameAndWritesTheText)
     makeCurrent("File View");
     const QString target = dir.filePath("out.txt");
     QString proposed;
-    answerWindow("Save Results", [&](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        proposed = dialog->selectedFiles().value(0);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    action(*window, "actionSave_Results")->trigger();
+    saveThrough(*window, "actionSave_Results", target, &proposed);
     EXPECT_TRUE(proposed.endsWith("/File View_results.txt")) << proposed.toStdString();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -310,21 +304,16 @@ TEST_F(MainWindowMenusTest, SaveDataTablesRefusalsAndOutcomes)
     fake("Word")->datatablesStatus = makeError("The tables could not be written.", "disk full");
     QString proposed;
     const QString target = dir.filePath("tables.zip");
-    auto acceptWith = [&](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        proposed = dialog->selectedFiles().value(0);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
-    };
-    answerWindow("Save Results", acceptWith);
-    action(*window, "actionSave_DataTables")->trigger();
+    saveThrough(*window, "actionSave_DataTables", target, &proposed);
     EXPECT_TRUE(proposed.endsWith("/Word_results.zip")) << proposed.toStdString();
+    EXPECT_EQ(fake("Word")->savedZip, target);
     EXPECT_EQ(lastWarning(), "The tables could not be written.\n\ndisk full");
     EXPECT_EQ(lastInfo(), "") << "a failed export never says the tables were saved";
 
     fake("Word")->datatablesStatus = Status::success();
-    answerWindow("Save Results", acceptWith);
-    action(*window, "actionSave_DataTables")->trigger();
+    fake("Word")->savedZip.clear();
+    saveThrough(*window, "actionSave_DataTables", target, &proposed);
+    EXPECT_TRUE(proposed.endsWith("/Word_results.zip")) << proposed.toStdString();
     EXPECT_EQ(fake("Word")->savedZip, target);
     EXPECT_EQ(lastInfo(), "The datatables have been saved");
 }

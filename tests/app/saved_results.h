@@ -1,9 +1,10 @@
 // What the end-to-end tests of the result tabs share: waiting for a tab's run
 // to end, and a File menu save action run with its file dialog answered with
-// a chosen path (the names in a saved data-table archive:
+// a chosen path typed in (the names in a saved data-table archive:
 // tests/corpus/zip_entries.h).
 #pragma once
 
+#include "../widgets/file_dialog_answer.h"
 #include "app/main_window.h"
 #include "search_bar_fakes.h"
 #include "widgets/search_tool_widget.h"
@@ -27,7 +28,8 @@ inline bool waitForIdle(SearchToolWidget &tab, int ms = 30000)
 }
 
 // Triggers ACTIONNAME of WINDOW and answers its "Save Results" dialog with
-// TARGET; PROPOSED, when given, receives the path the dialog proposed.
+// TARGET typed into its file name box; PROPOSED, when given, receives the
+// path the dialog proposed.
 inline void saveThrough(MainWindow &window, const char *actionName, const QString &target,
                         QString *proposed = nullptr)
 {
@@ -35,8 +37,7 @@ inline void saveThrough(MainWindow &window, const char *actionName, const QStrin
         auto *dialog = static_cast<QFileDialog *>(w);
         if (proposed)
             *proposed = dialog->selectedFiles().value(0);
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        chooseInFileDialog(dialog, target);
     });
     window.findChild<QAction *>(actionName)->trigger();
 }

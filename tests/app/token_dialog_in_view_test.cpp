@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -135,8 +136,16 @@ TEST_F(TokenDialogWindowManagerRun, TheDialogAndItsTestButtonAreOnTheScreen)
 {
     TokenSettings *dialog = openTokenDialog();
     ASSERT_NE(dialog, nullptr);
-    // A window manager reports the sizes it was asked for one by one.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->size() == kDialogSize; }, 5000))
+    // The dialog takes the size it is given at once, but a window manager
+    // reports the sizes it was asked for one by one: first the one the dialog
+    // was mapped at, then the one it was given. The first report comes before
+    // the window is exposed, so the size counts only once it is.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dialog->windowHandle() && dialog->windowHandle()->isExposed() &&
+                   dialog->size() == kDialogSize;
+        },
+        5000))
         << dialog->width() << "x" << dialog->height();
     QCoreApplication::processEvents();
     const QRect screen = dialog->screen()->availableGeometry();

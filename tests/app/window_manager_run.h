@@ -61,13 +61,18 @@ inline void expectPassingUnderWindowManager(const RunUnderX &run)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool.toStdString() << " is not installed";
     }
-    // openbox is waited for until it has taken the screen.
+    // openbox is waited for until it has taken the screen; a run where it
+    // ended or never took it stops there, named, instead of going on without
+    // a window manager.
     const QString startOpenbox = QStringLiteral(
         "openbox --sm-disable >/dev/null 2>&1 & wm=$!\n"
+        "taken() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }\n"
         "for i in $(seq 100); do\n"
-        "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break\n"
+        "  taken && break\n"
+        "  kill -0 $wm 2>/dev/null || break\n"
         "  sleep 0.05\n"
-        "done\n");
+        "done\n"
+        "taken || { echo 'openbox did not take the screen'; exit 1; }\n");
     const QString script = (run.openbox ? startOpenbox : QString()) +
                            QStringLiteral("\"$0\" --gtest_filter=\"$1\"\n"
                                           "rc=$?; [ -n \"$wm\" ] && kill $wm; exit $rc\n");
@@ -82,8 +87,12 @@ inline void expectPassingUnderWindowManager(const RunUnderX &run)
     process.setProcessChannelMode(QProcess::MergedChannels);
     // The first free display from one of its own, away from the usual :99.
     const QString firstDisplay = QString::number(100 + QCoreApplication::applicationPid() % 800);
-    const QString screen =
-        QStringLiteral("-screen 0 %1x%2x24").arg(run.screen.width()).arg(run.screen.height());
+    // -noreset: by default the X server resets when its last client leaves
+    // and drops a client that connects meanwhile; openbox connects while the
+    // first xprops above come and go, and would then fail to open the display.
+    const QString screen = QStringLiteral("-screen 0 %1x%2x24 -noreset")
+                               .arg(run.screen.width())
+                               .arg(run.screen.height());
     process.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", screen, "bash", "-c", script,
                                QCoreApplication::applicationFilePath(), run.filter});
     ASSERT_TRUE(process.waitForStarted(10000));

@@ -9,6 +9,7 @@
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "../tools/wordcloud/engine/png_header.h"
 #include "../tools/wordcloud/ui/wordcloud_ui_support.h"
+#include "../widgets/file_dialog_answer.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
 
@@ -182,8 +183,7 @@ TEST_F(WordcloudEndToEnd, CloudsFromTheScratchPadInTheMaskAndFromSearches)
     answerWindow("Save Results", [&](QWidget *w) {
         auto *dialog = static_cast<QFileDialog *>(w);
         EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("/Wordcloud_results.png"));
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        chooseInFileDialog(dialog, target);
     });
     window->findChild<QAction *>("actionSave_Results")->trigger();
     EXPECT_EQ(QImage(target).size(), tab->wordcloud.size());

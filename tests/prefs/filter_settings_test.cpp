@@ -5,6 +5,7 @@
 
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../widgets/file_dialog_answer.h"
 #include "base/global.h"
 
 #include <QApplication>
@@ -206,8 +207,7 @@ TEST_F(FilterSettingsTest, AddFileKeepsEachLineWholeAndWarnsWithoutAFile)
         auto *files = qobject_cast<QFileDialog *>(d);
         ASSERT_NE(files, nullptr);
         caption = files->windowTitle();
-        files->selectFile(words);
-        d->accept();
+        chooseInFileDialog(files, words);
     };
     page.pushButtonAddAllowListFile->click();
     EXPECT_EQ(caption, "Choose an allowlist");

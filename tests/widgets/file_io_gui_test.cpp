@@ -4,16 +4,19 @@
 
 #include "../test_files.h"
 #include "base/global.h"
+#include "file_dialog_answer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
 
+using lexmera::chooseInFileDialog;
 using lexmera::FileIOGUI;
 using lexmera::writeTestFile;
 
@@ -76,8 +79,7 @@ TEST(FileIOGUI, RemembersTheFolderOfTheLastChosenFile)
     whenDialogShows([&](QFileDialog *d) {
         startedIn = d->directory().absolutePath();
         EXPECT_EQ(d->selectedNameFilter(), "Documents (*.txt *.TXT)");
-        d->selectFile(first + "/a.txt");
-        QMetaObject::invokeMethod(d, "accept"); // a protected slot
+        chooseInFileDialog(d, first + "/a.txt");
     });
     EXPECT_EQ(io.openFile(nullptr), first + "/a.txt");
     EXPECT_EQ(startedIn, QDir(QDir::homePath()).absolutePath());
@@ -98,11 +100,13 @@ TEST(FileIOGUI, RemembersTheFolderOfTheLastChosenFile)
     EXPECT_TRUE(io.openFile(nullptr).isEmpty());
     EXPECT_EQ(startedIn, first);
 
-    // Saving remembers its own folder.
+    // Saving remembers its own folder. The name is typed once the dialog is
+    // the active window with the keyboard focus in its name box, as a user
+    // finds it.
     whenDialogShows([&](QFileDialog *d) {
         EXPECT_EQ(QFileInfo(d->selectedFiles().value(0)).fileName(), "KWIC_results.txt");
-        d->selectFile(tmp.path() + "/other/out.txt");
-        QMetaObject::invokeMethod(d, "accept"); // a protected slot
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        chooseInFileDialog(d, tmp.path() + "/other/out.txt");
     });
     EXPECT_EQ(io.saveFile(nullptr, "Save file", "KWIC_results.txt"), tmp.path() + "/other/out.txt");
     EXPECT_EQ(io.saveFolder(), tmp.path() + "/other");
@@ -118,8 +122,7 @@ TEST(FileIOGUI, OpenDirCollectsAcceptedFilesInNaturalOrder)
     FileIOGUI io({".txt"});
     whenDialogShows([&](QFileDialog *d) {
         d->setDirectory(root);
-        d->selectFile(root);
-        QMetaObject::invokeMethod(d, "accept"); // a protected slot
+        chooseInFileDialog(d, root);
     });
     EXPECT_EQ(io.openDir(nullptr), (QStringList{root + "/file1.txt", root + "/file2.txt",
                                                 root + "/file10.txt", root + "/sub/inner.txt"}));
