@@ -134,8 +134,10 @@ TEST_F(LibrarySaveTest, AFileThatIsNoDatabaseIsCopiedAndAFailedSaveLeavesTheExis
     ASSERT_TRUE(QFile::remove(gone));
     const QString goneTarget = writeTestFile(savedFolder() + "/gone.db", "the user's file");
     writeTestFile(goneTarget + "-journal", "its journal");
-    EXPECT_EQ(clickSave("gone.db", goneTarget).filter("Corpus Error: ").join('|'),
-              "Corpus Error: The Corpus could not be saved to: " + goneTarget);
+    const QString goneBox = clickSave("gone.db", goneTarget).filter("Corpus Error: ").join('|');
+    EXPECT_TRUE(goneBox.startsWith("Corpus Error: The Corpus could not be saved to: " + goneTarget +
+                                   "\n\n"))
+        << "the box gives the reason: " << goneBox.toStdString();
     EXPECT_EQ(readTestFile(goneTarget), "the user's file");
     EXPECT_EQ(readTestFile(goneTarget + "-journal"), "its journal");
     EXPECT_EQ(hiddenFilesBelow(savedFolder()), QStringList()) << "no temporary file is left";
@@ -159,8 +161,12 @@ TEST_F(LibrarySaveTest, ASaveThatFillsTheDiskLeavesTheTargetAndItsSideFiles)
     writeTestFile(target + "-wal", "its log");
     fillSmallDisk(savedFolder());
 
-    EXPECT_EQ(clickSave("junk.db", target).filter("Corpus ").join('|'),
-              "Corpus Error: The Corpus could not be saved to: " + target);
+    const QString box = clickSave("junk.db", target).filter("Corpus ").join('|');
+    EXPECT_TRUE(
+        box.startsWith("Corpus Error: The Corpus could not be saved to: " + target + "\n\n"))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains("No space left on device") || box.contains("The disk is full"))
+        << "the box names the full disk: " << box.toStdString();
     EXPECT_EQ(readTestFile(target), "the user's file");
     EXPECT_EQ(readTestFile(target + "-journal"), "its journal");
     EXPECT_EQ(readTestFile(target + "-wal"), "its log");

@@ -816,7 +816,7 @@ void TreeWidgetLibrary::save_resource(const LibraryEntry &entry)
         QMessageBox::information(this, QStringLiteral("%1 Saved").arg(role),
                                  QStringLiteral("%1 saved to: %2").arg(role, target));
     else
-        refuse(QString());
+        refuse(copied->error().text());
 }
 
 } // namespace lexmera
