@@ -46,25 +46,6 @@ bool needsLogRecovery(const QString &path, int code)
            !QFileInfo::exists(path + QStringLiteral("-shm"));
 }
 
-// True when a read of PATH meets a write that was interrupted and that a
-// connection allowed to write would now undo (a hot journal) or complete (a
-// log to recover): the first read of a read-only connection refuses it, by
-// SQLite's own test, which leaves alone the journal of a writer that is still
-// alive, in this process or another. The read-only connection never changes
-// the file.
-bool meetsInterruptedWrite(const QByteArray &path)
-{
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-    if (rc == SQLITE_OK) {
-        SqliteDb::applyConnectionRules(db);
-        rc = readOnce(db);
-    }
-    sqlite3_close_v2(db);
-    return rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY;
-}
-
 // After a rollback that this open caused: the file must be sound. A journal
 // that did not belong to the file (a corpus copied by hand over one whose
 // write was interrupted) is played back all the same, as SQLite cannot tell,
@@ -106,24 +87,43 @@ QString sideFilesToCopy(const QString &path)
     return names.join(QStringLiteral(" and "));
 }
 
-// Opens PATH read-write for one read: SQLite then rolls back the hot journal
-// (or recovers the log) that an interrupted write left. Whether a journal is
-// hot is SQLite's own decision: one whose writer is alive and holds its lock
-// is not, and is left alone. Gives the read's extended result code.
-int repairInterruptedWrite(const QByteArray &path)
+// Opens PATH with FLAGS (and a busy timeout of BUSY_MS when not 0) for one
+// read, closes it again and gives the read's extended result code.
+int readOnceThrough(const QByteArray &path, int flags, int busyMs)
 {
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         SqliteDb::applyConnectionRules(db);
-        sqlite3_busy_timeout(db, kRepairBusyMilliseconds);
+        if (busyMs > 0)
+            sqlite3_busy_timeout(db, busyMs);
         rc = readOnce(db);
     } else if (db) {
         rc = sqlite3_extended_errcode(db);
     }
     sqlite3_close_v2(db);
     return rc;
+}
+
+// True when a read of PATH meets a write that was interrupted and that a
+// connection allowed to write would now undo (a hot journal) or complete (a
+// log to recover): the first read of a read-only connection refuses it, by
+// SQLite's own test, which leaves alone the journal of a writer that is still
+// alive, in this process or another. The read-only connection never changes
+// the file.
+bool meetsInterruptedWrite(const QByteArray &path)
+{
+    const int rc = readOnceThrough(path, SQLITE_OPEN_READONLY, 0);
+    return rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY;
+}
+
+// Opens PATH read-write for one read: SQLite then rolls back the hot journal
+// (or recovers the log) that an interrupted write left. Whether a journal is
+// hot is SQLite's own decision: one whose writer is alive and holds its lock
+// is not, and is left alone. Gives the read's extended result code.
+int repairInterruptedWrite(const QByteArray &path)
+{
+    return readOnceThrough(path, SQLITE_OPEN_READWRITE, kRepairBusyMilliseconds);
 }
 
 bool isBusy(int code)
