@@ -1,6 +1,8 @@
 // The queue of a page's modal boxes.
 #include "widgets/box_sequence.h"
 
+#include "widgets/message_box_parent.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +23,7 @@ void giveFocusBack(QWidget *window)
     QWidget *active = QApplication::activeWindow();
     if (active && active->isVisible())
         return;
-    window->activateWindow();
+    giveKeyboardFocusBack(window);
 }
 
 } // namespace

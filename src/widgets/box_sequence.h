@@ -23,9 +23,6 @@ public:
     // once.
     void show(std::function<void()> showBox);
 
-    // Whether a box of the sequence is open now.
-    bool isShowing() const { return m_showing; }
-
 private:
     bool m_showing = false;
     std::deque<std::function<void()>> m_waiting;

@@ -50,10 +50,15 @@ void returnFocusOnClose(QDialog *box)
         QWidget *active = QApplication::activeWindow();
         if (active && active != box)
             return;
-        owner->activateWindow();
-        if (QWidget *focus = owner->focusWidget())
-            focus->setFocus(Qt::ActiveWindowFocusReason);
+        giveKeyboardFocusBack(owner);
     });
+}
+
+void giveKeyboardFocusBack(QWidget *window)
+{
+    window->activateWindow();
+    if (QWidget *focus = window->focusWidget())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace lexmera

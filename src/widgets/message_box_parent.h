@@ -28,4 +28,8 @@ QWidget *messageBoxParent(QWidget *origin);
 // itself; asking as well does no harm there. Interface thread.
 void returnFocusOnClose(QDialog *box);
 
+// WINDOW becomes the active window and its focus widget takes the keyboard
+// focus again. Interface thread.
+void giveKeyboardFocusBack(QWidget *window);
+
 } // namespace lexmera

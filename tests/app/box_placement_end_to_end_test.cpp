@@ -39,7 +39,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,21 +63,6 @@ QMessageBox *visibleBox(const QString &part)
             return box;
     }
     return nullptr;
-}
-
-// With LEXMERA_TEST_SHOTS naming a folder, the whole screen as NAME_{run}_
-// {width}x{height}.png there.
-void saveScreenShot(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("LEXMERA_TEST_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize size = screen->size();
-    screen->grabWindow(0).save(QStringLiteral("%1/%2_%3_%4x%5.png")
-                                   .arg(folder, name, windowManagerOfRun())
-                                   .arg(size.width())
-                                   .arg(size.height()));
 }
 
 // WINDOW with the frame the window manager put around it (QWidget's own

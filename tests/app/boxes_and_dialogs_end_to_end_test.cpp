@@ -31,7 +31,6 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,21 +63,6 @@ QList<QMessageBox *> openBoxes()
             boxes << box;
     }
     return boxes;
-}
-
-// With LEXMERA_TEST_SHOTS naming a folder, the whole screen as
-// NAME_{window manager}_{width}x{height}.png there.
-void saveScreenShot(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("LEXMERA_TEST_SHOTS");
-    if (folder.isEmpty() || !insideWindowManagerRun())
-        return;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize size = screen->size();
-    screen->grabWindow(0).save(QStringLiteral("%1/%2_%3_%4x%5.png")
-                                   .arg(folder, name, windowManagerOfRun())
-                                   .arg(size.width())
-                                   .arg(size.height()));
 }
 
 class BoxesRoadTest : public ::testing::Test

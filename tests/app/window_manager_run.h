@@ -7,8 +7,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
@@ -134,6 +136,21 @@ inline void typeKeyThroughX(const QString &key)
     xdotool.start("xdotool", {"key", "--clearmodifiers", key});
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// With LEXMERA_TEST_SHOTS naming a folder, inside a run under X, the whole
+// screen as NAME_{window manager}_{width}x{height}.png there.
+inline void saveScreenShot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LEXMERA_TEST_SHOTS");
+    if (folder.isEmpty() || !insideWindowManagerRun())
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size();
+    screen->grabWindow(0).save(QStringLiteral("%1/%2_%3_%4x%5.png")
+                                   .arg(folder, name, windowManagerOfRun())
+                                   .arg(size.width())
+                                   .arg(size.height()));
 }
 
 } // namespace lexmera
