@@ -13,6 +13,7 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter, QChar quote)
     State state = State::FieldStart;
     bool rowHasContent = false; // a line of no characters at all is no row
     int line = 1;
+    int rowLine = 1;
     int quoteLine = 0;
 
     auto endField = [&] {
@@ -23,6 +24,7 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter, QChar quote)
         if (rowHasContent) {
             endField();
             table.rows.append(row);
+            table.rowLines.append(rowLine);
         }
         row.clear();
         field.clear();
@@ -59,6 +61,8 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter, QChar quote)
             endRow();
             continue;
         }
+        if (!rowHasContent)
+            rowLine = line;
         rowHasContent = true;
         if (c == delimiter) {
             endField();
@@ -73,6 +77,7 @@ CsvTable parseDelimitedText(const QString &text, QChar delimiter, QChar quote)
     }
     if (state == State::Quoted) {
         table.rows.clear();
+        table.rowLines.clear();
         table.error = {CsvError::Kind::Parse,
                        QStringLiteral("CsvError: unterminated quoted field starting on line %1")
                            .arg(quoteLine)};

@@ -30,6 +30,9 @@ struct CsvError
 struct CsvTable
 {
     QVector<QStringList> rows;
+    // For each row, the line of the text it starts on, counted from 1 (a
+    // row whose quoted field holds line breaks spans further lines).
+    QVector<int> rowLines;
     CsvError error;
 
     bool ok() const { return error.kind == CsvError::Kind::None; }

@@ -44,8 +44,16 @@ const QString kCorpusInfoDataError = QStringLiteral(
 const QString kWordlistInfoDataError = QStringLiteral(
     "Error entering word list information into the database.\nSee the error report below.");
 
-// Database errors collected beyond this many are counted, not listed.
+// Errors beyond this many are counted, not listed: database errors in the
+// summary, faulty entries in the report on one file.
 constexpr int kMaxListedErrors = 100;
+
+// The largest count a word list may give, and the largest sum of its
+// frequencies: 2^53 - 1. The tools add counts up in 64-bit integers (a
+// target and a reference total together among them) and compute their
+// statistics in doubles, which hold every whole number up to 2^53 exactly;
+// below this bound every count and total stays exact in both.
+constexpr int64_t kLargestCount = (int64_t(1) << 53) - 1;
 
 struct ColumnDef
 {
@@ -125,6 +133,9 @@ struct FileForm
     QVector<RequiredColumn> required;
     QString accepted; // every accepted name, as a sentence
     QString example;  // a small file of this form, its columns separated by tabs
+    // Columns whose values are counts (a whole number from 0 to kLargestCount
+    // each); the values of the first also add up to the token count.
+    QStringList counts;
 };
 
 const FileForm kSimpleWordlistForm = {
@@ -137,6 +148,7 @@ const FileForm kSimpleWordlistForm = {
                    "\"headword\" and \"range\" (or \"doc_freq\", \"doc_frequency\") are "
                    "optional; any other column is kept as text."),
     QStringLiteral("type\tfreq\nthe\t100\nof\t50"),
+    {QStringLiteral("freq"), QStringLiteral("range")},
 };
 
 const FileForm kCorpusInfoForm = {
@@ -150,6 +162,7 @@ const FileForm kCorpusInfoForm = {
                    "\"db_version\" and \"available_in_repo\" are optional; any other column is "
                    "kept as text. Only the first entry is read."),
     QStringLiteral("full_name\tshort_name\ttype_count\ttoken_count\nMy corpus\tmy_corpus\t2\t150"),
+    {},
 };
 
 const FileForm kWordlistInfoForm = {
@@ -165,6 +178,7 @@ const FileForm kWordlistInfoForm = {
                    "\"file_count\" are required; \"is_imported\" and \"list_type\" are "
                    "optional; any other column is kept as text. Only the first entry is read."),
     QStringLiteral("search_with_case\ttype_count\ttoken_count\tfile_count\n0\t2\t150\t1"),
+    {},
 };
 
 const FileForm kWordlistDataForm = {
@@ -176,6 +190,7 @@ const FileForm kWordlistDataForm = {
     QStringLiteral("\"type\" and \"freq\" are required; \"pos\", \"headword\" and "
                    "\"range\" are optional; any other column is kept as text."),
     QStringLiteral("type\tfreq\nthe\t100\nof\t50"),
+    {QStringLiteral("freq"), QStringLiteral("range")},
 };
 
 // NAMES quoted and joined: "a", "b" and "c" (CONJUNCTION "and" or "or").
@@ -240,6 +255,16 @@ bool needsValue(const QVector<ColumnDef> &columns, const QString &name)
     });
 }
 
+// Where NAMES has NAME, ignoring case; -1 when it has not.
+int indexOfName(const QStringList &names, const QString &name)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 // FIXED followed by every name of HEADER that is none of FIXED's names (SQLite
 // compares column names without regard to case), declared as text.
 QVector<ColumnDef> withFileColumns(const QVector<ColumnDef> &fixed, const QStringList &header)
@@ -283,6 +308,70 @@ QStringList normalizeSimpleHeader(const QStringList &header)
     return names;
 }
 
+// What reading a count gave.
+struct Count
+{
+    enum class Kind { Value, NotWhole, TooLarge };
+    Kind kind = Kind::NotWhole;
+    int64_t value = 0;
+};
+
+// TEXT read as a count: the digits 0 to 9 only, leading zeros allowed, with
+// spaces or tabs around them; no sign, decimal point, exponent or digit
+// group separator.
+Count readCount(const QString &text)
+{
+    int begin = 0;
+    int end = text.size();
+    auto blank = [&](int i) {
+        return text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t');
+    };
+    while (begin < end && blank(begin))
+        ++begin;
+    while (end > begin && blank(end - 1))
+        --end;
+    if (begin == end)
+        return {};
+    int64_t value = 0;
+    bool tooLarge = false;
+    for (int i = begin; i < end; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return {};
+        if (!tooLarge) {
+            value = value * 10 + (c - '0');
+            tooLarge = value > kLargestCount; // never more than 10 * 2^53: no overflow
+        }
+    }
+    if (tooLarge)
+        return {Count::Kind::TooLarge, 0};
+    return {Count::Kind::Value, value};
+}
+
+// VALUE as a report shows it: quoted, a NUL character written "<NUL>", cut
+// after 40 characters.
+QString shownValue(const QString &value)
+{
+    constexpr int kShownLength = 40;
+    QString shown = value.left(kShownLength);
+    shown.replace(QChar(0), QStringLiteral("<NUL>"));
+    if (value.size() > kShownLength)
+        shown += QStringLiteral("...");
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+// "Entry N (line L)": entries counted from 1 below the column names, lines
+// from the top of the file.
+QString entryName(int entry, int line)
+{
+    return QStringLiteral("Entry %1 (line %2)").arg(entry).arg(line);
+}
+
+QString unlistedErrors(int count)
+{
+    return QStringLiteral("%1 further errors are not listed.").arg(count);
+}
+
 // DB_NAME without its last extension ("my.corpus.db" gives "my.corpus").
 QString stripExtension(const QString &dbName)
 {
@@ -305,7 +394,7 @@ public:
     // The rows of the file at PATH, of the kind FORM, the column names first,
     // with every column FORM requires and at least one entry below them. On
     // failure the error is collected and nothing is returned.
-    std::optional<QVector<QStringList>> readRows(const QString &path, const FileForm &form)
+    std::optional<CsvTable> readRows(const QString &path, const FileForm &form)
     {
         const QString &description = form.description;
         const Result<QByteArray> bytes = readFileBytes(path);
@@ -364,7 +453,7 @@ public:
                 QStringLiteral("The column name \"%1\" occurs more than once.").arg(duplicate)));
             return std::nullopt;
         }
-        return std::move(table.rows);
+        return table;
     }
 
     // Creates TABLE; a failure is reported at once and ends the import.
@@ -384,21 +473,125 @@ public:
         return true;
     }
 
-    // Inserts ENTRIES into TABLE (declared as TABLE_COLUMNS) under COLUMNS, a
-    // short entry's missing values as null. An entry with more values than
-    // COLUMNS, or one that misses a value a column of the table needs, ends
-    // the reading with a file error (false). Other refusals are collected
-    // under DATA_ERROR and the reading goes on; the caller ends the import
-    // when any error was collected.
-    bool insertEntries(const QString &table, const QVector<ColumnDef> &tableColumns,
-                       const QStringList &columns, const QVector<QStringList> &entries,
+    // Checks the first ENTRIES entries of TABLE, a file of the kind FORM at
+    // PATH whose column names are read as COLUMNS, against the table they go
+    // into (declared as TABLE_COLUMNS), before any of them is written. An
+    // entry fails when it has more values than there are column names, lacks
+    // a value a column of the table needs, holds a NUL character in any
+    // value, or has a value of one of FORM's count columns that is no count;
+    // the sum of the first count column must stay a count too. The first two
+    // faults end the check, the others are all listed (up to
+    // kMaxListedErrors). False, with the faults collected as one report on
+    // the file, when any entry failed.
+    bool checkEntries(const CsvTable &table, const QStringList &columns,
+                      const QVector<ColumnDef> &tableColumns, int entries, const FileForm &form,
+                      const QString &path)
+    {
+        const QStringList &written = table.rows.first(); // the names as the file writes them
+        QVector<int> countAt;
+        int totalAt = -1;
+        for (int c = 0; c < form.counts.size(); ++c) {
+            const int at = indexOfName(columns, form.counts.at(c));
+            if (at >= 0)
+                countAt.append(at);
+            if (c == 0)
+                totalAt = at;
+        }
+        QStringList faults;
+        int unlisted = 0;
+        bool countFault = false;
+        auto fault = [&](int e, const QString &what) {
+            if (faults.size() < kMaxListedErrors)
+                faults.append(entryName(e, table.rowLines.value(e)) + what);
+            else
+                ++unlisted;
+        };
+        int64_t total = 0;
+        bool totalPassed = false;
+        const int last = std::min(entries, int(table.rows.size()) - 1);
+        for (int e = 1; e <= last; ++e) {
+            const QStringList &entry = table.rows.at(e);
+            if (entry.size() > columns.size()) {
+                fault(e, QStringLiteral(" has %1 values, but there are only %2 column names.")
+                             .arg(entry.size())
+                             .arg(columns.size()));
+                break;
+            }
+            bool missing = false;
+            for (int i = entry.size(); i < columns.size() && !missing; ++i) {
+                if (needsValue(tableColumns, columns.at(i))) {
+                    fault(e, QStringLiteral(" has no value for the column \"%1\", which every "
+                                            "entry needs.")
+                                 .arg(columns.at(i)));
+                    missing = true;
+                }
+            }
+            if (missing)
+                break;
+            for (int i = 0; i < entry.size(); ++i) {
+                if (entry.at(i).contains(QChar(0))) {
+                    fault(e, QStringLiteral(": \"%1\" holds a NUL character (a zero byte), "
+                                            "which no value may hold: %2.")
+                                 .arg(written.value(i), shownValue(entry.at(i))));
+                    continue;
+                }
+                if (!countAt.contains(i))
+                    continue;
+                const Count count = readCount(entry.at(i));
+                if (count.kind == Count::Kind::Value) {
+                    if (i == totalAt && !totalPassed) {
+                        total += count.value; // both at most kLargestCount: no overflow
+                        if (total > kLargestCount) {
+                            totalPassed = true;
+                            fault(e, QStringLiteral(": with this entry the values of \"%1\" add "
+                                                    "up to more than %2, the largest count that "
+                                                    "fits.")
+                                         .arg(written.value(i), QString::number(kLargestCount)));
+                        }
+                    }
+                    continue;
+                }
+                countFault = true;
+                if (count.kind == Count::Kind::TooLarge)
+                    fault(e, QStringLiteral(": \"%1\" must be at most %2, the largest count "
+                                            "that fits, not %3.")
+                                 .arg(written.value(i), QString::number(kLargestCount),
+                                      shownValue(entry.at(i))));
+                else
+                    fault(e, QStringLiteral(": \"%1\" must be a whole number from 0, not %2.")
+                                 .arg(written.value(i), entry.at(i).isEmpty()
+                                                            ? QStringLiteral("an empty value")
+                                                            : shownValue(entry.at(i))));
+            }
+        }
+        if (faults.isEmpty())
+            return true;
+        if (unlisted > 0)
+            faults.append(unlistedErrors(unlisted));
+        if (countFault)
+            faults.append(QStringLiteral("A count is written with the digits 0 to 9 alone: no "
+                                         "sign, decimal point, exponent or digit group "
+                                         "separator."));
+        m_errors.append(fileError(form.description, path, faults.join(QLatin1Char('\n'))));
+        return false;
+    }
+
+    // Inserts ENTRIES into TABLE under COLUMNS, checked before by
+    // checkEntries: a short entry's missing values as null, the values of
+    // COUNTS as the numbers they write. Refusals of the database are
+    // collected under DATA_ERROR and the inserting goes on; the caller ends
+    // the import when any error was collected.
+    void insertEntries(const QString &table, const QStringList &columns,
+                       const QVector<QStringList> &entries, const QStringList &counts,
                        const QString &description, const QString &path, const QString &dataError)
     {
         QStringList names;
         QStringList marks;
+        QVector<bool> isCount;
         for (const QString &column : columns) {
             names.append(quoteIdentifier(column));
             marks.append(QStringLiteral("?"));
+            isCount.append(counts.contains(column, Qt::CaseInsensitive));
         }
         Result<Statement> insert =
             m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -406,35 +599,16 @@ public:
                                   marks.join(QStringLiteral(", "))));
         if (!insert) {
             addDataError(dataError, insert.error().detail);
-            return false;
+            return;
         }
         static const QByteArray kEmptyText("");
         Statement &stmt = insert.value();
-        for (int e = 0; e < entries.size(); ++e) {
-            const QStringList &entry = entries.at(e);
-            if (entry.size() > columns.size()) {
-                m_errors.append(fileError(
-                    description, path,
-                    QStringLiteral("Entry %1 has %2 values, but there are only %3 column names.")
-                        .arg(e + 1)
-                        .arg(entry.size())
-                        .arg(columns.size())));
-                return false;
-            }
-            for (int i = entry.size(); i < columns.size(); ++i) {
-                if (needsValue(tableColumns, columns.at(i))) {
-                    m_errors.append(fileError(
-                        description, path,
-                        QStringLiteral("Entry %1 has no value for the column \"%2\", which "
-                                       "every entry needs.")
-                            .arg(e + 1)
-                            .arg(columns.at(i))));
-                    return false;
-                }
-            }
+        for (const QStringList &entry : entries) {
             for (int i = 0; i < columns.size(); ++i) {
                 if (i >= entry.size())
                     stmt.bindNull(i + 1);
+                else if (isCount.at(i))
+                    stmt.bind(i + 1, readCount(entry.at(i)).value);
                 else if (entry.at(i).isEmpty()) // the reader may give a null text
                     stmt.bind(i + 1, kEmptyText);
                 else
@@ -446,14 +620,13 @@ public:
                 stmt.reset();
                 if (code == SQLITE_CONSTRAINT_NOTNULL) {
                     m_errors.append(fileError(description, path, message));
-                    return false;
+                    return;
                 }
                 addDataError(dataError, message);
                 continue;
             }
             stmt.reset();
         }
-        return true;
     }
 
     // Sends the summary of the collected errors; false when there were any.
@@ -463,8 +636,7 @@ public:
             return true;
         QStringList report = m_errors;
         if (m_unlistedErrors > 0)
-            report.append(
-                QStringLiteral("%1 further errors are not listed.").arg(m_unlistedErrors));
+            report.append(unlistedErrors(m_unlistedErrors));
         emit m_creator.signalWarningScroll(kSummary, report.join(QStringLiteral("\n\n")));
         return false;
     }
@@ -560,11 +732,12 @@ bool CorpusCreatorFromSimpleWordList::build(Import &import)
 {
     const QString &description = kSimpleWordlistForm.description;
     const QString &path = m_params.wordlist_path;
-    std::optional<QVector<QStringList>> rows = import.readRows(path, kSimpleWordlistForm);
-    if (!rows)
+    std::optional<CsvTable> table = import.readRows(path, kSimpleWordlistForm);
+    if (!table)
         return import.reportErrors();
+    QVector<QStringList> &rows = table->rows;
 
-    const QStringList header = normalizeSimpleHeader(rows->first());
+    const QStringList header = normalizeSimpleHeader(rows.first());
     const QString duplicate = duplicateName(header);
     if (!duplicate.isNull()) {
         // Two spellings of one column ("frequency" and "freq").
@@ -590,10 +763,13 @@ bool CorpusCreatorFromSimpleWordList::build(Import &import)
     const QString indexerType = indexerParts.join(QLatin1Char('_'));
 
     const QVector<ColumnDef> wordlistColumns = withFileColumns(kSimpleWordlistColumns, header);
+    if (!import.checkEntries(*table, header, wordlistColumns, rows.size() - 1, kSimpleWordlistForm,
+                             path))
+        return import.reportErrors();
     if (!import.createTable(kWordlist, wordlistColumns))
         return false;
-    rows->removeFirst();
-    import.insertEntries(kWordlist, wordlistColumns, header, *rows, description, path,
+    rows.removeFirst();
+    import.insertEntries(kWordlist, header, rows, kSimpleWordlistForm.counts, description, path,
                          kWordlistDataError);
     if (!import.reportErrors())
         return false;
@@ -649,34 +825,30 @@ CorpusCreatorFromComplexWordList::CorpusCreatorFromComplexWordList(Params params
 bool CorpusCreatorFromComplexWordList::build(Import &import)
 {
     // Corpus information: its first entry, with `format` "word_list".
-    std::optional<QVector<QStringList>> corpusInfo =
+    std::optional<CsvTable> corpusInfo =
         import.readRows(m_params.corpus_info_path, kCorpusInfoForm);
     if (!corpusInfo)
         return import.reportErrors();
-    QStringList infoColumns = corpusInfo->at(0);
-    QStringList infoEntry = corpusInfo->at(1);
-    if (infoEntry.size() <= infoColumns.size()) {
-        const QString format = QString::fromLatin1(info_key::format);
-        const QString wordList = QString::fromLatin1(kFormatWordList);
-        int formatAt = -1;
-        for (int i = 0; i < infoColumns.size(); ++i) {
-            if (infoColumns.at(i).compare(format, Qt::CaseInsensitive) == 0)
-                formatAt = i;
-        }
-        // The file's own value, if any, gives way to "word_list".
-        if (formatAt >= 0) {
-            infoColumns.removeAt(formatAt);
-            if (formatAt < infoEntry.size())
-                infoEntry.removeAt(formatAt);
-        }
-        infoColumns.prepend(format);
-        infoEntry.prepend(wordList);
-    }
     const QVector<ColumnDef> corpusInfoColumns =
-        withFileColumns(kCorpusInfoColumns, corpusInfo->at(0));
+        withFileColumns(kCorpusInfoColumns, corpusInfo->rows.at(0));
+    if (!import.checkEntries(*corpusInfo, corpusInfo->rows.at(0), corpusInfoColumns, 1,
+                             kCorpusInfoForm, m_params.corpus_info_path))
+        return import.reportErrors();
+    QStringList infoColumns = corpusInfo->rows.at(0);
+    QStringList infoEntry = corpusInfo->rows.at(1);
+    const QString format = QString::fromLatin1(info_key::format);
+    // The file's own value, if any, gives way to "word_list".
+    const int formatAt = indexOfName(infoColumns, format);
+    if (formatAt >= 0) {
+        infoColumns.removeAt(formatAt);
+        if (formatAt < infoEntry.size())
+            infoEntry.removeAt(formatAt);
+    }
+    infoColumns.prepend(format);
+    infoEntry.prepend(QString::fromLatin1(kFormatWordList));
     if (!import.createTable(kCorpusInfo, corpusInfoColumns))
         return false;
-    import.insertEntries(kCorpusInfo, corpusInfoColumns, infoColumns, {infoEntry},
+    import.insertEntries(kCorpusInfo, infoColumns, {infoEntry}, kCorpusInfoForm.counts,
                          kCorpusInfoForm.description, m_params.corpus_info_path,
                          kCorpusInfoDataError);
     if (!import.reportErrors())
@@ -684,31 +856,39 @@ bool CorpusCreatorFromComplexWordList::build(Import &import)
     import.progress(33);
 
     // Word-list information: its first entry.
-    std::optional<QVector<QStringList>> wordlistInfo =
+    std::optional<CsvTable> wordlistInfo =
         import.readRows(m_params.wordlist_info_path, kWordlistInfoForm);
     if (!wordlistInfo)
         return import.reportErrors();
+    const QStringList &infoHeader = wordlistInfo->rows.at(0);
     const QVector<ColumnDef> wordlistInfoColumns =
-        withFileColumns(kWordlistInfoColumns, wordlistInfo->at(0));
+        withFileColumns(kWordlistInfoColumns, infoHeader);
+    if (!import.checkEntries(*wordlistInfo, infoHeader, wordlistInfoColumns, 1, kWordlistInfoForm,
+                             m_params.wordlist_info_path))
+        return import.reportErrors();
     if (!import.createTable(kWordlistInfo, wordlistInfoColumns))
         return false;
-    import.insertEntries(kWordlistInfo, wordlistInfoColumns, wordlistInfo->at(0),
-                         {wordlistInfo->at(1)}, kWordlistInfoForm.description,
+    import.insertEntries(kWordlistInfo, infoHeader, {wordlistInfo->rows.at(1)},
+                         kWordlistInfoForm.counts, kWordlistInfoForm.description,
                          m_params.wordlist_info_path, kWordlistInfoDataError);
     if (!import.reportErrors())
         return false;
     import.progress(66);
 
     // The word list: every entry.
-    std::optional<QVector<QStringList>> wordlist =
-        import.readRows(m_params.wordlist_path, kWordlistDataForm);
+    std::optional<CsvTable> wordlist = import.readRows(m_params.wordlist_path, kWordlistDataForm);
     if (!wordlist)
         return import.reportErrors();
-    const QStringList header = wordlist->takeFirst();
+    QVector<QStringList> &rows = wordlist->rows;
+    const QStringList header = rows.first();
     const QVector<ColumnDef> wordlistColumns = withFileColumns(kComplexWordlistColumns, header);
+    if (!import.checkEntries(*wordlist, header, wordlistColumns, rows.size() - 1, kWordlistDataForm,
+                             m_params.wordlist_path))
+        return import.reportErrors();
     if (!import.createTable(kWordlist, wordlistColumns))
         return false;
-    import.insertEntries(kWordlist, wordlistColumns, header, *wordlist,
+    rows.removeFirst();
+    import.insertEntries(kWordlist, header, rows, kWordlistDataForm.counts,
                          kWordlistDataForm.description, m_params.wordlist_path, kWordlistDataError);
     if (!import.reportErrors())
         return false;

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace lexmera {
 namespace {
@@ -446,6 +447,103 @@ TEST_F(CorpusManagerRoadTest, AWordListWithoutColumnNamesIsRefusedInWords)
     EXPECT_FALSE(report.contains("constraint")) << report.toStdString();
     EXPECT_TRUE(created.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/bare.db"));
+}
+
+// Frequencies that are no counts, a sum beyond the largest count and a NUL
+// inside a word: the report box names the entry, its line, the column and
+// what is wrong, no corpus is written and nothing is left in the folder; the
+// word-list file of a complex import is checked the same way.
+TEST_F(CorpusManagerRoadTest, WordListValuesThatAreNoCountsAreRefusedInWords)
+{
+    using namespace std::string_literals;
+    const QString hint = "A count is written with the digits 0 to 9 alone: no sign, decimal "
+                         "point, exponent or digit group separator.";
+    struct Case
+    {
+        const char *name;
+        std::string entries; // below "the<TAB>100" on line 2
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"a word",
+         "cat\tabc\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"abc\".", hint}},
+        {"an empty value",
+         "cat\t\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not an empty value.", hint}},
+        {"negative",
+         "cat\t-5\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"-5\".", hint}},
+        {"a fraction",
+         "cat\t2.5\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"2.5\".", hint}},
+        {"an exponent",
+         "cat\t1e300\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"1e300\".", hint}},
+        {"too large",
+         "cat\t99999999999999999999999\n",
+         {"Entry 2 (line 3): \"freq\" must be at most 9007199254740991, the largest count that "
+          "fits, not \"99999999999999999999999\".",
+          hint}},
+        {"a sum too large",
+         "cat\t9007199254740000\ndog\t900\n",
+         {"Entry 3 (line 4): with this entry the values of \"freq\" add up to more than "
+          "9007199254740991, the largest count that fits."}},
+        {"a NUL inside a word",
+         "th\0e\t5\n"s,
+         {"Entry 2 (line 3): \"type\" holds a NUL character (a zero byte), which no value may "
+          "hold: \"th<NUL>e\"."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString list =
+            writeTestFile(dir.filePath("lists/counts.tsv"),
+                          QByteArray::fromStdString("type\tfreq\nthe\t100\n" + c.entries));
+        WidgetWordListCorpusBuilder *tab = simpleWordListTab("counts", list);
+        QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
+        const QStringList seen = buildFromSimpleWordList(tab);
+        ASSERT_EQ(seen.size(), 1) << seen.join("\n").toStdString();
+        EXPECT_TRUE(seen[0].startsWith("Warning: The following errors occurred and the corpus "
+                                       "cannot be created.\nSee the error report below.\nThe "
+                                       "following word list file could not be read.\n" +
+                                       list + "\n\nError report:\n" + c.words.join('\n')))
+            << seen[0].toStdString();
+        EXPECT_TRUE(created.isEmpty());
+        EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList());
+    }
+
+    window->actionOpen_CorpusManager->trigger();
+    WidgetCorpusManager *manager = window->corpusManager;
+    manager->tabs->setCurrentIndex(2);
+    WidgetWordListCorpusBuilder *tab = manager->widgetWordListCorpusBuilder;
+    QTest::mouseClick(tab->radioButtonComplex, Qt::LeftButton);
+    WidgetComplexWordListOptions *complex = tab->widgetComplexWordListOptions;
+    ASSERT_TRUE(complex->isVisible());
+    complex->ui.lineEditCorpusInfoPath->set_full_path(
+        writeTestFile(dir.filePath("lists/corpus_info.tsv"), "type_count\ttoken_count\n2\t105\n"));
+    complex->ui.lineEditWordListInfoPath->set_full_path(
+        writeTestFile(dir.filePath("lists/wordlist_info.tsv"),
+                      "search_with_case\ttype_count\ttoken_count\tfile_count\n0\t2\t105\t1\n"));
+    const QString data = writeTestFile(dir.filePath("lists/wordlist.tsv"),
+                                       "type\tpos\tfreq\nthe\tDT\t100\ncat\tNN\t-5\n");
+    complex->ui.lineEditWordListDataPath->set_full_path(data);
+    QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
+    UserAnswers answers;
+    answers.onDialog = [](QDialog *) {};
+    QTest::mouseClick(complex->ui.pushButtonCorpusCreateFromComplexWordlist, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    EXPECT_TRUE(answers.seen[0].contains("The following wordlist data file could not be read.\n" +
+                                         data +
+                                         "\n\nError report:\nEntry 2 (line 3): \"freq\" "
+                                         "must be a whole number from 0, not \"-5\".\n" +
+                                         hint))
+        << answers.seen[0].toStdString();
+    EXPECT_TRUE(created.isEmpty());
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    manager->accept();
 }
 
 TEST_F(CorpusManagerRoadTest, SimpleWordListImport)

@@ -47,6 +47,16 @@ TEST(CsvReader, ParsesSpreadsheetQuoting)
     }
 }
 
+// Each row's first line, counted over skipped empty lines and the line
+// breaks inside quoted fields.
+TEST(CsvReader, RowsKnowTheLineTheyStartOn)
+{
+    const CsvTable table = parseDelimitedText("a,b\n\n\"one\ntwo\",c\r\nd,e\r\rf", ',');
+    ASSERT_TRUE(table.ok());
+    ASSERT_EQ(table.rows.size(), 4);
+    EXPECT_EQ(table.rowLines, QVector<int>({1, 3, 5, 7}));
+}
+
 TEST(CsvReader, OtherQuoteCharacter)
 {
     const CsvTable table = parseDelimitedText("'a;b';\"c\"\n'it''s'", ';', '\'');

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace lexmera;
+using namespace std::string_literals;
 
 namespace {
 
@@ -62,6 +65,82 @@ Outcome runCreator(WordListCorpusCreator &creator)
 
 const QString kSummary = QStringLiteral(
     "The following errors occurred and the corpus cannot be created.\nSee the error report below.");
+
+// The line a report adds under faulty counts.
+const QString kCountHint = QStringLiteral(
+    "A count is written with the digits 0 to 9 alone: no sign, decimal point, exponent or digit "
+    "group separator.");
+
+// Word lists with faulty entries below the column names "type\tpos\tfreq\trange" and a
+// good first entry (line 2): the columns of both the simple and the complex word-list file,
+// and enough of them for the complex import's header test to take the first line as names.
+struct BadEntries
+{
+    const char *name;
+    std::string entries; // from line 3 on
+    QStringList report;  // the lines of the error report
+};
+
+const std::vector<BadEntries> &badEntries()
+{
+    static const std::vector<BadEntries> cases = {
+        {"a word",
+         "cat\tNN\tabc\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"abc\".", kCountHint}},
+        {"an empty value",
+         "cat\tNN\t\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not an empty value.",
+          kCountHint}},
+        {"negative",
+         "cat\tNN\t-5\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"-5\".", kCountHint}},
+        {"a fraction",
+         "cat\tNN\t2.5\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"2.5\".", kCountHint}},
+        {"an exponent",
+         "cat\tNN\t1e300\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"1e300\".", kCountHint}},
+        {"a plus sign",
+         "cat\tNN\t+5\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"+5\".", kCountHint}},
+        {"digit groups",
+         "cat\tNN\t1 000\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"1 000\".", kCountHint}},
+        {"far too large",
+         "cat\tNN\t99999999999999999999999\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be at most 9007199254740991, the largest count that "
+          "fits, not \"99999999999999999999999\".",
+          kCountHint}},
+        {"one too large",
+         "cat\tNN\t9007199254740992\t1\n",
+         {"Entry 2 (line 3): \"freq\" must be at most 9007199254740991, the largest count that "
+          "fits, not \"9007199254740992\".",
+          kCountHint}},
+        {"a sum too large",
+         "cat\tNN\t9007199254740000\t1\ndog\tNN\t891\t1\nowl\tNN\t1\t1\n",
+         {"Entry 4 (line 5): with this entry the values of \"freq\" add up to more than "
+          "9007199254740991, the largest count that fits."}},
+        {"a range that is no count",
+         "cat\tNN\t5\tall\n",
+         {"Entry 2 (line 3): \"range\" must be a whole number from 0, not \"all\".", kCountHint}},
+        {"a NUL inside a word",
+         "th\0e\tNN\t5\t1\n"s,
+         {"Entry 2 (line 3): \"type\" holds a NUL character (a zero byte), which no value may "
+          "hold: \"th<NUL>e\"."}},
+        {"several, empty lines between",
+         "cat\tNN\t-1\t1\n\ndog\tNN\t3\t1\n\nowl\tN\0N\t0.5\t2\n"s,
+         {"Entry 2 (line 3): \"freq\" must be a whole number from 0, not \"-1\".",
+          "Entry 4 (line 7): \"pos\" holds a NUL character (a zero byte), which no value may "
+          "hold: \"N<NUL>N\".",
+          "Entry 4 (line 7): \"freq\" must be a whole number from 0, not \"0.5\".", kCountHint}},
+    };
+    return cases;
+}
+
+QByteArray badList(const BadEntries &c)
+{
+    return QByteArray::fromStdString("type\tpos\tfreq\trange\nthe\tDT\t100\t1\n" + c.entries);
+}
 
 class WordListCreatorTest : public ::testing::Test
 {
@@ -248,11 +327,11 @@ TEST_F(WordListCreatorTest, SimpleImportFailuresReportAndLeaveNothingBehind)
         {"empty file", "", "The file is empty."},
         {"header without entries", "type,freq\n", "no entries below its column names"},
         {"short entry misses freq", "type,freq\nthe,1\nof\n",
-         "Entry 2 has no value for the column \"freq\", which every entry needs."},
+         "Entry 2 (line 3) has no value for the column \"freq\", which every entry needs."},
         {"short entry misses a column of its own", "type,freq,gloss\nthe,1,a\nof,2\n",
-         "Entry 2 has no value for the column \"gloss\""},
+         "Entry 2 (line 3) has no value for the column \"gloss\""},
         {"more values than names", "type,freq\nthe,1\nof,2,3\n",
-         "Entry 2 has 3 values, but there are only 2 column names."},
+         "Entry 2 (line 3) has 3 values, but there are only 2 column names."},
         {"one column", "type\nthe\nof\n", "Could not determine delimiter"},
         {"two spellings of freq", "type,freq,frequency\na,1,1\n",
          "The column name \"freq\" occurs more than once."},
@@ -324,6 +403,69 @@ TEST_F(WordListCreatorTest, AListWithoutColumnNamesIsRefusedInWords)
         EXPECT_TRUE(out.warnings.isEmpty()) << out.allWarnings().toStdString();
         EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
     }
+}
+
+// Frequencies that are no counts, sums beyond the largest count and NUL
+// characters: the whole report on the file lists every faulty entry with its
+// line, and nothing is written.
+TEST_F(WordListCreatorTest, SimpleImportRefusesValuesThatAreNoCounts)
+{
+    for (const BadEntries &c : badEntries()) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = importSimple(badList(c));
+        EXPECT_FALSE(out.success);
+        EXPECT_EQ(out.order, QStringList{"finished"});
+        ASSERT_EQ(out.scrollMessages, QStringList{kSummary}) << out.allWarnings().toStdString();
+        EXPECT_EQ(out.scrollReports.first(), "The following word list file could not be read.\n" +
+                                                 dir.filePath("list.csv") + "\n\nError report:\n" +
+                                                 c.report.join('\n'));
+        EXPECT_TRUE(out.warnings.isEmpty()) << out.allWarnings().toStdString();
+        EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
+    }
+}
+
+// The report names a column as the file writes it and lists a hundred
+// faulty entries at most.
+TEST_F(WordListCreatorTest, ManyFaultyEntriesAreCountedBeyondAHundred)
+{
+    QByteArray list = "Type,Frequency\n";
+    for (int i = 1; i <= 150; ++i)
+        list += "w" + QByteArray::number(i) + ",x" + QByteArray::number(i) + "\n";
+    const Outcome out = importSimple(list);
+    EXPECT_FALSE(out.success);
+    ASSERT_EQ(out.scrollReports.size(), 1) << out.allWarnings().toStdString();
+    const QStringList lines = out.scrollReports.first().split('\n');
+    const int first = lines.indexOf("Error report:") + 1;
+    ASSERT_GT(first, 0) << out.scrollReports.first().toStdString();
+    ASSERT_EQ(lines.size() - first, 102) << out.scrollReports.first().toStdString();
+    EXPECT_EQ(lines.at(first),
+              "Entry 1 (line 2): \"Frequency\" must be a whole number from 0, not \"x1\".");
+    EXPECT_EQ(lines.at(first + 99),
+              "Entry 100 (line 101): \"Frequency\" must be a whole number from 0, not \"x100\".");
+    EXPECT_EQ(lines.at(first + 100), "50 further errors are not listed.");
+    EXPECT_EQ(lines.at(first + 101), kCountHint);
+    EXPECT_TRUE(corpusFolderFiles().isEmpty());
+}
+
+// Whole numbers from 0, leading zeros and spaces around them allowed, up to
+// a token count of 2^53 - 1, are stored as the numbers they write.
+TEST_F(WordListCreatorTest, CountsWrittenPlainlyAreStoredAsNumbers)
+{
+    const Outcome out = importSimple("type\tfreq\trange\n"
+                                     "a\t0\t1\n"
+                                     "b\t007\t0002\n"
+                                     "c\t 12 \t1\n"
+                                     "d\t9007199254740972\t3\n");
+    ASSERT_TRUE(out.success) << out.allWarnings().toStdString();
+    EXPECT_EQ(rows("SELECT type, freq, typeof(freq), range, typeof(range) FROM wordlist ORDER BY "
+                   "rowid"),
+              (QVector<QStringList>{{"a", "0", "integer", "1", "integer"},
+                                    {"b", "7", "integer", "2", "integer"},
+                                    {"c", "12", "integer", "1", "integer"},
+                                    {"d", "9007199254740972", "integer", "3", "integer"}}));
+    EXPECT_EQ(firstRow("wordlist_info").value("token_count"), "9007199254740991");
+    EXPECT_EQ(firstRow("corpus_info").value("token_count"), "9007199254740991");
+    EXPECT_EQ(firstRow("corpus_info").value("file_count"), "3");
 }
 
 TEST_F(WordListCreatorTest, UndecodableBytesAreDroppedWhenErrorsAreIgnored)
@@ -456,7 +598,7 @@ TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
          "The following wordlist data file could not be read.", "no entries"},
         {"wordlist entry without freq", goodCorpusInfo, goodWordlistInfo,
          "type,freq,pos\nx,5,NN\ny,,NN\nz\n", "The following wordlist data file could not be read.",
-         "Entry 3 has no value for the column \"freq\", which every entry needs."},
+         "Entry 3 (line 4) has no value for the column \"freq\", which every entry needs."},
         {"wordlist without column names", goodCorpusInfo, goodWordlistInfo,
          "the\t100\nof\t50\nand\t20\n", "The following wordlist data file could not be read.",
          "The first line of the file must hold the column names, and it does not appear to.\n"
@@ -478,6 +620,24 @@ TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
             << out.scrollReports.first().toStdString();
         EXPECT_FALSE(out.scrollReports.first().contains("constraint"))
             << out.scrollReports.first().toStdString();
+        EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
+    }
+}
+
+// The complex word-list file's entries are checked as the simple list's are.
+TEST_F(WordListCreatorTest, ComplexImportRefusesValuesThatAreNoCounts)
+{
+    for (const BadEntries &c : badEntries()) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = importComplex(
+            "type_count,token_count\n1,5\n",
+            "search_with_case,type_count,token_count,file_count\n0,1,5,1\n", badList(c));
+        EXPECT_FALSE(out.success);
+        ASSERT_EQ(out.scrollMessages, QStringList{kSummary}) << out.allWarnings().toStdString();
+        EXPECT_EQ(out.scrollReports.first(),
+                  "The following wordlist data file could not be read.\n" +
+                      dir.filePath("wordlist.csv") + "\n\nError report:\n" + c.report.join('\n'));
+        EXPECT_TRUE(out.warnings.isEmpty()) << out.allWarnings().toStdString();
         EXPECT_TRUE(corpusFolderFiles().isEmpty()) << corpusFolderFiles().join(',').toStdString();
     }
 }
