@@ -133,9 +133,14 @@ struct FileForm
     QVector<RequiredColumn> required;
     QString accepted; // every accepted name, as a sentence
     QString example;  // a small file of this form, its columns separated by tabs
-    // Columns whose values are counts (a whole number from 0 to kLargestCount
-    // each); the values of the first also add up to the token count.
+    // Columns whose values are counts, a whole number from 0 to kLargestCount
+    // each, stored as numbers.
     QStringList counts;
+    // The count column whose values add up to the token count, so that their
+    // sum must be a count too; none in a file of which one entry is read.
+    QString total;
+    // Columns whose values are flags, 0 or 1, stored as numbers.
+    QStringList flags;
 };
 
 const FileForm kSimpleWordlistForm = {
@@ -149,6 +154,8 @@ const FileForm kSimpleWordlistForm = {
                    "optional; any other column is kept as text."),
     QStringLiteral("type\tfreq\nthe\t100\nof\t50"),
     {QStringLiteral("freq"), QStringLiteral("range")},
+    QStringLiteral("freq"),
+    {},
 };
 
 const FileForm kCorpusInfoForm = {
@@ -162,6 +169,9 @@ const FileForm kCorpusInfoForm = {
                    "\"db_version\" and \"available_in_repo\" are optional; any other column is "
                    "kept as text. Only the first entry is read."),
     QStringLiteral("full_name\tshort_name\ttype_count\ttoken_count\nMy corpus\tmy_corpus\t2\t150"),
+    {QString::fromLatin1(info_key::type_count), QString::fromLatin1(info_key::token_count),
+     QString::fromLatin1(info_key::file_count)},
+    {},
     {},
 };
 
@@ -178,7 +188,9 @@ const FileForm kWordlistInfoForm = {
                    "\"file_count\" are required; \"is_imported\" and \"list_type\" are "
                    "optional; any other column is kept as text. Only the first entry is read."),
     QStringLiteral("search_with_case\ttype_count\ttoken_count\tfile_count\n0\t2\t150\t1"),
+    {QStringLiteral("type_count"), QStringLiteral("token_count"), QStringLiteral("file_count")},
     {},
+    {QStringLiteral("search_with_case")},
 };
 
 const FileForm kWordlistDataForm = {
@@ -191,6 +203,8 @@ const FileForm kWordlistDataForm = {
                    "\"range\" are optional; any other column is kept as text."),
     QStringLiteral("type\tfreq\nthe\t100\nof\t50"),
     {QStringLiteral("freq"), QStringLiteral("range")},
+    QStringLiteral("freq"),
+    {},
 };
 
 // NAMES quoted and joined: "a", "b" and "c" (CONJUNCTION "and" or "or").
@@ -478,8 +492,9 @@ public:
     // into (declared as TABLE_COLUMNS), before any of them is written. An
     // entry fails when it has more values than there are column names, lacks
     // a value a column of the table needs, holds a NUL character in any
-    // value, or has a value of one of FORM's count columns that is no count;
-    // the sum of the first count column must stay a count too. The first two
+    // value, or has a value of one of FORM's count columns that is no count
+    // or of one of its flag columns that is neither 0 nor 1; the sum of
+    // FORM's total column must stay a count too. The first two
     // faults end the check, the others are all listed (up to
     // kMaxListedErrors). False, with the faults collected as one report on
     // the file, when any entry failed.
@@ -488,15 +503,15 @@ public:
                       const QString &path)
     {
         const QStringList &written = table.rows.first(); // the names as the file writes them
-        QVector<int> countAt;
-        int totalAt = -1;
-        for (int c = 0; c < form.counts.size(); ++c) {
-            const int at = indexOfName(columns, form.counts.at(c));
-            if (at >= 0)
-                countAt.append(at);
-            if (c == 0)
-                totalAt = at;
-        }
+        auto columnsAt = [&](const QStringList &names) {
+            QVector<int> at;
+            for (const QString &name : names)
+                at.append(indexOfName(columns, name));
+            return at;
+        };
+        const QVector<int> countAt = columnsAt(form.counts);
+        const QVector<int> flagAt = columnsAt(form.flags);
+        const int totalAt = form.total.isEmpty() ? -1 : indexOfName(columns, form.total);
         QStringList faults;
         int unlisted = 0;
         bool countFault = false;
@@ -535,6 +550,15 @@ public:
                                  .arg(written.value(i), shownValue(entry.at(i))));
                     continue;
                 }
+                const QString shown = entry.at(i).isEmpty() ? QStringLiteral("an empty value")
+                                                            : shownValue(entry.at(i));
+                if (flagAt.contains(i)) {
+                    const Count flag = readCount(entry.at(i));
+                    if (flag.kind != Count::Kind::Value || flag.value > 1)
+                        fault(e, QStringLiteral(": \"%1\" must be 0 or 1, not %2.")
+                                     .arg(written.value(i), shown));
+                    continue;
+                }
                 if (!countAt.contains(i))
                     continue;
                 const Count count = readCount(entry.at(i));
@@ -555,13 +579,10 @@ public:
                 if (count.kind == Count::Kind::TooLarge)
                     fault(e, QStringLiteral(": \"%1\" must be at most %2, the largest count "
                                             "that fits, not %3.")
-                                 .arg(written.value(i), QString::number(kLargestCount),
-                                      shownValue(entry.at(i))));
+                                 .arg(written.value(i), QString::number(kLargestCount), shown));
                 else
                     fault(e, QStringLiteral(": \"%1\" must be a whole number from 0, not %2.")
-                                 .arg(written.value(i), entry.at(i).isEmpty()
-                                                            ? QStringLiteral("an empty value")
-                                                            : shownValue(entry.at(i))));
+                                 .arg(written.value(i), shown));
             }
         }
         if (faults.isEmpty())
@@ -576,22 +597,24 @@ public:
         return false;
     }
 
-    // Inserts ENTRIES into TABLE under COLUMNS, checked before by
-    // checkEntries: a short entry's missing values as null, the values of
-    // COUNTS as the numbers they write. Refusals of the database are
-    // collected under DATA_ERROR and the inserting goes on; the caller ends
-    // the import when any error was collected.
+    // Inserts ENTRIES, of a file of the kind FORM at PATH, into TABLE under
+    // COLUMNS, checked before by checkEntries: a short entry's missing values
+    // as null, the values of FORM's count and flag columns as the numbers they
+    // write. Refusals of the database are collected under DATA_ERROR and the
+    // inserting goes on; the caller ends the import when any error was
+    // collected.
     void insertEntries(const QString &table, const QStringList &columns,
-                       const QVector<QStringList> &entries, const QStringList &counts,
-                       const QString &description, const QString &path, const QString &dataError)
+                       const QVector<QStringList> &entries, const FileForm &form,
+                       const QString &path, const QString &dataError)
     {
         QStringList names;
         QStringList marks;
-        QVector<bool> isCount;
+        QVector<bool> isNumber;
         for (const QString &column : columns) {
             names.append(quoteIdentifier(column));
             marks.append(QStringLiteral("?"));
-            isCount.append(counts.contains(column, Qt::CaseInsensitive));
+            isNumber.append(form.counts.contains(column, Qt::CaseInsensitive) ||
+                            form.flags.contains(column, Qt::CaseInsensitive));
         }
         Result<Statement> insert =
             m_db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -607,7 +630,7 @@ public:
             for (int i = 0; i < columns.size(); ++i) {
                 if (i >= entry.size())
                     stmt.bindNull(i + 1);
-                else if (isCount.at(i))
+                else if (isNumber.at(i))
                     stmt.bind(i + 1, readCount(entry.at(i)).value);
                 else if (entry.at(i).isEmpty()) // the reader may give a null text
                     stmt.bind(i + 1, kEmptyText);
@@ -619,7 +642,7 @@ public:
                 const QString message = m_db.errorMessage();
                 stmt.reset();
                 if (code == SQLITE_CONSTRAINT_NOTNULL) {
-                    m_errors.append(fileError(description, path, message));
+                    m_errors.append(fileError(form.description, path, message));
                     return;
                 }
                 addDataError(dataError, message);
@@ -769,8 +792,7 @@ bool CorpusCreatorFromSimpleWordList::build(Import &import)
     if (!import.createTable(kWordlist, wordlistColumns))
         return false;
     rows.removeFirst();
-    import.insertEntries(kWordlist, header, rows, kSimpleWordlistForm.counts, description, path,
-                         kWordlistDataError);
+    import.insertEntries(kWordlist, header, rows, kSimpleWordlistForm, path, kWordlistDataError);
     if (!import.reportErrors())
         return false;
     import.progress(20);
@@ -848,9 +870,8 @@ bool CorpusCreatorFromComplexWordList::build(Import &import)
     infoEntry.prepend(QString::fromLatin1(kFormatWordList));
     if (!import.createTable(kCorpusInfo, corpusInfoColumns))
         return false;
-    import.insertEntries(kCorpusInfo, infoColumns, {infoEntry}, kCorpusInfoForm.counts,
-                         kCorpusInfoForm.description, m_params.corpus_info_path,
-                         kCorpusInfoDataError);
+    import.insertEntries(kCorpusInfo, infoColumns, {infoEntry}, kCorpusInfoForm,
+                         m_params.corpus_info_path, kCorpusInfoDataError);
     if (!import.reportErrors())
         return false;
     import.progress(33);
@@ -868,8 +889,7 @@ bool CorpusCreatorFromComplexWordList::build(Import &import)
         return import.reportErrors();
     if (!import.createTable(kWordlistInfo, wordlistInfoColumns))
         return false;
-    import.insertEntries(kWordlistInfo, infoHeader, {wordlistInfo->rows.at(1)},
-                         kWordlistInfoForm.counts, kWordlistInfoForm.description,
+    import.insertEntries(kWordlistInfo, infoHeader, {wordlistInfo->rows.at(1)}, kWordlistInfoForm,
                          m_params.wordlist_info_path, kWordlistInfoDataError);
     if (!import.reportErrors())
         return false;
@@ -888,8 +908,8 @@ bool CorpusCreatorFromComplexWordList::build(Import &import)
     if (!import.createTable(kWordlist, wordlistColumns))
         return false;
     rows.removeFirst();
-    import.insertEntries(kWordlist, header, rows, kWordlistDataForm.counts,
-                         kWordlistDataForm.description, m_params.wordlist_path, kWordlistDataError);
+    import.insertEntries(kWordlist, header, rows, kWordlistDataForm, m_params.wordlist_path,
+                         kWordlistDataError);
     if (!import.reportErrors())
         return false;
     import.progress(100);

@@ -21,14 +21,17 @@
 //     `available_in_repo` ("FALSE"), then (complex import) the file's other
 //     columns as TEXT NOT NULL. No `indexed` column at creation.
 //  4. Column names from files are written as quoted identifiers; every value
-//     is bound, as the file's text, except that `freq` and `range` of
-//     `wordlist` hold the numbers their texts write.
-//  5. Every `freq` and `range` of `wordlist` is a whole number from 0 to
-//     2^53 - 1, and so is the sum of `freq`; no value holds a NUL character.
-//     Every entry of a word-list file is checked before any is written: a
-//     file with a value that is no count (a word, an empty text, a sign, a
-//     fraction, an exponent), too large a count or sum, or a NUL character is
-//     refused with a report that lists each faulty entry, its line and column.
+//     is bound, as the file's text, except that the counts and flags of 5
+//     hold the numbers their texts write.
+//  5. Every `freq` and `range` of `wordlist` and every `type_count`,
+//     `token_count` and `file_count` of `corpus_info` and `wordlist_info` is a
+//     whole number from 0 to 2^53 - 1, and so is the sum of `freq`;
+//     `search_with_case` is 0 or 1; no value holds a NUL character. Every
+//     entry read from a file is checked before any is written: a file with a
+//     value that is no count (a word, an empty text, a sign, a fraction, an
+//     exponent), too large a count or sum, a flag other than 0 or 1, or a NUL
+//     character is refused with a report that lists each faulty entry, its
+//     line and column.
 //
 // An import builds into a temporary file beside the corpus file and moves it
 // over the corpus file only when every step succeeded: a failed import leaves

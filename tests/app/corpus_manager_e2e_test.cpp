@@ -452,7 +452,8 @@ TEST_F(CorpusManagerRoadTest, AWordListWithoutColumnNamesIsRefusedInWords)
 // Frequencies that are no counts, a sum beyond the largest count and a NUL
 // inside a word: the report box names the entry, its line, the column and
 // what is wrong, no corpus is written and nothing is left in the folder; the
-// word-list file of a complex import is checked the same way.
+// word-list file of a complex import is checked the same way, and so are the
+// totals and the case flag of its word-list information file.
 TEST_F(CorpusManagerRoadTest, WordListValuesThatAreNoCountsAreRefusedInWords)
 {
     using namespace std::string_literals;
@@ -522,27 +523,48 @@ TEST_F(CorpusManagerRoadTest, WordListValuesThatAreNoCountsAreRefusedInWords)
     ASSERT_TRUE(complex->isVisible());
     complex->ui.lineEditCorpusInfoPath->set_full_path(
         writeTestFile(dir.filePath("lists/corpus_info.tsv"), "type_count\ttoken_count\n2\t105\n"));
-    complex->ui.lineEditWordListInfoPath->set_full_path(
+    const QString info =
         writeTestFile(dir.filePath("lists/wordlist_info.tsv"),
-                      "search_with_case\ttype_count\ttoken_count\tfile_count\n0\t2\t105\t1\n"));
+                      "search_with_case\ttype_count\ttoken_count\tfile_count\n0\t2\t105\t1\n");
+    const QString badInfo =
+        writeTestFile(dir.filePath("lists/bad_wordlist_info.tsv"),
+                      "search_with_case\ttype_count\ttoken_count\tfile_count\n2\t2\t-5\t1\n");
     const QString data = writeTestFile(dir.filePath("lists/wordlist.tsv"),
-                                       "type\tpos\tfreq\nthe\tDT\t100\ncat\tNN\t-5\n");
-    complex->ui.lineEditWordListDataPath->set_full_path(data);
+                                       "type\tpos\tfreq\nthe\tDT\t100\ncat\tNN\t5\n");
+    const QString badData = writeTestFile(dir.filePath("lists/bad_wordlist.tsv"),
+                                          "type\tpos\tfreq\nthe\tDT\t100\ncat\tNN\t-5\n");
+    struct ComplexCase
+    {
+        QString info, data, report;
+    };
+    const ComplexCase complexCases[] = {
+        {info, badData,
+         "The following wordlist data file could not be read.\n" + badData +
+             "\n\nError report:\nEntry 2 (line 3): \"freq\" must be a whole number from 0, not "
+             "\"-5\".\n" +
+             hint},
+        {badInfo, data,
+         "The following wordlist info file could not be read.\n" + badInfo +
+             "\n\nError report:\nEntry 1 (line 2): \"search_with_case\" must be 0 or 1, not "
+             "\"2\".\nEntry 1 (line 2): \"token_count\" must be a whole number from 0, not "
+             "\"-5\".\n" +
+             hint},
+    };
     QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
-    UserAnswers answers;
-    answers.onDialog = [](QDialog *) {};
-    QTest::mouseClick(complex->ui.pushButtonCorpusCreateFromComplexWordlist, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
-    EXPECT_TRUE(answers.seen[0].contains("The following wordlist data file could not be read.\n" +
-                                         data +
-                                         "\n\nError report:\nEntry 2 (line 3): \"freq\" "
-                                         "must be a whole number from 0, not \"-5\".\n" +
-                                         hint))
-        << answers.seen[0].toStdString();
-    EXPECT_TRUE(created.isEmpty());
-    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    for (const ComplexCase &c : complexCases) {
+        complex->ui.lineEditWordListInfoPath->set_full_path(c.info);
+        complex->ui.lineEditWordListDataPath->set_full_path(c.data);
+        UserAnswers answers;
+        answers.onDialog = [](QDialog *) {};
+        QTest::mouseClick(complex->ui.pushButtonCorpusCreateFromComplexWordlist, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isBuilding(); }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+        EXPECT_TRUE(answers.seen[0].contains(c.report)) << answers.seen[0].toStdString();
+        EXPECT_TRUE(created.isEmpty());
+        EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList());
+    }
     manager->accept();
 }
 

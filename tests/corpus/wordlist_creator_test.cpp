@@ -594,6 +594,31 @@ TEST_F(WordListCreatorTest, ComplexImportFailuresNameTheFile)
          "search_with_case,type_count,token_count,file_count,Search_With_Case\n0,1,5,1,0\n",
          goodWordlist, "The following wordlist info file could not be read.",
          "The column name \"Search_With_Case\" occurs more than once."},
+        // The totals every tool reads are counts, the case flag is 0 or 1.
+        {"corpus info values that are no counts",
+         QByteArray::fromStdString(
+             "type_count,token_count,file_count,full_name\nabc,-5,2.5,A\0B\n"s),
+         goodWordlistInfo, goodWordlist, "The following corpus info file could not be read.",
+         "Error report:\nEntry 1 (line 2): \"type_count\" must be a whole number from 0, not "
+         "\"abc\".\nEntry 1 (line 2): \"token_count\" must be a whole number from 0, not "
+         "\"-5\".\nEntry 1 (line 2): \"file_count\" must be a whole number from 0, not "
+         "\"2.5\".\nEntry 1 (line 2): \"full_name\" holds a NUL character (a zero byte), which "
+         "no value may hold: \"A<NUL>B\".\n" +
+             kCountHint},
+        {"wordlist info with too large a count and a case flag of 2", goodCorpusInfo,
+         "search_with_case,type_count,token_count,file_count\n2,1,99999999999999999999999,1\n",
+         goodWordlist, "The following wordlist info file could not be read.",
+         "Error report:\nEntry 1 (line 2): \"search_with_case\" must be 0 or 1, not "
+         "\"2\".\nEntry 1 (line 2): \"token_count\" must be at most 9007199254740991, the "
+         "largest count that fits, not \"99999999999999999999999\".\n" +
+             kCountHint},
+        {"wordlist info with a case flag in words and an empty count", goodCorpusInfo,
+         "search_with_case,type_count,token_count,file_count\nyes,1,5,\n", goodWordlist,
+         "The following wordlist info file could not be read.",
+         "Error report:\nEntry 1 (line 2): \"search_with_case\" must be 0 or 1, not "
+         "\"yes\".\nEntry 1 (line 2): \"file_count\" must be a whole number from 0, not an "
+         "empty value.\n" +
+             kCountHint},
         {"wordlist without entries", goodCorpusInfo, goodWordlistInfo, "type,freq\n",
          "The following wordlist data file could not be read.", "no entries"},
         {"wordlist entry without freq", goodCorpusInfo, goodWordlistInfo,
