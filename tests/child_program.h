@@ -27,8 +27,8 @@ namespace lexmera {
 
 // How long a child gets for each step: to start, to say it is ready, to end
 // once its input is closed or it is killed, to bring about what a test waits
-// for. The tests' children take well under a second for any of them, also on
-// a loaded machine; one that has not done it after this hangs.
+// for. The tests' children need a few seconds at most for any of them, also
+// on a loaded machine; one that has not done it after this hangs.
 inline constexpr int kChildWaitMsecs = 30000;
 
 class ChildProgram
