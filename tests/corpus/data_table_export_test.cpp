@@ -6,6 +6,7 @@
 #include "corpus/data_table_export_job.h"
 #include "corpus/sqlite_db.h"
 
+#include "../child_program.h"
 #include "../manager/full_disk.h"
 #include "zip_entries.h"
 
@@ -181,6 +182,31 @@ TEST(DataTableExport, AFullDiskWhileStagingIsNamedWithTheArchive)
     }
     EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"filler", "tables.zip"}));
+}
+
+// The full-disk test above as the test runner runs it, with a temporary
+// folder of its own: once it has ended, nothing it made is left there (the
+// small disk's folder included, which its QTemporaryDir cannot remove while
+// the disk is mounted).
+TEST(DataTableExport, AFullDiskRunLeavesNothingInTheTemporaryFolder)
+{
+    if (insideFullDiskRun())
+        GTEST_SKIP() << "runs only in the outer run";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ChildProgram run("env",
+                     {"TMPDIR=" + tmp.path(), QCoreApplication::applicationFilePath(),
+                      "--gtest_filter=DataTableExport.AFullDiskWhileStagingIsNamedWithTheArchive"},
+                     "the full-disk run");
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.closeInputAndWait());
+    const QString said = QString::fromLocal8Bit(run.output());
+    if (said.contains("[  SKIPPED ]"))
+        GTEST_SKIP() << "no user and mount namespace here";
+    ASSERT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    const QStringList left =
+        QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(", ").toStdString();
 }
 
 TEST(DataTableExport, ATableLockedMeanwhileIsNamedAndTheOthersAreWritten)

@@ -71,6 +71,11 @@ inline void runInsideFullDiskNamespace()
     QProcess inner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kFullDiskVariable), marker);
+    // The inner run's temporary folders go inside this one. The small disk is
+    // mounted on a folder in one of them, which its QTemporaryDir cannot
+    // remove while mounted; the mount ends with the namespace, and SCRATCH
+    // then takes the folders with it.
+    env.insert(QStringLiteral("TMPDIR"), scratch.path());
     inner.setProcessEnvironment(env);
     inner.setProcessChannelMode(QProcess::MergedChannels);
     inner.start(

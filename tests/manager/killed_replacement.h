@@ -27,15 +27,13 @@ public:
     }
 
     // Waits until FOLDER holds COUNT files that were not in BEFORE, the child
-    // still running; fails with the child's words when it ends first.
+    // still running; fails with the child's words when it ends first or
+    // has not made them within kChildWaitMsecs (it is killed then).
     ::testing::AssertionResult waitForNewFiles(const QString &folder, const QStringList &before,
                                                int count)
     {
-        while (!waitForEnd(5)) {
-            if (newFiles(folder, before).size() >= count)
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the child ended first: " << output().toStdString();
+        return waitUntil([&] { return newFiles(folder, before).size() >= count; },
+                         "make the files waited for");
     }
 
     // Files of FOLDER (hidden ones included) that are not in BEFORE.

@@ -3,7 +3,8 @@
 // statement of the program on that corpus meets a busy database. start()
 // returns once the child holds the lock; release() closes its standard input,
 // and the child rolls back (the file stays as it was) and ends. A child still
-// running when this object goes is released then.
+// running when this object goes is released then, and one that does not end
+// fails the test.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as
@@ -25,7 +26,7 @@ public:
         : m_child(QStringLiteral(LEXMERA_CORPUS_LOCK_HOLDER), {dbPath}, "the lock holder")
     {
     }
-    ~CorpusLockHolder() { release(); }
+    ~CorpusLockHolder() { EXPECT_TRUE(release()); }
 
     ::testing::AssertionResult start() { return m_child.startUntilReady(); }
 
