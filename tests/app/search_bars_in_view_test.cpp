@@ -2,10 +2,10 @@
 // real main window, at the size the window starts at on a 1280 x 800 screen
 // (1024 x 640) and on a 1600 x 1000 one (1280 x 800), under Xvfb with
 // openbox and once without a window manager: the search box and "Start" (the
-// Wordcloud: its row from the source list to "Start") lie side by side
-// inside the bar's view and the window without scrolling, the controls of
-// the other rows keep their sizes, and a press of "Start" on a small target
-// leaves the bar where it was. Offscreen: a bar too narrow for its search
+// Wordcloud: its source list and "Start") lie side by side in the bar and
+// the window without scrolling, the controls of the other rows keep their
+// sizes, and a press of "Start" on a small target leaves the bar where it
+// was. Offscreen: a bar too narrow for its search
 // row keeps the search box in view when "Start" is disabled under the focus.
 #include "../tools/word/word_test_corpora.h"
 #include "tab_test_kit.h"
