@@ -16,8 +16,6 @@ namespace lexmera {
 
 namespace {
 
-const QString kGenericAiFailure =
-    QStringLiteral("The request could not be completed. Please try again.");
 const QString kAiSearchField = QStringLiteral("checkBoxAISearch");
 const QString kSearchTermField = QStringLiteral("comboBoxSearchTerm");
 
@@ -162,22 +160,24 @@ void SearchToolWidget::handleAiFinished()
         if (QPushButton *start = startButton())
             start->setEnabled(true);
     }
-    const QString combined = combineAiWarnings(m_aiWarnings, aiGenericFailures());
+    const QString combined = combineAiWarnings(m_aiWarnings, aiGenericFailure());
     m_aiWarnings.clear();
     if (!combined.isEmpty())
         showWarning(combined);
 }
 
-QStringList SearchToolWidget::aiGenericFailures() const
+QString SearchToolWidget::aiPromptFailure()
 {
-    return {kGenericAiFailure};
+    return QStringLiteral("The prompt could not be processed");
 }
 
-QString SearchToolWidget::combineAiWarnings(const QStringList &warnings,
-                                            const QStringList &genericTexts)
+QString SearchToolWidget::aiGenericFailure() const
 {
-    const QStringList generic =
-        genericTexts.isEmpty() ? QStringList{kGenericAiFailure} : genericTexts;
+    return aiPromptFailure();
+}
+
+QString SearchToolWidget::combineAiWarnings(const QStringList &warnings, const QString &generic)
+{
     QStringList unique;
     QSet<QString> seen;
     for (const QString &raw : warnings) {
@@ -188,12 +188,8 @@ QString SearchToolWidget::combineAiWarnings(const QStringList &warnings,
             unique << w;
         }
     }
-    const bool specific = std::any_of(unique.cbegin(), unique.cend(),
-                                      [&](const QString &w) { return !generic.contains(w); });
-    if (specific) {
-        for (const QString &g : generic)
-            unique.removeAll(g);
-    }
+    if (unique.size() > 1)
+        unique.removeAll(generic);
     return unique.join(QStringLiteral("\n\n")).trimmed();
 }
 

@@ -64,13 +64,17 @@ public:
     void handleAiFinished();
 
     // The request's warnings without repeats, in first-seen order, the
-    // generic failure texts (GENERIC; by default the AI service's) dropped
-    // when a more specific one came too, joined with a blank line and
-    // trimmed.
-    static QString combineAiWarnings(const QStringList &warnings, const QStringList &generic = {});
-    // The generic failure texts this tab's merged AI warning drops (the list
-    // tabs add "The prompt could not be processed").
-    virtual QStringList aiGenericFailures() const;
+    // generic failure text GENERIC dropped when another text came too,
+    // joined with a blank line and trimmed.
+    static QString combineAiWarnings(const QStringList &warnings,
+                                     const QString &generic = aiPromptFailure());
+    // "The prompt could not be processed": the generic failure text that the
+    // merged AI warning of every tab but KWIC drops.
+    static QString aiPromptFailure();
+    // The generic failure text this tab's merged AI warning drops; KWIC's is
+    // the AI service's "The request could not be completed. Please try
+    // again.".
+    virtual QString aiGenericFailure() const;
 
     // The first refusal of a search start, in the shared order, or empty
     // text: a run in progress (also one whose end is not handled yet), no

@@ -2,11 +2,12 @@
 // local fake OpenAI-compatible service: LM Studio chosen and applied, the
 // OpenAI model list updated and cached, a streamed answer shown chunk by
 // chunk, KWIC's exported text sent as source data, and the conversation
-// saved as text.
+// saved as text; the AI header's application icon in every new conversation.
 #include "app/main_window.h"
 
 #include "../fake_http_server.h"
 #include "../manager/ui/user_answers.h"
+#include "../tools/word/word_test_corpora.h"
 #include "../widgets/file_dialog_answer.h"
 #include "ai/chat_ai_engine.h"
 #include "base/api_key_store.h"
@@ -35,6 +36,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <atomic>
@@ -51,6 +54,30 @@ std::string delta(const std::string &text)
 {
     return "data: {\"choices\":[{\"delta\":{\"content\":\"" + text +
            "\"},\"finish_reason\":null}]}\n\n";
+}
+
+// Each image of TRANSCRIPT's headers as "name: width x height" of the
+// picture the document resolves for it ("name: null" for one it cannot).
+QStringList headerImages(QTextEdit *transcript)
+{
+    QTextDocument *document = transcript->document();
+    QStringList images;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            const QImage image =
+                document->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+            images
+                << name +
+                       (image.isNull()
+                            ? QStringLiteral(": null")
+                            : QStringLiteral(": %1 x %2").arg(image.width()).arg(image.height()));
+        }
+    }
+    return images;
 }
 
 class ChatAIEndToEndTest : public ::testing::Test
@@ -205,6 +232,30 @@ TEST_F(ChatAIEndToEndTest, ChooseTheServiceUpdateModelsAndChatWithSourceData)
     EXPECT_EQ(text, transcript->toPlainText());
     EXPECT_TRUE(text.contains("Say hello"));
     EXPECT_TRUE(text.contains("Source: KWIC"));
+}
+
+// A new conversation begins with the AI header and its application icon: at
+// start, after Clear, and after a new target corpus, which clears every tool.
+TEST_F(ChatAIEndToEndTest, EveryNewConversationShowsTheApplicationIconInItsHeader)
+{
+    auto *chat = qobject_cast<ChatAI *>(window->tools.value("ChatAI"));
+    ASSERT_TRUE(chat);
+    window->tabWidgetTools->setCurrentWidget(chat);
+    QTextEdit *transcript = chat->chatViewer->textEditChatUI;
+    const QImage icon(QStringLiteral(LEXMERA_SOURCE_DIR "/to_include/icons/Lexmera.png"));
+    ASSERT_FALSE(icon.isNull());
+    const QStringList one{
+        QStringLiteral("lexmera-chat-icon: %1 x %2").arg(icon.width()).arg(icon.height())};
+    EXPECT_EQ(headerImages(transcript), one) << "at start";
+
+    chat->chatController->pushButtonClear->click();
+    EXPECT_EQ(headerImages(transcript), one) << "after Clear";
+
+    word_test::TextCorpus spec;
+    spec.texts = {{"a.txt", "the cat sat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "cats", spec);
+    window->update_corpus_roles("tar", corpus, QString());
+    EXPECT_EQ(headerImages(transcript), one) << "after a new target corpus";
 }
 
 // The local service with a chosen model but no llamafile runtime: one Start

@@ -1,5 +1,6 @@
-// Main window: the tool tabs after the post-show set-up, the reporting
-// surfaces and the per-user folder failure that ends the start-up.
+// Main window: the tool tabs after the post-show set-up, the search-syntax
+// tip and the plain "Source" label of their bars, the reporting surfaces and
+// the per-user folder failure that ends the start-up.
 #include "app/main_window.h"
 
 #include "base/global.h"
@@ -8,12 +9,16 @@
 #include "test_base_names.h"
 #include "tools/chatai/ui/chatai.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/search_tool_widget.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
@@ -73,6 +78,36 @@ TEST_F(MainWindowTest, PostShowSetupCreatesTheTenToolsInTabOrder)
     for (const char *folder :
          {"corpora/default", "corpora/user", "ai_models/default", "ai_models/user", "cache"})
         EXPECT_TRUE(QDir(dir.filePath("data/quillbay.lexmera/") + folder).exists()) << folder;
+}
+
+// Of the six tabs that share the search-bar frame, the search boxes of Plot,
+// File View and Cluster (box and text field) explain the non-token syntax in
+// their tool tip; Collocate, Word and Keyword have none. The Keyword bar's
+// "Source" is a plain label among its bold ones.
+TEST_F(MainWindowTest, SearchSyntaxTipOnItsThreeBarsAndKeywordsPlainSourceLabel)
+{
+    ASSERT_TRUE(window->showPostViewActions());
+    const QString tip = "Non-token prefix syntax: type_[...]\n"
+                        "Examples: the_[?], the_[ 10]\n"
+                        "Non-token search must attach to the preceding token.";
+    const std::pair<const char *, bool> tabs[] = {{"Plot", true},    {"File View", true},
+                                                  {"Cluster", true}, {"Collocate", false},
+                                                  {"Word", false},   {"Keyword", false}};
+    for (const auto &[name, tipped] : tabs) {
+        auto *tab = qobject_cast<SearchToolWidget *>(window->tools.value(name));
+        ASSERT_NE(tab, nullptr) << name;
+        ASSERT_NE(tab->searchBox(), nullptr) << name;
+        const QString expected = tipped ? tip : QString();
+        EXPECT_EQ(tab->searchBox()->toolTip(), expected) << name;
+        EXPECT_EQ(tab->searchBox()->lineEdit()->toolTip(), expected) << name;
+    }
+
+    QMap<QString, bool> bold;
+    for (QLabel *label : window->tools.value("Keyword")->controller->findChildren<QLabel *>())
+        bold.insert(label->text(), label->font().bold());
+    ASSERT_TRUE(bold.contains("Source"));
+    EXPECT_FALSE(bold.value("Source"));
+    EXPECT_TRUE(bold.value("Min. Range")) << "the label beside it";
 }
 
 TEST_F(MainWindowTest, ToolSignalsReachProgressBarAndTimeLabel)

@@ -2,12 +2,13 @@
 // corpus, size 3 with one open slot, Start, rows with "+" and the slot
 // measures, the results saved as text and the data tables as a ZIP, a
 // double-click on an n-gram that lands in KWIC, and "AI Search" with a local
-// LM Studio whose answer becomes the searched query; the fillers of an open
-// slot in the same order in every run; the page label shown whole at the
-// window's start size.
+// LM Studio whose answer becomes the searched query; a refused "AI Search"
+// whose warnings show in one box; the fillers of an open slot in the same
+// order in every run; the page label shown whole at the window's start size.
 #include "../ai/fake_lm_studio.h"
 #include "../corpus/zip_entries.h"
 #include "../tools/word/word_test_corpora.h"
+#include "tab_test_kit.h"
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
@@ -138,6 +139,40 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     EXPECT_TRUE(lexmera::testing::chatRequestArrived(server, "pets"));
 
     delete window;
+}
+
+// An "AI Search" that the service refuses (status 500) gives two warnings,
+// the service's and the generic "The request could not be completed. Please
+// try again."; the tab shows both in one box, once each, and searches
+// nothing.
+TEST(NgramEndToEnd, ARefusedAiSearchShowsTheServicesWarningAndTheGenericOne)
+{
+    const TabSettingsReset settings(ngram_settings::module());
+    lexmera::testing::FakeHttpServer server;
+    ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "unused"));
+    server.reply("POST", "/v1/chat/completions", 500, R"({"error":{"message":"crashed"}})");
+    QTemporaryDir dir;
+    word_test::TextCorpus spec;
+    spec.texts = {{"one.txt", "the cat sat on the mat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    auto *tab = showToolTab<Ngram>(*window, "N-Gram");
+    ASSERT_NE(tab, nullptr);
+    ngram::Controller *bar = tab->ngramController();
+
+    Warnings warnings(*tab);
+    bar->checkBoxAISearch->click();
+    bar->comboBoxSearchTerm->setEditText("pets");
+    bar->pushButtonStart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isAiRunning(); }, 20000));
+    EXPECT_EQ(warnings.take(),
+              QStringList{"The AI service could not process this request. Check the service "
+                          "connection and model settings, then try again.\n\nThe request could "
+                          "not be completed. Please try again."});
+    EXPECT_TRUE(bar->pushButtonStart->isEnabled());
+    EXPECT_EQ(tab->ngramViewer()->tableWidget->rowCount(), 0);
+    window->clean_close = true;
 }
 
 // The Open Slot Viewer lists the fillers of "the + sat" most frequent first

@@ -1,11 +1,12 @@
-// The search bars of the eight search tabs in the real main window, at the
-// size the window starts at on a 1280 x 800 screen (1024 x 640) and on a
-// 1600 x 1000 one (1280 x 800), under Xvfb with openbox and once without a
-// window manager: the search box and "Start" lie side by side inside the
-// bar's view and the window without scrolling, the controls of the other
-// rows keep their sizes, and a press of "Start" on a small target leaves the
-// bar where it was. Offscreen: a bar too narrow for its search row keeps the
-// search box in view when "Start" is disabled under the focus.
+// The search bars of the eight search tabs and the Wordcloud's bar in the
+// real main window, at the size the window starts at on a 1280 x 800 screen
+// (1024 x 640) and on a 1600 x 1000 one (1280 x 800), under Xvfb with
+// openbox and once without a window manager: the search box and "Start" (the
+// Wordcloud: its source list and "Start") lie side by side in the bar and
+// the window without scrolling, the controls of the other rows keep their
+// sizes, and a press of "Start" on a small target leaves the bar where it
+// was. Offscreen: a bar too narrow for its search
+// row keeps the search box in view when "Start" is disabled under the focus.
 #include "../tools/word/word_test_corpora.h"
 #include "tab_test_kit.h"
 #include "tab_window_kit.h"
@@ -28,6 +29,10 @@
 #include "tools/plot/ui/plot_controller.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist_controller.h"
+#include "tools/wordcloud/engine/wordcloud_settings.h"
+#include "tools/wordcloud/ui/widget_scratch_pad.h"
+#include "tools/wordcloud/ui/wordcloud_controller.h"
+#include "tools/wordcloud/ui/wordcloud_tool.h"
 #include "widgets/search_tool_widget.h"
 
 #include <QAbstractButton>
@@ -35,10 +40,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,8 +57,8 @@
 namespace lexmera {
 namespace {
 
-const QStringList kSearchTabs = {"KWIC",   "Plot",      "File View", "Cluster",
-                                 "N-Gram", "Collocate", "Word",      "Keyword"};
+const QStringList kBarTabs = {"KWIC",      "Plot", "File View", "Cluster",  "N-Gram",
+                              "Collocate", "Word", "Keyword",   "Wordcloud"};
 
 QString rectText(const QRect &r)
 {
@@ -69,30 +76,67 @@ QRect rectIn(QWidget *widget, QWidget *target)
     return QRect(widget->mapTo(target, QPoint(0, 0)), widget->size());
 }
 
-// The search box and "Start" of BAR lie whole in its scroll area's view,
-// "Start" right of the box on its row.
-void expectBoxAndStartInView(SearchBarFrame &bar, const std::string &where)
+// What the tests look at in a tab's bar: its scroll area, the controls that
+// must lie whole in view, left to right on one row, and its "Start".
+struct BarView
 {
-    QWidget *view = scrollAreaOf(bar)->viewport();
-    for (QWidget *control : {static_cast<QWidget *>(bar.comboBoxSearchTerm),
-                             static_cast<QWidget *>(bar.pushButtonStart)}) {
-        const QRect inView = rectIn(control, view);
-        EXPECT_TRUE(view->rect().contains(inView))
+    QScrollArea *area = nullptr;
+    QList<QWidget *> inView;
+    QPushButton *start = nullptr;
+};
+
+BarView barViewOf(SearchBarFrame &bar)
+{
+    return {scrollAreaOf(bar), QList<QWidget *>{bar.comboBoxSearchTerm, bar.pushButtonStart},
+            bar.pushButtonStart};
+}
+
+// The Wordcloud's bar: its row from the source list on, and "Start".
+BarView barViewOf(wordcloud::Controller &bar)
+{
+    return {bar.scrollArea, QList<QWidget *>{bar.comboBoxSource, bar.pushButtonStart},
+            bar.pushButtonStart};
+}
+
+BarView barViewOf(ToolWidget &tab)
+{
+    if (auto *bar = qobject_cast<SearchBarFrame *>(tab.controller))
+        return barViewOf(*bar);
+    if (auto *bar = qobject_cast<wordcloud::Controller *>(tab.controller))
+        return barViewOf(*bar);
+    return {};
+}
+
+// The controls of BAR that must be in view lie whole in its scroll area's
+// view (or, outside the scroll area, in the bar), each right of the one
+// before on its row.
+void expectInView(const BarView &bar, const std::string &where)
+{
+    QWidget *top = bar.area->window();
+    QRect before;
+    for (QWidget *control : bar.inView) {
+        QWidget *shown =
+            bar.area->isAncestorOf(control) ? bar.area->viewport() : bar.area->parentWidget();
+        const QRect inShown = rectIn(control, shown);
+        EXPECT_TRUE(shown->rect().contains(inShown))
             << where << ": " << control->objectName().toStdString() << " at "
-            << rectText(inView).toStdString() << " in a view of "
-            << rectText(view->rect()).toStdString();
+            << rectText(inShown).toStdString() << " in a "
+            << (shown == bar.area->viewport() ? "view" : "bar") << " of "
+            << rectText(shown->rect()).toStdString();
+        const QRect inTop = rectIn(control, top);
+        if (before.isValid()) {
+            EXPECT_GE(inTop.left(), before.right()) << where;
+            EXPECT_TRUE(inTop.top() < before.bottom() && before.top() < inTop.bottom()) << where;
+        }
+        before = inTop;
     }
-    const QRect box = rectIn(bar.comboBoxSearchTerm, view);
-    const QRect start = rectIn(bar.pushButtonStart, view);
-    EXPECT_GE(start.left(), box.right()) << where;
-    EXPECT_TRUE(start.top() < box.bottom() && box.top() < start.bottom()) << where;
 }
 
 // No control of BAR is narrower than it asks to be: what does not fit the
 // view is reached by the scroll bar, not squeezed.
-void expectControlsKeepTheirSizes(SearchBarFrame &bar, const std::string &where)
+void expectControlsKeepTheirSizes(const BarView &bar, const std::string &where)
 {
-    for (QWidget *control : scrollAreaOf(bar)->widget()->findChildren<QWidget *>()) {
+    for (QWidget *control : bar.area->widget()->findChildren<QWidget *>()) {
         const bool measured =
             qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractSpinBox *>(control) ||
             qobject_cast<QAbstractButton *>(control) || qobject_cast<QLabel *>(control);
@@ -104,14 +148,15 @@ void expectControlsKeepTheirSizes(SearchBarFrame &bar, const std::string &where)
     }
 }
 
-// The eight tabs' settings at their defaults around a test.
+// The nine tabs' settings at their defaults around a test.
 class AllSearchTabsReset
 {
 public:
     AllSearchTabsReset()
         : m_reset(plot_settings::module(), file_settings::module(), cluster_settings::module(),
                   ngram_settings::module(), collocate_settings::module(),
-                  wordlist_settings::module(), keyword_settings::module())
+                  wordlist_settings::module(), keyword_settings::module(),
+                  wordcloud_settings::module())
     {
     }
 
@@ -159,33 +204,26 @@ protected:
         reset.reset();
     }
 
-    SearchBarFrame *barOf(SearchToolWidget &tab)
-    {
-        return qobject_cast<SearchBarFrame *>(tab.controller);
-    }
-
-    // Every search tab in turn: its bar's box and Start in view and in the
-    // window, its other controls at their sizes; then "cat" searched with
-    // a click on Start, after which the bar has not scrolled and the box
-    // and Start are still in view.
+    // Every tab with a bar in turn: its box and Start in view and in the
+    // window, its other controls at their sizes; then "cat" searched (the
+    // Wordcloud: a cloud of the scratch pad's words) with a click on Start,
+    // after which the bar has not scrolled and the box and Start are still
+    // in view.
     void checkEveryTab()
     {
         window->update_corpus_roles("tar", s_target, s_reference);
-        for (const QString &name : kSearchTabs) {
+        for (const QString &name : kBarTabs) {
             const std::string where = name.toStdString();
-            auto *tab = showToolTab<SearchToolWidget>(*window, name);
+            auto *tab = showToolTab<ToolWidget>(*window, name);
             ASSERT_NE(tab, nullptr) << where;
-            SearchBarFrame *bar = barOf(*tab);
-            ASSERT_NE(bar, nullptr) << where;
+            const BarView bar = barViewOf(*tab);
+            ASSERT_NE(bar.area, nullptr) << where;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
             QCoreApplication::processEvents();
-            QScrollArea *area = scrollAreaOf(*bar);
-            ASSERT_NE(area, nullptr) << where;
-            EXPECT_EQ(area->horizontalScrollBar()->value(), 0) << where;
-            expectBoxAndStartInView(*bar, where);
-            expectControlsKeepTheirSizes(*bar, where);
-            for (QWidget *control : {static_cast<QWidget *>(bar->comboBoxSearchTerm),
-                                     static_cast<QWidget *>(bar->pushButtonStart)}) {
+            EXPECT_EQ(bar.area->horizontalScrollBar()->value(), 0) << where;
+            expectInView(bar, where);
+            expectControlsKeepTheirSizes(bar, where);
+            for (QWidget *control : bar.inView) {
                 const QRect inWindow = rectIn(control, window.get());
                 EXPECT_TRUE(window->rect().contains(inWindow))
                     << where << ": " << control->objectName().toStdString() << " at "
@@ -193,9 +231,18 @@ protected:
                     << "x" << window->height();
             }
 
-            bar->comboBoxSearchTerm->setEditText("cat");
-            QTest::mouseClick(bar->pushButtonStart, Qt::LeftButton);
-            EXPECT_TRUE(waitForIdle(*tab)) << where;
+            if (auto *cloud = qobject_cast<Wordcloud *>(tab))
+                cloud->view_controller->scratchpad->textEditScratchPad->setPlainText("cat sat");
+            else
+                qobject_cast<SearchBarFrame *>(tab->controller)
+                    ->comboBoxSearchTerm->setEditText("cat");
+            QTest::mouseClick(bar.start, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !tab->isSearchRunning() && !tab->isAiRunning() && bar.start->isEnabled();
+                },
+                30000))
+                << where;
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
                     ADD_FAILURE() << where << ": " << box->text().toStdString();
@@ -203,8 +250,8 @@ protected:
                 }
             }
             QCoreApplication::processEvents();
-            EXPECT_EQ(area->horizontalScrollBar()->value(), 0) << where << " after Start";
-            expectBoxAndStartInView(*bar, where + " after Start");
+            EXPECT_EQ(bar.area->horizontalScrollBar()->value(), 0) << where << " after Start";
+            expectInView(bar, where + " after Start");
             saveTestShot(*window, QStringLiteral("searchbar_%1_%2x%3")
                                       .arg(QString(name).remove(' ').toLower())
                                       .arg(window->width())
@@ -279,13 +326,13 @@ TEST(SearchBarAloneTest, DisablingAFocusedStartLeavesTheSearchBoxInView)
         bar->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
         QScrollArea *area = scrollAreaOf(*bar);
-        expectBoxAndStartInView(*bar, name);
+        expectInView(barViewOf(*bar), name);
         QTest::mouseClick(bar->pushButtonStart, Qt::LeftButton);
         ASSERT_TRUE(bar->pushButtonStart->hasFocus()) << name;
         bar->pushButtonStart->setEnabled(false);
         QCoreApplication::processEvents();
         EXPECT_EQ(area->horizontalScrollBar()->value(), 0) << name;
-        expectBoxAndStartInView(*bar, std::string(name) + " after Start was disabled");
+        expectInView(barViewOf(*bar), std::string(name) + " after Start was disabled");
         // The keyboard is where the next search is typed.
         EXPECT_TRUE(bar->comboBoxSearchTerm->hasFocus()) << name;
         bar->pushButtonStart->setEnabled(true);

@@ -2,7 +2,8 @@
 // a cloud from typed scratch-pad text, a cloud in the shape of the default
 // cloud mask, Save Results writing the PNG, clouds from KWIC's shown lines and
 // from the Word tab's table after their searches, a table of negative values
-// drawn like their magnitudes, a mask of too many pixels refused by its size,
+// drawn like their magnitudes, a cloud too full for every word drawn without
+// a message, a mask of too many pixels refused by its size,
 // the scratch pad written by "AI Prompt" from a local fake AI service, and the
 // tab's source, label and scratch-pad text carried through an exported and
 // imported settings file.
@@ -260,6 +261,34 @@ TEST_F(WordcloudEndToEnd, AllNegativeValuesAreDrawnLikeTheirMagnitudes)
     tab->wordcloud = QImage();
     makeCloud();
     EXPECT_EQ(tab->wordcloud, magnitudes);
+}
+
+// In the default cloud mask on a canvas that does not grow, 150 words of one
+// size do not all fit: the cloud shows the words that do, and no message.
+TEST_F(WordcloudEndToEnd, ACloudTooFullForEveryWordShowsNoMessage)
+{
+    wordcloudPreferences().set("doubleSpinBoxCanvasScaler", 1.0);
+    QStringList words;
+    for (int i = 0; i < 150; ++i)
+        words << QStringLiteral("word") + QChar('a' + i / 26) + QChar('a' + i % 26);
+    tab->view_controller->scratchpad->textEditScratchPad->setPlainText(words.join(' '));
+    tab->view_controller->toolbox->setCurrentWidget(tab->view_controller->mask_options);
+    tab->view_controller->mask_options->checkBoxUseMask->setChecked(true);
+    {
+        // The same cloud made here: some words find no place.
+        WordCloudGenerator same(words.join(' '), nullptr, window->getBaseNames);
+        ASSERT_NE(same.wordcloud(), nullptr);
+        const auto made = same.wordcloud()->generate_with_stats();
+        ASSERT_TRUE(made.ok());
+        ASSERT_GT(made->second.placed_words, 0);
+        ASSERT_LT(made->second.placed_words, made->second.num_words);
+    }
+
+    QSignalSpy shown(tab->warningQueue(), &WarningQueue::warningShown);
+    makeCloud();
+    EXPECT_TRUE(tab->warningQueue()->pending().isEmpty())
+        << tab->warningQueue()->pending().join('\n').toStdString();
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(WordcloudEndToEnd, AMaskOfTooManyPixelsIsRefusedNamingItsSize)

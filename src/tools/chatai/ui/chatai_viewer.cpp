@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextTable>
 #include <QTextTableCell>
@@ -24,6 +25,31 @@ namespace chatai {
 namespace {
 
 const QUrl kIconName(QStringLiteral("lexmera-chat-icon"));
+
+// The transcript's document. QTextDocument::clear() drops every resource
+// added with addResource, and the transcript is cleared at every new
+// conversation; the icon is served here instead, where a clear cannot reach
+// it: the document asks loadResource for any name it does not hold.
+class TranscriptDocument : public QTextDocument
+{
+public:
+    explicit TranscriptDocument(QObject *parent)
+        : QTextDocument(parent),
+          m_icon(GetBaseNames().get_resource_path(QStringLiteral("icons/Lexmera.png")))
+    {
+    }
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (type == QTextDocument::ImageResource && name == kIconName)
+            return m_icon;
+        return QTextDocument::loadResource(type, name);
+    }
+
+private:
+    const QImage m_icon;
+};
 
 } // namespace
 
@@ -42,11 +68,10 @@ Viewer::Viewer(QWidget *parent) : QWidget(parent)
     layout->addLayout(labels);
     textEditChatUI = new QTextEdit;
     textEditChatUI->setObjectName(QStringLiteral("textEditChatUI"));
+    textEditChatUI->setDocument(new TranscriptDocument(textEditChatUI));
     textEditChatUI->setReadOnly(true);
     textEditChatUI->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(textEditChatUI, 1);
-    const QImage icon(GetBaseNames().get_resource_path(QStringLiteral("icons/Lexmera.png")));
-    textEditChatUI->document()->addResource(QTextDocument::ImageResource, kIconName, icon);
     setupInterface();
 }
 

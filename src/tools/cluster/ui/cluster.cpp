@@ -49,12 +49,6 @@ SettingsModule &Cluster::getSettings()
     return cluster_settings::module();
 }
 
-QStringList Cluster::aiGenericFailures() const
-{
-    return SearchToolWidget::aiGenericFailures()
-           << QStringLiteral("The prompt could not be processed");
-}
-
 void Cluster::clear_tool()
 {
     m_viewer->clear_view();

@@ -39,7 +39,6 @@ public:
 
     void findHits() override;
     void showResults(const ClusterResult &result);
-    QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
     struct Records

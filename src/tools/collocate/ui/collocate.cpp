@@ -45,12 +45,6 @@ SettingsModule &Collocate::getSettings()
     return collocate_settings::module();
 }
 
-QStringList Collocate::aiGenericFailures() const
-{
-    return SearchToolWidget::aiGenericFailures()
-           << QStringLiteral("The prompt could not be processed");
-}
-
 void Collocate::clear_tool()
 {
     m_viewer->clear_view();

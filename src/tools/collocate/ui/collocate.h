@@ -41,7 +41,6 @@ public:
 
     void findHits() override;
     void showResults(const CollocateResult &result);
-    QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
     struct Records

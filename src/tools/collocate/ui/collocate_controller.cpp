@@ -61,12 +61,6 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
             &Controller::signalStart);
 }
 
-void Controller::setupInterface()
-{
-    SearchBarFrame::setupInterface();
-    set_search_query_hint();
-}
-
 void Controller::updateInterface(QWidget *control)
 {
     SearchBarFrame::updateInterface(control);

@@ -28,9 +28,6 @@ public:
     QComboBox *comboBoxCollocateSortBy = nullptr;
     QCheckBox *checkBoxCollocateInvert = nullptr;
 
-    // The frame's steps, then the search-syntax tooltip.
-    void setupInterface() override;
-
 protected:
     // The frame's reaction, then the span guard.
     void updateInterface(QWidget *control) override;

@@ -26,7 +26,7 @@ Controller::Controller(QWidget *parent) : SearchBarFrame(parent)
     row1->addWidget(boldLabel(QStringLiteral("Min. Range")));
     spinBoxKeywordMinRange = namedSpinBox(QStringLiteral("spinBoxKeywordMinRange"), 1, 99999);
     row1->addWidget(spinBoxKeywordMinRange);
-    row1->addWidget(boldLabel(QStringLiteral("Source")));
+    row1->addWidget(new QLabel(QStringLiteral("Source")));
     comboBoxSource = named(new QComboBox, QStringLiteral("comboBoxSource"));
     comboBoxSource->addItems({QStringLiteral("Cluster"), QStringLiteral("N-Gram"),
                               QStringLiteral("Collocate"), QStringLiteral("Word")});

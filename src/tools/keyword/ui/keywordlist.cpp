@@ -76,12 +76,6 @@ SettingsModule &Keywordlist::getSettings()
     return keyword_settings::module();
 }
 
-QStringList Keywordlist::aiGenericFailures() const
-{
-    return SearchToolWidget::aiGenericFailures()
-           << QStringLiteral("The prompt could not be processed");
-}
-
 void Keywordlist::set_format_and_list_types()
 {
     SettingsClass &prefs = keyword_settings::Preferences();

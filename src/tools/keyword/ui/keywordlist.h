@@ -67,7 +67,6 @@ public:
 
     void findHits() override;
     void showResults(const KeywordSearchResult &result);
-    QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
     struct Records

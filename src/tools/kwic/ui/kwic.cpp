@@ -198,6 +198,11 @@ void Kwic::toggle_file_view_setting()
               !prefs.toBool(QStringLiteral("checkBoxHideFileName")));
 }
 
+QString Kwic::aiGenericFailure() const
+{
+    return QStringLiteral("The request could not be completed. Please try again.");
+}
+
 void Kwic::beforeAiRequest()
 {
     QComboBox *box = m_controller->comboBoxSearchTerm;

@@ -91,6 +91,9 @@ public:
     void findHits() override;
     void findAIHits() { findHitsAI(); }
     void findHitsForCollocateTool(const QString &collocate, const QString &ids) override;
+    // The AI service's "The request could not be completed. Please try
+    // again.".
+    QString aiGenericFailure() const override;
     void fetchPage(int pageStart, int pageSize);
     void threadFinished();
     void showResults(const KwicSearchResult &result);

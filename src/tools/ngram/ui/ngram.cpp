@@ -49,12 +49,6 @@ SettingsModule &Ngram::getSettings()
     return ngram_settings::module();
 }
 
-QStringList Ngram::aiGenericFailures() const
-{
-    return SearchToolWidget::aiGenericFailures()
-           << QStringLiteral("The prompt could not be processed");
-}
-
 void Ngram::clear_tool()
 {
     m_viewer->clear_view();

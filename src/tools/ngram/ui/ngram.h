@@ -46,7 +46,6 @@ public:
 
     void findHits() override;
     void showResults(const NgramResult &result);
-    QStringList aiGenericFailures() const override;
 
     // The records findHits builds now.
     struct Records

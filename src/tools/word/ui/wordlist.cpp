@@ -50,12 +50,6 @@ SettingsModule &Wordlist::getSettings()
     return wordlist_settings::module();
 }
 
-QStringList Wordlist::aiGenericFailures() const
-{
-    return SearchToolWidget::aiGenericFailures()
-           << QStringLiteral("The prompt could not be processed");
-}
-
 void Wordlist::set_format_and_list_types()
 {
     SettingsClass &prefs = wordlist_settings::Preferences();

@@ -46,7 +46,6 @@ public:
 
     void findHits() override;
     void showResults(const WordListResult &result);
-    QStringList aiGenericFailures() const override;
 
     // The records findHits builds now (for the engine; the reader takes the
     // path and the sort fields of the same record).

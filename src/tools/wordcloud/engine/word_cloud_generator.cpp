@@ -471,13 +471,6 @@ void WordCloudGenerator::start()
             emit signalResult(result->first);
             emit signalTime(QStringLiteral("Time taken (creating wordcloud)"),
                             double(timer.nsecsElapsed()) / 1e9);
-            const tessivox::TessivoxStats &stats = result->second;
-            // A cloud that leaves words out is kept; the user learns how many.
-            if (stats.placed_words < stats.num_words)
-                emit signalWarning(
-                    QStringLiteral("%1 of the %2 words could not be placed in the wordcloud.")
-                        .arg(stats.num_words - stats.placed_words)
-                        .arg(stats.num_words));
         }
     }
     emit signalProgress(100);

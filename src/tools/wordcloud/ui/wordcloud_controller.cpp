@@ -36,11 +36,25 @@ QComboBox *sizedList(const QString &objectName)
     return list;
 }
 
+// The scroll area of the bar's row. It asks for the row's whole width (a
+// plain QScrollArea caps its size hint at a few dozen characters) and gives
+// way below it: a bar wide enough shows the row whole, a narrower one
+// scrolls it.
+class RowScrollArea : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const int row = widget() ? widget()->sizeHint().width() : 0;
+        return QSize(row + 2 * frameWidth(), QScrollArea::sizeHint().height());
+    }
+};
+
 } // namespace
 
 Controller::Controller(QWidget *parent) : SearchBar(parent)
 {
-    scrollArea = new QScrollArea(this);
+    scrollArea = new RowScrollArea;
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -68,13 +82,16 @@ Controller::Controller(QWidget *parent) : SearchBar(parent)
     row->addWidget(comboBoxValue);
     row->addWidget(boldLabel(QStringLiteral("Max. Words")));
     row->addWidget(spinBoxMaxWords);
-    row->addWidget(pushButtonStart);
-    row->addStretch(1);
     scrollArea->setWidget(m_row);
 
-    auto *layout = new QVBoxLayout(this);
+    // "Start" follows the row outside its scroll area, so that it stays whole
+    // in view when the row scrolls; the free space comes after it.
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
     layout->addWidget(scrollArea);
+    layout->addWidget(pushButtonStart, 0, Qt::AlignTop);
+    layout->addStretch(1);
 
     connect(pushButtonStart, &QPushButton::clicked, this, &Controller::signalStart);
     setupInterface();

@@ -1,7 +1,8 @@
 // The Wordcloud's two control areas. `Controller` is the bar along the
-// bottom of the tab: source, output label, output value, maximum words and
-// Start, in one row inside a sideways-scrolling area whose height follows the
-// row (height syncs merged into one per turn of the event loop).
+// bottom of the tab: source, output label, output value and maximum words in
+// one row inside a sideways-scrolling area whose height follows the row
+// (height syncs merged into one per turn of the event loop), then Start,
+// which stays whole in view while the row scrolls.
 // `ViewController` is the "Appearance" tool box to the right of the image
 // with the scratch pad and the mask, colour and font pages; the costly lists
 // of the last three are filled when their page is first opened. Both bind

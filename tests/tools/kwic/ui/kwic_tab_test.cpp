@@ -464,9 +464,10 @@ TEST_F(KwicTabTest, AiSearchFoldsTheAnswerMergesWarningsAndSearches)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen.size() == 1; }, 5000));
     EXPECT_EQ(answers.seen.first(), QString("Warning: Model not found."));
 
-    EXPECT_EQ(SearchToolWidget::combineAiWarnings(
-                  {"The request could not be completed. Please try again."}),
-              QString("The request could not be completed. Please try again."));
+    EXPECT_EQ(
+        SearchToolWidget::combineAiWarnings(
+            {"The request could not be completed. Please try again."}, tab->aiGenericFailure()),
+        QString("The request could not be completed. Please try again."));
     EXPECT_EQ(SearchToolWidget::combineAiWarnings({"a", "b", "a"}), QString("a\n\nb"));
     EXPECT_EQ(SearchToolWidget::combineAiWarnings({"a ", "\na", " ", "b"}), QString("a\n\nb"));
 }

@@ -608,7 +608,7 @@ TEST_F(NgramTabTest, ClosingEndsARunningAiRequestAndWaitsForIt)
     // The request's warnings merge with this tab's generic text dropped.
     EXPECT_EQ(Ngram::combineAiWarnings(
                   {"The prompt could not be processed", "Model not found.", "Model not found."},
-                  tab->aiGenericFailures()),
+                  tab->aiGenericFailure()),
               "Model not found.");
     tab.reset(); // as the main window's end deletes it
     ASSERT_TRUE(thread);

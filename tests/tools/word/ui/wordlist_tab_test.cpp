@@ -186,7 +186,7 @@ TEST_F(WordlistTabTest, AiSearchAnswerAndMergedWarnings)
     // The generic text alone stays.
     EXPECT_EQ(Wordlist::combineAiWarnings(
                   {"The prompt could not be processed", "The prompt could not be processed"},
-                  tab->aiGenericFailures()),
+                  tab->aiGenericFailure()),
               "The prompt could not be processed");
 }
 

@@ -231,6 +231,9 @@ TEST_F(WordcloudControlsTest, PromptLineFollowsItsBox)
     EXPECT_TRUE(wordcloudControllers().toBool("checkBoxAISearch"));
 }
 
+// A narrow bar scrolls its row sideways, whole, with "Start" whole beside
+// it; a wide one shows the row whole, also after a list has taken a longer
+// entry, with "Start" right after it.
 TEST_F(WordcloudControlsTest, NarrowBarScrollsSidewaysAndKeepsItsRowWhole)
 {
     QWidget window;
@@ -248,6 +251,25 @@ TEST_F(WordcloudControlsTest, NarrowBarScrollsSidewaysAndKeepsItsRowWhole)
     EXPECT_GE(row->width(), row->layout()->minimumSize().width());
     QTRY_VERIFY(bar->scrollArea->viewport()->height() >= row->layout()->sizeHint().height());
     EXPECT_TRUE(bar->scrollArea->horizontalScrollBar()->isVisible());
+    const auto startWhole = [&] {
+        const QRect start(bar->pushButtonStart->mapTo(bar, QPoint(0, 0)),
+                          bar->pushButtonStart->size());
+        return bar->rect().contains(start);
+    };
+    EXPECT_TRUE(startWhole());
+
+    window.resize(1600, 120);
+    const auto rowWhole = [&] {
+        return bar->scrollArea->horizontalScrollBar()->maximum() == 0 &&
+               bar->comboBoxValue->width() >= bar->comboBoxValue->sizeHint().width();
+    };
+    QTRY_VERIFY(rowWhole());
+    bar->comboBoxValue->addItem("A column title of some length");
+    bar->comboBoxValue->setCurrentIndex(bar->comboBoxValue->count() - 1);
+    QTRY_VERIFY(rowWhole());
+    EXPECT_TRUE(startWhole());
+    EXPECT_EQ(bar->pushButtonStart->x(),
+              bar->scrollArea->geometry().right() + 1 + bar->layout()->spacing());
 }
 
 } // namespace

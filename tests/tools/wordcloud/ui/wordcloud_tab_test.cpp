@@ -395,13 +395,15 @@ TEST_F(WordcloudTabTest, PromptRefusalsAndMergedAiWarnings)
     EXPECT_EQ(nextWarning(), "No AI prompt has been entered.");
     EXPECT_FALSE(tab->aiThread);
 
+    // Only the generic "The prompt could not be processed" gives way.
     tab->collectAiWarning("Key missing.");
     tab->collectAiWarning("  ");
+    tab->collectAiWarning("The prompt could not be processed");
     tab->collectAiWarning("The request could not be completed. Please try again.");
-    tab->collectAiWarning("Service down.");
     tab->collectAiWarning("Key missing.");
     tab->aiSearchFinished();
-    EXPECT_EQ(nextWarning(), "Key missing.\n\nService down.");
+    EXPECT_EQ(nextWarning(),
+              "Key missing.\n\nThe request could not be completed. Please try again.");
 }
 
 TEST_F(WordcloudTabTest, AiFillWritesTheScratchPadFromTheService)
