@@ -79,7 +79,7 @@ bool isCorruption(int code)
     return (code & 0xff) == SQLITE_CORRUPT;
 }
 
-// A read on DB that ended with CODE: when SQLite found the file's pages
+// A statement on DB that ended with CODE: when SQLite found the file's pages
 // damaged, whatever did it (a disk, a copy cut short, a journal not its own
 // whose record no longer matches the file), the file is recorded as damaged,
 // so that every later open names it in words and refuses it.
