@@ -1,5 +1,4 @@
-// The record of corpus files damaged by a leftover journal; see
-// corpus_damage.h.
+// The record of corpus files found damaged; see corpus_damage.h.
 #include "corpus/corpus_damage.h"
 
 #include "base/get_base_names.h"
@@ -15,6 +14,7 @@
 #include <QSaveFile>
 #include <QVector>
 
+#include <algorithm>
 #include <optional>
 
 #ifndef Q_OS_WIN
@@ -98,19 +98,37 @@ RecordStamp stampOf(const QString &recordPath)
     return {true, info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
-// 64-bit numbers are kept as decimal texts: a JSON number holds 53 bits.
-QJsonObject toJson(const FileIdentity &id)
-{
-    return {{QStringLiteral("path"), id.path},
-            {QStringLiteral("size"), QString::number(id.size)},
-            {QStringLiteral("modified_ns"), QString::number(id.modifiedNs)},
-            {QStringLiteral("device"), QString::number(id.device)},
-            {QStringLiteral("inode"), QString::number(id.inode)}};
-}
-
-std::optional<FileIdentity> fromJson(const QJsonObject &o)
+// A file as it was found damaged, and what did it.
+struct Damage
 {
     FileIdentity id;
+    CorpusDamageCause cause = CorpusDamageCause::LeftoverJournal;
+};
+
+// The cause that says more: a known one over Unknown.
+CorpusDamageCause strongerCause(CorpusDamageCause a, CorpusDamageCause b)
+{
+    return a == CorpusDamageCause::Unknown ? b : a;
+}
+
+// 64-bit numbers are kept as decimal texts: a JSON number holds 53 bits. An
+// entry without a cause is one of a leftover journal.
+QJsonObject toJson(const Damage &damage)
+{
+    QJsonObject o{{QStringLiteral("path"), damage.id.path},
+                  {QStringLiteral("size"), QString::number(damage.id.size)},
+                  {QStringLiteral("modified_ns"), QString::number(damage.id.modifiedNs)},
+                  {QStringLiteral("device"), QString::number(damage.id.device)},
+                  {QStringLiteral("inode"), QString::number(damage.id.inode)}};
+    if (damage.cause == CorpusDamageCause::Unknown)
+        o.insert(QStringLiteral("cause"), QStringLiteral("unknown"));
+    return o;
+}
+
+std::optional<Damage> fromJson(const QJsonObject &o)
+{
+    Damage damage;
+    FileIdentity &id = damage.id;
     bool ok[4] = {};
     id.path = o.value(QStringLiteral("path")).toString();
     id.size = o.value(QStringLiteral("size")).toString().toLongLong(&ok[0]);
@@ -119,53 +137,85 @@ std::optional<FileIdentity> fromJson(const QJsonObject &o)
     id.inode = o.value(QStringLiteral("inode")).toString().toULongLong(&ok[3]);
     if (id.path.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3])
         return std::nullopt;
-    return id;
+    if (o.value(QStringLiteral("cause")).toString() == QLatin1String("unknown"))
+        damage.cause = CorpusDamageCause::Unknown;
+    return damage;
 }
 
 // The entries of the record file at PATH; a missing or unreadable file has
 // none (the knowledge is then only what this process found).
-QVector<FileIdentity> readRecord(const QString &recordPath)
+QVector<Damage> readRecord(const QString &recordPath)
 {
-    QVector<FileIdentity> out;
+    QVector<Damage> out;
     QFile file(recordPath);
     if (!file.open(QIODevice::ReadOnly))
         return out;
     const QJsonArray damaged =
         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("damaged")).toArray();
     for (const QJsonValue &value : damaged) {
-        if (const auto id = fromJson(value.toObject()))
-            out.push_back(*id);
+        if (const auto damage = fromJson(value.toObject()))
+            out.push_back(*damage);
     }
     return out;
+}
+
+// The cause recorded in ENTRIES for the file ID, the stronger one when it is
+// there twice; none when it is not there.
+std::optional<CorpusDamageCause> causeIn(const QVector<Damage> &entries, const FileIdentity &id)
+{
+    std::optional<CorpusDamageCause> cause;
+    for (const Damage &entry : entries) {
+        if (entry.id == id)
+            cause = cause ? strongerCause(*cause, entry.cause) : entry.cause;
+    }
+    return cause;
 }
 
 class DamageRecord
 {
 public:
-    bool contains(const FileIdentity &id)
+    std::optional<CorpusDamageCause> causeOf(const FileIdentity &id)
     {
         QMutexLocker lock(&m_mutex);
         refresh();
-        return m_fromFile.contains(id) || m_found.contains(id);
+        return causeIn(m_fromFile + m_found, id);
     }
 
-    void add(const FileIdentity &id)
+    void add(const FileIdentity &id, CorpusDamageCause cause)
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_found.contains(id))
-            m_found.push_back(id);
+        refresh();
+        // A read that meets known damage again adds nothing.
+        const auto known = causeIn(m_fromFile + m_found, id);
+        if (known && strongerCause(*known, cause) == *known)
+            return;
+        bool found = false;
+        for (Damage &entry : m_found) {
+            if (entry.id == id) {
+                entry.cause = strongerCause(entry.cause, cause);
+                found = true;
+            }
+        }
+        if (!found)
+            m_found.push_back({id, cause});
         const QString recordPath = this->recordPath();
         if (recordPath.isEmpty())
             return;
         // Entries whose file has changed or gone are of no use any more.
-        QVector<FileIdentity> kept;
-        for (const FileIdentity &entry : readRecord(recordPath) + m_found) {
-            const auto now = identityOf(entry.path);
-            if (now && *now == entry && !kept.contains(entry))
+        QVector<Damage> kept;
+        for (const Damage &entry : readRecord(recordPath) + m_found) {
+            const auto now = identityOf(entry.id.path);
+            if (!now || !(*now == entry.id))
+                continue;
+            auto same = std::find_if(kept.begin(), kept.end(),
+                                     [&](const Damage &k) { return k.id == entry.id; });
+            if (same == kept.end())
                 kept.push_back(entry);
+            else
+                same->cause = strongerCause(same->cause, entry.cause);
         }
         QJsonArray damaged;
-        for (const FileIdentity &entry : kept)
+        for (const Damage &entry : kept)
             damaged.append(toJson(entry));
         QSaveFile out(recordPath);
         if (out.open(QIODevice::WriteOnly)) {
@@ -194,7 +244,7 @@ private:
         const RecordStamp now = stampOf(path);
         if (now == m_stamp)
             return;
-        m_fromFile = now.exists ? readRecord(path) : QVector<FileIdentity>();
+        m_fromFile = now.exists ? readRecord(path) : QVector<Damage>();
         m_stamp = now;
     }
 
@@ -204,8 +254,8 @@ private:
     // Unlike any real stamp, so that the next question reads the file.
     static constexpr RecordStamp kNeverRead{false, -2, 0};
     RecordStamp m_stamp = kNeverRead;
-    QVector<FileIdentity> m_fromFile; // read from the record file
-    QVector<FileIdentity> m_found;    // found by this process
+    QVector<Damage> m_fromFile; // read from the record file
+    QVector<Damage> m_found;    // found by this process
 };
 
 DamageRecord &damageRecord()
@@ -226,18 +276,28 @@ QString leftoverJournalDamageMessage(const QString &path)
         .arg(path, QFileInfo(path).fileName());
 }
 
+QString damagedCorpusMessage(const QString &path)
+{
+    const QString named = path.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(path);
+    return QStringLiteral("The corpus database%1 is damaged. Restore the corpus from a copy or "
+                          "build it again.")
+        .arg(named);
+}
+
 QString recordedCorpusDamage(const QString &path)
 {
     const auto id = identityOf(path);
-    if (!id || !damageRecord().contains(*id))
+    const auto cause = id ? damageRecord().causeOf(*id) : std::nullopt;
+    if (!cause)
         return QString();
-    return leftoverJournalDamageMessage(path);
+    return *cause == CorpusDamageCause::LeftoverJournal ? leftoverJournalDamageMessage(path)
+                                                        : damagedCorpusMessage(path);
 }
 
-void recordCorpusDamage(const QString &path)
+void recordCorpusDamage(const QString &path, CorpusDamageCause cause)
 {
     if (const auto id = identityOf(path))
-        damageRecord().add(*id);
+        damageRecord().add(*id, cause);
 }
 
 QString corpusDamageRecordPath()

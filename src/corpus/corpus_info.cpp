@@ -4,6 +4,7 @@
 
 #include "base/whole_number.h"
 #include "corpus/connection.h"
+#include "corpus/corpus_damage.h"
 #include "corpus/schema.h"
 #include "corpus/version.h"
 
@@ -245,8 +246,13 @@ Result<CorpusInfoRecord> readCorpusInfo(const QString &path)
     if (!tx.begun())
         return makeError(db->errorMessage(), path);
     auto record = readCorpusInfo(*db);
-    if (!record)
+    if (!record) {
+        // A read that found the file's pages damaged has recorded it
+        // (sqlite_db.h): named in words, not with SQLite's text.
+        if (const QString damage = recordedCorpusDamage(path); !damage.isEmpty())
+            return makeError(damage);
         return makeError(record.error().message, path);
+    }
     return record;
 }
 

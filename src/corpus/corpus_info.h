@@ -147,7 +147,9 @@ Result<CorpusInfoRecord> readCorpusInfo(SqliteDb &db);
 
 // Opens the existing file at PATH read-only with the 5-second busy timeout,
 // reads the first row in one transaction and closes the connection. A missing
-// file fails and is not created. Any thread (its own short-lived connection).
+// file fails and is not created. A file whose pages are damaged fails with
+// the sentence that names it damaged (corpus_damage.h), detail empty. Any
+// thread (its own short-lived connection).
 Result<CorpusInfoRecord> readCorpusInfo(const QString &path);
 
 } // namespace lexmera

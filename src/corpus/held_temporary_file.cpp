@@ -12,7 +12,6 @@
 #include "corpus/corpus_files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -51,13 +50,13 @@ QString purposeMark(TemporaryPurpose purpose)
     return QStringLiteral("replacing");
 }
 
-// The temporary file's own name, without a side-file suffix. Builds of
-// earlier versions named theirs ".{stem}.building-{8 hex}.db".
+// The temporary file's own name, without a side-file suffix: exactly the
+// form createBeside writes (8 lower-case hex digits), so that a user's file
+// of a similar name (".notes.building-cafe") is never taken for one.
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\..+\\.(building-[0-9a-f]+|replacing-[0-9a-f]{8}|exporting-[0-9a-f]{8})$"
-                       "|^\\..+\\.building-[0-9a-f]{8}\\.db$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\..+\\.(building|replacing|exporting)-[0-9a-f]{8}")));
     return pattern.match(name).hasMatch();
 }
 
@@ -122,7 +121,9 @@ void closeHandle(int handle)
 }
 
 // Removes the temporary file PATH and its side files unless a program holds
-// it.
+// it. The removal happens under the file's own lock, taken here: a writer
+// that still holds it keeps it. A file with a second name (a hard link) is
+// not a leftover of this program, which never links its files.
 bool removeIfUnheld(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -135,12 +136,37 @@ bool removeIfUnheld(const QString &path)
     const int fd = holdExisting(path);
     if (fd < 0)
         return false;
-    const bool removed = stillAt(fd, path) && ::unlink(QFile::encodeName(path).constData()) == 0;
-    if (removed)
+    struct stat held;
+    bool removed = false;
+    if (::fstat(fd, &held) == 0 && held.st_nlink == 1 && stillAt(fd, path)) {
+        // The side files first: a sweep cut short leaves the file itself,
+        // which the next sweep finds, never a side file without its owner.
         removeCorpusSideFiles(path);
+        removed = ::unlink(QFile::encodeName(path).constData()) == 0;
+    }
     ::close(fd);
     return removed;
 #endif
+}
+
+// Adds to TEMPORARIES the program's temporary files in FOLDER whose names
+// start with PREFIX; with RECURSIVE, also those in its sub-folders, but for
+// hidden ones and links, where the program writes none.
+void collectTemporaries(const QString &folder, bool recursive, const QString &prefix,
+                        QStringList *temporaries)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &info :
+         dir.entryInfoList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (info.fileName().startsWith(prefix) && isTemporaryName(info.fileName()))
+            *temporaries << info.filePath();
+    }
+    if (!recursive)
+        return;
+    for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!sub.isSymLink())
+            collectTemporaries(sub.filePath(), true, prefix, temporaries);
+    }
 }
 
 // Syncs the file or folder at PATH to the disk.
@@ -328,33 +354,14 @@ Status HeldTemporaryFile::renameOver(const QString &target)
 
 QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive, const QString &prefix)
 {
-    QStringList temporaries;
-    QStringList sideFiles;
     // Every name of this module starts with a dot; PREFIX is compared as
-    // text (a file name may hold wildcard characters).
-    QDirIterator it(folder, {QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System,
-                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        if (!name.startsWith(prefix))
-            continue;
-        if (isTemporaryName(name))
-            temporaries << path;
-        else if (!sideFileOwner(name).isEmpty())
-            sideFiles << path;
-    }
+    // text (a file name may hold wildcard characters). A side file goes only
+    // with its own temporary file: on its own it may be anyone's.
+    QStringList temporaries;
+    collectTemporaries(folder, recursive, prefix, &temporaries);
     QStringList removed;
     for (const QString &path : qAsConst(temporaries)) {
         if (removeIfUnheld(path))
-            removed << path;
-    }
-    // A side file whose temporary file is gone (a writer killed between the
-    // two removals) goes too; one beside a held file stays.
-    for (const QString &path : qAsConst(sideFiles)) {
-        const QFileInfo info(path);
-        const QString owner = info.dir().filePath(sideFileOwner(info.fileName()));
-        if (!QFileInfo::exists(owner) && QFile::remove(path))
             removed << path;
     }
     return removed;

@@ -3,11 +3,11 @@
 // recognises (".{target name}.{purpose}-{8 hex}") and is held by a lock for as
 // long as it is written, so that the leftover of a killed program (no holder
 // any more) is told apart from the file of a running one and removed: at the
-// next replacement of the same target name and by the corpus library's
-// listing. The new file is synced, renamed over the target in one step and
-// the folder synced (replaceFileDurably), so after a power cut the target is
-// the old file or the whole new one. Builds, imports, archives, downloads and
-// the library's Save use it. Any thread; no widgets.
+// next replacement of the same target name, by the corpus library's listing
+// and by a library export or Save into its folder. The new file is synced, renamed over the target
+// in one step and the folder synced (replaceFileDurably), so after a power cut the target is the
+// old file or the whole new one. Builds, imports, archives, downloads and the library's Save use
+// it. Any thread; no widgets.
 #pragma once
 
 #include "base/result.h"
@@ -33,8 +33,9 @@ enum class TemporaryPurpose {
     ExportCopy,  // ".{name}.exporting-{hex}": a corpus read out for an archive
 };
 
-// True when the file name (or path) NAME is one this module gives its
-// temporary files, or a side file of one (".x.db.building-1a2b3c4d-journal").
+// True when the file name (or path) NAME is of exactly the form this module
+// gives its temporary files (".x.db.building-1a2b3c4d"), or a side file of
+// such a name (".x.db.building-1a2b3c4d-journal").
 bool isHeldTemporaryFileName(const QString &name);
 
 class HeldTemporaryFile
@@ -80,10 +81,14 @@ private:
     int m_handle = -1; // open descriptor holding the lock
 };
 
-// Removes, in FOLDER (and its sub-folders when RECURSIVE), the temporary
-// files of this module that no running program of this user holds, with any
-// side file beside them; PREFIX (a file-name start, "." for all) narrows the
-// names looked at. Gives the paths removed. Held files stay.
+// Removes, in FOLDER (and, when RECURSIVE, in its sub-folders at any depth
+// but hidden ones and links, where this module writes nothing), the
+// temporary files of this module that no running program of this user holds,
+// each under its own lock, with its side files. Only names of exactly the form
+// createBeside writes are looked at, those starting with PREFIX (a file-name
+// start, "." for all); a file with a second name (a hard link), and a side
+// file whose temporary file is not there, stay. Gives the temporary files
+// removed. Held files stay.
 QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive = false,
                                       const QString &prefix = QStringLiteral("."));
 

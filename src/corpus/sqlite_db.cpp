@@ -74,6 +74,35 @@ Status checkAfterRollback(sqlite3 *db, const QString &path)
     return makeError(leftoverJournalDamageMessage(path));
 }
 
+bool isCorruption(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT;
+}
+
+// A statement on DB that ended with CODE: when SQLite found the file's pages
+// damaged, whatever did it (a disk, a copy cut short, a journal not its own
+// whose record no longer matches the file), the file is recorded as damaged,
+// so that every later open names it in words and refuses it.
+void noteDamage(sqlite3 *db, int code)
+{
+    if (!isCorruption(code))
+        return;
+    const char *file = sqlite3_db_filename(db, "main");
+    if (file && *file)
+        recordCorpusDamage(QString::fromUtf8(file), CorpusDamageCause::Unknown);
+}
+
+// Reads the whole schema on DB and gives the extended result code. The
+// schema is what every statement needs first, and small: a file whose schema
+// pages are damaged is found at its open.
+int readSchema(sqlite3 *db)
+{
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK
+               ? SQLITE_OK
+               : sqlite3_extended_errcode(db);
+}
+
 // The side files beside PATH that belong with it when it is copied
 // elsewhere: the journal or the log that undoes or completes its write.
 QString sideFilesToCopy(const QString &path)
@@ -245,6 +274,13 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         if (const Status sound = checkAfterRollback(db, path); !sound)
             return sound.error();
     }
+    // Damage of any other cause, or one whose record no longer matches the
+    // file (touched, moved, copied back), is named in words too, never with
+    // SQLite's "database disk image is malformed".
+    if (isCorruption(readSchema(db))) {
+        recordCorpusDamage(path, CorpusDamageCause::Unknown);
+        return makeError(damagedCorpusMessage(path));
+    }
     return opened;
 }
 
@@ -261,6 +297,7 @@ Status SqliteDb::exec(const QString &sql)
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
+        noteDamage(m_db, sqlite3_extended_errcode(m_db));
         QString detail = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
         return makeError(QStringLiteral("A database statement failed."), detail);
@@ -274,6 +311,7 @@ Result<Statement> SqliteDb::prepare(const QString &sql)
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), utf8.size(), &stmt, nullptr);
     if (rc != SQLITE_OK) {
+        noteDamage(m_db, rc);
         sqlite3_finalize(stmt);
         return makeError(QStringLiteral("A database statement could not be prepared."),
                          errorMessage());
@@ -426,6 +464,7 @@ Statement::Step Statement::step()
         return Step::Row;
     if (rc == SQLITE_DONE)
         return Step::Done;
+    noteDamage(m_db, rc);
     return Step::Error;
 }
 

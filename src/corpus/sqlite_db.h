@@ -56,8 +56,12 @@ public:
     // A journal that this open played back may not have belonged to the file
     // (SQLite cannot tell): the file is then checked (PRAGMA quick_check),
     // and one that fails is recorded as damaged (corpus/corpus_damage.h).
-    // The open of a file recorded as damaged, in this run or an earlier one,
-    // fails with that sentence (detail empty) before anything is read.
+    // The open then reads the whole schema: a file whose schema pages are
+    // damaged, whatever did it, is recorded too and the open fails with
+    // damagedCorpusMessage. Any later statement on any connection that finds
+    // damaged pages (SQLITE_CORRUPT) records the file the same way. The open
+    // of a file recorded as damaged, in this run or an earlier one, fails
+    // with the sentence of its cause (detail empty) before anything is read.
     // Blocks for as long as the rollback and the check take.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
 

@@ -358,6 +358,10 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     std::sort(members.begin(), members.end(),
               [](const Member &a, const Member &b) { return a.name < b.name; });
 
+    // What killed exports and Saves left in the chosen folder (an archive
+    // half written, the whole-corpus copies read into it), whatever their
+    // names; the files of running ones stay.
+    removeStaleTemporaryFiles(QFileInfo(archiveAbsolute).absolutePath());
     Result<HeldTemporaryFile> temporary =
         HeldTemporaryFile::createBeside(archiveAbsolute, TemporaryPurpose::Replacement);
     if (!temporary)

@@ -50,8 +50,8 @@ struct LibraryArchiveFigures
 // writer's uncommitted pages are never stored; a ".db" that is no SQLite
 // database is stored as it is. The archive is written into a held temporary
 // file beside ZIP_PATH that replaces it durably once complete; the unheld
-// temporary files of earlier exports to that name (a killed export's) are
-// removed first. Ends early, failing, when STOP (may be null) is set. Fails
+// temporary files in ZIP_PATH's folder (a killed export's or Save's, of any
+// name) are removed first. Ends early, failing, when STOP (may be null) is set. Fails
 // with libzip's, SQLite's or the system's reason, leaving ZIP_PATH as it was
 // and no temporary file.
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,

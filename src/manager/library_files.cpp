@@ -2,6 +2,7 @@
 #include "manager/library_files.h"
 
 #include "corpus/connection.h"
+#include "corpus/corpus_damage.h"
 #include "corpus/corpus_db_upgrade.h"
 #include "corpus/corpus_files.h"
 #include "corpus/corpus_info.h"
@@ -100,18 +101,23 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
 
 Status checkCorpusFileForImport(const QString &path, const std::atomic_bool *stop)
 {
+    // The file is named where the refusal is shown (an archive's member is
+    // checked in a temporary file): the sentence names no path.
+    const Error damaged = makeError(damagedCorpusMessage(QString()));
     Result<SqliteDb> opened =
         connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS, SqliteDb::Mode::ReadOnly);
+    if (!opened && !recordedCorpusDamage(path).isEmpty())
+        return damaged;
     if (!opened)
         return makeError(QStringLiteral("The file cannot be opened as a corpus database."),
                          opened.error().detail.isEmpty() ? opened.error().message
                                                          : opened.error().detail);
     SqliteDb &db = opened.value();
     const Result<CorpusInfoRecord> info = readCorpusInfo(db);
+    if (!info && is_database_malformed_error(info.error()))
+        return damaged;
     if (!info)
-        return makeError(is_database_malformed_error(info.error())
-                             ? QStringLiteral("The corpus database is damaged.")
-                             : QStringLiteral("The file is not a corpus database."),
+        return makeError(QStringLiteral("The file is not a corpus database."),
                          info.error().message);
 
     const QVariant version = info->value(QStringLiteral("db_version"));
@@ -137,17 +143,22 @@ Status checkCorpusFileForImport(const QString &path, const std::atomic_bool *sto
     if (stop)
         sqlite3_progress_handler(opened->handle(), 10000, interruptWhenStopped,
                                  const_cast<std::atomic_bool *>(stop));
+    // SQLite's own error ends the check early: damaged pages are named in
+    // words, anything else (a stop) with SQLite's text.
+    const auto failed = [&](const QString &detail) {
+        return (opened->errorCode() & 0xff) == SQLITE_CORRUPT
+                   ? damaged
+                   : makeError(QStringLiteral("The corpus database is damaged."), detail);
+    };
     Result<Statement> quickCheck = opened->prepare(QStringLiteral("PRAGMA quick_check"));
     if (!quickCheck)
-        return makeError(QStringLiteral("The corpus database is damaged."),
-                         quickCheck.error().detail.isEmpty() ? quickCheck.error().message
-                                                             : quickCheck.error().detail);
+        return failed(quickCheck.error().detail.isEmpty() ? quickCheck.error().message
+                                                          : quickCheck.error().detail);
     QStringList problems;
     for (;;) {
         const Statement::Step step = quickCheck->step();
         if (step == Statement::Step::Error)
-            return makeError(QStringLiteral("The corpus database is damaged."),
-                             opened->errorMessage());
+            return failed(opened->errorMessage());
         if (step == Statement::Step::Done)
             break;
         const QString line = quickCheck->text(0);
@@ -155,7 +166,7 @@ Status checkCorpusFileForImport(const QString &path, const std::atomic_bool *sto
             problems << line;
     }
     if (!problems.isEmpty())
-        return makeError(QStringLiteral("The corpus database is damaged."), problems.join('\n'));
+        return makeError(damaged.message, problems.join('\n'));
     return Status::success();
 }
 

@@ -59,7 +59,9 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
 // SQLite database (read-only, with the busy timeout) with a corpus_info row,
 // its db_version passes the version test or is an older version that the
 // upgrade takes, and PRAGMA quick_check finds it sound. Fails with a sentence
-// naming the problem and SQLite's text. Nothing is written. STOP (may be
+// naming the problem and SQLite's text; a damaged file with the sentence of
+// damagedCorpusMessage without a path, and what the check found, if anything,
+// as detail. Nothing is written. STOP (may be
 // null), set from another thread, interrupts the check, which then fails.
 // Any thread.
 Status checkCorpusFileForImport(const QString &path, const std::atomic_bool *stop = nullptr);

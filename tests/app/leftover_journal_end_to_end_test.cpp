@@ -3,11 +3,13 @@
 // user copied into its place: the library names the corpus as damaged (also
 // after a restart, until a sound file takes its place), and the target pick
 // and the archive export refuse it with that sentence instead of passing the
-// damage on as a whole corpus. A library archive with a folder named like the
-// target corpus's journal: the folder is refused by name, the box does not
-// say that the library was imported, and the target stays searchable.
+// damage on as a whole corpus. Corpora damaged on disk without any journal
+// are named damaged the same way. A library archive with a folder named like
+// the target corpus's journal: the folder is refused by name, the box does
+// not say that the library was imported, and the target stays searchable.
 #include "app/main_window.h"
 
+#include "../corpus/damaged_pages.h"
 #include "../corpus/killed_writer.h"
 #include "../corpus/zip_entries.h"
 #include "../manager/ui/user_answers.h"
@@ -179,6 +181,46 @@ TEST_F(LeftoverJournalTest, ACorpusDamagedByAJournalNotItsOwnIsNamedAndNeverPass
     EXPECT_EQ(window->tar_corpus_path, x);
     EXPECT_EQ(kwicHitsOfCat(), "2");
     EXPECT_EQ(integrityCheck(x), QStringList{"ok"});
+}
+
+// Corpora damaged on disk by no journal, with no record of it: one whose
+// schema is hit, one whose corpus_info alone is. The library's listing
+// reads both and names them damaged; the Target pick refuses them with the
+// sentence that says so and what to do, never with SQLite's words.
+TEST_F(LeftoverJournalTest, CorporaDamagedOnDiskWithoutARecordAreNamedInWords)
+{
+    const struct
+    {
+        const char *name;
+        DamagedPart part;
+    } cases[] = {{"schema", DamagedPart::Schema}, {"info", DamagedPart::CorpusInfo}};
+    for (const auto &c : cases) {
+        const QString path = corpus(userFolder, c.name);
+        ASSERT_NO_FATAL_FAILURE(damageCorpusPages(path, c.part));
+    }
+
+    UserAnswers answers;
+    openLibrary(answers);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fileName = QString(c.name) + ".db";
+        const QString damage = "The corpus database \"" + userFolder + "/" + fileName +
+                               "\" is damaged. Restore the corpus from a copy or build it again.";
+        ASSERT_NE(nameLabel(fileName), nullptr);
+        EXPECT_EQ(nameLabel(fileName)->text(), fileName + " (damaged)");
+        EXPECT_EQ(nameLabel(fileName)->toolTip(), damage);
+        EXPECT_EQ(row(fileName)->toolTip(1), damage);
+
+        QTest::mouseClick(tarButton(fileName), Qt::LeftButton);
+        ASSERT_TRUE(window->lastWarningBox());
+        EXPECT_EQ(window->lastWarningBox()->text(),
+                  "The selected target corpus \"" + fileName +
+                      "\" could not be loaded.\nReason: " + damage);
+        window->lastWarningBox()->close();
+        EXPECT_EQ(window->tar_corpus_path, "");
+        EXPECT_FALSE(tarButton(fileName)->is_on());
+    }
+    window->corpusManager->accept();
 }
 
 // A folder named like the target corpus's journal would be taken by SQLite

@@ -3,8 +3,9 @@
 // ("notes-journal") goes out and comes back like any other file, while a
 // corpus's side file stays out; and what an export killed in the middle
 // leaves beside its archive (the archive being written, the copy of a
-// corpus) is removed by the next export to that name, while the file of
-// another program still writing there stays. An export onto a full disk says
+// corpus) is removed by the next export into that folder, whatever its name,
+// while the file of another program still writing there, and the user's
+// files of similar names, stay. An export onto a full disk says
 // so and leaves the archive that was there.
 #include "app/main_window.h"
 
@@ -102,6 +103,34 @@ TEST_F(LibraryExportTest, WhatAKilledExportLeavesIsRemovedByTheNextExport)
         << "the running program's file stays";
     EXPECT_TRUE(zipEntryNames(archive).contains("user/story.db"));
     EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    window->corpusManager->accept();
+}
+
+// A killed export leaves a hidden copy of a whole corpus in the folder the
+// user chose; any later export into that folder removes it, whatever the
+// archive's name, and leaves the user's files of similar names.
+TEST_F(LibraryExportTest, AnExportIntoAFolderRemovesWhatAKilledExportLeftThere)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
+    const QString out = dir.filePath("out");
+    const QStringList lookAlikes = {
+        writeTestFile(out + "/.notes.building-cafe", "notes"),
+        writeTestFile(out + "/.old.zip.exporting-1234abc", "seven digits"),
+        writeTestFile(out + "/.k.zip.exporting-0badc0de-journal", "a journal without its file"),
+    };
+    const QStringList before = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_TRUE(killWhileCorpusIsLocked(
+        story, {"export", page->tree_widget->path_to_library, out + "/monday.zip"}, out, before,
+        2));
+    ASSERT_EQ(ReplacementChild::newFiles(out, before).size(), 2);
+
+    window->actionOpen_CorpusManager->trigger();
+    EXPECT_EQ(exportTo(out + "/tuesday.zip"),
+              QStringList({"Information: The library has been exported."}));
+    EXPECT_EQ(ReplacementChild::newFiles(out, before), QStringList({"tuesday.zip"}))
+        << "the killed export's files are gone";
+    for (const QString &lookAlike : lookAlikes)
+        EXPECT_TRUE(QFileInfo::exists(lookAlike)) << lookAlike.toStdString();
     window->corpusManager->accept();
 }
 

@@ -5,9 +5,10 @@
 // not played into it. A file that is no database is copied as it is; a save
 // that fails (also on a full disk) leaves the existing file and its side
 // files as they were and no temporary file. The target corpus is never saved
-// over. A quit stops the copy of a large AI model at once, and what a killed
-// Save leaves is removed by the library listing, while a file another running
-// program writes stays.
+// over. A quit stops the copy of a large AI model at once. What a killed Save
+// leaves is removed by the library listing, and what a killed export leaves
+// in a folder by the next Save into it, while a file another running program
+// writes, and the user's files of similar names, stay.
 #include "app/main_window.h"
 
 #include "../corpus/killed_writer.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,15 +263,35 @@ TEST_F(LibrarySaveTest, AQuitStopsTheSaveOfAModel)
     EXPECT_EQ(QDir(savedFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// Files of the user's that are named much like the program's temporary
+// files, in the library: none of them is the program's to remove.
+QStringList leaveLookAlikes(const QString &folder)
+{
+    QStringList made = {
+        writeTestFile(folder + "/.notes.building-cafe", "notes"),
+        writeTestFile(folder + "/.plan.building-deadbeef.db", "plan"),
+        writeTestFile(folder + "/.x.db.building-12345678-journal", "a journal without its file"),
+        writeTestFile(folder + "/.q.db.replacing-1234abcd-wal", "a log without its file"),
+        writeTestFile(folder + "/sub/.hiddenfolder/.c.db.replacing-0badc0de", "in a hidden folder"),
+    };
+    const QString linked = writeTestFile(folder + "/linked.txt", "a file with two names");
+    const QString link = folder + "/.linked.txt.replacing-0badf00d";
+    EXPECT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(link).constData()),
+              0);
+    return made << link;
+}
+
 // A Save killed while it waits for the corpus it copies leaves its
 // temporary file beside the target; the listing removes it, but not the
-// file of another program still writing a copy of that name.
+// file of another program still writing a copy of that name, nor the user's
+// files named like such files.
 TEST_F(LibrarySaveTest, WhatAKilledSaveLeavesIsRemovedByTheListing)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
     const QString copy = userFolder + "/copy.db";
     ReplacementChild running({"hold", copy});
     ASSERT_TRUE(running.startUntilReady());
+    const QStringList lookAlikes = leaveLookAlikes(userFolder);
     const QStringList before = QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_TRUE(killWhileCorpusIsLocked(story, {"save", story, copy}, userFolder, before, 1));
     ASSERT_EQ(ReplacementChild::newFiles(userFolder, before).size(), 1);
@@ -277,8 +299,40 @@ TEST_F(LibrarySaveTest, WhatAKilledSaveLeavesIsRemovedByTheListing)
     openLibrary();
     EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
         << "the killed Save's file is gone, the running program's file stays";
+    for (const QString &lookAlike : lookAlikes)
+        EXPECT_TRUE(QFileInfo::exists(lookAlike)) << lookAlike.toStdString();
     EXPECT_NE(page->tree_widget->rowForTreePath("user/story.db"), nullptr);
     EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    window->corpusManager->accept();
+}
+
+// An archive export killed while it reads a corpus leaves, in the folder the
+// user chose, the archive it was writing and its copy of the whole corpus.
+// The next Save into that folder removes them, whatever their names; the
+// user's look-alikes stay.
+TEST_F(LibrarySaveTest, ASaveIntoAFolderRemovesWhatAKilledExportLeftThere)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    const QString folder = savedFolder();
+    const QStringList lookAlikes = leaveLookAlikes(folder);
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_TRUE(killWhileCorpusIsLocked(
+        story, {"export", page->tree_widget->path_to_library, folder + "/library.zip"}, folder,
+        before, 2));
+    const QStringList left = ReplacementChild::newFiles(folder, before);
+    ASSERT_EQ(left.filter(QRegularExpression("^\\.library\\.zip\\.(exporting|replacing)-")).size(),
+              2)
+        << left.join(' ').toStdString();
+
+    openLibrary();
+    const QString target = folder + "/story.db";
+    EXPECT_EQ(clickSave("story.db", target).filter("Corpus Saved: ").join('|'),
+              "Corpus Saved: Corpus saved to: " + target);
+    EXPECT_EQ(ReplacementChild::newFiles(folder, before), QStringList({"story.db"}))
+        << "what the killed export left is gone";
+    for (const QString &lookAlike : lookAlikes)
+        EXPECT_TRUE(QFileInfo::exists(lookAlike)) << lookAlike.toStdString();
+    EXPECT_EQ(integrityCheck(target), QStringList({"ok"}));
     window->corpusManager->accept();
 }
 

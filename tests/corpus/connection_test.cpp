@@ -225,7 +225,8 @@ TEST(Connection, DamagedDatabasesAreRecognised)
     EXPECT_TRUE(is_database_malformed_error(read.error())) << read.error().text().toStdString();
     EXPECT_FALSE(is_database_locked_error(read.error()));
 
-    // A schema entry whose SQL no longer parses.
+    // A schema entry whose SQL no longer parses: the open, which reads the
+    // schema, names the file damaged in words.
     const QString damagedSchema = makeDatabase(dir, "schema.db");
     {
         auto w = SqliteDb::open(damagedSchema);
@@ -235,10 +236,10 @@ TEST(Connection, DamagedDatabasesAreRecognised)
                         .ok());
     }
     auto db2 = connect_with_busy_timeout(damagedSchema);
-    ASSERT_TRUE(db2.ok());
-    read = countRows(*db2);
-    ASSERT_FALSE(read.ok());
-    EXPECT_TRUE(is_database_malformed_error(read.error())) << read.error().text().toStdString();
+    ASSERT_FALSE(db2.ok());
+    EXPECT_EQ(db2.error().text(), "The corpus database \"" + damagedSchema +
+                                      "\" is damaged. Restore the corpus from a copy or build it "
+                                      "again.");
 }
 
 TEST(Connection, ErrorTextTests)

@@ -3,17 +3,21 @@
 // place. The next open plays the journal back (SQLite cannot tell whose it
 // is), finds the file damaged, names it in words and records it; every later
 // open refuses it, also in another process, until a sound file takes its
-// place.
+// place. Pages damaged on disk without any journal, and a damaged file whose
+// record no longer matches it, are named in words as well.
 #include "corpus/connection.h"
 #include "corpus/corpus_damage.h"
 #include "corpus/corpus_files.h"
+#include "corpus/corpus_info.h"
 #include "corpus/sqlite_db.h"
 
 #include "../test_files.h"
+#include "damaged_pages.h"
 #include "killed_writer.h"
 #include "simple_build.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,6 +34,7 @@ using namespace lexmera;
 namespace {
 
 constexpr char kDamagedVariable[] = "LEXMERA_TEST_DAMAGED_CORPUS";
+constexpr char kMessageVariable[] = "LEXMERA_TEST_DAMAGE_MESSAGE";
 
 // A corpus built by the real creator in FOLDER from LINES numbered
 // sentences.
@@ -60,12 +65,14 @@ void leaveForeignJournal(const QString &path, const QString &sound, const QStrin
     ASSERT_NE(plainQuickCheck(copy), QStringList{"ok"}) << "the journal did no harm";
 }
 
-// The open in another process, as after a restart of the program.
-::testing::AssertionResult refusedInAnotherProcess(const QString &path)
+// The open in another process, as after a restart of the program, refused
+// with MESSAGE.
+::testing::AssertionResult refusedInAnotherProcess(const QString &path, const QString &message)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kDamagedVariable), path);
+    env.insert(QString::fromLatin1(kMessageVariable), message);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -76,6 +83,16 @@ void leaveForeignJournal(const QString &path, const QString &sound, const QStrin
     if (child.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
         return ::testing::AssertionFailure() << output.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// Gives the file at PATH a modification time a second later, as a touch or a
+// copy back does: the file is no longer the one a record describes.
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QFileInfo(path).lastModified().addSecs(1),
+                            QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -136,7 +153,25 @@ TEST(CorpusDamage, AForeignJournalPlayedBackByAnOpenIsNamedAndTheFileRefusedUnti
         EXPECT_TRUE(copied.error().text().contains(message)) << copied.error().text().toStdString();
         EXPECT_FALSE(QFileInfo::exists(copy));
         EXPECT_TRUE(readTestFile(corpusDamageRecordPath()).contains(path.toUtf8()));
-        EXPECT_TRUE(refusedInAnotherProcess(path));
+        EXPECT_TRUE(refusedInAnotherProcess(path, message));
+
+        // Touched, the file is no longer the one recorded. Its schema is
+        // whole, so it opens; the first read of its damaged pages records
+        // it anew, without the journal known, and every open refuses it
+        // again.
+        ASSERT_TRUE(touch(path));
+        EXPECT_EQ(recordedCorpusDamage(path), "");
+        {
+            auto touched = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+            ASSERT_TRUE(touched) << touched.error().text().toStdString();
+            EXPECT_FALSE(touched->scalar("SELECT count(*) FROM corpus"));
+        }
+        const QString plain = "The corpus database \"" + path +
+                              "\" is damaged. Restore the corpus from a copy or build it again.";
+        auto named = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+        ASSERT_FALSE(named);
+        EXPECT_EQ(named.error().message, plain);
+        EXPECT_TRUE(refusedInAnotherProcess(path, plain));
 
         ASSERT_TRUE(replacement.replace());
         EXPECT_EQ(recordedCorpusDamage(path), "");
@@ -145,6 +180,53 @@ TEST(CorpusDamage, AForeignJournalPlayedBackByAnOpenIsNamedAndTheFileRefusedUnti
         replaced->close();
         EXPECT_EQ(integrityCheck(path), QStringList{"ok"});
         EXPECT_EQ(databaseContents(path), soundContents);
+    }
+}
+
+// Pages damaged on disk by no journal the program knows of, with no record
+// of it, or with one that no longer matches (the file touched since): a
+// file whose schema is hit is named damaged in words by its open, one whose
+// corpus_info alone is hit by the read of corpus_info (the role pick's); from
+// then on every open, here or in another process, refuses it, and a copy of
+// it is never made.
+TEST(CorpusDamage, PagesDamagedOnDiskAreNamedInWordsMarkOrNoMark)
+{
+    QTemporaryDir dir;
+    for (const DamagedPart part : {DamagedPart::Schema, DamagedPart::CorpusInfo}) {
+        SCOPED_TRACE(damagedPartName(part));
+        const QString path = buildCorpus(dir.filePath(damagedPartName(part)), 200);
+        ASSERT_NO_FATAL_FAILURE(damageCorpusPages(path, part));
+        const QString message = "The corpus database \"" + path +
+                                "\" is damaged. Restore the corpus from a copy or build it again.";
+        for (const char *round : {"no record", "a record that no longer matches"}) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(recordedCorpusDamage(path), "");
+            auto opened = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+            if (part == DamagedPart::Schema) {
+                ASSERT_FALSE(opened);
+                EXPECT_EQ(opened.error().message, message);
+                EXPECT_EQ(opened.error().detail, "");
+            } else {
+                ASSERT_TRUE(opened) << opened.error().text().toStdString();
+                opened->close();
+                const Result<CorpusInfoRecord> info = readCorpusInfo(path);
+                ASSERT_FALSE(info);
+                EXPECT_EQ(info.error().text(), message);
+            }
+            EXPECT_EQ(recordedCorpusDamage(path), message);
+            auto again = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
+                                                   SqliteDb::Mode::ReadWrite);
+            ASSERT_FALSE(again);
+            EXPECT_EQ(again.error().message, message);
+            const QString copy = dir.filePath("copy.db");
+            const Status copied = copyCorpusSnapshot(path, copy);
+            ASSERT_FALSE(copied);
+            EXPECT_TRUE(copied.error().text().contains(message))
+                << copied.error().text().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            EXPECT_TRUE(refusedInAnotherProcess(path, message));
+            ASSERT_TRUE(touch(path));
+        }
     }
 }
 
@@ -157,5 +239,5 @@ TEST(CorpusDamage, OpenInAnotherProcess)
         GTEST_SKIP() << "runs only inside the damage test";
     auto db = SqliteDb::open(path, SqliteDb::Mode::ReadWrite);
     ASSERT_FALSE(db);
-    EXPECT_EQ(db.error().message, leftoverJournalDamageMessage(path));
+    EXPECT_EQ(db.error().message, qEnvironmentVariable(kMessageVariable));
 }

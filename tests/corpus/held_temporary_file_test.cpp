@@ -1,15 +1,19 @@
 // Temporary files of replacements: the names the program recognises, the
 // leftovers a killed writer leaves (no holder) removed at the next
 // replacement of that name and below a library folder while a held file
-// stays, and the rename that puts a new file in place or leaves both files.
+// stays, the look-alikes the sweep leaves, and the rename that puts a new
+// file in place or leaves both files.
 #include "corpus/held_temporary_file.h"
 
 #include "../test_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace lexmera {
 namespace {
@@ -17,13 +21,16 @@ namespace {
 TEST(HeldTemporaryFileTest, NamesOfTemporaryFiles)
 {
     for (const char *name :
-         {".x.db.building-1a2b3c4d", ".x.db.building-7", ".x.db.replacing-0badc0de",
-          ".library.zip.exporting-00c0ffee", ".x.db.replacing-0badc0de-journal",
-          "dir/.m.gguf.replacing-12345678", ".x.building-1a2b3c4d.db"})
+         {".x.db.building-1a2b3c4d", ".x.db.replacing-0badc0de", ".library.zip.exporting-00c0ffee",
+          ".x.db.replacing-0badc0de-journal", "dir/.m.gguf.replacing-12345678"})
         EXPECT_TRUE(isHeldTemporaryFileName(name)) << name;
+    // Only the form the program writes: 8 lower-case hex digits at the end.
     for (const char *name :
          {"x.db", "x.db.replacing-0badc0de", ".x.db.replacing-0BADC0DE", ".x.db.replacing-123",
-          ".notes.copy-1", ".x.db.replacing-0badc0de.txt", "notes-journal", ".x.db-journal"})
+          ".x.db.building-7", ".notes.building-cafe", ".x.db.building-1a2b3c4d5",
+          ".plan.building-deadbeef.db", ".x.building-1a2b3c4d.db", ".notes.copy-1",
+          ".x.db.replacing-0badc0de.txt", ".x.db.replacing-0badc0de\n", "notes-journal",
+          ".x.db-journal"})
         EXPECT_FALSE(isHeldTemporaryFileName(name)) << name;
 }
 
@@ -41,7 +48,6 @@ TEST(HeldTemporaryFileTest, UnheldLeftoversAreRemovedHeldFilesStay)
     leave(".c.db.building-0badc0de");
     leave(".c.db.building-0badc0de-journal");
     leave(".c.db.replacing-00c0ffee");
-    leave(".c.db.exporting-12345678-journal"); // its file already gone
     const QString otherName = leave(".d.db.replacing-0badf00d");
     auto held = HeldTemporaryFile::createBeside(target, TemporaryPurpose::Replacement);
     ASSERT_TRUE(held) << held.error().text().toStdString();
@@ -57,6 +63,36 @@ TEST(HeldTemporaryFileTest, UnheldLeftoversAreRemovedHeldFilesStay)
     next->discard();
     EXPECT_EQ(removeStaleTemporaryFiles(dir.filePath("lib"), true), QStringList({otherName}));
     EXPECT_TRUE(QFileInfo::exists(held->path()));
+}
+
+// What the sweep leaves: names of a similar form that the user gave files,
+// a side file without its temporary file, a second name of a file (a hard
+// link) and whatever lies in a hidden folder, where the program writes none.
+TEST(HeldTemporaryFileTest, TheSweepTakesOnlyTheProgramsOwnLeftovers)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("lib");
+    const QStringList kept = {
+        writeTestFile(library + "/.notes.building-cafe", "notes"),
+        writeTestFile(library + "/.plan.building-deadbeef.db", "plan"),
+        writeTestFile(library + "/user/.x.db.building-12345678-journal", "no owner"),
+        writeTestFile(library + "/user/.q.db.replacing-1234abcd-wal", "no owner"),
+        writeTestFile(library + "/user/sub/.hiddenfolder/.c.db.replacing-0badc0de", "hidden"),
+        writeTestFile(library + "/user/keep.db", "the user's corpus"),
+    };
+    const QString link = library + "/user/.keep.db.replacing-0badf00d";
+    ASSERT_EQ(
+        ::link(QFile::encodeName(kept.last()).constData(), QFile::encodeName(link).constData()), 0);
+    const QString leftover = writeTestFile(library + "/user/sub/.c.db.building-0badc0de", "left");
+    writeTestFile(leftover + "-journal", "its journal");
+
+    EXPECT_EQ(removeStaleTemporaryFiles(library, true), QStringList({leftover}));
+    QStringList left = hiddenFilesBelow(library);
+    QStringList expected = kept.mid(0, kept.size() - 1) + QStringList({link});
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readTestFile(link), "the user's corpus");
 }
 
 TEST(HeldTemporaryFileTest, TheRenamePutsTheFileInPlaceOrLeavesBoth)

@@ -93,7 +93,7 @@ TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
         SqliteDb::open(library + "/user/x.db")->exec("UPDATE corpus_info SET full_name = 'x'"));
     writeTestFile(library + "/user/x_iav/images/p.png", "png");
     buildLibraryTestCorpus(library + "/user/Straße/ü.db", false);
-    writeTestFile(library + "/user/.x.db.building-abc123", "in progress");
+    writeTestFile(library + "/user/.x.db.building-00abc123", "in progress");
     QDir().mkpath(library + "/user/empty/deeper");
     const QString zip = library + "/user/library.zip"; // inside the library on purpose
 
@@ -110,7 +110,7 @@ TEST(LibraryArchiveTest, RoundTripReproducesTheTreeWithEmptyFolders)
 
     QStringList expected = treeOf(library);
     expected.removeAll("user/library.zip");
-    expected.removeAll("user/.x.db.building-abc123");
+    expected.removeAll("user/.x.db.building-00abc123");
     expected << "user/keep.db";
     expected.sort();
     EXPECT_EQ(treeOf(other), expected);

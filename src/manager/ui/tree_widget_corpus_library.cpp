@@ -44,8 +44,8 @@ void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
 
 QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
 {
-    // Leftovers of builds, imports and saves that were killed, anywhere in
-    // the library; files still written by a running program stay.
+    // Leftovers of builds, imports and saves that were killed, in the
+    // library's folders; files still written by a running program stay.
     removeStaleTemporaryFiles(path_to_library, true);
     QString warning;
     QVector<LibraryEntry> entries = GetEntries(m_prefs).get_entries_or_disk(&warning);

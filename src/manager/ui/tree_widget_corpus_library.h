@@ -1,9 +1,9 @@
 // TreeWidgetCorpusLibrary: the library tree configured for corpora: columns
 // "Available Corpora (.db)", "Size", "Actions"; row actions Tar, Ref, Info,
 // Save, Delete; ".db" resources; listing through GetEntries below the
-// per-user "corpora" folder, after the leftovers of killed builds in its
-// "user" and "default" folders are removed; Info opens the corpus details
-// dialog. A corpus known to be damaged by a journal left beside it shows
+// per-user "corpora" folder, after the leftovers of killed builds, imports
+// and saves in it and its sub-folders that are not hidden are removed; Info
+// opens the corpus details dialog. A corpus known to be damaged shows
 // kDamagedMark after its name, in red, with the sentence that says so as the
 // tooltip of its row. Interface thread only.
 #pragma once

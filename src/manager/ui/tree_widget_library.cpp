@@ -4,6 +4,7 @@
 
 #include "base/exception_text.h"
 #include "corpus/corpus_index_state.h"
+#include "corpus/held_temporary_file.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/corpus_in_use.h"
@@ -801,11 +802,15 @@ void TreeWidgetLibrary::save_resource(const LibraryEntry &entry)
     const std::exception_ptr failed = runWhileBusy(
         this, QStringLiteral("Save"), QStringLiteral("Saving a copy of the file..."),
         [&](const std::atomic_bool &stop) {
-            if (onItself)
+            if (onItself) {
                 copied = Status::success();
-            else
-                copied = corpus ? saveCorpusCopy(source, target, &stop)
-                                : atomicCopyFile(source, target, true, &stop);
+                return;
+            }
+            // What killed Saves and exports left in the chosen folder goes,
+            // whatever its name; the files of running ones stay.
+            removeStaleTemporaryFiles(QFileInfo(target).absolutePath());
+            copied = corpus ? saveCorpusCopy(source, target, &stop)
+                            : atomicCopyFile(source, target, true, &stop);
         },
         &stopped);
     if (stopped)

@@ -281,17 +281,15 @@ TEST_F(LibraryPageTest, ImportRefusesFilesThatAreNoSoundCorpus)
               QStringList({"Warning: Import results", "The following files were imported:", sound,
                            older, "", "", "The following files could not be imported:"}));
     EXPECT_EQ(lines[7], text + ": The file is not a corpus database. (file is not a database)");
-    EXPECT_EQ(lines[8],
-              truncated + ": The corpus database is damaged. (database disk image is malformed)");
+    const QString damaged =
+        ": The corpus database is damaged. Restore the corpus from a copy or build it again.";
+    EXPECT_EQ(lines[8], truncated + damaged) << "in words, not SQLite's";
     EXPECT_EQ(lines[9],
               plain + ": The file is not a corpus database. (no such table: corpus_info)");
     EXPECT_EQ(lines[10], newer + ": The corpus database version cannot be used. (Unsupported "
                                  "db version: 9.0)");
-    EXPECT_TRUE(lines[11].startsWith(overwritten + ": The corpus database is damaged. ("))
-        << lines[11].toStdString();
-    EXPECT_NE(lines[11], overwritten + ": The corpus database is damaged. (database disk image "
-                                       "is malformed)")
-        << "found by the integrity check, which names the damage";
+    EXPECT_TRUE(lines[11].startsWith(overwritten + damaged + " ("))
+        << "found by the integrity check, which names the damage: " << lines[11].toStdString();
     EXPECT_TRUE(warnings.isEmpty()) << "the refusals are in the result box only";
     for (const QString &refused :
          {"x.db", "truncated.db", "plain.db", "newer.db", "overwritten.db"})
@@ -425,8 +423,8 @@ TEST_F(LibraryPageTest, ArchiveImportRefusesMembersByNameAndImportsTheRest)
                            "user/a.db-journal: A database's side file is never imported.",
                            "user/junk.db: The file is not a corpus database. (file is not a "
                            "database)"}));
-    EXPECT_EQ(lines[5], "user/truncated.db: The corpus database is damaged. (database disk image "
-                        "is malformed)");
+    EXPECT_EQ(lines[5], "user/truncated.db: The corpus database is damaged. Restore the corpus "
+                        "from a copy or build it again.");
     EXPECT_TRUE(lines[6].startsWith(
         "user/clash.db: The corpus file could not be replaced: " + user("clash.db") + " ("))
         << lines[6].toStdString();
