@@ -60,10 +60,11 @@ private:
     {
         if (!isClosableWindow(closed))
             return;
-        // The news that the hidden window lost the focus comes later: when it
-        // had the focus, it is still the active window now.
+        // Qt forgets the active window as it hides it, so a window that had
+        // the focus leaves none active here; where the X server put the focus
+        // is told later, if at all. A shown active window is the user's.
         const QWidget *active = QApplication::activeWindow();
-        if (active && active != closed && active->isVisible())
+        if (active && active->isVisible())
             return;
         QWidget *owner = parentWindow(closed);
         while (owner && !owner->isVisible())
