@@ -23,6 +23,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/dialog_geometry.h"
 #include "widgets/elided_label.h"
+#include "widgets/focus_return.h"
 #include "widgets/message_box_parent.h"
 #include "widgets/web_grip_splitter.h"
 
@@ -112,6 +113,8 @@ MainWindow::MainWindow(QApplication *application, GetBaseNames baseNames)
     setupUi();
     // Every dialog of the program opens inside its screen, wherever it is made.
     keepDialogsOnScreen(this);
+    // And every window that closes hands the keyboard focus back to its own.
+    returnKeyboardFocusOnClose(this);
 
     splitter->setSizes({175, 575});
     splitter->setStretchFactor(0, 0);
@@ -266,6 +269,7 @@ bool MainWindow::showPostViewActions()
 
     statusTimeWidget->setText(QStringLiteral("Ready"));
     spinner->stop();
+    takeKeyboardFocusAtStart(this);
 
     // The start-up update check; test runs switch it off in their environment.
     if (qgetenv("LEXMERA_UPDATE_CHECK_ON_STARTUP") != "0")
@@ -431,9 +435,8 @@ namespace {
 
 // A non-modal box on the window the user is in (the corpus manager when the
 // message comes from it), so that no modal window blocks it; it takes the
-// keyboard focus. The same message
-// while its box is still open brings that box forward instead of stacking a
-// second one on it.
+// keyboard focus. The same message while its box is still open brings that
+// box forward instead of stacking a second one on it.
 void showNonModalBox(QPointer<QMessageBox> &last, QMessageBox::Icon icon, const QString &title,
                      const QString &message, QWidget *origin, const QString &styleSheet = QString())
 {
@@ -447,7 +450,6 @@ void showNonModalBox(QPointer<QMessageBox> &last, QMessageBox::Icon icon, const 
         box->setStyleSheet(styleSheet);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    returnFocusOnClose(box);
     box->show();
     // A window manager need not give a new non-modal window the focus (nor
     // does the X server without one): the box asks for it, so that Return

@@ -3,10 +3,8 @@
 // would open its own box on top of it (the list of files that could not be
 // read under the question what to do with the new corpus). Through the
 // sequence such a box waits until the open one, and every box asked for
-// before it, has closed; boxes open in the order they were asked for. When a
-// box closes, the window the user was in when the first box opened takes the
-// keyboard focus back if no window has it (as without a window manager).
-// Used by the corpus builder pages. Interface thread only.
+// before it, has closed; boxes open in the order they were asked for. Used by
+// the corpus builder pages. Interface thread only.
 #pragma once
 
 #include <deque>

@@ -4,7 +4,6 @@
 #include "widgets/message_box_scroll.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -36,29 +35,6 @@ QWidget *messageBoxParent(QWidget *origin)
             return window;
     }
     return origin ? pastMessageBoxes(origin->window()) : nullptr;
-}
-
-void returnFocusOnClose(QDialog *box)
-{
-    QObject::connect(box, &QDialog::finished, box, [box] {
-        QWidget *owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-        if (!owner || !owner->isVisible())
-            return;
-        // The box is hidden by now, but the news that it lost the focus has
-        // not arrived yet: the active window is still the box when the user
-        // answered it. Another one means the user has gone elsewhere.
-        QWidget *active = QApplication::activeWindow();
-        if (active && active != box)
-            return;
-        giveKeyboardFocusBack(owner);
-    });
-}
-
-void giveKeyboardFocusBack(QWidget *window)
-{
-    window->activateWindow();
-    if (QWidget *focus = window->focusWidget())
-        focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace lexmera

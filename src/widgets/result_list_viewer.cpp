@@ -2,7 +2,6 @@
 #include "widgets/result_list_viewer.h"
 
 #include "base/settings_class.h"
-#include "widgets/message_box_parent.h"
 #include "widgets/pagination_controller.h"
 #include "widgets/result_table_frame.h"
 #include "widgets/table_widget_copy_contents.h"
@@ -66,7 +65,6 @@ void ResultListViewer::showWarning(const QString &message)
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    returnFocusOnClose(box);
     box->show();
 }
 

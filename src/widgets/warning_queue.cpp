@@ -63,7 +63,6 @@ void WarningQueue::displayNext()
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    returnFocusOnClose(box);
     m_box = box;
     connect(box, &QMessageBox::finished, this, [this] {
         m_box = nullptr;

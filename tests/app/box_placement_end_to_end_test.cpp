@@ -4,14 +4,16 @@
 // the "previous settings have been restored" notice at start each open
 // centred over the window the user is in, inside the screen, and take the
 // keyboard focus (Return, typed through the X server, closes them); once
-// closed, the focus is back in the main window (Ctrl+O reaches it). The
-// cases run in this program started again under Xvfb: with openbox at two
-// screen sizes, and with no window manager at all.
+// closed, the focus is back in the main window (Ctrl+O reaches it). So it is
+// at a fresh start and after each window or box the user closes with a key.
+// The cases run in this program started again under Xvfb: with openbox at
+// two screen sizes, and with no window manager at all.
 #include "app/main_window.h"
 
 #include "../fake_http_server.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "../tools/word/word_test_corpora.h"
+#include "ai/chat_ai_engine.h"
 #include "base/global.h"
 #include "base/settings_manager.h"
 #include "manager/library_preferences.h"
@@ -19,6 +21,7 @@
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_download.h"
 #include "manager/ui/widget_library_manager.h"
+#include "prefs/dialog_global_settings.h"
 #include "tab_window_kit.h"
 #include "test_base_names.h"
 #include "tools/keyword/engine/keyword_settings.h"
@@ -40,11 +43,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace lexmera {
 namespace {
@@ -239,6 +246,125 @@ TEST_F(BoxPlacementRun, ThePreviousSettingsNoticeTakesTheKeyboardFocus)
     window->corpusManager->accept();
 }
 
+// Without a window manager nothing gives the focus back when the window that
+// has it closes, nor gives it to the main window at start. For a fresh start
+// with no box, and for each window or box closed with a key typed through the
+// X server, a widget of the main window has the keyboard focus afterwards,
+// with no click, and Ctrl+O typed through the X server opens the corpus
+// manager.
+TEST_F(BoxPlacementRun, EveryClosedWindowGivesTheKeyboardFocusBack)
+{
+    const TabSettingsReset settings(kwic_settings::module());
+    kwic_ui_test::CorpusSpec spec;
+    spec.texts = {{"love.txt", "we love a walk .\n"}};
+    const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
+    startWindow(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents(); // the settings step of the first turn
+    window->update_corpus_roles("tar", target, QString());
+    auto *kwic = qobject_cast<Kwic *>(window->tools.value("KWIC"));
+    ASSERT_NE(kwic, nullptr);
+    kwic::Controller *bar = kwic->kwicController();
+
+    // WINDOW itself has the focus. (QWindow::isActive counts a window whose
+    // transient parent has it, as a box's main window, before the box has.)
+    const auto focusOn = [](QWidget *window) {
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 10000);
+    };
+    const auto boxWith = [](const QString &part) {
+        QWidget *found = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = visibleBox(part)) != nullptr; }, 20000))
+            << "no box with " << part.toStdString();
+        return found;
+    };
+    const struct
+    {
+        const char *path;
+        std::function<QWidget *()> open; // shows the window and returns it
+        const char *closingKey;
+        QString shot;
+    } paths[] = {
+        {"a fresh start with no box", nullptr, nullptr, QString()},
+        {"the corpus manager closed with OK",
+         [&] {
+             window->actionOpen_CorpusManager->trigger();
+             return static_cast<QWidget *>(window->corpusManager);
+         },
+         "Return", QString()},
+        {"the corpus manager closed with Escape",
+         [&] {
+             window->actionOpen_CorpusManager->trigger();
+             return static_cast<QWidget *>(window->corpusManager);
+         },
+         "Escape", QString()},
+        {"Global Settings after Apply",
+         [&] {
+             window->actionSettings_Global->trigger();
+             return static_cast<QWidget *>(window->globalSettings.data());
+         },
+         "Return", QString()},
+        {"KWIC's No hits found!",
+         [&] {
+             showToolTab<Kwic>(*window, "KWIC");
+             bar->comboBoxSearchTerm->setEditText("zebra");
+             bar->pushButtonStart->click();
+             return boxWith("No hits found!");
+         },
+         "Return", QStringLiteral("focus_ctrl_o_after_kwic_no_hits")},
+        {"the ChatAI cloud-cost warning",
+         [&] {
+             Global::AI().set("current_service", ChatAIEngine::SERVICE_OPENAI());
+             Global::AI().set("show_ai_service_warning", true);
+             // A click on the part of the ChatAI tab that the tab bar's
+             // scroll buttons leave in view.
+             QTabBar *tabs = window->tabWidgetTools->tabBar();
+             const QRect tab =
+                 tabs->tabRect(window->tabWidgetTools->indexOf(window->tools.value("ChatAI")));
+             QPoint at = tab.center();
+             while (at.x() > tab.left() && tabs->childAt(at))
+                 at.rx() -= 5;
+             EXPECT_TRUE(tabs->rect().contains(at) && !tabs->childAt(at))
+                 << "the ChatAI tab is out of view";
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, at);
+             return boxWith("Remember that cloud API calls");
+         },
+         "Return", QString()},
+        {"Advanced Search closed with Escape",
+         [&] {
+             showToolTab<Kwic>(*window, "KWIC");
+             QTest::mouseClick(bar->checkBoxAdvSearch, Qt::LeftButton);
+             return bar->dialogAdvancedSearch;
+         },
+         "Escape", QString()},
+    };
+    for (const auto &each : paths) {
+        SCOPED_TRACE(each.path);
+        if (each.open) {
+            // The user is in the main window when the window opens.
+            window->activateWindow();
+            ASSERT_TRUE(focusOn(window.get()));
+            const QPointer<QWidget> closing = each.open();
+            ASSERT_FALSE(closing.isNull()) << "the window did not open";
+            EXPECT_TRUE(focusOn(closing)) << "the window did not take the focus";
+            typeKeyThroughX(each.closingKey);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return closing.isNull() || !closing->isVisible(); }, 10000))
+                << each.closingKey << " did not close the window";
+        }
+        expectFocusIn(window.get());
+        QSignalSpy opened(window->actionOpen_CorpusManager, &QAction::triggered);
+        typeKeyThroughX("ctrl+o");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 10000))
+            << "Ctrl+O did not reach the main window";
+        if (opened.count() == 1) {
+            ASSERT_TRUE(focusOn(window->corpusManager));
+            if (!each.shot.isEmpty())
+                saveScreenShot(each.shot);
+            window->corpusManager->accept();
+        }
+    }
+}
+
 // Runs this program again under Xvfb for each window manager and screen
 // size; only the cases above run there.
 TEST(BoxPlacementUnderXTest, BoxesOpenCentredAndTakeTheFocus)
@@ -252,7 +378,7 @@ TEST(BoxPlacementUnderXTest, BoxesOpenCentredAndTakeTheFocus)
         SCOPED_TRACE(std::string(each.openbox ? "openbox " : "none ") +
                      std::to_string(each.screen.width()) + "x" +
                      std::to_string(each.screen.height()));
-        RunUnderX run{"BoxPlacementRun.*", 3};
+        RunUnderX run{"BoxPlacementRun.*", 4};
         run.screen = each.screen;
         run.openbox = each.openbox;
         run.tools = QStringList{"xdotool"};
