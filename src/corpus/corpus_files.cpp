@@ -155,11 +155,8 @@ Status replaceCorpusFile(const QString &source, const QString &target,
     unlock(*locked); // MoveFileEx cannot replace a file that is open
 #endif
     const Status moved = replaceFileDurably(source, target);
-    if (moved) {
-        replacement->renamed();
-        if (afterRename)
-            afterRename();
-    }
+    if (moved && afterRename)
+        afterRename();
     unlock(*locked);
     if (!moved)
         return makeError(failed, moved.error().message);

@@ -24,8 +24,12 @@
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <vector>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,11 +61,13 @@ int kindIndex(CorpusUseKind kind)
 }
 
 // This process's holds of one file: per kind, how many, and the descriptor
-// of the lock file that holds its shared lock while there is any.
+// of the lock file that holds its shared lock while there is any; and the
+// descriptors of the file itself that wait for the last hold to be closed.
 struct Entry
 {
     int count[2] = {0, 0};
     int fd[2] = {-1, -1};
+    std::vector<int> deferred;
 };
 
 struct Registry
@@ -145,6 +151,8 @@ enum class Locked { Yes, Taken, Unavailable };
 // file cannot be made or locked.
 Locked lockFile(const Key &key, CorpusUseKind kind, int operation, int *fd)
 {
+    if (lockFolder().isEmpty())
+        return Locked::Unavailable;
     const QByteArray path = lockFilePath(key, kind);
     for (;;) {
         int opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -173,7 +181,7 @@ Locked lockFile(const Key &key, CorpusUseKind kind, int operation, int *fd)
 }
 
 // Lets go of the lock held through FD on KEY's lock file of KIND; the file
-// goes too when no other holder is left.
+// goes too when no other holder is left (which an exclusive lock means).
 void unlockFile(int fd, const Key &key, CorpusUseKind kind)
 {
     const QByteArray path = lockFilePath(key, kind);
@@ -198,8 +206,13 @@ void releaseHold(const Key &key, CorpusUseKind kind)
             return;
         fd = entry.fd[k];
         entry.fd[k] = -1;
-        if (entry.count[0] == 0 && entry.count[1] == 0)
+        if (entry.count[0] == 0 && entry.count[1] == 0) {
+            // Under the mutex: no connection of this process opens the file
+            // before they are closed.
+            for (const int deferred : entry.deferred)
+                ::close(deferred);
             r.entries.erase(it);
+        }
     }
     if (fd >= 0)
         unlockFile(fd, key, kind);
@@ -232,12 +245,44 @@ bool isCorpusUseRefusal(const Error &error)
     return false;
 }
 
+int openCorpusFileDescriptor(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return _wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
+#else
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+void closeCorpusFileDescriptor(int fd)
+{
+    if (fd < 0)
+        return;
+#ifdef Q_OS_WIN
+    _close(fd);
+#else
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        const Key key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        if (r.entries.count(key) != 0 || r.replacing.count(key) != 0) {
+            r.entries[key].deferred.push_back(fd);
+            return;
+        }
+        // Under the mutex: a connection of this process that takes its hold
+        // now opens the file only after this.
+        ::close(fd);
+        return;
+    }
+    ::close(fd);
+#endif
+}
+
 CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
 {
     CorpusUseHold hold;
 #ifndef Q_OS_WIN
-    if (lockFolder().isEmpty())
-        return hold;
     Registry &r = registry();
     const int k = kindIndex(kind);
     for (;;) {
@@ -245,33 +290,32 @@ CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
         if (!key)
             return hold;
         std::unique_lock<std::mutex> lock(r.mutex);
+        const auto held = r.entries.find(*key);
+        const bool heldHere = held != r.entries.end() && held->second.count[k] > 0;
         const auto replacing = r.replacing.find(*key);
-        if (replacing != r.replacing.end()) {
+        if (replacing != r.replacing.end() && !heldHere) {
             // The replacement's own connection: its lock stands for it.
             if (replacing->second == std::this_thread::get_id())
                 return hold;
-            auto held = r.entries.find(*key);
-            if (held == r.entries.end() || held->second.count[k] == 0) {
-                // After it the path may name another file.
-                r.replacementEnded.wait(lock);
-                continue;
-            }
+            // After it the path may name another file.
+            r.replacementEnded.wait(lock);
+            continue;
         }
-        Entry &entry = r.entries[*key];
-        if (entry.count[k] == 0) {
+        if (heldHere) {
+            ++held->second.count[k];
+        } else {
             lock.unlock();
             // Waits while a replacement in another program holds the file.
+            // Without a lock file the hold counts in this program only.
             int fd = -1;
             if (lockFile(*key, kind, LOCK_SH, &fd) != Locked::Yes)
-                return hold;
+                fd = -1;
             lock.lock();
-            Entry &now = r.entries[*key];
-            if (now.count[k]++ == 0)
-                now.fd[k] = fd;
-            else
+            Entry &entry = r.entries[*key];
+            if (entry.count[k]++ == 0)
+                entry.fd[k] = fd;
+            else if (fd >= 0)
                 ::close(fd); // another thread took it meanwhile
-        } else {
-            ++entry.count[k];
         }
         lock.unlock();
         hold.m_device = key->device;
@@ -331,26 +375,28 @@ struct CorpusReplacementLock::State
     std::optional<Key> target;
     std::optional<Key> source;
     int fd[2] = {-1, -1};
-    bool renamed = false;
 
     ~State()
     {
         for (CorpusUseKind kind : {CorpusUseKind::Role, CorpusUseKind::Work}) {
-            const int fd = this->fd[kindIndex(kind)];
-            if (fd < 0)
-                continue;
-            // The replaced file is gone from the path: no one holds it again.
-            const QByteArray path = lockFilePath(*target, kind);
-            if (renamed && stillAt(fd, path))
-                ::unlink(path.constData());
-            ::close(fd);
+            if (fd[kindIndex(kind)] >= 0)
+                unlockFile(fd[kindIndex(kind)], *target, kind);
         }
         Registry &r = registry();
         {
             std::lock_guard<std::mutex> lock(r.mutex);
             for (const auto &key : {target, source}) {
-                if (key)
-                    r.replacing.erase(*key);
+                if (!key)
+                    continue;
+                r.replacing.erase(*key);
+                // Descriptors closed while only this replacement's own
+                // connection used the file.
+                const auto it = r.entries.find(*key);
+                if (it != r.entries.end() && it->second.count[0] == 0 && it->second.count[1] == 0) {
+                    for (const int deferred : it->second.deferred)
+                        ::close(deferred);
+                    r.entries.erase(it);
+                }
             }
         }
         r.replacementEnded.notify_all();
@@ -363,14 +409,6 @@ CorpusReplacementLock::~CorpusReplacementLock() = default;
 CorpusReplacementLock::CorpusReplacementLock(CorpusReplacementLock &&other) noexcept = default;
 CorpusReplacementLock &
 CorpusReplacementLock::operator=(CorpusReplacementLock &&other) noexcept = default;
-
-void CorpusReplacementLock::renamed()
-{
-#ifndef Q_OS_WIN
-    if (m_state)
-        m_state->renamed = true;
-#endif
-}
 
 Result<CorpusReplacementLock>
 CorpusReplacementLock::acquire(const QString &target, const QString &source, double timeoutSeconds)
@@ -400,7 +438,7 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
     State &state = *replacement.m_state;
     state.target = targetKey;
     state.source = sourceKey;
-    if (!targetKey || lockFolder().isEmpty())
+    if (!targetKey)
         return replacement;
 
     const QString name = QFileInfo(target).fileName();
@@ -440,7 +478,7 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
         }
         // A role may be given meanwhile: both are tried again together.
         if (role >= 0)
-            ::close(role);
+            unlockFile(role, *targetKey, CorpusUseKind::Role);
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)

@@ -46,11 +46,12 @@ class CorpusUseHold
 {
 public:
     // Holds the file now at PATH for a use of KIND; an empty hold when there
-    // is no file there, or where the lock files cannot be made (no runtime
-    // folder), or on Windows, where a file that is open cannot be renamed
-    // over anyway. Blocks while a replacement of that file runs, in this
-    // program or another (at most its busy wait and the rename), and then
-    // holds the file that has taken the path.
+    // is no file there, and on Windows, where a file that is open cannot be
+    // renamed over anyway. Where the lock files cannot be made (no runtime
+    // folder) it holds the file in this program only. Blocks while a
+    // replacement of that file runs, in this program or another (at most its
+    // busy wait and the rename), and then holds the file that has taken the
+    // path.
     static CorpusUseHold take(const QString &path, CorpusUseKind kind);
 
     CorpusUseHold() = default;
@@ -69,6 +70,19 @@ private:
     CorpusUseKind m_kind = CorpusUseKind::Work;
     bool m_held = false;
 };
+
+// Opens the corpus file at PATH for reading its bytes outside SQLite (a copy
+// of the file as it is); the descriptor, or -1 with errno set. Close it with
+// closeCorpusFileDescriptor only.
+int openCorpusFileDescriptor(const QString &path);
+
+// Closes FD, a descriptor of a corpus file opened outside SQLite, without
+// dropping the locks of this program's connections to that file: on POSIX
+// systems closing any descriptor of a file drops every fcntl lock that the
+// process holds on it, SQLite's included. While this program holds the file
+// (a CorpusUseHold; every connection holds its file for its life) the
+// descriptor stays open, and it is closed with the last hold. Any thread.
+void closeCorpusFileDescriptor(int fd);
 
 // The lock of one replacement of the corpus file at TARGET by the file
 // SOURCE: no program takes a new hold on TARGET's file while it lives, and
@@ -92,10 +106,6 @@ public:
     ~CorpusReplacementLock();
     CorpusReplacementLock(CorpusReplacementLock &&other) noexcept;
     CorpusReplacementLock &operator=(CorpusReplacementLock &&other) noexcept;
-
-    // SOURCE has taken TARGET's place: the lock files of the replaced file
-    // go with it when the lock ends.
-    void renamed();
 
 private:
     struct State;
