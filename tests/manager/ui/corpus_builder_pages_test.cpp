@@ -84,6 +84,25 @@ protected:
     }
     void TearDown() override { corpusManagerSettings().resetToDefaults(); }
 
+    // The raw-files page in HOLDER, set to build the corpus "used" from a text.
+    WidgetRawFilesCorpusBuilder *rawPageBuildingUsed(QWidget *holder)
+    {
+        auto *page = new WidgetRawFilesCorpusBuilder(holder, baseNamesIn(dir.path()));
+        page->listWidgetFilesList->addFiles({writeTestFile(dir.filePath("in/a.txt"), "hello")});
+        page->lineEditCorpusName->setText("used");
+        return page;
+    }
+
+    // The word-list page in HOLDER, set to import a list as the corpus "used".
+    WidgetWordListCorpusBuilder *wordListPageBuildingUsed(QWidget *holder)
+    {
+        WordListBuilderPreferences::settings().set("lineEditCorpusName", "used");
+        auto *words = new WidgetWordListCorpusBuilder(holder, baseNamesIn(dir.path()));
+        words->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(
+            writeTestFile(dir.filePath("in/list.tsv"), "type\tfreq\nx\t1\n"));
+        return words;
+    }
+
     QTemporaryDir dir;
     QString userFolder;
 };
@@ -192,9 +211,7 @@ TEST_F(BuilderPagesTest, CorpusInUseIsNeverOverwritten)
 {
     const QString existing = writeTestFile(userFolder + "/used.db", "old");
     RoleHolder holder;
-    auto *page = new WidgetRawFilesCorpusBuilder(&holder, baseNamesIn(dir.path()));
-    page->listWidgetFilesList->addFiles({writeTestFile(dir.filePath("in/a.txt"), "hello")});
-    page->lineEditCorpusName->setText("used");
+    auto *page = rawPageBuildingUsed(&holder);
 
     holder.roles = QStringList{QString(), existing};
     {
@@ -219,10 +236,7 @@ TEST_F(BuilderPagesTest, CorpusInUseIsNeverOverwritten)
     }
 
     // The word-list page refuses the same way.
-    WordListBuilderPreferences::settings().set("lineEditCorpusName", "used");
-    auto *words = new WidgetWordListCorpusBuilder(&holder, baseNamesIn(dir.path()));
-    words->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(
-        writeTestFile(dir.filePath("in/list.tsv"), "type\tfreq\nx\t1\n"));
+    auto *words = wordListPageBuildingUsed(&holder);
     {
         UserAnswers answers({"Yes"});
         words->widgetSimpleWordListOptions->create_corpus();
@@ -249,19 +263,14 @@ TEST_F(BuilderPagesTest, ACorpusThatAnotherProgramHoldsIsNeverOverwritten)
         "Lexmera and cannot be replaced. Choose another corpus for that role in that program "
         "first.";
     RoleHolder holder;
-    auto *page = new WidgetRawFilesCorpusBuilder(&holder, baseNamesIn(dir.path()));
-    page->listWidgetFilesList->addFiles({writeTestFile(dir.filePath("in/a.txt"), "hello")});
-    page->lineEditCorpusName->setText("used");
+    auto *page = rawPageBuildingUsed(&holder);
     {
         UserAnswers answers({"Yes"});
         page->create_corpus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 60000));
         EXPECT_EQ(answers.seen.filter("Warning: ").join('|'), refusal);
     }
-    WordListBuilderPreferences::settings().set("lineEditCorpusName", "used");
-    auto *words = new WidgetWordListCorpusBuilder(&holder, baseNamesIn(dir.path()));
-    words->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(
-        writeTestFile(dir.filePath("in/list.tsv"), "type\tfreq\nx\t1\n"));
+    auto *words = wordListPageBuildingUsed(&holder);
     {
         UserAnswers answers({"Yes"});
         words->widgetSimpleWordListOptions->create_corpus();
