@@ -13,6 +13,8 @@
 // meanwhile is taken again on the file now at the path.
 #include "corpus/corpus_use_lock.h"
 
+#include "corpus/connection.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -180,6 +182,24 @@ Locked lockFile(const Key &key, CorpusUseKind kind, int operation, int *fd)
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Sleeps before ATTEMPT + 1 of a wait that ends at DEADLINE, in steps as
+// SQLite's own busy wait takes them (short ones first, then up to 100 ms);
+// false, without sleeping, once the deadline has passed.
+bool waitBeforeNextAttempt(int attempt, Clock::time_point deadline)
+{
+    static const int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kStepCount = int(sizeof(kStepsMs) / sizeof(kStepsMs[0]));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return false;
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+        left, std::chrono::milliseconds(kStepsMs[std::min(attempt, kStepCount - 1)])));
+    return true;
+}
+
 // Lets go of the lock held through FD on KEY's lock file of KIND; the file
 // goes too when no other holder is left (which an exclusive lock means).
 void unlockFile(int fd, const Key &key, CorpusUseKind kind)
@@ -305,11 +325,24 @@ CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
             ++held->second.count[k];
         } else {
             lock.unlock();
-            // Waits while a replacement in another program holds the file.
-            // Without a lock file the hold counts in this program only.
+            // Waits while a replacement in another program holds the file:
+            // for its busy wait and its rename, at most twice the busy
+            // timeout. A program stopped in the middle of one (in a
+            // debugger) is not waited for longer; the hold then counts in
+            // this program only, as it does without a lock file.
+            const Clock::time_point deadline =
+                Clock::now() +
+                std::chrono::milliseconds(qint64(2000 * DEFAULT_DB_LOCK_TIMEOUT_SECONDS));
             int fd = -1;
-            if (lockFile(*key, kind, LOCK_SH, &fd) != Locked::Yes)
-                fd = -1;
+            for (int attempt = 0;; ++attempt) {
+                const Locked locked = lockFile(*key, kind, LOCK_SH | LOCK_NB, &fd);
+                if (locked != Locked::Taken)
+                    break;
+                if (!waitBeforeNextAttempt(attempt, deadline)) {
+                    fd = -1;
+                    break;
+                }
+            }
             lock.lock();
             Entry &entry = r.entries[*key];
             if (entry.count[k]++ == 0)
@@ -451,12 +484,8 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
         return makeError(
             corpusUseRefusal(kind, ownCount(kind) == 0, name, QStringLiteral("replaced")));
     };
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(qint64(timeoutSeconds * 1000));
-    // As SQLite's own busy wait: short steps first, then up to 100 ms.
-    static const int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kStepCount = int(sizeof(kStepsMs) / sizeof(kStepsMs[0]));
     for (int attempt = 0;; ++attempt) {
         // A role lasts until the user changes it: refused at once.
         if (ownCount(CorpusUseKind::Role) > 0)
@@ -479,12 +508,8 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
         // A role may be given meanwhile: both are tried again together.
         if (role >= 0)
             unlockFile(role, *targetKey, CorpusUseKind::Role);
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
+        if (!waitBeforeNextAttempt(attempt, deadline))
             return refuse(CorpusUseKind::Work);
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-            left, std::chrono::milliseconds(kStepsMs[std::min(attempt, kStepCount - 1)])));
     }
 #else
     Q_UNUSED(target);

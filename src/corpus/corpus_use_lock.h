@@ -49,9 +49,10 @@ public:
     // is no file there, and on Windows, where a file that is open cannot be
     // renamed over anyway. Where the lock files cannot be made (no runtime
     // folder) it holds the file in this program only. Blocks while a
-    // replacement of that file runs, in this program or another (at most its
-    // busy wait and the rename), and then holds the file that has taken the
-    // path.
+    // replacement of that file runs (its busy wait and the rename): one of
+    // this program until it ends, one of another program for up to twice
+    // DEFAULT_DB_LOCK_TIMEOUT_SECONDS, after which the hold counts in this
+    // program only. Then holds the file that has taken the path.
     static CorpusUseHold take(const QString &path, CorpusUseKind kind);
 
     CorpusUseHold() = default;
