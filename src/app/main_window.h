@@ -10,6 +10,7 @@
 #include "base/settings_manager.h"
 #include "corpus/corpus_db_upgrade.h"
 #include "corpus/corpus_info.h"
+#include "corpus/corpus_use_lock.h"
 #include "manager/library_entry.h"
 #include "manager/ui/corpus_in_use.h"
 #include "widgets/elided_label.h"
@@ -350,6 +351,10 @@ private:
     // change: before that every role change counts as a change of that role.
     bool m_tarRoleSet = false;
     bool m_refRoleSet = false;
+    // The files of the two roles, held as such while the roles name them, so
+    // that no other running program replaces them.
+    CorpusUseHold m_tarRoleHold;
+    CorpusUseHold m_refRoleHold;
     // The roles the library's marks show: the last role change asked for, or
     // the held roles once signalCorpusRolesHeld has set them back.
     QString m_libraryTar;

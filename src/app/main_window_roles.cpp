@@ -3,7 +3,9 @@
 // corpus that cannot be opened is reported and the role keeps its previous
 // holder, whose mark the library then shows again); an older corpus database is upgraded in place
 // on offer, in a thread of its own, while the corpus manager is disabled and further role changes
-// are dropped. Also the File menu's swap and clear commands.
+// are dropped. The files of the two roles are held as such (CorpusUseHold), so
+// that no other running program replaces them. Also the File menu's swap and
+// clear commands.
 #include "app/main_window.h"
 
 #include "base/api_key_store.h"
@@ -121,6 +123,8 @@ void MainWindow::_apply_tar_corpus(const QString &path)
 {
     QString applied = path;
     QString indexerType;
+    // Held before it is read, so that the file read is the file held.
+    CorpusUseHold hold = CorpusUseHold::take(path, CorpusUseKind::Role);
     if (!path.isEmpty()) {
         const std::optional<CorpusInfoRecord> record = _read_corpus_info_safe(path, kTarget);
         if (record) {
@@ -135,6 +139,7 @@ void MainWindow::_apply_tar_corpus(const QString &path)
     }
     tar_corpus_path = applied;
     m_tarRoleSet = true;
+    m_tarRoleHold = applied.isEmpty() ? CorpusUseHold() : std::move(hold);
     Global::Tags().set(QStringLiteral("comboBoxListTypes"), listTypesForIndexerType(indexerType));
 
     for (const auto &entry : tools) {
@@ -160,6 +165,7 @@ void MainWindow::_apply_tar_corpus(const QString &path)
 void MainWindow::_apply_ref_corpus(const QString &path)
 {
     QString applied = path;
+    CorpusUseHold hold = CorpusUseHold::take(path, CorpusUseKind::Role);
     if (!path.isEmpty() && !_read_corpus_info_safe(path, kReference)) {
         // As for the target: the previous reference stays.
         if (corpus_upgrade_in_progress || m_refRoleSet)
@@ -168,6 +174,7 @@ void MainWindow::_apply_ref_corpus(const QString &path)
     }
     ref_corpus_path = applied;
     m_refRoleSet = true;
+    m_refRoleHold = applied.isEmpty() ? CorpusUseHold() : std::move(hold);
 
     if (auto *keyword = qobject_cast<Keywordlist *>(tools.value(QStringLiteral("Keyword")))) {
         keyword->setRefCorpusPath(applied);

@@ -14,6 +14,7 @@
 #include "corpus/corpus_creator_tokenizer.h"
 #include "corpus/corpus_creator_writer.h"
 #include "corpus/corpus_index_state.h"
+#include "corpus/corpus_use_lock.h"
 #include "corpus/media_tables.h"
 #include "corpus/metadata_tables.h"
 #include "corpus/schema.h"
@@ -458,8 +459,14 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
             return warn(QStringLiteral("Could not create corpus directory: %1: %2")
                             .arg(QString::fromLocal8Bit(ec.message().c_str()), p.save_to_path));
     }
+    // A corpus that a program uses is refused in the words of the refusals
+    // the builder page gives itself.
+    const auto replacementFailed = [&](const Error &error) {
+        return isCorpusUseRefusal(error) ? warn(error.message)
+                                         : fail({QStringLiteral("FileError"), error});
+    };
     if (Status free = check_corpus_not_in_use(target); !free)
-        return fail({QStringLiteral("FileError"), free.error()});
+        return replacementFailed(free.error());
     Result<TemporaryCorpusFile> temporary = TemporaryCorpusFile::createBeside(target);
     if (!temporary)
         return warn(
@@ -511,7 +518,7 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
 
     const Status moved = temporary->moveTo(target);
     if (!moved)
-        return fail({QStringLiteral("FileError"), moved.error()});
+        return replacementFailed(moved.error());
     timings.commit += commitClock.seconds();
     prep.cleanup_temp_build_files();
     if (cb.progress)

@@ -14,10 +14,10 @@ Result<TemporaryCorpusFile> TemporaryCorpusFile::createBeside(const QString &tar
 
 Status TemporaryCorpusFile::moveTo(const QString &target)
 {
-    const Status moved = replaceCorpusFile(path(), target, [this] { prepareRename(); });
-    if (moved)
-        release();
-    return moved;
+    // The hold's descriptor is closed right after the rename, before any
+    // other thread of the program may open the file it now is.
+    return replaceCorpusFile(
+        path(), target, [this] { prepareRename(); }, [this] { release(); });
 }
 
 } // namespace lexmera

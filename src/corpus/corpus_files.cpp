@@ -3,6 +3,7 @@
 
 #include "base/file_write.h"
 #include "corpus/connection.h"
+#include "corpus/corpus_use_lock.h"
 #include "corpus/held_temporary_file.h"
 #include "corpus/sqlite_db.h"
 
@@ -38,7 +39,12 @@ const QString kInUseAdvice = QStringLiteral(
 
 // An exclusive lock on the corpus at PATH, held while the connection lives;
 // nothing when PATH is no file or no database. Fails when another connection
-// keeps its lock beyond the wait.
+// keeps its lock beyond the wait. In WAL mode BEGIN EXCLUSIVE alone keeps no
+// reader out; the exclusive locking mode makes it take the database file's
+// exclusive lock too, against the shared lock that a connection in WAL mode
+// keeps on it from its first read until it is closed, with the busy wait.
+// The mode is set after the open's first read: set before, that read would
+// already need the exclusive lock, without a busy wait yet.
 Result<std::optional<SqliteDb>> lockExistingCorpus(const QString &path)
 {
     if (!QFileInfo(path).isFile())
@@ -46,6 +52,7 @@ Result<std::optional<SqliteDb>> lockExistingCorpus(const QString &path)
     auto db = connect_with_busy_timeout(path);
     if (!db)
         return std::optional<SqliteDb>();
+    db->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
     if (db->exec(QStringLiteral("BEGIN EXCLUSIVE")).ok())
         return std::optional<SqliteDb>(std::move(db).value());
     if ((db->errorCode() & 0xff) == SQLITE_BUSY || (db->errorCode() & 0xff) == SQLITE_LOCKED)
@@ -97,6 +104,10 @@ bool removeCorpusSideFiles(const QString &path)
 
 Status check_corpus_not_in_use(const QString &path)
 {
+    auto replacement =
+        CorpusReplacementLock::acquire(path, QString(), DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
+    if (!replacement)
+        return replacement.error();
     auto locked = lockExistingCorpus(path);
     if (!locked)
         return locked.error();
@@ -105,14 +116,24 @@ Status check_corpus_not_in_use(const QString &path)
 }
 
 Status replaceCorpusFile(const QString &source, const QString &target,
-                         const std::function<void()> &beforeRename)
+                         const std::function<void()> &beforeRename,
+                         const std::function<void()> &afterRename)
 {
-    // Held until the rename is done: no other connection reads or writes the
-    // old corpus while it is replaced.
+    const QString failed = QStringLiteral("The corpus file could not be replaced: %1").arg(target);
+    // Synced before any lock is taken, so that the time under the locks is
+    // the rename's (the sync before the rename then finds nothing to write).
+    if (const Status synced = syncFileToDisk(source); !synced)
+        return makeError(failed, synced.error().message);
+    // Both held until the rename is done: no program takes a new hold on the
+    // old corpus, and no other connection reads or writes it, while it is
+    // replaced.
+    auto replacement =
+        CorpusReplacementLock::acquire(target, source, DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
+    if (!replacement)
+        return replacement.error();
     auto locked = lockExistingCorpus(target);
     if (!locked)
         return locked.error();
-    const QString failed = QStringLiteral("The corpus file could not be replaced: %1").arg(target);
     removeCorpusSideFiles(source);
     // Under the lock no connection has a journal of its own beside TARGET (a
     // hot one has been rolled back by the lock): what is there is stale, and
@@ -134,6 +155,8 @@ Status replaceCorpusFile(const QString &source, const QString &target,
     unlock(*locked); // MoveFileEx cannot replace a file that is open
 #endif
     const Status moved = replaceFileDurably(source, target);
+    if (moved && afterRename)
+        afterRename();
     unlock(*locked);
     if (!moved)
         return makeError(failed, moved.error().message);

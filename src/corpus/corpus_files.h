@@ -36,27 +36,36 @@ bool isCorpusFileName(const QString &name);
 // been removed, or while holding its exclusive lock. True when none is left.
 bool removeCorpusSideFiles(const QString &path);
 
-// Fails with "The corpus file is in use: {path}" and the advice to wait when
-// another connection holds a lock on the corpus database at PATH for the
-// wait of DEFAULT_DB_LOCK_TIMEOUT_SECONDS (a search writing its results, an
-// indexing run). A missing file, and a file that is no database, are not in
-// use.
+// Fails when the corpus at PATH could not be replaced now: with
+// corpusUseRefusal's sentence (corpus_use_lock.h) when a program holds it as
+// a role, or for work beyond the wait of DEFAULT_DB_LOCK_TIMEOUT_SECONDS;
+// with "The corpus file is in use: {path}" and the advice to wait when
+// another connection (of any program, SQLite's own lock) holds a lock on the
+// corpus database for that wait (a search writing its results, an indexing
+// run, a reader of a corpus in WAL mode). A missing file, and a file that is
+// no database, are not in use.
 Status check_corpus_not_in_use(const QString &path);
 
 // Replaces the corpus at TARGET by the finished file SOURCE (beside it, its
 // own connections closed): how a build's temporary file, a download, an
-// import and the library's Save put a corpus in place. An existing corpus at
-// TARGET is locked exclusively first (check_corpus_not_in_use's wait), so no
-// other connection reads or writes it while it is replaced; a journal left by
-// a crashed writer is rolled back into the old file by that lock. Under the
-// lock, right before the rename, the side files beside TARGET (stale now: of
+// import and the library's Save put a corpus in place. SOURCE is synced
+// first. Then an existing corpus at TARGET is locked against the holds of
+// every program (CorpusReplacementLock: refused while one holds it as a role
+// or for work) and exclusively (check_corpus_not_in_use's wait), so no other
+// connection reads or writes it while it is replaced; a journal left by a
+// crashed writer is rolled back into the old file by that lock. Under the
+// locks, right before the rename, the side files beside TARGET (stale now: of
 // the old corpus, of a removed one, or beside a file that is no database) and
-// any beside SOURCE are removed, BEFORE_RENAME (may be empty) runs, and
-// SOURCE takes TARGET's place through replaceFileDurably. Fails with the
-// in-use message, or "The corpus file could not be replaced: {target}" and
-// the reason, leaving SOURCE in place and TARGET as it was.
+// any beside SOURCE are removed, BEFORE_RENAME (may be empty) runs, SOURCE
+// takes TARGET's place through replaceFileDurably, and AFTER_RENAME (may be
+// empty) runs, while no other thread of this program can open the new file
+// yet: where the caller closes a descriptor of SOURCE. Fails with
+// check_corpus_not_in_use's messages, or "The corpus file could not be
+// replaced: {target}" and the reason, leaving SOURCE in place and TARGET as
+// it was.
 Status replaceCorpusFile(const QString &source, const QString &target,
-                         const std::function<void()> &beforeRename = {});
+                         const std::function<void()> &beforeRename = {},
+                         const std::function<void()> &afterRename = {});
 
 // Writes a whole copy of the corpus database at SOURCE into TARGET, a new
 // empty file (the caller's temporary file) or none, through SQLite's online

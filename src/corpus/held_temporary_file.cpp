@@ -208,11 +208,19 @@ bool syncToDisk(const QString &path, bool folder, QString *error)
 
 } // namespace
 
-Status replaceFileDurably(const QString &source, const QString &target)
+Status syncFileToDisk(const QString &path)
 {
     QString error;
-    if (!syncToDisk(source, false, &error))
-        return makeError(error, target);
+    if (!syncToDisk(path, false, &error))
+        return makeError(error, path);
+    return Status::success();
+}
+
+Status replaceFileDurably(const QString &source, const QString &target)
+{
+    if (const Status synced = syncFileToDisk(source); !synced)
+        return makeError(synced.error().message, target);
+    QString error;
 #ifdef Q_OS_WIN
     std::wstring from, to;
     if (!MoveFileExW(nativePath(source, &from), nativePath(target, &to),

@@ -26,6 +26,12 @@ namespace lexmera {
 // file in the program ends here.
 Status replaceFileDurably(const QString &source, const QString &target);
 
+// Syncs the content of the file at PATH to the disk, as replaceFileDurably
+// does first; a caller that syncs before it takes a lock keeps the time under
+// the lock short (the second sync finds nothing to write). Fails with the
+// system's reason as message and PATH as detail.
+Status syncFileToDisk(const QString &path);
+
 // What a temporary file is written for; the purpose names the file.
 enum class TemporaryPurpose {
     Build,       // ".{name}.building-{hex}": a corpus build

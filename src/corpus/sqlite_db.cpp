@@ -200,7 +200,7 @@ SqliteDb::~SqliteDb()
     close();
 }
 
-SqliteDb::SqliteDb(SqliteDb &&other) noexcept : m_db(other.m_db)
+SqliteDb::SqliteDb(SqliteDb &&other) noexcept : m_db(other.m_db), m_use(std::move(other.m_use))
 {
     other.m_db = nullptr;
 }
@@ -210,6 +210,7 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
     if (this != &other) {
         close();
         m_db = other.m_db;
+        m_use = std::move(other.m_use);
         other.m_db = nullptr;
     }
     return *this;
@@ -221,6 +222,7 @@ void SqliteDb::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_use.release();
 }
 
 Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
@@ -245,6 +247,8 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         if (const QString damage = recordedCorpusDamage(path); !damage.isEmpty())
             return makeError(damage);
     }
+    CorpusUseHold use =
+        path == ":memory:" ? CorpusUseHold() : CorpusUseHold::take(path, CorpusUseKind::Work);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -256,6 +260,7 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
     }
     applyConnectionRules(db);
     SqliteDb opened(db);
+    opened.m_use = std::move(use);
     if (mode == Mode::ReadWriteCreate || path == ":memory:")
         return opened;
     // Asked before this connection's first read, which would undo the

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "corpus/corpus_use_lock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,6 +64,10 @@ public:
     // of a file recorded as damaged, in this run or an earlier one, fails
     // with the sentence of its cause (detail empty) before anything is read.
     // Blocks for as long as the rollback and the check take.
+    //
+    // The connection holds the file for work (CorpusUseHold) until it is
+    // closed, so that no program replaces it meanwhile; the open waits while
+    // a replacement of it runs.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
 
     // What every connection of the program has, however it was opened:
@@ -96,6 +101,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    CorpusUseHold m_use;
 };
 
 class Statement

@@ -8,6 +8,7 @@
 #include "corpus/corpus_creator_temp_file.h"
 
 #include "corpus/corpus_info.h"
+#include "corpus/corpus_use_lock.h"
 #include "corpus/csv_sniffer.h"
 #include "corpus/schema.h"
 #include "corpus/sqlite_db.h"
@@ -731,8 +732,12 @@ void WordListCorpusCreator::create_corpus()
             if (ok) {
                 const Status moved = temporary->moveTo(target);
                 if (!moved) {
-                    emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") +
-                                       moved.error().text());
+                    // A corpus that a program uses is refused in the words
+                    // of the refusals the builder page gives itself.
+                    emit signalWarning(isCorpusUseRefusal(moved.error())
+                                           ? moved.error().message
+                                           : kDataNotProcessed + QStringLiteral("\n\n") +
+                                                 moved.error().text());
                     ok = false;
                 }
             }

@@ -4,6 +4,7 @@
 #include "base/file_write.h"
 #include "corpus/corpus_creator_temp_file.h"
 #include "corpus/corpus_files.h"
+#include "corpus/corpus_use_lock.h"
 #include "corpus/held_temporary_file.h"
 
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -25,11 +28,12 @@ constexpr QFileDevice::Permissions kNewFilePermissions =
 
 constexpr qint64 kCopyChunk = qint64(1) << 20;
 
-// Copies SOURCE into OUT with SOURCE's file times (and permission bits),
-// seeing STOP between chunks.
-FileFill copyFill(QFile &in, bool keepPermissions, const std::atomic_bool *stop = nullptr)
+// Copies IN, the file SOURCE, into OUT with SOURCE's file times (and
+// permission bits), seeing STOP between chunks.
+FileFill copyFill(QFile &in, const QString &source, bool keepPermissions,
+                  const std::atomic_bool *stop = nullptr)
 {
-    const QFileInfo sourceInfo(in.fileName());
+    const QFileInfo sourceInfo(source);
     return [&in, sourceInfo, keepPermissions, stop](QFile &out, QString *error) {
         QByteArray buffer;
         for (;;) {
@@ -51,7 +55,7 @@ FileFill copyFill(QFile &in, bool keepPermissions, const std::atomic_bool *stop 
         out.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
         out.setFileTime(sourceInfo.lastRead(), QFileDevice::FileAccessTime);
         if (keepPermissions)
-            out.setPermissions(in.permissions());
+            out.setPermissions(sourceInfo.permissions());
         return true;
     };
 }
@@ -102,7 +106,7 @@ Status atomicCopyFile(const QString &source, const QString &target, bool keepPer
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return makeError(in.errorString(), source);
-    return atomicReplaceFile(target, copyFill(in, keepPermissions, stop));
+    return atomicReplaceFile(target, copyFill(in, source, keepPermissions, stop));
 }
 
 Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
@@ -120,10 +124,21 @@ Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
 
 Status atomicCopyCorpusFile(const QString &source, const QString &target, bool keepPermissions)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return makeError(in.errorString(), source);
-    return atomicReplaceCorpusFile(target, copyFill(in, keepPermissions));
+    // A connection of the program may be using the corpus: its descriptor
+    // must not drop that connection's locks when it is closed.
+    const int fd = openCorpusFileDescriptor(source);
+    if (fd < 0)
+        return makeError(QString::fromLocal8Bit(std::strerror(errno)), source);
+    Status copied;
+    {
+        QFile in;
+        if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            copied = makeError(in.errorString(), source);
+        else
+            copied = atomicReplaceCorpusFile(target, copyFill(in, source, keepPermissions));
+    }
+    closeCorpusFileDescriptor(fd);
+    return copied;
 }
 
 Status saveCorpusCopy(const QString &source, const QString &target, const std::atomic_bool *stop)
@@ -141,7 +156,8 @@ Status saveCorpusCopy(const QString &source, const QString &target, const std::a
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             return makeError(in.errorString(), source);
-        if (const Status filled = fillTemporary(temp->path(), target, copyFill(in, true, stop));
+        if (const Status filled =
+                fillTemporary(temp->path(), target, copyFill(in, source, true, stop));
             !filled)
             return filled;
     }

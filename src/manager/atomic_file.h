@@ -50,7 +50,9 @@ Status atomicReplaceCorpusFile(const QString &target, const FileFill &fill,
 Status atomicCopyFile(const QString &source, const QString &target, bool keepPermissions = false,
                       const std::atomic_bool *stop = nullptr);
 
-// atomicCopyFile onto a corpus file, through atomicReplaceCorpusFile.
+// atomicCopyFile onto a corpus file, through atomicReplaceCorpusFile. SOURCE
+// is read through a descriptor that is closed without dropping the locks of
+// the program's own connections to it (closeCorpusFileDescriptor).
 Status atomicCopyCorpusFile(const QString &source, const QString &target,
                             bool keepPermissions = false);
 

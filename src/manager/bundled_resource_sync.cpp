@@ -250,7 +250,8 @@ CorpusResourceSyncResult sync_bundled_demo_corpora(const QString &source, const 
             result.unchanged_paths << path;
             continue;
         }
-        const Status copied = atomicCopyFile(sourceFile, targetFile);
+        // A corpus that another running program uses is not replaced.
+        const Status copied = atomicCopyCorpusFile(sourceFile, targetFile);
         if (!copied) {
             result.failed_paths << path;
             warnings << QStringLiteral("Bundled corpus \"%1\" was not copied: %2")

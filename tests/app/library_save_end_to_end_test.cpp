@@ -5,9 +5,12 @@
 // not played into it. A file that is no database is copied as it is; a save
 // that fails (also on a full disk) leaves the existing file and its side
 // files as they were and no temporary file. The target corpus is never saved
-// over. A quit stops the copy of a large AI model at once. What a killed Save
-// leaves is removed by the library listing, and what a killed export leaves
-// in a folder by the next Save into it, while a file another running program
+// over, nor is a corpus that another running program uses (as its target
+// corpus, for a search, or as any SQLite reader of a corpus in WAL mode), and
+// another program's Save does not replace this window's target corpus. A
+// quit stops the copy of a large AI model at once. What a killed Save leaves
+// is removed by the library listing, and what a killed export leaves in a
+// folder by the next Save into it, while a file another running program
 // writes, and the user's files of similar names, stay.
 #include "app/main_window.h"
 
@@ -18,6 +21,8 @@
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
 #include "../test_watchdog.h"
+#include "../tools/kwic/ui/corpus_lock_holder.h"
+#include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "../widgets/file_dialog_answer.h"
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
@@ -25,6 +30,9 @@
 #include "manager/ui/widget_ai_model_manager.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "older_corpus.h"
+#include "tools/kwic/ui/kwic.h"
+#include "tools/kwic/ui/kwic_controller.h"
+#include "tools/kwic/ui/kwic_viewer.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,6 +55,26 @@
 
 namespace lexmera {
 namespace {
+
+// A corpus at PATH whose words are not those of buildLibraryTestCorpus.
+QString buildBirdCorpus(const QString &path)
+{
+    QTemporaryDir texts;
+    CorpusCreatorParams params = simpleBuildParams(
+        QFileInfo(path).absolutePath(),
+        {writeTestFile(texts.filePath("birds.txt"), "A bird flew over the house.")});
+    params.db_name = QFileInfo(path).fileName();
+    EXPECT_TRUE(buildRawFilesCorpus(params, {}).ok());
+    return path;
+}
+
+// The refusals, in the words this program gives its own, naming the other.
+const QString kOtherProgramsTarget =
+    "The corpus \"story.db\" is the target or reference corpus of another running Lexmera and "
+    "cannot be replaced. Choose another corpus for that role in that program first.";
+const QString kOtherProgramsSearch =
+    "The corpus \"story.db\" is used by a running search or write of another running Lexmera "
+    "and cannot be replaced. Wait for it to finish.";
 
 class LibrarySaveTest : public LibraryWindowTest
 {
@@ -197,6 +225,88 @@ TEST_F(LibrarySaveTest, ASaveOverTheTargetCorpusIsRefused)
     EXPECT_EQ(databaseContents(story), before);
     EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
     EXPECT_EQ(window->tar_corpus_path, story);
+    window->corpusManager->accept();
+}
+
+// Another running program's Save over this window's target corpus is
+// refused, and the window's next search still finds what the corpus held.
+TEST_F(LibrarySaveTest, AnotherProgramsSaveDoesNotReplaceTheTargetCorpusOfThisWindow)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    const QString birds = buildBirdCorpus(savedFolder() + "/birds.db");
+    openLibrary();
+    TreeWidgetLibrary *tree = page->tree_widget;
+    QTest::mouseClick(tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Tar"),
+                      Qt::LeftButton);
+    ASSERT_EQ(window->tar_corpus_path, story);
+    window->corpusManager->accept();
+    const QStringList before = databaseContents(story);
+
+    ReplacementChild other({"save", birds, story});
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(other.waitForEnd(-1));
+    EXPECT_EQ(other.output(), "ended: " + kOtherProgramsTarget + "\n");
+    EXPECT_EQ(databaseContents(story), before);
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+
+    auto *kwic = showToolTab<Kwic>(*window, "KWIC");
+    ASSERT_NE(kwic, nullptr);
+    kwic->kwicController()->comboBoxSearchTerm->setEditText("dog");
+    UserAnswers answers;
+    kwic->startButton()->click();
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic, 60000));
+    EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "1");
+    EXPECT_EQ(answers.seen, QStringList()) << "no \"No hits found!\"";
+}
+
+// A corpus that another running program uses, as its target corpus or
+// through a connection (a search), is not saved over: the box gives the
+// refusal, naming the other program, and the corpus stays as it was.
+TEST_F(LibrarySaveTest, ASaveOverACorpusThatAnotherProgramUsesIsRefused)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    buildBirdCorpus(userFolder + "/birds.db");
+    openLibrary();
+    const QStringList before = databaseContents(story);
+    const struct
+    {
+        const char *use;
+        QString refusal;
+    } cases[] = {{"role", kOtherProgramsTarget}, {"work", kOtherProgramsSearch}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.use);
+        ReplacementChild other({c.use, story});
+        ASSERT_TRUE(other.startUntilReady());
+        EXPECT_EQ(clickSave("birds.db", story).filter("Corpus ").join('|'),
+                  "Corpus Error: The Corpus could not be saved to: " + story + "\n\n" + c.refusal);
+        EXPECT_EQ(databaseContents(story), before);
+        ASSERT_TRUE(other.closeInputAndWait());
+    }
+    window->corpusManager->accept();
+}
+
+// Any SQLite program reading a corpus in WAL mode keeps a Save off it as a
+// writer does: the Save waits for it and is refused, the corpus stays, and
+// the reader's later write is kept.
+TEST_F(LibrarySaveTest, ASaveOverACorpusInWalModeThatAnotherProgramReadsIsRefused)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    buildBirdCorpus(userFolder + "/birds.db");
+    execSql(story, "PRAGMA journal_mode=WAL");
+    openLibrary();
+    const QStringList before = databaseContents(story);
+
+    CorpusLockHolder reader(story, CorpusLockHolder::Reader);
+    ASSERT_TRUE(reader.start());
+    EXPECT_EQ(clickSave("birds.db", story).filter("Corpus ").join('|'),
+              "Corpus Error: The Corpus could not be saved to: " + story +
+                  "\n\nThe corpus file is in use: " + story +
+                  "\n\nA search or an indexing run is using this corpus. Wait for it to finish, "
+                  "then try again.");
+    EXPECT_EQ(databaseContents(story), before);
+    ASSERT_TRUE(reader.release());
+    EXPECT_EQ(databaseContents(story, {"reader_note"}), QStringList({"table reader_note", "kept"}));
+    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
     window->corpusManager->accept();
 }
 

@@ -696,8 +696,10 @@ TEST_F(CreatorTest, RebuildOfACorpusInUseIsRefused)
     const BuildRun run = build(p);
     EXPECT_FALSE(run.result->ok());
     ASSERT_EQ(run.warnings.size(), 1);
-    EXPECT_TRUE(run.warnings[0].contains("The corpus file is in use: " + dbPath()))
-        << run.warnings[0].toStdString();
+    // The search's connection holds the file for its work: refused in the
+    // words the builder page gives a running search of this program.
+    EXPECT_EQ(run.warnings[0], "The corpus \"c.db\" is used by a running search and cannot be "
+                               "replaced. Wait for the search to finish.");
     EXPECT_TRUE(search->exec("INSERT INTO kwic VALUES (2); COMMIT").ok())
         << search->errorMessage().toStdString();
     search.reset();

@@ -1,9 +1,11 @@
 // The start-up copy of demo corpora, catalogues and model-list caches: first
-// and later starts, new releases, deleted and newer-recorded demos, unsafe
-// catalogue paths, broken state files and caches that are only ever seeded.
+// and later starts, new releases, deleted and newer-recorded demos, a demo
+// that another running program holds, unsafe catalogue paths, broken state
+// files and caches that are only ever seeded.
 #include "manager/bundled_resource_sync.h"
 
 #include "../test_files.h"
+#include "killed_replacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,30 @@ TEST_F(DemoCorpusSyncTest, NewReleaseCopiesCatalogueAndOnlyTheNewerCorpus)
     EXPECT_EQ(result.unchanged_paths, QStringList({"00_Demos/a.db"}));
     EXPECT_EQ(readAll(target + "/00_Demos/b.db"), "B2");
     EXPECT_TRUE(readAll(statePath).contains("\"00_Demos/b.db\": 2"));
+}
+
+// A newer demo corpus is not copied over the installed one while another
+// running program holds that as its target corpus; a later start copies it.
+TEST_F(DemoCorpusSyncTest, ADemoCorpusThatAnotherProgramHoldsIsCopiedOnlyOnceLetGo)
+{
+    sync();
+    const QString installed = target + "/00_Demos/b.db";
+    writeTestFile(source + "/00_Demos/b.db", "B2");
+    writeSeed(2, entry("00_Demos/a.db", 1) + "," + entry("00_Demos/b.db", 2));
+    {
+        ReplacementChild other({"role", installed});
+        ASSERT_TRUE(other.startUntilReady());
+        const auto refused = sync();
+        EXPECT_EQ(refused.failed_paths, QStringList({"00_Demos/b.db"}));
+        EXPECT_EQ(refused.warning.toStdString(),
+                  "Bundled corpus \"00_Demos/b.db\" was not copied: The corpus \"b.db\" is the "
+                  "target or reference corpus of another running Lexmera and cannot be replaced. "
+                  "Choose another corpus for that role in that program first.");
+        EXPECT_EQ(readAll(installed), "BBB");
+        ASSERT_TRUE(other.closeInputAndWait());
+    }
+    EXPECT_EQ(sync().copied_paths, QStringList({"00_Demos/b.db"}));
+    EXPECT_EQ(readAll(installed), "B2");
 }
 
 TEST_F(DemoCorpusSyncTest, DeletedDemoComesBackUnlessTheRecordIsNewer)

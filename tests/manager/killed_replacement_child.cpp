@@ -4,12 +4,18 @@
 // test kills it with SIGKILL while the operation waits for a corpus that the
 // test holds locked, which leaves the files a killed program leaves. With
 // "hold" it holds a temporary file beside TARGET, prints "ready" and waits to
-// be killed, as a running writer holds its file.
+// be killed, as a running writer holds its file. With "role" or "work" it
+// uses CORPUS as a running program does (as a main window's target corpus,
+// or through an open connection that has read it), prints "ready" and ends
+// when its standard input ends.
 //
 //   lexmera_killed_replacement export LIBRARY_FOLDER ZIP
 //   lexmera_killed_replacement save SOURCE TARGET
 //   lexmera_killed_replacement hold TARGET
+//   lexmera_killed_replacement role|work CORPUS
 #include "corpus/corpus_creator_temp_file.h"
+#include "corpus/corpus_use_lock.h"
+#include "corpus/sqlite_db.h"
 #include "manager/atomic_file.h"
 #include "manager/library_archive.h"
 
@@ -53,6 +59,26 @@ int main(int argc, char **argv)
         for (;;)
             ::pause();
     }
-    std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET\n");
+    if ((mode == QLatin1String("role") || mode == QLatin1String("work")) && argc == 3) {
+        CorpusUseHold role;
+        Result<SqliteDb> work = makeError(QString());
+        if (mode == QLatin1String("role")) {
+            role = CorpusUseHold::take(first, CorpusUseKind::Role);
+        } else {
+            work = SqliteDb::open(first, SqliteDb::Mode::ReadOnly);
+            if (!work)
+                return ended(&work.error());
+            const Result<QVariant> read = work->scalar("SELECT count(*) FROM corpus_info");
+            if (!read)
+                return ended(&read.error());
+        }
+        std::printf("ready\n");
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        return 0;
+    }
+    std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET | "
+                "role|work CORPUS\n");
     return 2;
 }

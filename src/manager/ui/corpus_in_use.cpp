@@ -1,6 +1,7 @@
 // The corpus in-use check.
 #include "manager/ui/corpus_in_use.h"
 
+#include "corpus/corpus_use_lock.h"
 #include "widgets/tool_registry.h"
 
 #include <QDir>
@@ -154,13 +155,9 @@ QString corpusInUseMessage(CorpusUse use, const QString &name, const QString &ac
 {
     switch (use) {
     case CorpusUse::Role:
-        return QStringLiteral("The corpus \"%1\" is the target or reference corpus and cannot be "
-                              "%2. Choose another corpus for that role first.")
-            .arg(name, action);
+        return corpusUseRefusal(CorpusUseKind::Role, false, name, action);
     case CorpusUse::RunningSearch:
-        return QStringLiteral("The corpus \"%1\" is used by a running search and cannot be %2. "
-                              "Wait for the search to finish.")
-            .arg(name, action);
+        return corpusUseRefusal(CorpusUseKind::Work, false, name, action);
     case CorpusUse::Free:
         break;
     }

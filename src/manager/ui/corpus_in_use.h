@@ -1,6 +1,8 @@
-// Whether a corpus file is in use, so that neither a build's overwrite nor
-// the library's deletion touches it: it holds the target or reference role,
-// or a tool's running search or "AI Search" request works on it. The main
+// Whether a corpus file is in use in this program, so that neither a build's
+// overwrite nor the library's deletion touches it: it holds the target or
+// reference role, or a tool's running search or "AI Search" request works on
+// it. The uses of other running programs are refused by the replacement
+// itself (corpus/corpus_use_lock.h). The main
 // window answers through CorpusUseSource; the builder pages and the library
 // find it among their ancestors. Interface thread only, but for
 // containsCorpusFile and sameCorpusFile.
@@ -64,8 +66,9 @@ const CorpusUseSource *findCorpusUseSource(const QObject *from);
 // corpusUse through the source found from FROM; Free without one.
 CorpusUse corpusUse(const QString &path, const QObject *from);
 
-// The refusal to show for a use other than Free; ACTION is what was refused
-// ("overwritten", "deleted"), NAME the corpus file name.
+// The refusal to show for a use other than Free (corpusUseRefusal's sentence
+// for this program); ACTION is what was refused ("overwritten", "deleted"),
+// NAME the corpus file name.
 QString corpusInUseMessage(CorpusUse use, const QString &name, const QString &action);
 
 } // namespace lexmera

@@ -1,11 +1,12 @@
 // The builder pages' refusals, name rule, overwrite question and in-use
-// check, the options they read, the records a page build passes on, and
-// builds with indexes filled while writing.
+// check (in this program and in another), the options they read, the records a page build passes
+// on, and builds with indexes filled while writing.
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 
 #include "../../corpus/statement_rows.h"
 #include "../../test_files.h"
 #include "../full_disk.h"
+#include "../killed_replacement.h"
 #include "base/global.h"
 #include "corpus/corpus_index_state.h"
 #include "corpus/sqlite_db.h"
@@ -82,6 +83,25 @@ protected:
         userFolder = dir.filePath("data/quillbay.lexmera/corpora/user");
     }
     void TearDown() override { corpusManagerSettings().resetToDefaults(); }
+
+    // The raw-files page in HOLDER, set to build the corpus "used" from a text.
+    WidgetRawFilesCorpusBuilder *rawPageBuildingUsed(QWidget *holder)
+    {
+        auto *page = new WidgetRawFilesCorpusBuilder(holder, baseNamesIn(dir.path()));
+        page->listWidgetFilesList->addFiles({writeTestFile(dir.filePath("in/a.txt"), "hello")});
+        page->lineEditCorpusName->setText("used");
+        return page;
+    }
+
+    // The word-list page in HOLDER, set to import a list as the corpus "used".
+    WidgetWordListCorpusBuilder *wordListPageBuildingUsed(QWidget *holder)
+    {
+        WordListBuilderPreferences::settings().set("lineEditCorpusName", "used");
+        auto *words = new WidgetWordListCorpusBuilder(holder, baseNamesIn(dir.path()));
+        words->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(
+            writeTestFile(dir.filePath("in/list.tsv"), "type\tfreq\nx\t1\n"));
+        return words;
+    }
 
     QTemporaryDir dir;
     QString userFolder;
@@ -191,9 +211,7 @@ TEST_F(BuilderPagesTest, CorpusInUseIsNeverOverwritten)
 {
     const QString existing = writeTestFile(userFolder + "/used.db", "old");
     RoleHolder holder;
-    auto *page = new WidgetRawFilesCorpusBuilder(&holder, baseNamesIn(dir.path()));
-    page->listWidgetFilesList->addFiles({writeTestFile(dir.filePath("in/a.txt"), "hello")});
-    page->lineEditCorpusName->setText("used");
+    auto *page = rawPageBuildingUsed(&holder);
 
     holder.roles = QStringList{QString(), existing};
     {
@@ -218,10 +236,7 @@ TEST_F(BuilderPagesTest, CorpusInUseIsNeverOverwritten)
     }
 
     // The word-list page refuses the same way.
-    WordListBuilderPreferences::settings().set("lineEditCorpusName", "used");
-    auto *words = new WidgetWordListCorpusBuilder(&holder, baseNamesIn(dir.path()));
-    words->widgetSimpleWordListOptions->ui.lineEditSimplePath->set_full_path(
-        writeTestFile(dir.filePath("in/list.tsv"), "type\tfreq\nx\t1\n"));
+    auto *words = wordListPageBuildingUsed(&holder);
     {
         UserAnswers answers({"Yes"});
         words->widgetSimpleWordListOptions->create_corpus();
@@ -233,6 +248,37 @@ TEST_F(BuilderPagesTest, CorpusInUseIsNeverOverwritten)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
     holder.tools.clear();
+}
+
+// A corpus that another running program holds as its target corpus: each
+// page's build is refused in the words of the page's own refusal, naming the
+// other program, and the corpus stays.
+TEST_F(BuilderPagesTest, ACorpusThatAnotherProgramHoldsIsNeverOverwritten)
+{
+    const QString existing = writeTestFile(userFolder + "/used.db", "old");
+    ReplacementChild other({"role", existing});
+    ASSERT_TRUE(other.startUntilReady());
+    const QString refusal =
+        "Warning: The corpus \"used.db\" is the target or reference corpus of another running "
+        "Lexmera and cannot be replaced. Choose another corpus for that role in that program "
+        "first.";
+    RoleHolder holder;
+    auto *page = rawPageBuildingUsed(&holder);
+    {
+        UserAnswers answers({"Yes"});
+        page->create_corpus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 60000));
+        EXPECT_EQ(answers.seen.filter("Warning: ").join('|'), refusal);
+    }
+    auto *words = wordListPageBuildingUsed(&holder);
+    {
+        UserAnswers answers({"Yes"});
+        words->widgetSimpleWordListOptions->create_corpus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !words->isBuilding(); }, 60000));
+        EXPECT_EQ(answers.seen.filter("Warning: ").join('|'), refusal);
+    }
+    EXPECT_EQ(readTestFile(existing), "old");
+    ASSERT_TRUE(other.closeInputAndWait());
 }
 
 TEST_F(BuilderPagesTest, WordListRefusalsInOrder)

@@ -1,14 +1,16 @@
 // The library page and its row controls: the corpus details dialog (a built
 // corpus, a dropped index, an empty corpus_info, a non-database), the index
 // control (a run, and a control destroyed while its run waits), the progress
-// ring, file imports with their report, and the library archive actions with
-// their questions.
+// ring, file imports with their report (and the locks of the program's own
+// connections to an imported file kept), and the library archive actions
+// with their questions.
 #include "manager/ui/widget_library_manager.h"
 
 #include "../../app/older_corpus.h"
 #include "../../corpus/killed_writer.h"
 #include "../../corpus/zip_entries.h"
 #include "../../test_files.h"
+#include "../../tools/kwic/ui/corpus_lock_holder.h"
 #include "../full_disk.h"
 #include "../library_test_corpus.h"
 #include "manager/library_archive.h"
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace lexmera {
@@ -240,6 +243,26 @@ TEST_F(LibraryPageTest, TheInterfaceRunsWhileAFileIsCheckedAndCopied)
     EXPECT_TRUE(released);
     EXPECT_EQ(answers.seen.value(0).toStdString(), "Import results: All files imported.");
     EXPECT_EQ(readTestFile(user("c.db")), readTestFile(corpus));
+}
+
+// A corpus that a connection of the program is reading is imported without
+// dropping that connection's lock, so another program still cannot write it
+// meanwhile.
+TEST_F(LibraryPageTest, AnImportKeepsTheLockOfAConnectionReadingTheFile)
+{
+    const QString corpus = buildLibraryTestCorpus(dir.filePath("in/c.db"), false);
+    auto reader = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(reader && reader->exec("BEGIN") &&
+                reader->scalar("SELECT count(*) FROM corpus_info"));
+    UserAnswers answers;
+    page.import_files({corpus});
+    EXPECT_EQ(answers.seen.value(0).toStdString(), "Import results: All files imported.");
+
+    CorpusLockHolder writer(corpus);
+    const ::testing::AssertionResult locked = writer.start();
+    EXPECT_FALSE(locked) << "another program took the write lock while this one reads";
+    EXPECT_THAT(locked.message(), ::testing::HasSubstr("database is locked"));
+    EXPECT_TRUE(reader->exec("COMMIT"));
 }
 
 // Each file is checked before it is copied: what is no sound corpus is

@@ -4,7 +4,9 @@
 // returns once the child holds the lock; release() closes its standard input,
 // and the child rolls back (the file stays as it was) and ends. A child still
 // running when this object goes is released then, and one that does not end
-// fails the test.
+// fails the test. As a reader (Reader), it keeps a read transaction open
+// instead, which in WAL mode keeps no writer out; released, it writes one row
+// (reader_note: "kept") and ends.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as
@@ -14,6 +16,7 @@
 #include "../../../child_program.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -22,15 +25,20 @@ namespace lexmera {
 class CorpusLockHolder
 {
 public:
-    explicit CorpusLockHolder(const QString &dbPath)
-        : m_child(QStringLiteral(LEXMERA_CORPUS_LOCK_HOLDER), {dbPath}, "the lock holder")
+    enum Mode { Writer, Reader };
+
+    explicit CorpusLockHolder(const QString &dbPath, Mode mode = Writer)
+        : m_child(QStringLiteral(LEXMERA_CORPUS_LOCK_HOLDER),
+                  mode == Reader ? QStringList{"--read", dbPath} : QStringList{dbPath},
+                  "the lock holder")
     {
     }
     ~CorpusLockHolder() { EXPECT_TRUE(release()); }
 
     ::testing::AssertionResult start() { return m_child.startUntilReady(); }
 
-    // Lets the lock go and waits for the child to end.
+    // Lets the lock go and waits for the child to end (a reader's write must
+    // succeed).
     ::testing::AssertionResult release() { return m_child.closeInputAndWait(); }
 
 private:

@@ -1,0 +1,116 @@
+// Which corpus files a running program uses, told to every program of the
+// same user, so that no program replaces a corpus file under another. A use
+// is a hold: the target and reference roles of a main window (Role) and every
+// connection to an existing corpus file (Work: a search, an indexing run, a
+// write, a short read) hold the file for as long as they last. A replacement
+// (replaceCorpusFile) locks the file against holds before it takes SQLite's
+// own lock, and is refused while any program holds it.
+//
+// The holds are keyed by the file itself (device and inode), not by its
+// path, and are shared locks (flock) on small lock files in the user's
+// runtime folder, one per file and kind of use: never a descriptor of the
+// corpus file, whose closing would drop SQLite's fcntl locks on it. A lock
+// file that no program holds means nothing; the last holder removes it when
+// it can. The locks end with the process however it ends. Any thread; no
+// widgets. Used by SqliteDb::open, the main window's roles and
+// corpus_files.cpp.
+#pragma once
+
+#include "base/result.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace lexmera {
+
+enum class CorpusUseKind {
+    Role, // the target or reference corpus of a main window
+    Work, // a connection reads or writes it (a search, a write, a read)
+};
+
+// The sentence that refuses to ACTION ("replaced", "overwritten", "deleted")
+// the corpus file named NAME because of a use of KIND, in this program or,
+// with OTHER_PROGRAM, in another running program of the user.
+QString corpusUseRefusal(CorpusUseKind kind, bool otherProgram, const QString &name,
+                         const QString &action);
+
+// True when ERROR is such a refusal (as replaceCorpusFile and
+// check_corpus_not_in_use give it), which a caller shows as it shows the
+// refusals it words itself.
+bool isCorpusUseRefusal(const Error &error);
+
+// One use of one corpus file; move-only, released when it goes.
+class CorpusUseHold
+{
+public:
+    // Holds the file now at PATH for a use of KIND; an empty hold when there
+    // is no file there, and on Windows, where a file that is open cannot be
+    // renamed over anyway. Where the lock files cannot be made (no runtime
+    // folder) it holds the file in this program only. Blocks while a
+    // replacement of that file runs (its busy wait and the rename): one of
+    // this program until it ends, one of another program for up to twice
+    // DEFAULT_DB_LOCK_TIMEOUT_SECONDS, after which the hold counts in this
+    // program only. Then holds the file that has taken the path.
+    static CorpusUseHold take(const QString &path, CorpusUseKind kind);
+
+    CorpusUseHold() = default;
+    ~CorpusUseHold();
+    CorpusUseHold(CorpusUseHold &&other) noexcept;
+    CorpusUseHold &operator=(CorpusUseHold &&other) noexcept;
+    CorpusUseHold(const CorpusUseHold &) = delete;
+    CorpusUseHold &operator=(const CorpusUseHold &) = delete;
+
+    bool isHeld() const { return m_held; }
+    void release();
+
+private:
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
+    CorpusUseKind m_kind = CorpusUseKind::Work;
+    bool m_held = false;
+};
+
+// Opens the corpus file at PATH for reading its bytes outside SQLite (a copy
+// of the file as it is); the descriptor, or -1 with errno set. Close it with
+// closeCorpusFileDescriptor only.
+int openCorpusFileDescriptor(const QString &path);
+
+// Closes FD, a descriptor of a corpus file opened outside SQLite, without
+// dropping the locks of this program's connections to that file: on POSIX
+// systems closing any descriptor of a file drops every fcntl lock that the
+// process holds on it, SQLite's included. While this program holds the file
+// (a CorpusUseHold; every connection holds its file for its life) the
+// descriptor stays open, and it is closed with the last hold. Any thread.
+void closeCorpusFileDescriptor(int fd);
+
+// The lock of one replacement of the corpus file at TARGET by the file
+// SOURCE: no program takes a new hold on TARGET's file while it lives, and
+// no other thread of this program takes one on SOURCE's file (which becomes
+// TARGET) before it ends, so a descriptor of SOURCE that the caller closes
+// right after the rename drops no lock of a connection of this program.
+// Connections that the locking thread itself opens on TARGET meanwhile (the
+// replacement's own SQLite lock) take no hold.
+class CorpusReplacementLock
+{
+public:
+    // Locks TARGET's file (nothing to lock when there is none). Fails with
+    // corpusUseRefusal's sentence (action "replaced") when a program holds
+    // the file as a role (at once) or for work (after waiting up to
+    // TIMEOUT_SECONDS for that work to end); the sentence tells this program
+    // from another.
+    static Result<CorpusReplacementLock> acquire(const QString &target, const QString &source,
+                                                 double timeoutSeconds);
+
+    CorpusReplacementLock();
+    ~CorpusReplacementLock();
+    CorpusReplacementLock(CorpusReplacementLock &&other) noexcept;
+    CorpusReplacementLock &operator=(CorpusReplacementLock &&other) noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace lexmera
