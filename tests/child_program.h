@@ -42,10 +42,13 @@ public:
           m_waitMsecs(waitMsecs)
     {
     }
+    // A child still running is killed; one that has ended by itself meanwhile
+    // (its exit not yet seen here) is fine too. Only a child that does not end
+    // fails the test.
     ~ChildProgram()
     {
         const ::testing::AssertionResult killed = kill();
-        if (!killed)
+        if (!killed && m_process.state() != QProcess::NotRunning)
             ADD_FAILURE() << killed.message();
     }
     ChildProgram(const ChildProgram &) = delete;

@@ -33,9 +33,20 @@ public:
                   "the lock holder")
     {
     }
-    ~CorpusLockHolder() { EXPECT_TRUE(release()); }
+    // A holder that never got its lock (start failed, as a test may expect)
+    // has nothing to release: it is only ended.
+    ~CorpusLockHolder()
+    {
+        if (m_ready)
+            EXPECT_TRUE(release());
+    }
 
-    ::testing::AssertionResult start() { return m_child.startUntilReady(); }
+    ::testing::AssertionResult start()
+    {
+        const ::testing::AssertionResult started = m_child.startUntilReady();
+        m_ready = bool(started);
+        return started;
+    }
 
     // Lets the lock go and waits for the child to end (a reader's write must
     // succeed).
@@ -43,6 +54,7 @@ public:
 
 private:
     ChildProgram m_child;
+    bool m_ready = false;
 };
 
 } // namespace lexmera
