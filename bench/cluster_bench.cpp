@@ -165,6 +165,9 @@ int runNgram(const QStringList &arguments)
     bool cached;
     double buildSeconds = 0;
     {
+        // The cache check and the build are one run, as inside the N-Gram
+        // tool's: a busy message states the waits of both.
+        const BusyWaitRun waits;
         CreateNGramList builder(np);
         cached = !rebuild && builder.check_for_matching_ngram_list();
         if (!cached) {

@@ -116,6 +116,14 @@ struct RunOutcome
     std::optional<double> freeingSeconds; // the pages of dropped results given back
 };
 
+// The warnings of a run that has a result, one "warning: " line each on
+// standard error.
+void printWarnings(const RunOutcome &outcome)
+{
+    for (const QString &w : outcome.warnings)
+        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
+}
+
 // Runs one entry of a worker on this thread and collects what it emits.
 RunOutcome runWorker(SearcherKwic &worker, void (SearcherKwic::*entry)(), bool verbose = false)
 {
@@ -265,6 +273,8 @@ int runKwic(const QStringList &argsIn)
         fail(searched.warnings.join(QLatin1Char('\n')));
         return 1;
     }
+    // A result whose hits could not be stored (a corpus kept busy) says so.
+    printWarnings(searched);
     const int64_t hits = searched.result->hit_count;
     const int pageSize = params.page_size > 0 ? params.page_size : 100;
 
@@ -273,6 +283,7 @@ int runKwic(const QStringList &argsIn)
         SearcherKwic pager;
         pager.configure_fetch_page(params, int(start), pageSize);
         RunOutcome page = runWorker(pager, &SearcherKwic::run_fetch_page);
+        printWarnings(page);
         if (!page.result)
             return std::nullopt;
         return watch.seconds();

@@ -9,12 +9,45 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace lexmera {
 
 namespace {
-
 using Clock = std::chrono::steady_clock;
+} // namespace
+
+// The waits of one run, shared by the threads that take part in it. Waits
+// of several threads at once count once: the run's figure is the time in
+// which at least one of them waited, as the user waited it.
+struct BusyWaitRunState
+{
+    std::mutex mutex;
+    int64_t waitedNs = 0;           // guarded by mutex
+    Clock::time_point countedUntil; // the latest end of a counted wait; guarded by mutex
+    std::atomic<bool> gaveUp{false};
+
+    // Adds the part of [FROM, TO] that no counted wait covers. The parts
+    // come in the order in which they end, each at most one step of a wait
+    // long, so that a part before countedUntil is covered already.
+    void add(Clock::time_point from, Clock::time_point to)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        from = std::max(from, countedUntil);
+        if (to > from) {
+            waitedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+            countedUntil = to;
+        }
+    }
+
+    double seconds()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return waitedNs / 1e9;
+    }
+};
+
+namespace {
 
 // The busy wait of one connection: its timeout and the start of its current
 // wait. It is the user data of the connection's SQL function
@@ -30,21 +63,21 @@ struct BusyWait
 std::atomic<quint64> g_waitsBegun{0};
 
 // The thread's waits since they were last taken, in nanoseconds, all of them
-// together. The handler runs on the thread that steps the waiting statement,
-// which is the run's.
+// together. The handler runs on the thread that steps the waiting statement.
 thread_local int64_t t_waitedNs = 0;
-// The BusyWaitRun scopes open on this thread, and whether a wait inside them
-// has given up.
-thread_local int t_runDepth = 0;
-thread_local bool t_runGaveUp = false;
+// The run this thread's waits belong to (BusyWaitRun), if any.
+thread_local std::shared_ptr<BusyWaitRunState> t_run;
 
-// Adds what WAIT has lasted until NOW and is not counted yet.
+// Adds what WAIT has lasted until NOW and is not counted yet, to the thread
+// and to its run.
 void countWait(BusyWait &wait, Clock::time_point now)
 {
     const Clock::duration lasted = now - wait.started;
     if (lasted > wait.counted) {
         t_waitedNs +=
             std::chrono::duration_cast<std::chrono::nanoseconds>(lasted - wait.counted).count();
+        if (t_run)
+            t_run->add(wait.started + wait.counted, now);
         wait.counted = lasted;
     }
 }
@@ -64,13 +97,13 @@ void busyTimeoutFunction(sqlite3_context *context, int, sqlite3_value **)
 // Waits as SQLite's own busy timeout does, in steps that grow from 1 to 100
 // ms up to the timeout, but on the clock, so that the time every wait took is
 // known: each step adds to the thread's total as it ends, and a wait that
-// gives up adds the rest. Inside a BusyWaitRun whose wait has given up, a
-// lock is not waited for again. COUNT is the number of earlier calls for the
-// same lock.
+// gives up adds the rest. Inside a BusyWaitRun whose wait has given up (on
+// any of its threads), a lock is not waited for again. COUNT is the number of
+// earlier calls for the same lock.
 int busyHandler(void *data, int count)
 {
     auto *wait = static_cast<BusyWait *>(data);
-    if (t_runDepth > 0 && t_runGaveUp)
+    if (t_run && t_run->gaveUp.load())
         return 0;
     const Clock::time_point now = Clock::now();
     if (count == 0) {
@@ -82,8 +115,8 @@ int busyHandler(void *data, int count)
     const int64_t left = wait->timeoutMs - waited.count();
     if (left <= 0) {
         countWait(*wait, now);
-        if (t_runDepth > 0)
-            t_runGaveUp = true;
+        if (t_run)
+            t_run->gaveUp.store(true);
         return 0;
     }
     static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -119,14 +152,19 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     auto db = SqliteDb::open(database_path, mode);
     if (!db)
         return db.error();
-    const double ms = std::trunc(timeout_seconds * 1000.0);
-    const long long millis = ms > 0 ? static_cast<long long>(std::min(ms, 2147483647.0)) : 0;
-    Status s = db->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(millis));
-    if (s)
-        s = installBusyWait(*db, int(millis));
-    if (!s)
+    if (Status s = setBusyWait(*db, timeout_seconds); !s)
         return s.error();
     return db;
+}
+
+Status setBusyWait(SqliteDb &db, double timeout_seconds)
+{
+    const double ms = std::trunc(timeout_seconds * 1000.0);
+    const long long millis = ms > 0 ? static_cast<long long>(std::min(ms, 2147483647.0)) : 0;
+    Status s = db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(millis));
+    if (s)
+        s = installBusyWait(db, int(millis));
+    return s;
 }
 
 double takeBusyWaitSeconds()
@@ -136,23 +174,39 @@ double takeBusyWaitSeconds()
     return ns / 1e9;
 }
 
-BusyWaitRun::BusyWaitRun()
+BusyWaitRun::BusyWaitRun() : BusyWaitRun(Share()) {}
+
+BusyWaitRun::BusyWaitRun(const Share &run) : m_outer(t_run)
 {
-    if (t_runDepth++ == 0) {
-        t_runGaveUp = false;
-        t_waitedNs = 0;
-    }
+    if (run.m_run)
+        m_run = run.m_run;
+    else if (t_run)
+        m_run = t_run; // part of the thread's run
+    else
+        m_run = std::make_shared<BusyWaitRunState>();
+    if (!m_outer)
+        t_waitedNs = 0; // no wait before the run counts for it
+    t_run = m_run;
 }
 
 BusyWaitRun::~BusyWaitRun()
 {
-    if (--t_runDepth == 0)
-        t_runGaveUp = false;
+    t_run = m_outer;
+}
+
+BusyWaitRun::Share BusyWaitRun::current()
+{
+    return Share(t_run);
 }
 
 bool BusyWaitRun::gaveUp() const
 {
-    return t_runGaveUp;
+    return m_run->gaveUp.load();
+}
+
+double BusyWaitRun::waitedSeconds() const
+{
+    return m_run->seconds();
 }
 
 quint64 busyWaitsBegun()

@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace lexmera {
 
 inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
@@ -28,15 +30,21 @@ inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 // and sets its busy timeout ("PRAGMA busy_timeout", timeout_seconds * 1000
 // cut to whole milliseconds). The connection then waits through a busy
 // handler of its own, which keeps that timeout and measures each wait
-// (takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on it, and its SQL
-// function lexmera_busy_timeout() gives the timeout in milliseconds. A
-// missing file is an error (no empty database is created); other open
+// (BusyWaitRun, takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on
+// it, and its SQL function lexmera_busy_timeout() gives the timeout in
+// milliseconds. A missing file is an error (no empty database is created); other open
 // failures carry SQLite's text in the detail. The caller owns the connection
 // and uses it on this thread only. Rows of its statements can be read by
 // position and by column name (Statement::value).
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
+
+// Gives DB, a connection opened otherwise (a reader of the run's own
+// making), the busy wait of connect_with_busy_timeout: the timeout, and each
+// wait measured and counted to the run of the thread that steps its
+// statements. Fails with SQLite's text. DB's thread.
+Status setBusyWait(SqliteDb &db, double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
 
 // Gives the pages that dropped tables left free back to the file system, so
 // that a corpus file does not keep the size of every result it once held.
@@ -52,33 +60,66 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
 Result<int64_t> freeDroppedPages(SqliteDb &db);
 
 // How long this thread has waited for locks since the last call (or since
-// the outermost BusyWaitRun began), in seconds, taken once: all the waits
-// together, those that got their lock and those that gave up. What the busy
-// message of a run that has just failed as busy states: the time the user
-// waited for the lock, also when the run waited on several statements; 0
-// when it failed at once without waiting. Counts the waits of connections
-// made by connect_with_busy_timeout, on the thread that steps their
-// statements (a run's own thread).
+// the outermost BusyWaitRun on it began), in seconds, taken once: all the
+// waits together, those that got their lock and those that gave up; 0 when
+// a statement failed at once without waiting. Counts the waits of
+// connections made by connect_with_busy_timeout (or given setBusyWait), on
+// the thread that steps their statements. A run states its waits through
+// BusyWaitRun::waitedSeconds, which also counts those of its helper threads.
 double takeBusyWaitSeconds();
 
-// The waits for locks of one run, on the calling thread, for the life of
-// this object (a local of the run's function; scopes may nest and then
-// belong to the outermost one's run). The outermost one begins the thread's
-// count of takeBusyWaitSeconds afresh. Once a wait of the run has waited out
-// its busy timeout and given up, every later lock the run meets fails at
-// once as busy instead of being waited for again: the run has waited its
-// timeout and ends without another. Outside a run every wait has its whole
-// timeout. Made and destroyed on the same thread.
+struct BusyWaitRunState;
+
+// The waits for locks of one run, for the life of this object (a local of
+// the run's function, or a member of its worker from its start to its end).
+// Scopes may nest on one thread and then belong to the outermost one's run:
+// a worker that runs another inside its run shares its waits with it. A
+// helper thread of the run joins it with a scope made from the run's Share.
+//
+// The rule of every run: once a wait of the run has waited out its busy
+// timeout and given up, every later lock the run meets, on any of its
+// connections and threads, fails at once as busy instead of being waited for
+// again, so that the user waits one timeout, not one per statement. A wait
+// that got its lock leaves the run as it was. Outside a run every wait has
+// its whole timeout. Made and destroyed on the same thread.
 class BusyWaitRun
 {
 public:
+    // The run of one thread, to hand to its helper threads; empty outside a
+    // run. Any thread may hold a copy.
+    class Share
+    {
+    public:
+        Share() = default;
+
+    private:
+        friend class BusyWaitRun;
+        explicit Share(std::shared_ptr<BusyWaitRunState> run) : m_run(std::move(run)) {}
+        std::shared_ptr<BusyWaitRunState> m_run;
+    };
+
     BusyWaitRun();
+    // On a helper thread: its waits count as RUN's and follow RUN's rule
+    // (an empty RUN: a run of its own, as BusyWaitRun()).
+    explicit BusyWaitRun(const Share &run);
     ~BusyWaitRun();
     BusyWaitRun(const BusyWaitRun &) = delete;
     BusyWaitRun &operator=(const BusyWaitRun &) = delete;
 
+    // The run of the calling thread.
+    static Share current();
+
     // Whether a wait of the run has given up.
     bool gaveUp() const;
+    // All the waits of the run so far, of every connection and thread of it,
+    // in seconds, waits of several threads at once counted once: what its
+    // busy message states. Read it after the run's last statement and close,
+    // so that it counts their waits too.
+    double waitedSeconds() const;
+
+private:
+    std::shared_ptr<BusyWaitRunState> m_run;
+    std::shared_ptr<BusyWaitRunState> m_outer; // the thread's run before this scope
 };
 
 // How many waits for a lock the connections made by connect_with_busy_timeout
@@ -102,9 +143,9 @@ bool is_database_malformed_error(const Error &error);
 
 // "{tool_name} could not {action} because the corpus database is busy.", a
 // blank line, and the wait in seconds with one decimal. A worker passes the
-// time its run really waited (takeBusyWaitSeconds), which may be shorter than
-// its timeout (it failed without waiting) or longer (it waited for other
-// locks first).
+// time its run really waited (BusyWaitRun::waitedSeconds), which may be
+// shorter than its timeout (it failed without waiting) or longer (it waited
+// for other locks first).
 QString format_database_locked_message(const QString &tool_name,
                                        const QString &action = QStringLiteral("complete this task"),
                                        double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS);

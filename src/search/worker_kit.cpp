@@ -46,6 +46,11 @@ namespace {
 const char *const kRefusal = "search worker refusal";
 } // namespace
 
+bool endsWorkerRun(const Error &error)
+{
+    return is_database_locked_error(error) || is_database_malformed_error(error);
+}
+
 Error workerRefusal(const QString &text)
 {
     return makeError(QString::fromLatin1(kRefusal), text);
@@ -77,8 +82,10 @@ void SearchWorker::requestStop()
         m_inner->requestStop();
 }
 
-SearchWorker::InnerRun::InnerRun(SearchWorker &outer, SearchWorker &inner) : m_outer(outer)
+SearchWorker::InnerRun::InnerRun(SearchWorker &outer, SearchWorker &inner)
+    : m_outer(outer), m_inner(inner)
 {
+    inner.m_outer = &outer;
     std::lock_guard<std::mutex> lock(outer.m_dbMutex);
     outer.m_inner = &inner;
     if (outer.m_stop.load())
@@ -87,8 +94,16 @@ SearchWorker::InnerRun::InnerRun(SearchWorker &outer, SearchWorker &inner) : m_o
 
 SearchWorker::InnerRun::~InnerRun()
 {
+    m_inner.m_outer = nullptr;
     std::lock_guard<std::mutex> lock(m_outer.m_dbMutex);
     m_outer.m_inner = nullptr;
+}
+
+std::optional<Error> SearchWorker::takeInnerFailure()
+{
+    std::optional<Error> failure = std::move(m_innerFailure);
+    m_innerFailure.reset();
+    return failure;
 }
 
 void SearchWorker::close_connection()
@@ -101,7 +116,9 @@ void SearchWorker::close_connection()
 
 void SearchWorker::beginRun()
 {
-    takeBusyWaitSeconds(); // no wait before this run counts for it
+    m_waits.emplace(); // no wait before this run counts for it
+    m_failure.reset();
+    m_innerFailure.reset();
     m_timer.start();
     emit signalProgress(-1);
 }
@@ -137,17 +154,27 @@ Status SearchWorker::openConnection(const QString &path, bool caseSensitive, boo
 void SearchWorker::reportFailure(const Error &error, const QString &tool, const QString &action,
                                  const QString &otherPrefix)
 {
-    const double waited = takeBusyWaitSeconds();
     if (stopRequested())
         return;
-    emit signalWarning(workerFailureText(error, tool, action, otherPrefix, waited));
+    if (m_outer && m_outer->m_waits && endsWorkerRun(error)) {
+        m_outer->m_innerFailure = error;
+        return;
+    }
+    m_failure = Failure{error, tool, action, otherPrefix};
 }
 
 void SearchWorker::endRun(const QString &label)
 {
     close_connection();
+    if (m_failure && !stopRequested())
+        emit signalWarning(workerFailureText(m_failure->error, m_failure->tool, m_failure->action,
+                                             m_failure->otherPrefix,
+                                             m_waits ? m_waits->waitedSeconds() : 0.0));
+    m_failure.reset();
+    m_waits.reset();
     emit signalProgress(100);
-    emit signalTime(label, secondsSinceBegin());
+    if (!label.isEmpty())
+        emit signalTime(label, secondsSinceBegin());
     emit signalFinished();
 }
 

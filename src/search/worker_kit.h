@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "corpus/connection.h"
 #include "corpus/sqlite_db.h"
 #include "search/regexp_function.h"
 
@@ -39,6 +40,11 @@ QString reverseByCodePoint(const QString &text);
 QString workerFailureText(const Error &error, const QString &tool, const QString &action,
                           const QString &otherPrefix, double waited);
 
+// Whether ERROR is a busy or damaged database: it ends a run as the run's
+// failure, told with the busy or damaged-database message, never as the
+// warning of one step, whose words may blame the query or go on without it.
+bool endsWorkerRun(const Error &error);
+
 // A run refused before it touched the corpus (a value outside the worker's
 // closed tables, a corpus of the wrong kind): TEXT is its warning, shown as
 // it is, not as a database error.
@@ -47,7 +53,16 @@ bool isWorkerRefusal(const Error &error);
 
 // Base of the search workers: a QObject without parent, made for one run with
 // its records, moved into a thread of its own (or run directly by an outer
-// worker on that worker's thread) and started through run().
+// worker on that worker's thread, inside an InnerRun) and started through
+// run().
+//
+// A run's waits for locks are one BusyWaitRun from beginRun to endRun, which
+// a worker run inside it shares: once one of its waits has waited out the
+// busy timeout, no later lock is waited for. The warning of a failure is sent
+// by endRun once the connection is closed, so that a busy message states
+// every wait of the run, those of its inner workers and of its last
+// statements included. A busy or damaged database met by an inner worker is
+// the outer run's failure, told once, in the outer tool's words.
 class SearchWorker : public QObject
 {
     Q_OBJECT
@@ -77,7 +92,8 @@ signals:
 protected:
     virtual void execute() = 0;
 
-    // Starts the run's clock and emits progress -1.
+    // Starts the run's clock and its waits for locks (BusyWaitRun) and emits
+    // progress -1.
     void beginRun();
     // Opens PATH with the 5-second busy timeout, registers REGEXP (CASE as
     // its option, invalid-pattern warnings to signalWarning) and sets
@@ -88,14 +104,22 @@ protected:
     // The open connection (openConnection succeeded).
     SqliteDb &db() { return *m_db; }
     bool hasConnection() const { return m_db && m_db->isOpen(); }
-    // Reports ERROR as the end of the run (workerFailureText, with all the
-    // run's waits for locks on this thread, takeBusyWaitSeconds), unless the
-    // run was stopped.
+    // Takes ERROR as the end of the run, unless the run was stopped: endRun
+    // warns workerFailureText with all the run's waits for locks. A worker
+    // run inside another's run (InnerRun, between the outer's beginRun and
+    // endRun) hands a busy or damaged database to the outer one instead
+    // (takeInnerFailure), which reports it as its own.
     void reportFailure(const Error &error, const QString &tool, const QString &action,
                        const QString &otherPrefix);
-    // What every path ends with: close_connection, progress 100, LABEL with
-    // the seconds since beginRun, signalFinished.
+    // What every path ends with: close_connection, the warning of the run's
+    // failure (reportFailure), the end of its waits, progress 100, LABEL
+    // with the seconds since beginRun (no time for an empty LABEL),
+    // signalFinished.
     void endRun(const QString &label);
+    // The busy or damaged database that ended a worker run inside this one
+    // (InnerRun), taken once; the outer run then ends with it as its own
+    // failure. Nothing when the inner run ended otherwise.
+    std::optional<Error> takeInnerFailure();
     // The end of a run built as BUILT: the record through EMITRESULT, or the
     // refusal's text, or the failure (reportFailure with TOOL, ACTION and
     // OTHERPREFIX); then endRun(LABEL). Returns the record, if any.
@@ -109,7 +133,8 @@ protected:
             record = std::move(*built);
             emitResult(*record);
         } else if (isWorkerRefusal(built.error())) {
-            emit signalWarning(built.error().detail);
+            if (!built.error().detail.isEmpty())
+                emit signalWarning(built.error().detail);
         } else {
             reportFailure(built.error(), tool, action, otherPrefix);
         }
@@ -122,7 +147,9 @@ protected:
     }
 
     // Held while INNER runs inside this worker's run, on its thread: a stop
-    // of this worker reaches INNER too, also one that came before.
+    // of this worker reaches INNER too, also one that came before, and a busy
+    // or damaged database that ends INNER's run is this run's failure
+    // (takeInnerFailure).
     class InnerRun
     {
     public:
@@ -133,13 +160,27 @@ protected:
 
     private:
         SearchWorker &m_outer;
+        SearchWorker &m_inner;
     };
 
 private:
+    // The failure that ends the run, warned by endRun.
+    struct Failure
+    {
+        Error error;
+        QString tool;
+        QString action;
+        QString otherPrefix;
+    };
+
     std::optional<SqliteDb> m_db;
     std::atomic<bool> m_stop{false};
     std::mutex m_dbMutex; // guards m_db and m_inner against a stop from another thread
     SearchWorker *m_inner = nullptr;
+    SearchWorker *m_outer = nullptr; // the worker this one runs inside, on its thread
+    std::optional<Error> m_innerFailure;
+    std::optional<Failure> m_failure;
+    std::optional<BusyWaitRun> m_waits; // from beginRun to endRun
     QElapsedTimer m_timer;
 };
 

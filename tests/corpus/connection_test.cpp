@@ -206,6 +206,49 @@ TEST(Connection, WaitsAddUpAndARunWaitsOutItsTimeoutOnce)
     EXPECT_GE(takeBusyWaitSeconds(), 0.2);
 }
 
+// A run's helper threads share its waits: waits at the same time count
+// once, as the user waited them, and once one of them has given up, a lock
+// met by another of its threads fails at once.
+TEST(Connection, HelperThreadsOfARunShareItsWaitsAndItsLastRound)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    auto writer = SqliteDb::open(path);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->exec("BEGIN EXCLUSIVE").ok());
+
+    const BusyWaitRun run;
+    const BusyWaitRun::Share share = BusyWaitRun::current();
+    // Two helpers wait for the same lock at the same time, each on a
+    // connection of its own.
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto helper = [&] {
+        const BusyWaitRun part(share);
+        auto db = connect_with_busy_timeout(path, 0.3);
+        if (!db)
+            return false;
+        start.wait();
+        const Status read = countRows(*db);
+        return !read.ok() && is_database_locked_error(read.error());
+    };
+    auto first = std::async(std::launch::async, helper);
+    auto second = std::async(std::launch::async, helper);
+    go.set_value();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(run.gaveUp());
+    EXPECT_GE(run.waitedSeconds(), 0.3);
+    EXPECT_LT(run.waitedSeconds(), 0.6) << "two waits at once count once";
+
+    // The run's own thread, a connection of its own: no wait.
+    auto db = connect_with_busy_timeout(path, 0.3);
+    ASSERT_TRUE(db.ok());
+    const quint64 waits = busyWaitsBegun();
+    EXPECT_FALSE(countRows(*db).ok());
+    EXPECT_EQ(busyWaitsBegun(), waits);
+}
+
 TEST(Connection, DamagedDatabasesAreRecognised)
 {
     QTemporaryDir dir;

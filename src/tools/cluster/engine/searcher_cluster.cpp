@@ -536,6 +536,8 @@ Result<ClusterResult> SearcherCluster::build()
             }
             if (stopRequested())
                 return dbError(db());
+            if (endsWorkerRun(makeError(failure)))
+                return makeError(failure);
             emit signalWarning(kSideError + QStringLiteral("\n\n") + failure);
             sideFailed = true;
             break;
@@ -564,7 +566,7 @@ Result<ClusterResult> SearcherCluster::build()
 
     s = writeInfo(db(), p, m_context, m_sql);
     if (!s) {
-        if (stopRequested())
+        if (stopRequested() || endsWorkerRun(s.error()))
             return s.error();
         emit signalWarning(QStringLiteral("Error inserting data into the info database. Check "
                                           "that the database is correct. The error is shown "

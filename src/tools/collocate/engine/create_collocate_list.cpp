@@ -504,8 +504,9 @@ Status CreateCollocateList::build()
             plan, lexrows::rarestPosition(db(), plan), sqlRestrictions, context);
         if (lexrows::collectHits(db(), bound, int(plan.query_components.size()), hits))
             continue;
-        if (stopRequested())
-            return makeError(db().errorMessage());
+        if (const Error error = makeError(db().errorMessage());
+            stopRequested() || endsWorkerRun(error))
+            return error;
         emit signalWarning(kWindowError + QStringLiteral("\n\n") + db().errorMessage());
         countingFailed = true;
     }
@@ -514,7 +515,7 @@ Status CreateCollocateList::build()
         if (s)
             s = windows.count(std::move(hits), [this] { return stopRequested(); });
         if (!s) {
-            if (stopRequested())
+            if (stopRequested() || endsWorkerRun(s.error()))
                 return s;
             emit signalWarning(kWindowError + QStringLiteral("\n\n") + s.error().text());
             countingFailed = true;
@@ -545,9 +546,15 @@ Status CreateCollocateList::build()
         SearcherWordList wordList(wp, m_context, m_sql);
         connect(&wordList, &SearchWorker::signalWarning, this,
                 [this](const QString &w) { emit signalWarning(w); });
-        std::optional<WordListResult> list = wordList.start();
+        std::optional<WordListResult> list;
+        {
+            const InnerRun inner(*this, wordList); // a stop reaches the word list
+            list = wordList.start();
+        }
         if (list)
             frequencies = FrequencyList{std::move(list->rows), list->token_count};
+        else if (std::optional<Error> failed = takeInnerFailure())
+            return *failed; // a busy or damaged database: this run's failure
     }
     emit signalTime(QStringLiteral("Time taken (getting corpus frequencies)"), secondsSinceBegin());
     if (!frequencies)
@@ -699,6 +706,8 @@ Status CreateCollocateList::build()
     freeDroppedPages(db());
     emit signalTime(QStringLiteral("Time taken (adding collocates to table)"), secondsSinceBegin());
     s = writeInfo(db(), p, m_context, m_sql);
+    if (!s && endsWorkerRun(s.error()))
+        return s;
     if (!s && !stopRequested())
         emit signalWarning(QStringLiteral("Error inserting data into the info database. Check "
                                           "that the database is correct. The error is shown "

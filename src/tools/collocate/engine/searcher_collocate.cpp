@@ -93,8 +93,15 @@ std::optional<CollocateResult> SearcherCollocate::start()
             builder.start();
         }
         m_windowTokens = builder.windowTokenCount();
-        // A builder that failed before it rebuilt the tables (a busy database,
-        // a refused record) has said why; the tables still hold an earlier
+        // A busy or damaged database that ended the builder (or the word
+        // list it ran) ends this run, told as Collocate's own failure.
+        if (std::optional<Error> failed = takeInnerFailure()) {
+            reportFailure(*failed, kTool, kAction, kOtherError);
+            endRun(timeLabel);
+            return std::nullopt;
+        }
+        // A builder that failed otherwise before it rebuilt the tables (a
+        // refused record) has said why; the tables still hold an earlier
         // run's list, which must not come back as this run's.
         if (!builder.tablesRebuilt()) {
             endRun(timeLabel);

@@ -170,10 +170,17 @@ void SearcherFile::execute()
     result.hit_ids =
         m_params.search_with_full_regex ? get_hits_in_file_full_regex() : get_hits_in_file();
     result.hit_count = result.hit_ids.size();
+    if (m_hitsFailure) {
+        reportFailure(*m_hitsFailure, kTool, kAction, kTableUnloadable);
+        endRun(kTimeLabel);
+        return;
+    }
 
     Result<QVector<FileRow>> rows = readFileRows(db(), m_params.doc_id);
     if (!rows) {
-        if (!stopRequested())
+        if (endsWorkerRun(rows.error()))
+            reportFailure(rows.error(), kTool, kAction, kTableUnloadable);
+        else if (!stopRequested())
             emit signalWarning(fileRowsReadWarning(rows.error()));
         endRun(kTimeLabel);
         return;
@@ -227,7 +234,10 @@ QVector<FileHit> SearcherFile::get_hits_in_file()
         const PlanStatement statement = planStatement(plan, m_params.doc_id, meta, context);
         auto stmt = db().prepare(statement.sql);
         if (!stmt) {
-            emit signalWarning(withDetail(kSelectError, stmt.error()));
+            if (endsWorkerRun(stmt.error()))
+                m_hitsFailure = stmt.error();
+            else
+                emit signalWarning(withDetail(kSelectError, stmt.error()));
             return {};
         }
         stmt->bindAll(statement.values);
@@ -239,8 +249,11 @@ QVector<FileHit> SearcherFile::get_hits_in_file()
             if (step == Statement::Step::Error) {
                 // One failing alternative voids the whole search: a partial
                 // list would number the hits differently from the term.
-                if (!stopRequested())
-                    emit signalWarning(withDetail(kSelectError, dbError(db(), kSelectError)));
+                const Error error = dbError(db(), kSelectError);
+                if (endsWorkerRun(error))
+                    m_hitsFailure = error;
+                else if (!stopRequested())
+                    emit signalWarning(withDetail(kSelectError, error));
                 return {};
             }
             FileHit hit;
@@ -266,7 +279,10 @@ QVector<FileHit> SearcherFile::get_hits_in_file_full_regex()
     const Result<FullRegexOutcome> outcome =
         FullRegexProcessor::collect_doc_full_regex_matches(db(), *pattern, options);
     if (!outcome) {
-        emit signalWarning(outcome.error().text());
+        if (endsWorkerRun(outcome.error()))
+            m_hitsFailure = outcome.error();
+        else
+            emit signalWarning(outcome.error().text());
         return {};
     }
     const QString failure = FullRegexProcessor::fileOutcomeWarning(*outcome);

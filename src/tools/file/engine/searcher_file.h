@@ -48,14 +48,16 @@ protected:
     void execute() override;
 
 private:
-    // The hits of the query path; nothing after a warning.
+    // The hits of the query path and of the Full Regex path; nothing after
+    // a warning, or after a busy or damaged database, which they keep in
+    // m_hitsFailure.
     QVector<FileHit> get_hits_in_file();
-    // The hits of the Full Regex path; nothing after a warning.
     QVector<FileHit> get_hits_in_file_full_regex();
 
     FileParams m_params;
     std::optional<ContextParams> m_context;
     std::optional<SQLParams> m_sql;
+    std::optional<Error> m_hitsFailure; // ends the run
 };
 
 } // namespace lexmera

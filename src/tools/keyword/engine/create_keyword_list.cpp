@@ -121,11 +121,7 @@ std::optional<KeywordListResult> CreateKeywordList::start()
         reportFailure(built.error(), kTool, kAction, kError);
     }
     // The time is reported only for a computation that reached its tables.
-    close_connection();
-    if (record)
-        emit signalTime(QStringLiteral("Time taken (creating keyword list)"), secondsSinceBegin());
-    emit signalProgress(100);
-    emit signalFinished();
+    endRun(record ? QStringLiteral("Time taken (creating keyword list)") : QString());
     return record;
 }
 

@@ -626,10 +626,16 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
     m_sourceFailed = false;
     m_passedWarnings.clear();
     m_tarJumpIds.clear();
+    // A busy or damaged database that ended a source run is this run's
+    // failure; any other failed source has reported its own warning.
     std::optional<KeywordSourceList> tar = build_source_results(kTarget);
+    if (std::optional<Error> failed = takeInnerFailure())
+        return *failed;
     if (!tar || m_sourceFailed || stopRequested())
         return workerRefusal(QString());
     std::optional<KeywordSourceList> ref = build_source_results(QStringLiteral("reference"));
+    if (std::optional<Error> failed = takeInnerFailure())
+        return *failed;
     if (!ref || m_sourceFailed || stopRequested())
         return workerRefusal(QString());
 
@@ -645,7 +651,14 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
     connect(&create, &SearchWorker::signalProgress, this, &SearchWorker::signalProgress);
     connect(&create, &SearchWorker::signalTime, this, &SearchWorker::signalTime);
     connect(&create, &SearchWorker::signalWarning, this, &SearchWorker::signalWarning);
-    if (!create.start())
+    std::optional<KeywordListResult> created;
+    {
+        const InnerRun inner(*this, create);
+        created = create.start();
+    }
+    if (std::optional<Error> failed = takeInnerFailure())
+        return *failed;
+    if (!created)
         return workerRefusal(QString());
 
     KeywordSearchResult result;
@@ -665,6 +678,9 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
         }
     }
     if (step == Statement::Step::Error) {
+        // A busy or damaged database is not the query's fault: it ends the run.
+        if (const Error error = makeError(db().errorMessage()); endsWorkerRun(error))
+            return error;
         emit signalWarning(QStringLiteral("Error creating the database entries. Check that your "
                                           "search query is valid. The error is shown below:\n") +
                            db().errorMessage());

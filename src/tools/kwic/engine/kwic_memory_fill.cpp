@@ -749,7 +749,10 @@ private:
         m_tables.clear();
         m_tables.resize(size_t(readers));
         std::vector<Status> results(size_t(readers), Status::success());
-        const auto read = [this, &byRowid, &results, n, readers](int r) {
+        // The readers' waits for locks are the run's, on every thread.
+        const BusyWaitRun::Share run = BusyWaitRun::current();
+        const auto read = [this, &byRowid, &results, &run, n, readers](int r) {
+            const BusyWaitRun part(run);
             auto db = openReader();
             if (!db) {
                 results[size_t(r)] = db.error();
@@ -787,7 +790,8 @@ private:
         if (rc != SQLITE_OK)
             return makeError(handle ? db.errorMessage() : QString::fromUtf8(sqlite3_errstr(rc)));
         SqliteDb::applyConnectionRules(handle);
-        db.setBusyTimeout(int(DEFAULT_DB_LOCK_TIMEOUT_SECONDS * 1000));
+        if (Status s = setBusyWait(db); !s)
+            return s.error();
         return db;
     }
 

@@ -33,10 +33,12 @@ double secondsOf(const QElapsedTimer &timer)
 // to the file system. A run that STORES a result (a run id, 0 for a collocate
 // view) says so through sinks.stored once it is committed.
 //
-// The run's waits for locks are one BusyWaitRun: a busy message states all
-// of them together, and once one has waited out the busy timeout no later
+// The run's waits for locks are one BusyWaitRun, which the memory fill's
+// reader threads join: once one has waited out the busy timeout no later
 // statement of the run (the rest of the search, the clean-up after it) waits
-// again; the user waits one timeout, not one per statement.
+// again; the user waits one timeout, not one per statement. The warnings of
+// a failure are sent once the connection is closed, so that a busy message
+// states all the run's waits, those of its last statements included.
 template <typename Body>
 std::optional<KwicSearchResult>
 withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *stop, bool debugPlans,
@@ -47,12 +49,9 @@ withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *sto
             sinks.warning(text);
     };
     std::optional<KwicSearchResult> result;
-    const BusyWaitRun waits; // no wait before this run counts for it
-    double waited = 0;
-    const auto waitedSoFar = [&waited] {
-        waited += takeBusyWaitSeconds();
-        return waited;
-    };
+    const BusyWaitRun waits;        // no wait before this run counts for it
+    std::optional<Error> failure;   // the run ended without a result
+    std::optional<Error> notStored; // the first page is out, but its hits are not stored
     if (stop && stop->stopRequested()) {
         // Stopped before it began: nothing to do.
     } else if (auto db = connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS)) {
@@ -81,13 +80,11 @@ withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *sto
                 sinks.stored(*stores);
             if (!committed && ctx.delivered) {
                 // The first page is out but its hits could not be stored
-                // whole: none of them is kept. That is said at once, with
+                // whole: none of them is kept, which the warning says with
                 // what it means for the later pages.
                 if (!sqlite3_get_autocommit(db->handle()))
                     db->exec(QStringLiteral("ROLLBACK"));
-                const QString why = kwic::fatalWarningText(committed.error(), waitedSoFar());
-                warn(QString::fromLatin1(kKwicHitsNotStored) +
-                     (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
+                notStored = committed.error();
                 // Nor is the last result kept, which the tab no longer shows.
                 // Should it stay (the corpus busy or its disk full once
                 // more), its run id keeps it from being read as this search's
@@ -99,14 +96,14 @@ withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *sto
             }
         }
         if (ctx.delivered) {
-            // The first page is out; a failure after it has been told above.
+            // The first page is out; a failure after it is told below.
             result = std::move(*ctx.delivered);
         } else if (r) {
             result = std::move(*r);
             if (sinks.result)
                 sinks.result(*result);
         } else if (!stopped) {
-            warn(kwic::fatalWarningText(r.error(), waitedSoFar()));
+            failure = r.error();
         }
         // What the drops freed goes back to the file system once the result is
         // out; a stop leaves it to the next run.
@@ -124,8 +121,15 @@ withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *sto
         }
         db->close();
     } else {
-        warn(kwic::fatalWarningText(db.error(), waitedSoFar()));
+        failure = db.error();
     }
+    if (notStored) {
+        const QString why = kwic::fatalWarningText(*notStored, waits.waitedSeconds());
+        warn(QString::fromLatin1(kKwicHitsNotStored) +
+             (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
+    }
+    if (failure)
+        warn(kwic::fatalWarningText(*failure, waits.waitedSeconds()));
     if (sinks.progress)
         sinks.progress(100);
     return result;

@@ -4,6 +4,7 @@
 
 #include "corpus/connection.h"
 #include "search/regexp_function.h"
+#include "search/worker_kit.h"
 #include "tools/kwic/engine/kwic_sort.h"
 
 #include <QJsonArray>
@@ -104,8 +105,8 @@ Status execSql(SqliteDb &db, const QString &sql, const QVariantList &binds)
 
 bool endsKwicRun(const Error &error)
 {
-    return is_database_malformed_error(error) ||
-           error.detail.contains(QLatin1String("interrupted")) || isRegexBudgetError(error.text());
+    return endsWorkerRun(error) || error.detail.contains(QLatin1String("interrupted")) ||
+           isRegexBudgetError(error.text());
 }
 
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error)

@@ -77,8 +77,9 @@ struct KwicInfoView
 };
 Result<KwicInfoView> read_kwic_info(SqliteDb &db);
 
-// Whether ERROR ends a run rather than a step: a damaged database, an
-// interruption (a stop), the regular expressions' spent budget.
+// Whether ERROR ends a run rather than a step: a damaged database, a busy
+// one (its busy message, never a step's words that blame the query or the
+// database), an interruption (a stop), the regular expressions' spent budget.
 bool endsKwicRun(const Error &error);
 
 // A step's database error. A stop or an error that endsKwicRun returns a
@@ -87,9 +88,9 @@ bool endsKwicRun(const Error &error);
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error);
 
 // The warning of an error that ends a run: the busy message for "KWIC" with
-// WAITED, the seconds the run waited for locks (takeBusyWaitSeconds), the
-// damaged-database message for "KWIC", else the error's text. Empty for a
-// stopped run.
+// WAITED, the seconds the run waited for locks (BusyWaitRun::waitedSeconds),
+// the damaged-database message for "KWIC", else the error's text. Empty for
+// a stopped run.
 QString fatalWarningText(const Error &error, double waited);
 
 // An Error from the connection's last failure (message and detail).

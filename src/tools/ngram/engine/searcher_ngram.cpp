@@ -125,14 +125,6 @@ std::optional<NgramResult> SearcherNgram::start()
         kError, QStringLiteral("Time taken (creating ngram list)"));
 }
 
-void SearcherNgram::requestStop()
-{
-    SearchWorker::requestStop();
-    std::lock_guard<std::mutex> lock(m_builderMutex);
-    if (m_builder)
-        m_builder->requestStop();
-}
-
 Result<NgramResult> SearcherNgram::build()
 {
     const NgramParams &np = m_ngram;
@@ -165,26 +157,11 @@ Result<NgramResult> SearcherNgram::build()
         sortBy = QStringLiteral("freq");
     }
 
-    // The builder's connection is stopped with the worker's: it is known to
-    // requestStop from the moment it exists until it is closed.
+    // The builder's connection is stopped with the worker's from the moment
+    // it exists, and a busy or damaged database that ends its build is this
+    // run's failure.
     CreateNGramList builder(np);
-    {
-        std::lock_guard<std::mutex> lock(m_builderMutex);
-        m_builder = &builder;
-    }
-    if (stopRequested())
-        builder.requestStop();
-    struct CloseBuilder
-    {
-        SearcherNgram &w;
-        CreateNGramList &b;
-        ~CloseBuilder()
-        {
-            std::lock_guard<std::mutex> lock(w.m_builderMutex);
-            w.m_builder = nullptr;
-            b.close_connection();
-        }
-    } closeBuilder{*this, builder};
+    const InnerRun inner(*this, builder);
 
     // The worker's connection runs no statement until the cache is ready, so
     // it holds no read while the builder writes.
@@ -197,15 +174,22 @@ Result<NgramResult> SearcherNgram::build()
     if (!s)
         return s.error();
 
+    bool built = true;
     if (builder.check_for_matching_ngram_list()) {
         emit signalStatus(QStringLiteral("Using N-Gram list cache"));
     } else {
         emit signalStatus(QString());
-        builder.start();
+        built = builder.start();
     }
+    builder.close_connection();
     emit signalStatus(QString());
     if (stopRequested())
         return makeError(QStringLiteral("Stopped."));
+    if (!built) {
+        if (std::optional<Error> failed = takeInnerFailure())
+            return *failed;
+        return workerRefusal(QString()); // the builder has said why
+    }
 
     const QString cache = ngramTable(n);
     const QString stats = ngramTable(n, "_stats");
@@ -545,6 +529,8 @@ Result<NgramResult> SearcherNgram::build()
         if (readFailed) {
             if (stopRequested())
                 return makeError(QStringLiteral("Stopped."));
+            if (const Error error = makeError(db().errorMessage()); endsWorkerRun(error))
+                return error;
             emit signalWarning(
                 QStringLiteral("Error creating the database entries. Check that your "
                                "search query is valid. The error is shown below:\n") +

@@ -14,7 +14,6 @@
 
 #include <QVector>
 
-#include <mutex>
 #include <optional>
 
 namespace lexmera {
@@ -27,16 +26,15 @@ public:
 
     // The whole run on the calling thread: the result record, or none after
     // a database error (reported by signalWarning) or a stop (reported by
-    // nothing; a cache whose build was stopped is rebuilt next time). A list type
+    // nothing; a cache whose build was stopped is rebuilt next time). A cache
+    // build that fails ends the run, with one warning (a busy database
+    // states the waits of both connections). A list type
     // outside the seven or a size outside 1 to 25 ends the run before any
     // statement; a sort key that is not one of this run's is replaced by
     // "freq" with a warning. Every path ends with both connections closed,
     // progress 100, the time "Time taken (creating ngram list)" and
     // signalFinished.
     std::optional<NgramResult> start();
-
-    // Also interrupts the cache builder's connection while it is open.
-    void requestStop() override;
 
 signals:
     void signalResult(const lexmera::NgramResult &result);
@@ -60,8 +58,6 @@ private:
 
     NgramParams m_ngram;
     NgramSearchParams m_params;
-    std::mutex m_builderMutex; // guards m_builder against a stop from another thread
-    CreateNGramList *m_builder = nullptr;
 };
 
 // The open-slot combinations of a run: every choice of OPENSLOTS distinct

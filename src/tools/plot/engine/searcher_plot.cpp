@@ -223,6 +223,8 @@ Result<PlotSearchResult> SearcherPlot::build()
             s = add_info_to_info_table(db(), m_params, m_context, m_sql);
         if (s)
             s = transaction.commit();
+        if (!s && endsWorkerRun(s.error()))
+            return s.error();
         if (!s && !stopRequested())
             emit signalWarning(kInfoFailed + QLatin1Char('\n') +
                                (s.error().detail.isEmpty() ? s.error().message : s.error().detail));
@@ -331,7 +333,7 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
             QStringLiteral("SELECT R0.id FROM ") + from.join(QLatin1Char(' ')) + whereSql;
         Result<Statement> query = db().prepare(sql);
         if (!query) {
-            if (stopRequested())
+            if (stopRequested() || endsWorkerRun(query.error()))
                 return query.error();
             queryFailed(query.error().detail.isEmpty() ? query.error().message
                                                        : query.error().detail);
@@ -371,6 +373,8 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         if (step == Statement::Step::Error) {
             if (stopRequested())
                 return makeError(QStringLiteral("The search was stopped."));
+            if (const Error error = makeError(db().errorMessage()); endsWorkerRun(error))
+                return error;
             queryFailed(db().errorMessage());
             return QVector<PlotDocHits>();
         }
@@ -405,6 +409,8 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus_full_regex()
     Result<FullRegexOutcome> outcome =
         FullRegexProcessor::collect_doc_full_regex_matches(db(), *pattern);
     if (!outcome) {
+        if (endsWorkerRun(outcome.error()))
+            return outcome.error();
         emit signalWarning(outcome.error().text());
         return QVector<PlotDocHits>();
     }

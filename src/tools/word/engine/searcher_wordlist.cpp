@@ -420,7 +420,7 @@ Result<WordListResult> SearcherWordList::build()
         if (s)
             s = infoTransaction.commit();
         if (!s) {
-            if (is_database_locked_error(s.error()) || is_database_malformed_error(s.error()))
+            if (endsWorkerRun(s.error()))
                 return s.error();
             emit signalWarning(QStringLiteral("Error inserting data into the info database. "
                                               "Check that the database is correct. The error is "

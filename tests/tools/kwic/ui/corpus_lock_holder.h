@@ -8,6 +8,14 @@
 // instead, which in WAL mode keeps no writer out; released, it writes one row
 // (reader_note: "kept") and ends.
 //
+// With a PATTERN ("3000,0,12000": hold 3 s, let go, hold 12 s) the child
+// holds and lets go in turn from start(). A time of letting go "N" lasts
+// until another connection has been seen taking the lock and N ms more, so
+// that the program's wait surely ends there; "wN" until one has been seen
+// writing and N ms more. The lock is then taken back as soon as the other's
+// transaction allows. After the last hold the lock stays free until
+// release(). The child's own file says more.
+//
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as
 // LEXMERA_CORPUS_LOCK_HOLDER.
@@ -27,9 +35,14 @@ class CorpusLockHolder
 public:
     enum Mode { Writer, Reader };
 
-    explicit CorpusLockHolder(const QString &dbPath, Mode mode = Writer)
+    // A writer holds the exclusive lock (in turn by PATTERN when given); a
+    // reader keeps a read transaction.
+    explicit CorpusLockHolder(const QString &dbPath, Mode mode = Writer,
+                              const QString &pattern = QString())
         : m_child(QStringLiteral(LEXMERA_CORPUS_LOCK_HOLDER),
-                  mode == Reader ? QStringList{"--read", dbPath} : QStringList{dbPath},
+                  mode == Reader      ? QStringList{"--read", dbPath}
+                  : pattern.isEmpty() ? QStringList{dbPath}
+                                      : QStringList{dbPath, pattern},
                   "the lock holder")
     {
     }
@@ -51,6 +64,9 @@ public:
     // Lets the lock go and waits for the child to end (a reader's write must
     // succeed).
     ::testing::AssertionResult release() { return m_child.closeInputAndWait(); }
+
+    // All the child has said so far ("ready", "released MS", "held MS").
+    QByteArray output() { return m_child.output(); }
 
 private:
     ChildProgram m_child;

@@ -1,0 +1,150 @@
+// A corpus that another process keeps busy, as the user meets it in each
+// search tab of the real main window: the process holds the corpus, lets it
+// go for a moment and holds it again for longer than the busy timeout. The
+// run's first wait gets its lock, a later one gives up, and the run ends with
+// one box that names the tool the user started (not the worker it ran
+// inside) and states all it waited: the time the run took, within its own
+// work around the waits.
+#include "../manager/ui/user_answers.h"
+#include "../tools/kwic/ui/corpus_lock_holder.h"
+#include "../tools/word/word_test_corpora.h"
+#include "saved_results.h"
+#include "tab_window_kit.h"
+
+#include "app/main_window.h"
+#include "corpus/connection.h"
+#include "tools/collocate/engine/collocate_settings.h"
+#include "tools/keyword/engine/keyword_settings.h"
+#include "tools/ngram/engine/ngram_settings.h"
+#include "tools/word/engine/wordlist_settings.h"
+#include "widgets/search_tool_widget.h"
+#include "widgets/warning_queue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace lexmera;
+
+namespace {
+
+// The first hold (ms), and the second, longer than the busy timeout.
+constexpr int kFirstHoldMs = 1500;
+constexpr int kSecondHoldMs = 8000;
+
+struct BusyCase
+{
+    const char *tab;    // the tab the user starts
+    const char *term;   // its search term
+    bool bigCorpus;     // on the larger corpus
+    const char *before; // the term of a run before, without the lock held; none: null
+    const char *letGo;  // how the other process lets go (corpus_lock_holder.h)
+    const char *says;   // what the box says failed
+};
+
+// Where each run meets the corpus held again, once its first wait has got
+// its lock: Collocate in its own statements after its first write, and so
+// before the word list it runs inside; N-Gram in the cache build it runs
+// inside; Word in the freeing of the pages of its last list, whose failure
+// its run may pass over (its list of the whole corpus comes first); Keyword
+// in the word list it runs inside; KWIC in its reading of the hits, which
+// it spreads over connections of its own (its first search has made the
+// search indexes).
+const BusyCase kCases[] = {
+    {"Collocate", "cat", false, nullptr, "w0", "Collocates could not build the collocate list"},
+    {"N-Gram", "", false, nullptr, "w0", "N-Gram could not build the n-gram list"},
+    {"Word", "the", false, "", "w0", "Word List could not build the word list"},
+    {"Keyword", "", false, nullptr, "w0", "Keyword List could not build the keyword list"},
+    {"KWIC", "cat", true, "cat", "60", "KWIC could not complete this task"},
+};
+
+// Starts C's tab on TAR while another process holds TAR, lets it go and
+// holds it again, and checks its box.
+void checkBusyRun(MainWindow &window, const QString &tar, const BusyCase &c)
+{
+    auto *tab = showToolTab<SearchToolWidget>(window, c.tab);
+    ASSERT_NE(tab, nullptr);
+    if (c.before) {
+        tab->searchBox()->setEditText(c.before);
+        tab->startButton()->click();
+        ASSERT_TRUE(waitForIdle(*tab));
+    }
+    tab->searchBox()->setEditText(c.term);
+
+    UserAnswers answers;
+    CorpusLockHolder holder(
+        tar, CorpusLockHolder::Writer,
+        QStringLiteral("%1,%2,%3").arg(kFirstHoldMs).arg(c.letGo).arg(kSecondHoldMs));
+    ASSERT_TRUE(holder.start());
+    QElapsedTimer clock;
+    clock.start();
+    tab->startButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isSearchRunning(); }, 60000));
+    const double elapsed = clock.nsecsElapsed() / 1e9;
+    ASSERT_TRUE(waitForIdle(*tab));
+    // Every box of the run has been shown and answered.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !answers.seen.isEmpty() && !QApplication::activeModalWidget() &&
+                   tab->warningQueue()->pending().isEmpty() && !tab->warningQueue()->currentBox();
+        },
+        10000))
+        << "boxes: " << answers.seen.join("\n").toStdString() << "; the run took " << elapsed
+        << " s";
+    const QByteArray held = holder.output();
+    ASSERT_TRUE(holder.release());
+    ASSERT_TRUE(held.contains("held")) << "the lock was not taken back: " << held.data();
+
+    // One box, in the words of the tab's own tool.
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    const QString prefix =
+        QStringLiteral("Warning: %1 because the corpus database is busy.\n\nAnother tool is "
+                       "currently writing to this corpus. SQLite waited for up to ")
+            .arg(c.says);
+    ASSERT_TRUE(answers.seen[0].startsWith(prefix)) << answers.seen[0].toStdString();
+    bool number = false;
+    const double stated = answers.seen[0].mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
+    ASSERT_TRUE(number) << answers.seen[0].toStdString();
+
+    // The figure has one decimal: 0.05 either way is its rounding. It
+    // counts the wait that got its lock and the one that gave up, and it
+    // is what the run took, but for the run's own work.
+    EXPECT_GE(stated + 0.05, kFirstHoldMs / 1000.0 + DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
+    EXPECT_LE(std::abs(elapsed - stated), 0.5 + 0.05)
+        << "the run took " << elapsed << " s and said it waited " << stated << " s; the other "
+        << "process: " << QByteArray(held).replace('\n', ' ').constData();
+}
+
+} // namespace
+
+TEST(BusyCorpusEndToEnd, EveryTabTellsTheWaitOfItsWholeRunInItsOwnName)
+{
+    const TabSettingsReset settings(wordlist_settings::module(), collocate_settings::module(),
+                                    ngram_settings::module(), keyword_settings::module());
+    QTemporaryDir dir;
+    word_test::TextCorpus tarSpec;
+    tarSpec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 400)}};
+    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarSpec);
+    word_test::TextCorpus refSpec;
+    refSpec.texts = {{"walks.txt", QByteArray("the dog ran home . ").repeated(100) + "\n"}};
+    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+    // KWIC's reading of its hits takes a while only on a larger corpus.
+    word_test::TextCorpus bigSpec;
+    bigSpec.texts = {{"long.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 15000)}};
+    const QString big = word_test::buildTextCorpus(dir.filePath("corpora"), "big", bigSpec);
+
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, tar, ref));
+    ASSERT_NE(window, nullptr);
+
+    for (const BusyCase &c : kCases) {
+        SCOPED_TRACE(c.tab);
+        if (c.bigCorpus)
+            window->update_corpus_roles("tar", big, ref);
+        checkBusyRun(*window, c.bigCorpus ? big : tar, c);
+    }
+}
