@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <string>
 
 namespace lexmera {
@@ -55,7 +58,7 @@ inline void expectPassingUnderWindowManager(const RunUnderX &run)
 {
     if (insideWindowManagerRun())
         GTEST_SKIP() << "this is the run under X";
-    QStringList tools{"xvfb-run", "Xvfb"};
+    QStringList tools{"setsid", "xvfb-run", "Xvfb"};
     if (run.openbox)
         tools << "openbox"
               << "xprop";
@@ -95,12 +98,16 @@ inline void expectPassingUnderWindowManager(const RunUnderX &run)
     const QString screen = QStringLiteral("-screen 0 %1x%2x24 -noreset")
                                .arg(run.screen.width())
                                .arg(run.screen.height());
-    process.start("xvfb-run", {"-a", "-n", firstDisplay, "-s", screen, "bash", "-c", script,
-                               QCoreApplication::applicationFilePath(), run.filter});
+    // In a session of its own, so that a run that hangs is ended whole: the
+    // X server, openbox and the test program with xvfb-run.
+    process.start("setsid", {"xvfb-run", "-a", "-n", firstDisplay, "-s", screen, "bash", "-c",
+                             script, QCoreApplication::applicationFilePath(), run.filter});
     ASSERT_TRUE(process.waitForStarted(10000));
     const bool ended = process.waitForFinished(300000);
-    if (!ended)
-        process.kill();
+    if (!ended) {
+        ::kill(-pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+    }
     const std::string output = process.readAll().toStdString();
     ASSERT_TRUE(ended) << "the run under X hung\n" << output;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
