@@ -48,18 +48,19 @@ struct BusyCase
 };
 
 // Where each run meets the corpus held again, once its first wait has got
-// its lock: Collocate in its own statements after its first write, and so
-// before the word list it runs inside; N-Gram in the cache build it runs
-// inside; Word in the freeing of the pages of its last list, whose failure
-// its run may pass over (its list of the whole corpus comes first); Keyword
-// in the word list it runs inside; KWIC in its reading of the hits, which
-// it spreads over connections of its own (its first search has made the
-// search indexes).
+// its lock: Collocate in its own statements after its first write ("w0": the
+// other process takes the lock back once the run has written), and so
+// before the word list it runs inside; N-Gram, Word and Keyword at a commit,
+// which waits for the other process's read transaction ("r", free of any
+// race between the two): N-Gram's in the cache build it runs inside,
+// Keyword's in the word list it runs inside; KWIC in its reading of the
+// hits, which it spreads over connections of its own (its first search has
+// made the search indexes).
 const BusyCase kCases[] = {
     {"Collocate", "cat", false, nullptr, "w0", "Collocates could not build the collocate list"},
-    {"N-Gram", "", false, nullptr, "w0", "N-Gram could not build the n-gram list"},
-    {"Word", "the", false, "", "w0", "Word List could not build the word list"},
-    {"Keyword", "", false, nullptr, "w0", "Keyword List could not build the keyword list"},
+    {"N-Gram", "", false, nullptr, "r", "N-Gram could not build the n-gram list"},
+    {"Word", "the", false, nullptr, "r", "Word List could not build the word list"},
+    {"Keyword", "", false, nullptr, "r", "Keyword List could not build the keyword list"},
     {"KWIC", "cat", true, "cat", "60", "KWIC could not complete this task"},
 };
 

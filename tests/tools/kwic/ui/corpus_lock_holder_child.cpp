@@ -25,6 +25,10 @@
 // tries again, so that it surely gets the lock); "wN" lasts until another
 // connection has been seen writing (holding the reserved lock) and N ms more.
 // The lock is then taken back as soon as the other's transaction allows.
+// "r" lets go of the exclusive lock and at once keeps a read transaction
+// instead, for the next hold's time: the other connection reads and writes
+// its own transaction, but its commit waits for that reader, with no race
+// between the two (the exclusive lock is never taken back).
 // Each change is printed as it happens ("released" and "held", with the
 // milliseconds since "ready").
 #include <sqlite3.h>
@@ -59,6 +63,7 @@ constexpr off_t kLockBytes = 512;
 struct LetGo
 {
     bool untilWrite = false;
+    bool reading = false; // "r": a read transaction in place of the lock
     long afterMs = 0;
 };
 
@@ -144,9 +149,20 @@ bool take(sqlite3 *db)
     return true;
 }
 
-// Lets go as LETGO says (the lock is free) and takes the lock back.
+// Lets go as LETGO says (the lock is free) and takes the lock back, or with
+// "r" holds a read transaction at once.
 bool letGoAndTakeBack(sqlite3 *db, int fd, const LetGo &letGo)
 {
+    if (letGo.reading) {
+        char *error = nullptr;
+        if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                         &error) != SQLITE_OK) {
+            std::printf("failed: read: %s\n", error ? error : sqlite3_errmsg(db));
+            std::fflush(stdout);
+            return false;
+        }
+        return true;
+    }
     const Clock::time_point start = Clock::now();
     const long longest = letGo.untilWrite ? kLongestUnwrittenMs : kLongestUnseenMs;
     bool seen = false;
@@ -213,6 +229,7 @@ int main(int argc, char **argv)
                 holds.push_back(std::strtol(part, nullptr, 10));
             } else {
                 LetGo letGo;
+                letGo.reading = *part == 'r';
                 letGo.untilWrite = *part == 'w';
                 letGo.afterMs = std::strtol(part + (letGo.untilWrite ? 1 : 0), nullptr, 10);
                 letGos.push_back(letGo);
