@@ -31,6 +31,15 @@ public slots:
     void updateStatusMessage(const QString &text) { log << text; }
 };
 
+// The per-user folder of the whole program: the shared web profile made by
+// the first test writes its cache there until the web engine shuts down
+// with the application, after the last test. Removed once the program ends.
+const QTemporaryDir &profileHome()
+{
+    static const QTemporaryDir home;
+    return home;
+}
+
 class MarkdownWebDialogTest : public ::testing::Test
 {
 protected:
@@ -38,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         // Keep the shared profile's cache out of the real per-user folder.
-        qputenv("XDG_DATA_HOME", tmp.filePath("data").toUtf8());
+        qputenv("XDG_DATA_HOME", profileHome().path().toUtf8());
         path = writeTestFile(tmp.filePath("help/help.md"),
                              "# Help\n\n[TOC]\n\n## Search\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
                              "Costs $5 or $10.\n");
