@@ -62,20 +62,16 @@ struct BusyWait
 
 std::atomic<quint64> g_waitsBegun{0};
 
-// The thread's waits since they were last taken, in nanoseconds, all of them
-// together. The handler runs on the thread that steps the waiting statement.
-thread_local int64_t t_waitedNs = 0;
 // The run this thread's waits belong to (BusyWaitRun), if any.
 thread_local std::shared_ptr<BusyWaitRunState> t_run;
 
-// Adds what WAIT has lasted until NOW and is not counted yet, to the thread
-// and to its run.
+// Adds what WAIT has lasted until NOW and is not counted yet to the run of
+// the thread (the handler runs on the thread that steps the waiting
+// statement).
 void countWait(BusyWait &wait, Clock::time_point now)
 {
     const Clock::duration lasted = now - wait.started;
     if (lasted > wait.counted) {
-        t_waitedNs +=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(lasted - wait.counted).count();
         if (t_run)
             t_run->add(wait.started + wait.counted, now);
         wait.counted = lasted;
@@ -167,13 +163,6 @@ Status setBusyWait(SqliteDb &db, double timeout_seconds)
     return s;
 }
 
-double takeBusyWaitSeconds()
-{
-    const int64_t ns = t_waitedNs;
-    t_waitedNs = 0;
-    return ns / 1e9;
-}
-
 BusyWaitRun::BusyWaitRun() : BusyWaitRun(Share()) {}
 
 BusyWaitRun::BusyWaitRun(const Share &run) : m_outer(t_run)
@@ -184,8 +173,6 @@ BusyWaitRun::BusyWaitRun(const Share &run) : m_outer(t_run)
         m_run = t_run; // part of the thread's run
     else
         m_run = std::make_shared<BusyWaitRunState>();
-    if (!m_outer)
-        t_waitedNs = 0; // no wait before the run counts for it
     t_run = m_run;
 }
 

@@ -30,7 +30,7 @@ inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 // and sets its busy timeout ("PRAGMA busy_timeout", timeout_seconds * 1000
 // cut to whole milliseconds). The connection then waits through a busy
 // handler of its own, which keeps that timeout and measures each wait
-// (BusyWaitRun, takeBusyWaitSeconds); so "PRAGMA busy_timeout" reads 0 on
+// (counted to the run of BusyWaitRun); so "PRAGMA busy_timeout" reads 0 on
 // it, and its SQL function lexmera_busy_timeout() gives the timeout in
 // milliseconds. A missing file is an error (no empty database is created); other open
 // failures carry SQLite's text in the detail. The caller owns the connection
@@ -58,15 +58,6 @@ Status setBusyWait(SqliteDb &db, double timeout_seconds = DEFAULT_DB_LOCK_TIMEOU
 // pages still free, and a caller may ignore the failure. Blocking: call on a
 // worker thread; the connection's interrupt stops it (nothing is lost).
 Result<int64_t> freeDroppedPages(SqliteDb &db);
-
-// How long this thread has waited for locks since the last call (or since
-// the outermost BusyWaitRun on it began), in seconds, taken once: all the
-// waits together, those that got their lock and those that gave up; 0 when
-// a statement failed at once without waiting. Counts the waits of
-// connections made by connect_with_busy_timeout (or given setBusyWait), on
-// the thread that steps their statements. A run states its waits through
-// BusyWaitRun::waitedSeconds, which also counts those of its helper threads.
-double takeBusyWaitSeconds();
 
 struct BusyWaitRunState;
 

@@ -124,34 +124,37 @@ TEST(Connection, TheBusyWaitIsMeasured)
 
     auto db = connect_with_busy_timeout(path, 0.2);
     ASSERT_TRUE(db.ok());
-    takeBusyWaitSeconds(); // the waits of this thread so far
 
     // A read that turns into a write: refused at once.
     const quint64 waitsBefore = busyWaitsBegun();
-    ASSERT_TRUE(db->exec("BEGIN").ok());
-    ASSERT_TRUE(countRows(*db).ok());
-    Status write = db->exec("INSERT INTO t VALUES (-2, 'x')");
-    ASSERT_FALSE(write.ok());
-    EXPECT_TRUE(is_database_locked_error(write.error()));
-    EXPECT_EQ(busyWaitsBegun(), waitsBefore);
-    const double refused = takeBusyWaitSeconds();
-    EXPECT_EQ(refused, 0.0);
-    EXPECT_TRUE(format_database_locked_message("Word List", "build the word list", refused)
-                    .contains("waited for up to 0.0 seconds"));
-    ASSERT_TRUE(db->exec("ROLLBACK").ok());
+    {
+        const BusyWaitRun run;
+        ASSERT_TRUE(db->exec("BEGIN").ok());
+        ASSERT_TRUE(countRows(*db).ok());
+        Status write = db->exec("INSERT INTO t VALUES (-2, 'x')");
+        ASSERT_FALSE(write.ok());
+        EXPECT_TRUE(is_database_locked_error(write.error()));
+        EXPECT_EQ(busyWaitsBegun(), waitsBefore);
+        EXPECT_EQ(run.waitedSeconds(), 0.0);
+        EXPECT_TRUE(
+            format_database_locked_message("Word List", "build the word list", run.waitedSeconds())
+                .contains("waited for up to 0.0 seconds"));
+        ASSERT_TRUE(db->exec("ROLLBACK").ok());
+    }
 
     // A write transaction begun IMMEDIATE waits for the writer, here until
     // its timeout, and says so.
     {
-        Transaction transaction(*db, true);
-        const Status begun = transactionBegun(transaction, *db);
-        ASSERT_FALSE(begun.ok());
-        EXPECT_TRUE(is_database_locked_error(begun.error()));
+        const BusyWaitRun run;
+        {
+            Transaction transaction(*db, true);
+            const Status begun = transactionBegun(transaction, *db);
+            ASSERT_FALSE(begun.ok());
+            EXPECT_TRUE(is_database_locked_error(begun.error()));
+        }
+        EXPECT_GT(busyWaitsBegun(), waitsBefore);
+        EXPECT_GE(run.waitedSeconds(), 0.2);
     }
-    EXPECT_GT(busyWaitsBegun(), waitsBefore);
-    const double waited = takeBusyWaitSeconds();
-    EXPECT_GE(waited, 0.2);
-    EXPECT_EQ(takeBusyWaitSeconds(), 0.0); // taken once
 
     // Once the writer is done, it begins.
     ASSERT_TRUE(writer->exec("COMMIT").ok());
@@ -162,10 +165,10 @@ TEST(Connection, TheBusyWaitIsMeasured)
     EXPECT_EQ(db->scalar("PRAGMA integrity_check")->toString(), QString("ok"));
 }
 
-// The waits of a thread add up: a message states all that the user waited.
-// Inside a run, once a wait has given up, the run waits for no other lock;
-// outside one, and after it, every wait has its whole timeout.
-TEST(Connection, WaitsAddUpAndARunWaitsOutItsTimeoutOnce)
+// Inside a run, once a wait has given up, the run waits for no other lock
+// and states the wait it made; outside one, and after it, every wait has its
+// whole timeout.
+TEST(Connection, ARunWaitsOutItsTimeoutOnce)
 {
     QTemporaryDir dir;
     const QString path = makeDatabase(dir);
@@ -179,15 +182,15 @@ TEST(Connection, WaitsAddUpAndARunWaitsOutItsTimeoutOnce)
         return !read.ok() && is_database_locked_error(read.error());
     };
 
-    takeBusyWaitSeconds();
+    quint64 waits = busyWaitsBegun();
     ASSERT_TRUE(locked());
     ASSERT_TRUE(locked());
-    EXPECT_GE(takeBusyWaitSeconds(), 0.4) << "two waits of 0.2 s";
+    EXPECT_EQ(busyWaitsBegun(), waits + 2) << "outside a run, each lock is waited for";
 
     {
         const BusyWaitRun run;
         EXPECT_FALSE(run.gaveUp());
-        quint64 waits = busyWaitsBegun();
+        waits = busyWaitsBegun();
         ASSERT_TRUE(locked());
         EXPECT_EQ(busyWaitsBegun(), waits + 1);
         EXPECT_TRUE(run.gaveUp());
@@ -196,14 +199,14 @@ TEST(Connection, WaitsAddUpAndARunWaitsOutItsTimeoutOnce)
             const BusyWaitRun inner; // part of the same run
             ASSERT_TRUE(locked());
             ASSERT_TRUE(locked());
+            EXPECT_TRUE(inner.gaveUp());
         }
         EXPECT_EQ(busyWaitsBegun(), waits) << "no lock is waited for again";
-        EXPECT_GE(takeBusyWaitSeconds(), 0.2);
+        EXPECT_GE(run.waitedSeconds(), 0.2);
     }
-    const quint64 waits = busyWaitsBegun();
+    waits = busyWaitsBegun();
     ASSERT_TRUE(locked());
     EXPECT_EQ(busyWaitsBegun(), waits + 1) << "after the run, a lock is waited for again";
-    EXPECT_GE(takeBusyWaitSeconds(), 0.2);
 }
 
 // A run's helper threads share its waits: waits at the same time count
