@@ -5,11 +5,13 @@
 // Terms take the "@share" markers of the kwic subcommand.
 //
 //   lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]
-//                 [--list-type T] [--reference]
+//                 [--list-type T] [--reference] [--from-wildcard]
 //   lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]
 //                 [--rebuild] [--true-ngrams] [--view] [--reference] [--floor]
 //
 // --reference runs the earlier grouped statements (the "before" figures);
+// --from-wildcard reads the hits of a term that begins with "+" from that
+// first position, as the earlier hit statement did (its "before" figures);
 // --floor prints, instead of a run, what SQLite alone takes to write the
 // tables that the last run of that size wrote.
 #include "bench_figures.h"
@@ -97,9 +99,10 @@ int runCluster(const QStringList &arguments)
     const QString position = takeBenchOption(args, "--position", "left");
     const QString listType = takeBenchOption(args, "--list-type", "type");
     const bool reference = flag(args, "--reference");
+    const bool fromWildcard = flag(args, "--from-wildcard");
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: lexmera-bench cluster DB TERM [--size N] [--position P] "
-                             "[--list-type T] [--reference]\n");
+                             "[--list-type T] [--reference] [--from-wildcard]\n");
         return 2;
     }
     const std::optional<QString> term = resolveBenchTerm(args.at(0), args.at(1));
@@ -113,8 +116,10 @@ int runCluster(const QStringList &arguments)
     p.position = position;
     p.list_type = listType;
     p.reference_route = reference;
+    p.hits_from_leading_wildcard = fromWildcard;
     std::printf("term: %s\n", term->toLocal8Bit().constData());
-    std::printf("route: %s\n", reference ? "grouped statements (before)" : "in memory");
+    std::printf("route: %s%s\n", reference ? "grouped statements (before)" : "in memory",
+                fromWildcard ? ", hits read from a first \"+\" (before)" : "");
     SearcherCluster worker(p, {}, {});
     printWarnings(worker);
     const Stopwatch clock;

@@ -38,6 +38,10 @@ struct ClusterParams : Params
     // Count as the earlier statements did (kept for the comparisons of the
     // tests and the bench); the tabs never set it.
     bool reference_route = false;
+    // Read the hits of a query that begins with "+" from that first position,
+    // every token of the corpus, as the earlier hit statement did (kept for
+    // the bench's "before" figures); the tabs never set it.
+    bool hits_from_leading_wildcard = false;
 };
 
 // Fills the copies of PARAMS from the live settings. The thread that owns

@@ -164,10 +164,12 @@ Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan
     const int first = rightSide ? q - s : 0;
     const int last = first + s - 1;
     std::vector<lexrows::Hit> hits;
-    if (!lexrows::collectHits(db,
-                              lexrows::hitStatement(plan, lexrows::rarestPosition(db, plan),
-                                                    sqlRestrictions, context),
-                              q, hits))
+    const int start =
+        p.hits_from_leading_wildcard && plan.query_components.value(0) == QLatin1String("+")
+            ? 0
+            : lexrows::rarestPosition(db, plan);
+    if (!lexrows::collectHits(db, lexrows::hitStatement(plan, start, sqlRestrictions, context), q,
+                              hits))
         return dbError(db);
 
     TupleIndex groups(s);

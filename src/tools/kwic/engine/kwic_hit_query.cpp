@@ -221,7 +221,10 @@ PlanShape shapeOf(const KwicQueryPlan &plan)
 {
     PlanShape shape;
     const int size = plan.query_components.size();
-    shape.positions = plan_corpus_positions(plan.query_components);
+    // A "+" is never joined, a last one included: any token, or none past
+    // the end of the document, fills it, so "dog +" also matches at the
+    // document's last word.
+    shape.positions = plan_sequential_query(plan.query_components).non_wildcard_positions;
     shape.split = splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
     shape.constrained.resize(size);
     for (int p : qAsConst(shape.positions))
@@ -281,7 +284,7 @@ namespace {
 struct PreparedPlan
 {
     QStringList components;
-    QVector<int> positions; // with a corpus row (plan_corpus_positions), ascending
+    QVector<int> positions; // with a corpus row (shapeOf), ascending
     QVector<PositionTypes> types;
     PlanSql sql;
     bool empty = false; // a position that no type meets: no hits
@@ -562,7 +565,8 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         const int size = plan.query_components.size();
         if (size == 0)
             continue; // an alternative without terms would match every row
-        if (!rowidNeighbours && plan_corpus_positions(plan.query_components).size() > 1)
+        if (!rowidNeighbours &&
+            plan_sequential_query(plan.query_components).non_wildcard_positions.size() > 1)
             rowidNeighbours = wordsAreRowidNeighbours(ctx.db);
         QElapsedTimer countTimer;
         countTimer.start();

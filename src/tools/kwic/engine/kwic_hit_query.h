@@ -4,9 +4,11 @@
 // its three sort keys. The lexicon conditions of every position are resolved
 // once into a set of type ids (a temporary table), and the statement is
 // driven from the position whose types are rarest by the lexicon counts,
-// reaching the others in a fixed order; positions get their rows by the
-// planner's one rule (plan_corpus_positions). The random-set hash filter
-// (kwic_sampling.h) is applied per plan. Runs on the connection's thread.
+// reaching the others in a fixed order. Besides the hit's first token, only
+// positions other than "+" get a corpus row: a later "+" is filled by any
+// token, or by none past the document's end (its slot then reads as the
+// empty text). The random-set hash filter (kwic_sampling.h) is applied per
+// plan. Runs on the connection's thread.
 #pragma once
 
 #include "tools/kwic/engine/kwic_params.h"
@@ -69,7 +71,7 @@ SplitConditions splitConditions(const QStringList &conditions, const QVariantLis
                                 int positions);
 
 // What a plan's statement is made of before any type is looked up: the
-// positions with a corpus row (plan_corpus_positions, ascending), those with
+// positions with a corpus row (those other than "+", ascending), those with
 // lexicon conditions, and the split conditions.
 struct PlanShape
 {

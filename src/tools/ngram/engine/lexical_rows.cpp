@@ -142,7 +142,16 @@ int rarestPosition(SqliteDb &db, const QueryPlan &plan)
         conditions[position] << condition;
         values[position] << plan.sql_bind_values.at(i);
     }
-    if (conditions.size() < 2)
+    // A first "+" stands for every token: the hits are then found from the
+    // rarest position with lexicon conditions, whose rows reach the first
+    // through the (doc_id, doc_lex_token_id) index. Read from the first, each
+    // of its rows would be tested against the later positions.
+    const bool firstIsAnyToken = plan.query_components.value(0) == QLatin1String("+");
+    if (conditions.isEmpty())
+        return 0;
+    if (firstIsAnyToken && conditions.size() == 1)
+        return conditions.firstKey();
+    if (!firstIsAnyToken && conditions.size() < 2)
         return 0;
     std::optional<int64_t> first;
     int best = 0;
@@ -164,6 +173,8 @@ int rarestPosition(SqliteDb &db, const QueryPlan &plan)
             bestTokens = n;
         }
     }
+    if (firstIsAnyToken)
+        return best;
     return first && best != 0 && bestTokens * 2 < *first ? best : 0;
 }
 

@@ -37,8 +37,9 @@ struct BoundSql
 };
 
 // The position of PLAN whose lexicon conditions leave the fewest corpus
-// tokens, when it is not the first and leaves less than half of the first's;
-// 0 otherwise (also when the estimates cannot be made).
+// tokens, when it is not the first and leaves less than half of the first's,
+// or whenever the first is "+" (any token); 0 otherwise (also when no
+// position has lexicon conditions or the estimates cannot be made).
 int rarestPosition(SqliteDb &db, const QueryPlan &plan);
 
 // The conditions of a search of PLAN: its own terms, SQLRESTRICTIONS (which

@@ -1,7 +1,9 @@
 // SearcherCluster on small corpora made by the corpus creator: sides and
 // slots, document and blank-row boundaries, the whitespace test, minimums,
 // plans, sorting and ranks, Case with wildcards, the file count under
-// document filters, refused records and a failing side.
+// document filters, refused records and a failing side; wildcards anywhere
+// in the query against a word-by-word count, and the database's work for a
+// wildcard before the word against one after it.
 #include <gtest/gtest.h>
 
 #include "../../../search/ui/pane_test_corpora.h"
@@ -9,7 +11,15 @@
 #include "corpus/sqlite_db.h"
 #include "tools/cluster/engine/searcher_cluster.h"
 
+#include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace lexmera {
 namespace {
@@ -50,6 +60,112 @@ QStringList rowsOf(const ClusterResult &result)
     }
     return out;
 }
+
+// The clusters of QUERY over DOCS (each a list of words), counted word by
+// word: per side and alternative, for every hit (a run of the
+// alternative's length whose words equal its components, "+" any word)
+// whose slots all lie in its document, the SIZE words that begin (left) or
+// end (right) with it. "w1 w2:freq:range" per row, sorted.
+QStringList countedClusters(const QVector<QStringList> &docs, const QString &query, int size,
+                            const QString &position, int minFreq = 1, int minRange = 1)
+{
+    QStringList rows;
+    for (const bool right : {false, true}) {
+        if (position == (right ? "left" : "right"))
+            continue;
+        for (const QString &alternative : query.split('|')) {
+            const QStringList components = alternative.split(' ', Qt::SkipEmptyParts);
+            const int q = components.size();
+            const int first = right ? q - size : 0;
+            QMap<QString, QPair<int, QSet<int>>> counts;
+            for (int d = 0; d < docs.size(); ++d) {
+                const QStringList &words = docs.at(d);
+                for (int i = 0; i < words.size(); ++i) {
+                    const int lo = i + std::min(0, first);
+                    const int hi = i + std::max(q - 1, first + size - 1);
+                    if (lo < 0 || hi >= words.size())
+                        continue;
+                    bool hit = true;
+                    for (int k = 0; k < q && hit; ++k)
+                        hit = components.at(k) == "+" || components.at(k) == words.at(i + k);
+                    if (!hit)
+                        continue;
+                    auto &count = counts[words.mid(i + first, size).join(' ')];
+                    ++count.first;
+                    count.second.insert(d);
+                }
+            }
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                if (it->first >= minFreq && it->second.size() >= minRange)
+                    rows << QStringLiteral("%1:%2:%3")
+                                .arg(it.key())
+                                .arg(it->first)
+                                .arg(it->second.size());
+            }
+        }
+    }
+    rows.sort();
+    return rows;
+}
+
+// Documents of LENGTHS words drawn from VOCABULARY, the first most often,
+// the same for the same SEED.
+QVector<QStringList> drawnDocs(const QStringList &vocabulary, const QVector<int> &lengths,
+                               uint32_t seed)
+{
+    // Word k is drawn 1 / (k + 1) times as often as the first.
+    std::vector<uint32_t> upTo;
+    uint32_t total = 0;
+    for (int k = 0; k < vocabulary.size(); ++k)
+        upTo.push_back(total += 100000 / uint32_t(k + 1));
+    QVector<QStringList> docs;
+    for (const int length : lengths) {
+        QStringList words;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t r = (seed >> 8) % total;
+            words << vocabulary.at(
+                int(std::upper_bound(upTo.begin(), upTo.end(), r) - upTo.begin()));
+        }
+        docs << words;
+    }
+    return docs;
+}
+
+QMap<QString, QByteArray> textsOf(const QVector<QStringList> &docs)
+{
+    QMap<QString, QByteArray> texts;
+    for (int d = 0; d < docs.size(); ++d)
+        texts.insert(QStringLiteral("d%1.txt").arg(d), docs.at(d).join(' ').toUtf8());
+    return texts;
+}
+
+// The virtual machine instructions that SQLite runs on every connection
+// opened while a Counted is alive, in steps of kCountStep: a measure of the
+// database's work that is the same on every machine.
+std::atomic<int64_t> g_steps{0};
+constexpr int kCountStep = 64;
+
+int countStep(void *)
+{
+    g_steps.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+int countOnOpen(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    sqlite3_progress_handler(db, kCountStep, &countStep, nullptr);
+    return SQLITE_OK;
+}
+
+class Counted
+{
+public:
+    Counted() { sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&countOnOpen)); }
+    ~Counted() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&countOnOpen)); }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+};
 
 class ClusterTest : public ::testing::Test
 {
@@ -287,6 +403,110 @@ TEST_F(ClusterTest, HostileRecordValuesEndTheRunBeforeAnyStatement)
         auto db = SqliteDb::open(corpus);
         EXPECT_TRUE(db->tableExists("corpus"));
         EXPECT_FALSE(db->tableExists("clusters"));
+    }
+}
+
+// Wildcards before, between and after the words, alternatives, every side,
+// clusters longer than the query and minimums, on both routes, against the
+// count above.
+TEST(ClusterWildcardTest, CountsEqualAWordByWordCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QVector<QStringList> docs = drawnDocs(
+        {"the", "of", "cat", "sat", "dog", "on", "mat", "lord"}, {1, 2, 9, 60, 150, 4}, 7);
+    const QString corpus = buildTextCorpus(dir.path(), "drawn", textsOf(docs));
+    struct Case
+    {
+        QString query;
+        int size;
+        QString position;
+        int minFreq = 1;
+        int minRange = 1;
+    };
+    const QVector<Case> cases = {
+        {"+ the", 2, "right"},
+        {"+ the", 2, "left"},
+        {"+ of", 3, "leftright"},
+        {"+ + cat", 2, "leftright"},
+        {"+ cat", 4, "right"},
+        {"+ lord", 5, "leftright"},
+        {"the +", 2, "right"},
+        {"the + +", 4, "left"},
+        {"cat + the", 3, "leftright"},
+        {"+ the + of", 2, "leftright"},
+        {"+ the|dog +|sat|+ + mat", 3, "leftright"},
+        {"+ +", 2, "leftright"},
+        {"+ the", 3, "leftright", 2, 1},
+        {"+ of +", 2, "leftright", 1, 2},
+        {"+ the|of +", 2, "right", 3, 2},
+        {"+ nothing", 2, "right"},
+    };
+    for (const Case &c : cases) {
+        const QStringList expected =
+            countedClusters(docs, c.query, c.size, c.position, c.minFreq, c.minRange);
+        for (const bool reference : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, size %2, %3, minimums %4/%5%6")
+                             .arg(c.query)
+                             .arg(c.size)
+                             .arg(c.position)
+                             .arg(c.minFreq)
+                             .arg(c.minRange)
+                             .arg(reference ? ", grouped statements" : "")
+                             .toStdString());
+            ClusterParams p;
+            p.corpus_path = corpus;
+            p.search_query = c.query;
+            p.search_with_words = true;
+            p.size = c.size;
+            p.position = c.position;
+            p.min_freq = c.minFreq;
+            p.min_range = c.minRange;
+            p.reference_route = reference;
+            const ClusterRun run = runCluster(p);
+            ASSERT_TRUE(run.result.has_value()) << run.warnings.join('\n').toStdString();
+            EXPECT_TRUE(run.warnings.isEmpty()) << run.warnings.join('\n').toStdString();
+            QStringList rows = rowsOf(*run.result);
+            rows.sort();
+            EXPECT_EQ(rows, expected);
+        }
+    }
+}
+
+// A cluster search whose wildcard comes first finds its hits from the word,
+// as one whose wildcard comes last does: the database does about the same
+// work for "+ w" as for "w +", never a pass over the corpus per hit or a read
+// of every token.
+TEST(ClusterWildcardTest, ALeadingWildcardCostsWhatATrailingOneCosts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList vocabulary;
+    for (int i = 0; i < 40; ++i)
+        vocabulary << QStringLiteral("w") + QString(QChar('a' + i % 26)) +
+                          QString(QChar('a' + i / 26));
+    const QVector<QStringList> docs = drawnDocs(vocabulary, {3000, 3000, 3000, 3000}, 11);
+    const QString corpus = buildTextCorpus(dir.path(), "work", textsOf(docs));
+    // The first word (about 23% of the tokens), one in the middle and a rare one.
+    for (const QString &word : {vocabulary.at(0), vocabulary.at(5), vocabulary.at(30)}) {
+        int64_t steps[2] = {0, 0};
+        for (const bool leading : {false, true}) {
+            ClusterParams p;
+            p.corpus_path = corpus;
+            p.search_query = leading ? "+ " + word : word + " +";
+            p.search_with_words = true;
+            p.size = 2;
+            p.position = "right";
+            const Counted counted;
+            g_steps = 0;
+            const ClusterRun run = runCluster(p);
+            steps[leading] = g_steps;
+            ASSERT_TRUE(run.result.has_value()) << run.warnings.join('\n').toStdString();
+            EXPECT_FALSE(run.result->rows.isEmpty());
+        }
+        EXPECT_LE(steps[true], 3 * steps[false])
+            << word.toStdString() << ": " << steps[true] << " steps for \"+ w\", " << steps[false]
+            << " for \"w +\"";
     }
 }
 

@@ -102,10 +102,12 @@ TEST_F(KwicSearchTest, WildcardPositionsAndAlternatives)
     };
     const Case cases[] = {
         {"the + cat", {"the big cat", "the small cat"}},
-        // A final "+" needs a token: a document's last "the" is no hit.
-        {"the +", {"the big", "the small"}},
+        // A final "+" is filled by any token, or by none past the end of the
+        // document, where its slot reads as the empty text.
+        {"the +", {"the big", "the small", "the"}},
         {"+ cat", {"big cat", "small cat"}},
-        {"dog +", {}},
+        {"dog +", {"dog"}},
+        {"+ + dog", {}},
         // Alternatives one after the other, each in its own order.
         {"cat|dog", {"cat", "cat", "dog"}},
         // Two alternatives matching the same token give two hits side by side.
@@ -113,15 +115,19 @@ TEST_F(KwicSearchTest, WildcardPositionsAndAlternatives)
         {"nothing", {}},
     };
     for (const Case &c : cases) {
-        Recorder rec;
-        KwicParams p = paramsFor(path, c.query);
-        auto result = search(p, rec);
-        ASSERT_TRUE(result) << c.query;
-        QStringList hits;
-        for (int i = 0; i < result->rows.size(); ++i)
-            hits << hitText(result->rows, i);
-        EXPECT_EQ(hits, c.hits) << c.query;
-        EXPECT_EQ(result->hit_count, c.hits.size()) << c.query;
+        // The memory fill where it serves, and the SQL fill.
+        for (const bool memory : {true, false}) {
+            Recorder rec;
+            KwicParams p = paramsFor(path, c.query);
+            p.memory_fill = memory;
+            auto result = search(p, rec);
+            ASSERT_TRUE(result) << c.query;
+            QStringList hits;
+            for (int i = 0; i < result->rows.size(); ++i)
+                hits << hitText(result->rows, i);
+            EXPECT_EQ(hits, c.hits) << c.query << (memory ? " in memory" : " by SQL");
+            EXPECT_EQ(result->hit_count, c.hits.size()) << c.query;
+        }
     }
 }
 

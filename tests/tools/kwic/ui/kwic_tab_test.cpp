@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -503,6 +504,49 @@ TEST_F(KwicTabTest, CollocateViewRandomSetsAndHostileTexts)
     ASSERT_TRUE(waitForIdle(*tab));
     EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), 3);
     EXPECT_FALSE(tab->kwicViewer()->server_paged);
+}
+
+// A "+" is filled by any token, and one after the last word also by none
+// past the end of the document: the counts of the memory fill ("mat +"), the
+// SQL fill ("+ +", no word to start from) and a random set, and the row of a
+// hit at a document's last word, whose empty slot shows as nothing.
+TEST_F(KwicTabTest, TrailingWildcardMatchesAtADocumentsLastWord)
+{
+    QTemporaryDir dir;
+    CorpusSpec spec;
+    spec.texts = {{"a.txt", "the cat sat"}, {"b.txt", "a dog sat on the mat"}};
+    const QString corpus = buildCorpus(dir.path(), "ends", spec);
+    struct Case
+    {
+        const char *term;
+        const char *set;
+        int hits;
+    };
+    const Case cases[] = {
+        {"mat +", "All hits", 1},   {"sat +", "All hits", 2},     {"the + +", "All hits", 2},
+        {"+ +", "All hits", 9},     {"+ + +", "All hits", 9},     {"sat +", "10 random hits", 2},
+        {"+ mat +", "All hits", 1}, {"+ +", "10 random hits", 9},
+    };
+    const auto plain = [](QString html) {
+        return html.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + ", " + c.set);
+        auto tab = tabOn(corpus, c.term);
+        tab->kwicController()
+            ->findChild<QComboBox *>("comboBoxRandomSetSize")
+            ->setCurrentText(c.set);
+        tab->findHits();
+        ASSERT_TRUE(waitForIdle(*tab));
+        EXPECT_EQ(tab->kwicViewer()->labelTotalHits->text(), QString::number(c.hits));
+        EXPECT_EQ(tab->kwicViewer()->tableWidget->rowCount(), c.hits);
+        if (QLatin1String(c.term) == QLatin1String("mat +")) {
+            EXPECT_EQ(cell(*tab, 0, "File"), QString("b.txt"));
+            EXPECT_EQ(plain(cell(*tab, 0, "Left Context")), QString("a dog sat on the"));
+            EXPECT_EQ(plain(cell(*tab, 0, "Hit")), QString("mat"));
+            EXPECT_EQ(plain(cell(*tab, 0, "Right Context")), QString());
+        }
+    }
 }
 
 #include "kwic_tab_test.moc"
