@@ -2,6 +2,8 @@
 // messages; see connection.h.
 #include "corpus/connection.h"
 
+#include "corpus/corpus_damage.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,6 +28,14 @@ struct BusyWaitRunState
     int64_t waitedNs = 0;           // guarded by mutex
     Clock::time_point countedUntil; // the latest end of a counted wait; guarded by mutex
     std::atomic<bool> gaveUp{false};
+    QStringList corpora; // guarded by mutex
+
+    void addCorpus(const QString &path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!corpora.contains(path))
+            corpora << path;
+    }
 
     // Adds the part of [FROM, TO] that no counted wait covers. The parts
     // come in the order in which they end, each at most one step of a wait
@@ -145,6 +155,8 @@ Status installBusyWait(SqliteDb &db, int timeoutMs)
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double timeout_seconds,
                                            SqliteDb::Mode mode)
 {
+    if (t_run)
+        t_run->addCorpus(database_path);
     auto db = SqliteDb::open(database_path, mode);
     if (!db)
         return db.error();
@@ -194,6 +206,12 @@ bool BusyWaitRun::gaveUp() const
 double BusyWaitRun::waitedSeconds() const
 {
     return m_run->seconds();
+}
+
+QStringList BusyWaitRun::corpusPaths() const
+{
+    std::lock_guard<std::mutex> lock(m_run->mutex);
+    return m_run->corpora;
 }
 
 quint64 busyWaitsBegun()
@@ -258,7 +276,8 @@ bool is_database_malformed_error(const QString &error_text)
 {
     const QString lower = error_text.toLower();
     return lower.contains(QLatin1String("database disk image is malformed")) ||
-           lower.contains(QLatin1String("malformed database schema"));
+           lower.contains(QLatin1String("malformed database schema")) ||
+           isCorpusDamageMessage(error_text);
 }
 
 bool is_database_malformed_error(const Error &error)
@@ -282,6 +301,26 @@ QString format_database_malformed_message(const QString &tool_name, const QStrin
                "\n\nSQLite reported that the database disk image is malformed. Please rebuild, "
                "reimport, or re-download the corpus and try again.")
         .arg(tool_name, action);
+}
+
+QString databaseFailureMessage(const Error &error, const BusyWaitRun &run, const QString &tool_name,
+                               const QString &action)
+{
+    if (is_database_locked_error(error))
+        return format_database_locked_message(tool_name, action, run.waitedSeconds());
+    if (!is_database_malformed_error(error))
+        return QString();
+    // The run's own corpora come first: ERROR may be SQLite's text, which
+    // names no file, or a refused open's sentence wrapped in other words.
+    QString damage;
+    const QStringList corpora = run.corpusPaths();
+    for (int i = 0; damage.isEmpty() && i < corpora.size(); ++i)
+        damage = recordedCorpusDamage(corpora.at(i));
+    if (damage.isEmpty() && isCorpusDamageMessage(error.message))
+        damage = error.message;
+    if (damage.isEmpty())
+        damage = damagedCorpusMessage(corpora.value(0));
+    return format_database_malformed_message(tool_name, action) + QStringLiteral("\n\n") + damage;
 }
 
 } // namespace lexmera

@@ -2,10 +2,11 @@
 // timeout, so that it waits for another connection's lock instead of failing
 // at once, and how it recognises a busy or damaged database among the errors
 // of its run and words the two messages it then reports, with the time it
-// really waited. The search workers of the Word, Collocate, N-Gram and Keyword
-// tools use it. Also the one step every worker takes after it has dropped or
-// replaced result tables: giving their pages back to the file system.
-// Creating tables and registering SQL functions is left to each worker.
+// really waited or the damaged file named. The search workers of the Word,
+// Collocate, N-Gram and Keyword tools use it. Also the one step every worker
+// takes after it has dropped or replaced result tables: giving their pages
+// back to the file system. Creating tables and registering SQL functions is
+// left to each worker.
 //
 // A run that writes starts its write transaction as BEGIN IMMEDIATE
 // (Transaction(db, true), checked with transactionBegun): it then takes the
@@ -19,6 +20,7 @@
 #include "corpus/sqlite_db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -62,10 +64,12 @@ Result<int64_t> freeDroppedPages(SqliteDb &db);
 struct BusyWaitRunState;
 
 // The waits for locks of one run, for the life of this object (a local of
-// the run's function, or a member of its worker from its start to its end).
-// Scopes may nest on one thread and then belong to the outermost one's run:
-// a worker that runs another inside its run shares its waits with it. A
-// helper thread of the run joins it with a scope made from the run's Share.
+// the run's function, or a member of its worker from its start to its end),
+// and the corpus databases it opened (connect_with_busy_timeout), which its
+// damaged-database message names. Scopes may nest on one thread and then
+// belong to the outermost one's run: a worker that runs another inside its
+// run shares its waits and its corpora with it. A helper thread of the run
+// joins it with a scope made from the run's Share.
 //
 // The rule of every run: once a wait of the run has waited out its busy
 // timeout and given up, every later lock the run meets, on any of its
@@ -107,6 +111,10 @@ public:
     // busy message states. Read it after the run's last statement and close,
     // so that it counts their waits too.
     double waitedSeconds() const;
+    // The paths that connect_with_busy_timeout was asked to open in the run,
+    // on any of its threads, each once, in the order of their first open
+    // (also those whose open failed).
+    QStringList corpusPaths() const;
 
 private:
     std::shared_ptr<BusyWaitRunState> m_run;
@@ -128,7 +136,9 @@ bool is_database_locked_error(const QString &error_text);
 bool is_database_locked_error(const Error &error);
 
 // True when the error text, lower-cased, contains "database disk image is
-// malformed" or "malformed database schema".
+// malformed" or "malformed database schema", or holds the program's own
+// sentence of a corpus file recorded as damaged (isCorpusDamageMessage), with
+// which every open of such a file fails.
 bool is_database_malformed_error(const QString &error_text);
 bool is_database_malformed_error(const Error &error);
 
@@ -146,5 +156,20 @@ QString format_database_locked_message(const QString &tool_name,
 QString
 format_database_malformed_message(const QString &tool_name,
                                   const QString &action = QStringLiteral("complete this task"));
+
+// The warning with which a run of TOOL_NAME, that was to ACTION, ends when
+// ERROR is a busy or damaged corpus database; an empty text for any other
+// error. Busy: format_database_locked_message with all that RUN waited.
+// Damaged: format_database_malformed_message, a blank line, and the sentence
+// that names the damaged file (corpus_damage.h): the recorded one of the
+// first of RUN's corpora that is recorded as damaged (a read that meets
+// damaged pages records its file, and an open refuses a recorded file with
+// the same sentence), else ERROR's own sentence, else the sentence for the
+// first corpus RUN opened. So the first run that finds a file damaged and
+// every later one say the same, in the name of the tool that the user
+// started, also where an inner run met the damage. Read it after the run's
+// last statement. Any thread.
+QString databaseFailureMessage(const Error &error, const BusyWaitRun &run, const QString &tool_name,
+                               const QString &action = QStringLiteral("complete this task"));
 
 } // namespace lexmera

@@ -264,24 +264,35 @@ DamageRecord &damageRecord()
     return record;
 }
 
+// How both sentences of a damaged corpus begin and end; the path and the
+// cause lie between.
+const QLatin1String kDamageStart("The corpus database");
+const QLatin1String kDamageAdvice("Restore the corpus from a copy or build it again.");
+
 } // namespace
 
 QString leftoverJournalDamageMessage(const QString &path)
 {
     return QStringLiteral(
-               "The corpus database \"%1\" is damaged: the journal of an unfinished write that "
-               "was left beside it (\"%2-journal\") did not belong to it, and playing that "
-               "journal back damaged the file. Restore the corpus from a copy or build it "
-               "again.")
-        .arg(path, QFileInfo(path).fileName());
+               "%3 \"%1\" is damaged: the journal of an unfinished write that was left beside "
+               "it (\"%2-journal\") did not belong to it, and playing that journal back "
+               "damaged the file. %4")
+        .arg(path, QFileInfo(path).fileName(), kDamageStart, kDamageAdvice);
 }
 
 QString damagedCorpusMessage(const QString &path)
 {
     const QString named = path.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(path);
-    return QStringLiteral("The corpus database%1 is damaged. Restore the corpus from a copy or "
-                          "build it again.")
-        .arg(named);
+    return QStringLiteral("%2%1 is damaged. %3").arg(named, kDamageStart, kDamageAdvice);
+}
+
+bool isCorpusDamageMessage(const QString &text)
+{
+    const int start = text.indexOf(kDamageStart);
+    if (start < 0)
+        return false;
+    const int damaged = text.indexOf(QLatin1String(" is damaged"), start + kDamageStart.size());
+    return damaged >= 0 && text.indexOf(kDamageAdvice, damaged) >= 0;
 }
 
 QString recordedCorpusDamage(const QString &path)

@@ -32,6 +32,10 @@ QString leftoverJournalDamageMessage(const QString &path);
 // (where the file is named beside the sentence), the same without the name.
 QString damagedCorpusMessage(const QString &path);
 
+// Whether TEXT holds one of the two sentences above (with or without a path),
+// as a refused open or a message built on one carries it.
+bool isCorpusDamageMessage(const QString &text);
+
 // The damage recorded for the file at PATH as it is now: the sentence of its
 // cause, or an empty string when nothing is recorded for it, or the file has
 // changed since it was recorded, or it is gone.

@@ -61,13 +61,12 @@ bool isWorkerRefusal(const Error &error)
     return error.message == QLatin1String(kRefusal);
 }
 
-QString workerFailureText(const Error &error, const QString &tool, const QString &action,
-                          const QString &otherPrefix, double waited)
+QString workerFailureText(const Error &error, const BusyWaitRun &run, const QString &tool,
+                          const QString &action, const QString &otherPrefix)
 {
-    if (is_database_locked_error(error))
-        return format_database_locked_message(tool, action, waited);
-    if (is_database_malformed_error(error))
-        return format_database_malformed_message(tool, action);
+    if (const QString database = databaseFailureMessage(error, run, tool, action);
+        !database.isEmpty())
+        return database;
     const QString text = error.detail.isEmpty() ? error.message : error.text();
     return otherPrefix + QStringLiteral("\n\n") + text;
 }
@@ -166,10 +165,12 @@ void SearchWorker::reportFailure(const Error &error, const QString &tool, const 
 void SearchWorker::endRun(const QString &label)
 {
     close_connection();
-    if (m_failure && !stopRequested())
-        emit signalWarning(workerFailureText(m_failure->error, m_failure->tool, m_failure->action,
-                                             m_failure->otherPrefix,
-                                             m_waits ? m_waits->waitedSeconds() : 0.0));
+    if (m_failure && !stopRequested()) {
+        if (!m_waits)
+            m_waits.emplace(); // a run that did not begin: no waits, no corpora
+        emit signalWarning(workerFailureText(m_failure->error, *m_waits, m_failure->tool,
+                                             m_failure->action, m_failure->otherPrefix));
+    }
     m_failure.reset();
     m_waits.reset();
     emit signalProgress(100);

@@ -33,12 +33,11 @@ Status registerStrRev(SqliteDb &db);
 // The same reversal for the engine's own use.
 QString reverseByCodePoint(const QString &text);
 
-// The warning for an error that ends a run: the busy-database message of
-// TOOL and ACTION with WAITED, the seconds the run waited for the lock, the
-// damaged-database message of the same, or OTHERPREFIX, a blank line and the
-// error's text.
-QString workerFailureText(const Error &error, const QString &tool, const QString &action,
-                          const QString &otherPrefix, double waited);
+// The warning for an error that ends RUN: the busy or damaged-database
+// message of TOOL and ACTION (databaseFailureMessage, with all RUN waited or
+// the damaged file named), or OTHERPREFIX, a blank line and the error's text.
+QString workerFailureText(const Error &error, const BusyWaitRun &run, const QString &tool,
+                          const QString &action, const QString &otherPrefix);
 
 // Whether ERROR is a busy or damaged database: it ends a run as the run's
 // failure, told with the busy or damaged-database message, never as the

@@ -1,4 +1,5 @@
 #include "corpus/connection.h"
+#include "corpus/corpus_damage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -295,6 +296,14 @@ TEST(Connection, ErrorTextTests)
     EXPECT_TRUE(is_database_malformed_error(QStringLiteral("DATABASE DISK IMAGE IS MALFORMED")));
     EXPECT_TRUE(is_database_malformed_error(QStringLiteral("malformed database schema (t)")));
     EXPECT_FALSE(is_database_malformed_error(QStringLiteral("no such table: t")));
+    // The sentence with which every open of a file recorded as damaged fails,
+    // alone or within other words; not another sentence about a corpus.
+    EXPECT_TRUE(is_database_malformed_error(damagedCorpusMessage("/c/x.db")));
+    EXPECT_TRUE(is_database_malformed_error(damagedCorpusMessage(QString())));
+    EXPECT_TRUE(is_database_malformed_error(
+        makeError("Error creating the word list.", leftoverJournalDamageMessage("/c/x.db"))));
+    EXPECT_FALSE(is_database_malformed_error(
+        QStringLiteral("The corpus database \"/c/x.db\" is damaged, but nothing else is said.")));
     // Both texts of an Error count.
     EXPECT_TRUE(is_database_locked_error(makeError("A statement failed.", "database is locked")));
 }

@@ -16,11 +16,25 @@ namespace lexmera {
 enum class DamagedPart {
     Schema,     // the first page, but for the file header: the schema's root
     CorpusInfo, // the page of the corpus_info table
+    // The root page of the corpus table: every read of the corpus's rows
+    // fails, while the schema, the other tables and the indexes (the search
+    // indexes on corpus among them) stay readable, so that the open and the
+    // corpus panes find nothing wrong and a search meets the damage in the
+    // middle of its run.
+    CorpusRows,
 };
 
 inline const char *damagedPartName(DamagedPart part)
 {
-    return part == DamagedPart::Schema ? "the schema page" : "the corpus_info page";
+    switch (part) {
+    case DamagedPart::Schema:
+        return "the schema page";
+    case DamagedPart::CorpusInfo:
+        return "the corpus_info page";
+    case DamagedPart::CorpusRows:
+        return "the corpus table's root page";
+    }
+    return "";
 }
 
 // Overwrites PART of the corpus at DB_PATH.
@@ -33,8 +47,10 @@ inline void damageCorpusPages(const QString &dbPath, DamagedPart part)
         auto db = SqliteDb::open(dbPath, SqliteDb::Mode::ReadOnly);
         ASSERT_TRUE(db) << db.error().text().toStdString();
         pageSize = db->scalar("PRAGMA page_size")->toLongLong();
-        if (part == DamagedPart::CorpusInfo)
-            page = db->scalar("SELECT rootpage FROM sqlite_master WHERE name = 'corpus_info'")
+        if (part != DamagedPart::Schema)
+            page = db->scalar("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND "
+                              "name = ?",
+                              {part == DamagedPart::CorpusInfo ? "corpus_info" : "corpus"})
                        ->toLongLong();
     }
     ASSERT_GT(page, 0);

@@ -124,12 +124,12 @@ withConnection(const QString &path, const KwicRunSinks &sinks, KwicStopFlag *sto
         failure = db.error();
     }
     if (notStored) {
-        const QString why = kwic::fatalWarningText(*notStored, waits.waitedSeconds());
+        const QString why = kwic::fatalWarningText(*notStored, waits);
         warn(QString::fromLatin1(kKwicHitsNotStored) +
              (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
     }
     if (failure)
-        warn(kwic::fatalWarningText(*failure, waits.waitedSeconds()));
+        warn(kwic::fatalWarningText(*failure, waits));
     if (sinks.progress)
         sinks.progress(100);
     return result;

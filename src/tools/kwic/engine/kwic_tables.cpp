@@ -120,15 +120,13 @@ Status stepError(const KwicRunContext &ctx, const QString &message, const Error 
     return Status::success();
 }
 
-QString fatalWarningText(const Error &error, double waited)
+QString fatalWarningText(const Error &error, const BusyWaitRun &run)
 {
     if (isStopError(error))
         return QString();
-    if (is_database_locked_error(error))
-        return format_database_locked_message(QStringLiteral("KWIC"),
-                                              QStringLiteral("complete this task"), waited);
-    if (is_database_malformed_error(error))
-        return format_database_malformed_message(QStringLiteral("KWIC"));
+    if (const QString database = databaseFailureMessage(error, run, QStringLiteral("KWIC"));
+        !database.isEmpty())
+        return database;
     return error.detail.isEmpty() ? error.message : error.detail;
 }
 

@@ -14,6 +14,7 @@
 //  4. `S1..S3` are NULL unless the run sorts by frequency.
 #pragma once
 
+#include "corpus/connection.h"
 #include "tools/kwic/engine/kwic_params.h"
 
 #include <QString>
@@ -87,11 +88,10 @@ bool endsKwicRun(const Error &error);
 // MESSAGE + "\n" + the error text as a warning and gives success.
 Status stepError(const KwicRunContext &ctx, const QString &message, const Error &error);
 
-// The warning of an error that ends a run: the busy message for "KWIC" with
-// WAITED, the seconds the run waited for locks (BusyWaitRun::waitedSeconds),
-// the damaged-database message for "KWIC", else the error's text. Empty for
-// a stopped run.
-QString fatalWarningText(const Error &error, double waited);
+// The warning of an error that ends RUN: the busy or damaged-database
+// message for "KWIC" (databaseFailureMessage: all the run waited for locks,
+// or the damaged file named), else the error's text. Empty for a stopped run.
+QString fatalWarningText(const Error &error, const BusyWaitRun &run);
 
 // An Error from the connection's last failure (message and detail).
 Error dbError(SqliteDb &db, const QString &message = QString());

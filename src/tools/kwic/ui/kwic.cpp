@@ -375,6 +375,11 @@ void Kwic::threadFinished()
     // meanwhile only reads.
     startWaitingExport();
     const bool pageNotRead = m_runKind == RunKind::Page && !m_runDelivered;
+    // The count of a search comes before its first page: a search that
+    // ended without a page (it failed, a damaged corpus among the causes, or
+    // was stopped) leaves no count of hits that the viewer does not show.
+    if (m_runKind != RunKind::Page && !m_runDelivered)
+        m_viewer->labelTotalHits->setText(QStringLiteral("0"));
     if (m_dropFinishedRun) {
         // A stopped run reports nothing, its time included.
         m_dropFinishedRun = false;
