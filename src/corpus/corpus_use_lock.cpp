@@ -270,6 +270,21 @@ int openCorpusFileDescriptor(const QString &path)
 #ifdef Q_OS_WIN
     return _wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
 #else
+    // A descriptor of this file that waits for the program's last hold on it
+    // is taken again, read from its start: a new one would wait beside it, one
+    // more for every copy of a file held for long (the target corpus).
+    if (const std::optional<Key> key = keyOf(path)) {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        const auto it = r.entries.find(*key);
+        if (it != r.entries.end() && !it->second.deferred.empty()) {
+            const int parked = it->second.deferred.back();
+            if (::lseek(parked, 0, SEEK_SET) == 0) {
+                it->second.deferred.pop_back();
+                return parked;
+            }
+        }
+    }
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
 #endif
 }

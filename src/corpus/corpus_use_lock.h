@@ -73,7 +73,9 @@ private:
 };
 
 // Opens the corpus file at PATH for reading its bytes outside SQLite (a copy
-// of the file as it is); the descriptor, or -1 with errno set. Close it with
+// of the file as it is); the descriptor, at the file's start, or -1 with
+// errno set. A descriptor of the file that closeCorpusFileDescriptor keeps
+// open is given again, so that they do not pile up. Close it with
 // closeCorpusFileDescriptor only.
 int openCorpusFileDescriptor(const QString &path);
 

@@ -18,7 +18,9 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -86,14 +88,24 @@ const wchar_t *nativePath(const QString &path, std::wstring *buffer)
 #endif
 
 #ifndef Q_OS_WIN
-// A descriptor of PATH that holds it, or -1 when the file cannot be opened or
-// another program holds it.
+// A descriptor of PATH that holds it, or -1 when the file cannot be opened,
+// is no regular file or another program holds it. Only a regular file is
+// ever opened: opening a named pipe waits for a writer, for good, and a
+// device may do anything when opened. The open itself does not wait either
+// (O_NONBLOCK), should another kind of file take the name after the look.
 int holdExisting(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named;
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
@@ -120,17 +132,18 @@ void closeHandle(int handle)
 #endif
 }
 
-// Removes the temporary file PATH and its side files unless a program holds
-// it. The removal happens under the file's own lock, taken here: a writer
-// that still holds it keeps it. A file with a second name (a hard link) is
-// not a leftover of this program, which never links its files.
-bool removeIfUnheld(const QString &path)
+// Removes the file PATH, and with WITH_SIDE_FILES its side files, unless a
+// program holds it. The removal happens under the file's own lock, taken
+// here: a writer that still holds it keeps it. A file with a second name (a
+// hard link) is not a leftover of this program, which never links its files.
+bool removeIfUnheld(const QString &path, bool withSideFiles)
 {
 #ifdef Q_OS_WIN
     // A running writer keeps the file open, which makes the removal fail.
     if (!QFile::remove(path))
         return false;
-    removeCorpusSideFiles(path);
+    if (withSideFiles)
+        removeCorpusSideFiles(path);
     return true;
 #else
     const int fd = holdExisting(path);
@@ -141,7 +154,8 @@ bool removeIfUnheld(const QString &path)
     if (::fstat(fd, &held) == 0 && held.st_nlink == 1 && stillAt(fd, path)) {
         // The side files first: a sweep cut short leaves the file itself,
         // which the next sweep finds, never a side file without its owner.
-        removeCorpusSideFiles(path);
+        if (withSideFiles)
+            removeCorpusSideFiles(path);
         removed = ::unlink(QFile::encodeName(path).constData()) == 0;
     }
     ::close(fd);
@@ -369,10 +383,72 @@ QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive, con
     collectTemporaries(folder, recursive, prefix, &temporaries);
     QStringList removed;
     for (const QString &path : qAsConst(temporaries)) {
-        if (removeIfUnheld(path))
+        if (removeIfUnheld(path, true))
             removed << path;
     }
     return removed;
+}
+
+Result<HeldTemporaryFile> HeldTemporaryFile::openNamed(const QString &path)
+{
+#ifdef Q_OS_WIN
+    // The open handle keeps the file from being removed; denying other
+    // writers keeps a second writer out.
+    std::wstring native;
+    const int fd =
+        _wsopen(nativePath(path, &native), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                _SH_DENYWR, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return makeError(systemError());
+    if (_chsize_s(fd, 0) != 0) {
+        const QString reason = writeErrorText(errno);
+        _close(fd);
+        return makeError(reason);
+    }
+    return HeldTemporaryFile(path, fd);
+#else
+    const QByteArray name = QFile::encodeName(path);
+    // A sweeper holds an unheld file for the moment it takes to remove it;
+    // after it the open makes a new file. Another writer holds the file for
+    // as long as it writes.
+    constexpr int kAttempts = 50;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd =
+            ::open(name.constData(),
+                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+        if (fd < 0)
+            return makeError(systemError());
+        struct stat opened;
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return makeError(QStringLiteral("It is not a regular file."));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno;
+            ::close(fd);
+            if (code != EWOULDBLOCK)
+                return makeError(QString::fromLocal8Bit(std::strerror(code)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (!stillAt(fd, path)) {
+            ::close(fd); // removed by a sweeper meanwhile
+            continue;
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            const QString reason = writeErrorText(errno);
+            ::close(fd);
+            return makeError(reason);
+        }
+        return HeldTemporaryFile(path, fd);
+    }
+    return makeError(QStringLiteral("Another running program is writing it."));
+#endif
+}
+
+bool removeFileIfUnheld(const QString &path)
+{
+    return removeIfUnheld(path, false);
 }
 
 } // namespace lexmera

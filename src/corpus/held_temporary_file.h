@@ -53,6 +53,17 @@ public:
     // system's reason and the folder as message.
     static Result<HeldTemporaryFile> createBeside(const QString &target, TemporaryPurpose purpose);
 
+    // Holds the file at PATH, a name of the caller's own rather than one of
+    // this module's (a download's "{target}.part"), as createBeside holds its
+    // file, so that the one a killed program left is told apart from the one
+    // a running program writes (removeFileIfUnheld): opens it for writing
+    // (made when missing) and, once held, empties it. Fails with the system's
+    // reason, or, when PATH names no regular file or another running program
+    // holds it, with "It is not a regular file." or "Another running program
+    // is writing it."; the caller names the path. An existing file is then
+    // left as it was.
+    static Result<HeldTemporaryFile> openNamed(const QString &path);
+
     HeldTemporaryFile() = default;
     // Removes the file unless it was renamed into place.
     ~HeldTemporaryFile();
@@ -62,6 +73,9 @@ public:
     HeldTemporaryFile &operator=(const HeldTemporaryFile &) = delete;
 
     const QString &path() const { return m_path; }
+    // The open descriptor that holds the file, for writing when it came from
+    // openNamed; -1 once let go. It stays this object's.
+    int descriptor() const { return m_handle; }
 
     // Replaces TARGET by this file through replaceFileDurably; on success the
     // file is TARGET's and no longer temporary. Fails leaving both as they
@@ -92,10 +106,16 @@ private:
 // temporary files of this module that no running program of this user holds,
 // each under its own lock, with its side files. Only names of exactly the form
 // createBeside writes are looked at, those starting with PREFIX (a file-name
-// start, "." for all); a file with a second name (a hard link), and a side
-// file whose temporary file is not there, stay. Gives the temporary files
-// removed. Held files stay.
+// start, "." for all); a file with a second name (a hard link), a side file
+// whose temporary file is not there, and anything but a regular file (a named
+// pipe, never opened: its open would wait for a writer), stay. Gives the
+// temporary files removed. Held files stay. Never waits for a file.
 QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive = false,
                                       const QString &prefix = QStringLiteral("."));
+
+// Removes the file at PATH, under its own lock, unless it is no regular file,
+// has a second name or a running program holds it (HeldTemporaryFile). True
+// when it was removed.
+bool removeFileIfUnheld(const QString &path);
 
 } // namespace lexmera

@@ -241,6 +241,10 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
     }
     if (path != ":memory:" && QFileInfo(path).isDir())
         return makeError(QStringLiteral("The database path is a folder, not a file: %1").arg(path));
+    // A named pipe would block SQLite's open (or its first read) until a
+    // writer comes, for good; a device is no database either.
+    if (path != ":memory:" && QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return makeError(QStringLiteral("The database path is not a regular file: %1").arg(path));
     if (mode != Mode::ReadWriteCreate && path != ":memory:" && !QFileInfo::exists(path))
         return makeError(QStringLiteral("The database file does not exist: %1").arg(path));
     if (path != ":memory:") {

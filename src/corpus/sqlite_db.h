@@ -38,8 +38,10 @@ public:
     SqliteDb &operator=(const SqliteDb &) = delete;
 
     // Opens PATH (":memory:" for an in-memory database). ReadOnly and ReadWrite
-    // never create a file: a missing file fails, and so does a folder. The
-    // message names the path. The connection gets applyConnectionRules.
+    // never create a file: a missing file fails, and so does a folder. Any
+    // mode fails on a path that names something other than a regular file (a
+    // named pipe, a device), which is never opened. The message names the
+    // path. The connection gets applyConnectionRules.
     //
     // ReadOnly and ReadWrite read the file once: a write that was interrupted
     // (a writer killed or a machine stopped in the middle of it) left a hot

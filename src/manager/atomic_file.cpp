@@ -176,10 +176,15 @@ Status makeFolderPath(const QString &folder)
     return Status::success();
 }
 
-Status moveFileOver(const QString &source, const QString &target)
+Status moveFileOver(const QString &source, const QString &target,
+                    const std::function<void()> &afterRename)
 {
-    return isCorpusFileName(target) ? replaceCorpusFile(source, target)
-                                    : replaceFileDurably(source, target);
+    if (isCorpusFileName(target))
+        return replaceCorpusFile(source, target, {}, afterRename);
+    const Status moved = replaceFileDurably(source, target);
+    if (moved && afterRename)
+        afterRename();
+    return moved;
 }
 
 Status atomicWriteFile(const QString &target, const QByteArray &data)

@@ -79,7 +79,11 @@ Status makeFolderPath(const QString &folder);
 // Puts the finished file SOURCE (a download's ".part" file) in place of
 // TARGET: a corpus (".db") through replaceCorpusFile, which locks the corpus
 // it replaces and removes its side files first; any other file through
-// replaceFileDurably. A failure leaves both as they were.
-Status moveFileOver(const QString &source, const QString &target);
+// replaceFileDurably. AFTER_RENAME (may be empty) runs once SOURCE is in
+// place, for a corpus while no other thread of this program can open it yet
+// (where the caller closes its descriptor of SOURCE). A failure leaves both
+// as they were.
+Status moveFileOver(const QString &source, const QString &target,
+                    const std::function<void()> &afterRename = {});
 
 } // namespace lexmera

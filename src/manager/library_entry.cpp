@@ -101,7 +101,9 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        if (!isListedCorpusFile(info.fileName()))
+        // A link to a named pipe or a device is listed among the files; it
+        // is no corpus, and opening it would wait for good.
+        if (!isListedCorpusFile(info.fileName()) || !info.isFile())
             continue;
         const QString relative = rootDir.relativeFilePath(path);
         LibraryEntry entry;

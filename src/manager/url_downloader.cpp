@@ -8,9 +8,11 @@
 #include "base/exception_text.h"
 #include "base/file_write.h"
 #include "base/http_client.h"
+#include "corpus/held_temporary_file.h"
 #include "manager/atomic_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -76,6 +78,23 @@ QString URLDownloader::maskCredentials(const QString &text, const QString &url)
     return masked;
 }
 
+QStringList
+URLDownloader::removeStalePartFiles(const QString &folder,
+                                    const std::function<bool(const QString &)> &isTarget)
+{
+    static const QString kPart = QStringLiteral(".part");
+    QStringList removed;
+    QDirIterator it(folder, {QStringLiteral("*") + kPart}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (isTarget(name.left(name.size() - kPart.size())) && removeFileIfUnheld(path))
+            removed << path;
+    }
+    return removed;
+}
+
 void URLDownloader::stop_download()
 {
     m_stop = true;
@@ -94,8 +113,8 @@ void URLDownloader::download_file()
     try {
         outcome = transfer(&error);
     } catch (...) {
+        // The ".part" file this download held went with the transfer.
         error = downloadFailure(std::current_exception());
-        QFile::remove(partPath());
     }
     if (outcome == Outcome::Done) {
         was_successful = true;
@@ -130,9 +149,26 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         return Outcome::Failed;
     }
 
-    QFile part(partPath());
+    // Held while it is written, so that the library's sweep removes only the
+    // ".part" file of a download that no longer runs; removed with this
+    // object unless it was put in place.
+    HeldTemporaryFile held;
+    QFile part;
     const auto writeFailure = [&](const QString &reason) {
-        return QStringLiteral("Could not write %1: %2").arg(part.fileName(), reason);
+        return QStringLiteral("Could not write %1: %2").arg(partPath(), reason);
+    };
+    const auto openPart = [&](QString *failure) {
+        Result<HeldTemporaryFile> made = HeldTemporaryFile::openNamed(partPath());
+        if (!made) {
+            *failure = writeFailure(made.error().message);
+            return false;
+        }
+        held = std::move(made).value();
+        if (!part.open(held.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            *failure = writeFailure(part.errorString());
+            return false;
+        }
+        return true;
     };
     bool opened = false;
     QString writeError;
@@ -163,10 +199,8 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         // The file is opened only once the server has answered with a body
         // (only a 2xx body reaches this sink).
         if (!opened) {
-            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                writeError = writeFailure(part.errorString());
+            if (!openPart(&writeError))
                 return false;
-            }
             opened = true;
         }
         QString reason;
@@ -210,21 +244,21 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
                      .arg(server, statusText(result.response));
     } else if (total > 0 && written < total) {
         *error = QStringLiteral("The server sent %1 of %2 bytes.").arg(written).arg(total);
-    } else if (!opened && !(opened = part.open(QIODevice::WriteOnly | QIODevice::Truncate))) {
-        *error = writeFailure(part.errorString()); // an empty FTP file
-    } else {
+    } else if (opened || openPart(error)) { // an empty FTP file has none yet
         part.close();
-        const Status moved = moveFileOver(part.fileName(), m_localPath);
+        held.prepareRename();
+        // The descriptor is closed once the file is the corpus, before any
+        // connection of this program can open it: closing it later would drop
+        // that connection's locks.
+        const Status moved = moveFileOver(partPath(), m_localPath, [&held] { held.release(); });
         if (moved)
             return Outcome::Done;
         *error = moved.error().text();
     }
-    // Only a ".part" file this download wrote is removed; failing to remove
-    // it changes nothing for the user.
-    if (opened) {
-        part.close();
-        part.remove();
-    }
+    // Only a ".part" file this download wrote (and holds) is removed, by
+    // HELD; failing to remove it changes nothing for the user.
+    part.close();
+    held.discard();
     return outcome;
 }
 

@@ -9,7 +9,9 @@
 // local_path only once the whole body is there (moveFileOver: durably, and a
 // corpus the way a build replaces one, locked and without the side files of
 // the corpus it replaces), so a failed or stopped download leaves the file
-// that was at local_path untouched. Status texts and
+// that was at local_path untouched. The ".part" file is held while it is
+// written (held_temporary_file.h), so that the one a killed download left is
+// told apart and removed by the library's listing. Status texts and
 // warnings name the local path; a password that the address carries never
 // appears in them. Used by the library's download controls, the catalogue
 // update and lexmera-bench.
@@ -22,8 +24,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace lexmera {
 
@@ -57,6 +61,15 @@ public:
     // TEXT with every form of the password (and the whole address) that URL
     // carries replaced, so it can be shown or logged.
     static QString maskCredentials(const QString &text, const QString &url);
+
+    // Removes, in FOLDER and its sub-folders at any depth (links and hidden
+    // folders left out), the ".part" files that downloads ended before they
+    // were done (a killed program) left behind: "{name}.part" for a NAME that
+    // IS_TARGET accepts, which no running download holds (a download holds
+    // its ".part" file while it writes it). Gives the files removed. Any
+    // thread.
+    static QStringList removeStalePartFiles(const QString &folder,
+                                            const std::function<bool(const QString &)> &isTarget);
 
 public slots:
     // Runs the transfer; emits status, progress, a warning on failure (none

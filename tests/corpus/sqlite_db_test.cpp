@@ -1,5 +1,7 @@
 #include "corpus/sqlite_db.h"
 
+#include "../unwritten_pipe.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +16,28 @@ TEST(SqliteDb, OpenWithoutCreateRefusesMissingFile)
     EXPECT_FALSE(db.ok());
     EXPECT_TRUE(db.error().message.contains(path));
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A named pipe (or a link to one) under a corpus's name is never opened:
+// opened for reading it would keep the open waiting for a writer, for good.
+TEST(SqliteDb, OpenRefusesANamedPipeWithoutOpeningIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("piped.db");
+    UnwrittenPipe pipe(path);
+    ASSERT_TRUE(pipe.made());
+    const QString link = dir.filePath("linked.db");
+    ASSERT_TRUE(QFile::link(path, link));
+    for (const QString &name : {path, link}) {
+        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite,
+                                          SqliteDb::Mode::ReadWriteCreate}) {
+            const auto db = SqliteDb::open(name, mode);
+            ASSERT_FALSE(db.ok()) << name.toStdString() << " mode " << int(mode);
+            EXPECT_EQ(db.error().message.toStdString(),
+                      ("The database path is not a regular file: " + name).toStdString());
+        }
+    }
+    EXPECT_FALSE(pipe.opened());
 }
 
 TEST(SqliteDb, TransactionRollsBackUnlessCommitted)

@@ -7,17 +7,21 @@
 // be killed, as a running writer holds its file. With "role" or "work" it
 // uses CORPUS as a running program does (as a main window's target corpus,
 // or through an open connection that has read it), prints "ready" and ends
-// when its standard input ends.
+// when its standard input ends. With "download" it downloads URL into TARGET
+// as a library row does; a test kills it while the server holds back the rest
+// of the body.
 //
 //   lexmera_killed_replacement export LIBRARY_FOLDER ZIP
 //   lexmera_killed_replacement save SOURCE TARGET
 //   lexmera_killed_replacement hold TARGET
 //   lexmera_killed_replacement role|work CORPUS
+//   lexmera_killed_replacement download URL TARGET
 #include "corpus/corpus_creator_temp_file.h"
 #include "corpus/corpus_use_lock.h"
 #include "corpus/sqlite_db.h"
 #include "manager/atomic_file.h"
 #include "manager/library_archive.h"
+#include "manager/url_downloader.h"
 
 #include <QString>
 
@@ -51,6 +55,17 @@ int main(int argc, char **argv)
         const Status saved = saveCorpusCopy(first, second, nullptr);
         return ended(saved ? nullptr : &saved.error());
     }
+    if (mode == QLatin1String("download") && argc == 4) {
+        URLDownloader downloader(first, second);
+        QString warning;
+        QObject::connect(&downloader, &URLDownloader::warning_signal,
+                         [&warning](const QString &text) { warning = text; });
+        downloader.download_file();
+        if (downloader.was_successful)
+            return ended(nullptr);
+        const Error failed = makeError(warning);
+        return ended(&failed);
+    }
     if (mode == QLatin1String("hold") && argc == 3) {
         auto held = TemporaryCorpusFile::createBeside(first);
         if (!held)
@@ -79,6 +94,6 @@ int main(int argc, char **argv)
         return 0;
     }
     std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET | "
-                "role|work CORPUS\n");
+                "role|work CORPUS | download URL TARGET\n");
     return 2;
 }

@@ -3,8 +3,10 @@
 // or redirected elsewhere, stops while data flows or while the server is
 // silent, and a scripted FTP server that reports a file's size in its RETR
 // reply, through SIZE or not at all. Every failure leaves the file that was
-// at the target untouched and no ".part" file behind. A corpus downloaded
-// over one that a killed writer left with its hot journal is whole.
+// at the target untouched and no ".part" file behind; a second download into
+// a file that another one is downloading keeps off that one's ".part" file. A
+// corpus downloaded over one that a killed writer left with its hot journal
+// is whole.
 #include "manager/url_downloader.h"
 
 #include "../base/https_test_server.h"
@@ -12,6 +14,7 @@
 #include "../fake_http_server.h"
 #include "../test_files.h"
 #include "ftp_test_server.h"
+#include "full_disk.h"
 #include "library_test_corpus.h"
 
 #include <QDir>
@@ -266,14 +269,18 @@ TEST_F(DownloaderTest, FailuresKeepTheOldFileAndReportThePath)
     EXPECT_TRUE(ftp.commands().empty()); // the redirect never reached the FTP server
 }
 
-// A disk that fills up mid-download: the ".part" file stands on /dev/full,
-// whose writes fail as a full disk's do.
+// A disk that fills up mid-download: the target's folder is a small disk of
+// its own (full_disk.h) with room for the old file and not for the new one.
 TEST_F(DownloaderTest, AFullDiskIsNamedWithThePathAndKeepsTheOldFile)
 {
+    if (!insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    if (!mountSmallDisk(QFileInfo(target).path(), 64))
+        GTEST_SKIP() << "no mount here";
     http.reply("GET", "/corpus.db", 200, std::string(100000, 'c'));
-    QDir().mkpath(QFileInfo(target).path());
     writeFile(target, "old content");
-    ASSERT_TRUE(QFile::link("/dev/full", target + ".part"));
     URLDownloader downloader(httpUrl("/corpus.db"), target);
     const Outcome out = run(downloader);
     EXPECT_FALSE(out.successful);
@@ -321,6 +328,43 @@ TEST_F(DownloaderTest, AStopEndsTheTransferSilentlyWhetherDataFlowsOrNot)
     EXPECT_TRUE(stopped.warnings.isEmpty());
     EXPECT_EQ(http.requestCount(), before);
     expectOldFileKept();
+}
+
+// Two downloads into one file at once (two programs, or a second press): the
+// second finds the first's ".part" file held and fails saying so, without
+// touching it, and the first completes whole.
+TEST_F(DownloaderTest, ASecondDownloadIntoTheSameFileLeavesTheFirstAlone)
+{
+    const std::string half(50000, 'a');
+    std::promise<void> sendRest;
+    const std::shared_future<void> restAllowed = sendRest.get_future().share();
+    http.on("GET", "/first.db", [&half, restAllowed](const auto &, auto &out) {
+        out.raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + half);
+        restAllowed.wait_for(std::chrono::seconds(30));
+        out.raw(half);
+    });
+    http.reply("GET", "/second.db", 200, "second");
+    QDir().mkpath(QFileInfo(target).path());
+
+    auto first = std::async(std::launch::async, [&] {
+        URLDownloader downloader(httpUrl("/first.db"), target);
+        return run(downloader);
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(target + ".part").size() == qint64(half.size()); }, 30000));
+    URLDownloader second(httpUrl("/second.db"), target);
+    const Outcome refused = run(second);
+    EXPECT_EQ(refused.warnings.join('\n').toStdString(),
+              ("URL download failed (" + target + "): Could not write " + target +
+               ".part: Another running program is writing it.")
+                  .toStdString());
+    EXPECT_EQ(QFileInfo(target + ".part").size(), qint64(half.size()));
+
+    sendRest.set_value();
+    const Outcome done = first.get();
+    EXPECT_TRUE(done.successful) << done.warnings.join('\n').toStdString();
+    EXPECT_EQ(readFile(target), QByteArray::fromStdString(half + half));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
 }
 
 TEST(DownloaderTls, TheCallersRootCertificateIsTrustedAndNoOtherIs)

@@ -5,6 +5,7 @@
 #include "manager/ai_model_entries.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_toggle_push_button.h"
+#include "manager/url_downloader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +60,12 @@ void TreeWidgetAIModelLibrary::setPerUserRoot(const QString &perUserRoot)
 
 QVector<LibraryEntry> TreeWidgetAIModelLibrary::listEntries()
 {
+    // The ".part" files of killed downloads (a model of some GB each); files
+    // still written by a running download stay.
+    const QString catalogue = QFileInfo(m_prefs.manifestPath()).fileName();
+    URLDownloader::removeStalePartFiles(path_to_default_library, [&](const QString &name) {
+        return endsWith(name, ".gguf") || endsWith(name, ".bin") || name == catalogue;
+    });
     QString warning;
     QVector<LibraryEntry> entries = GetAIModelEntries(m_prefs).get_entries_or_disk(&warning);
     if (!warning.isEmpty())

@@ -1,13 +1,16 @@
 // Corpus library tree; see tree_widget_corpus_library.h.
 #include "manager/ui/tree_widget_corpus_library.h"
 
+#include "corpus/corpus_files.h"
 #include "corpus/held_temporary_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"
+#include "manager/url_downloader.h"
 #include "widgets/dialog_geometry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidgetItemIterator>
 
@@ -47,6 +50,12 @@ QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
     // Leftovers of builds, imports and saves that were killed, in the
     // library's folders; files still written by a running program stay.
     removeStaleTemporaryFiles(path_to_library, true);
+    // And the ".part" files of killed downloads, which write only corpora and
+    // the catalogue, into the "default" folder.
+    const QString catalogue = QFileInfo(m_prefs.manifestPath()).fileName();
+    URLDownloader::removeStalePartFiles(path_to_default_library, [&](const QString &name) {
+        return isCorpusFileName(name) || name == catalogue;
+    });
     QString warning;
     QVector<LibraryEntry> entries = GetEntries(m_prefs).get_entries_or_disk(&warning);
     if (!warning.isEmpty())
