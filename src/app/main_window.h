@@ -196,11 +196,14 @@ public:
     QAction *actionExport_Settings_to_File = nullptr;
     QAction *actionRestore_Default_Settings = nullptr;
 
-    // Reads the corpus's corpus_info (read-only; a missing file is never
-    // made). No value when it cannot be used now: a warning has been shown,
-    // or an upgrade was offered (and perhaps started).
-    std::optional<CorpusInfoRecord> _read_corpus_info_safe(const QString &path,
-                                                           const QString &role);
+    // Holds the corpus at PATH for ROLE in HOLD, then reads its corpus_info
+    // (read-only; a missing file is never made): the file read is the file
+    // held. No value when it cannot be used now: a warning has been shown (a
+    // corpus that another program is still replacing after the hold's wait,
+    // which is then not held, or keeps locked beyond the busy timeout, is
+    // named busy in words), or an upgrade was offered (and perhaps started).
+    std::optional<CorpusInfoRecord> _read_corpus_info_safe(const QString &path, const QString &role,
+                                                           CorpusUseHold &hold);
     // db_version present and within the versions this release opens.
     static Status _validate_corpus_compatibility(const CorpusInfoRecord &record);
 

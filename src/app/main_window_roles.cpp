@@ -3,13 +3,15 @@
 // corpus that cannot be opened is reported and the role keeps its previous
 // holder, whose mark the library then shows again); an older corpus database is upgraded in place
 // on offer, in a thread of its own, while the corpus manager is disabled and further role changes
-// are dropped. The files of the two roles are held as such (CorpusUseHold), so
-// that no other running program replaces them. Also the File menu's swap and
-// clear commands.
+// are dropped. The files of the two roles are held as such (CorpusUseHold)
+// before they are read, so that no other running program replaces them; a
+// corpus that cannot be held so (another program is replacing it) is reported
+// busy and not taken. Also the File menu's swap and clear commands.
 #include "app/main_window.h"
 
 #include "base/api_key_store.h"
 #include "base/global.h"
+#include "corpus/connection.h"
 #include "corpus/list_types.h"
 #include "corpus/version.h"
 #include "manager/ui/tree_widget_library.h"
@@ -123,10 +125,9 @@ void MainWindow::_apply_tar_corpus(const QString &path)
 {
     QString applied = path;
     QString indexerType;
-    // Held before it is read, so that the file read is the file held.
-    CorpusUseHold hold = CorpusUseHold::take(path, CorpusUseKind::Role);
+    CorpusUseHold hold;
     if (!path.isEmpty()) {
-        const std::optional<CorpusInfoRecord> record = _read_corpus_info_safe(path, kTarget);
+        const std::optional<CorpusInfoRecord> record = _read_corpus_info_safe(path, kTarget, hold);
         if (record) {
             indexerType = record->text(QStringLiteral("indexer_type"));
         } else {
@@ -165,8 +166,8 @@ void MainWindow::_apply_tar_corpus(const QString &path)
 void MainWindow::_apply_ref_corpus(const QString &path)
 {
     QString applied = path;
-    CorpusUseHold hold = CorpusUseHold::take(path, CorpusUseKind::Role);
-    if (!path.isEmpty() && !_read_corpus_info_safe(path, kReference)) {
+    CorpusUseHold hold;
+    if (!path.isEmpty() && !_read_corpus_info_safe(path, kReference, hold)) {
         // As for the target: the previous reference stays.
         if (corpus_upgrade_in_progress || m_refRoleSet)
             return;
@@ -222,22 +223,44 @@ void MainWindow::updateCorporaViewer()
         splitterCorporaView->setSizes({175, 575});
 }
 
-std::optional<CorpusInfoRecord> MainWindow::_read_corpus_info_safe(const QString &path,
-                                                                   const QString &role)
+std::optional<CorpusInfoRecord>
+MainWindow::_read_corpus_info_safe(const QString &path, const QString &role, CorpusUseHold &hold)
 {
+    // A role is held in every program or not at all: a corpus that another
+    // program is still replacing after the hold's wait is neither read nor
+    // loaded, and once the replacement has ended the file held and read is
+    // the new one.
+    Result<CorpusUseHold> held = CorpusUseHold::takeOrFail(path, CorpusUseKind::Role);
     QString reason;
-    const Result<CorpusInfoRecord> record = readCorpusInfo(path);
-    if (record) {
-        if (_validate_corpus_compatibility(*record))
-            return *record;
-        const CorpusUpgradeInspection inspection = inspect_corpus_for_upgrade(path);
-        if (inspection.eligible) {
-            _offer_corpus_database_upgrade(path, role, inspection);
+    if (held) {
+        hold = std::move(held).value();
+        std::optional<CorpusUpgradeInspection> offer;
+        {
+            const BusyWaitRun waits; // the waits of these reads only
+            const Result<CorpusInfoRecord> record = readCorpusInfo(path);
+            if (record) {
+                if (_validate_corpus_compatibility(*record))
+                    return *record;
+                CorpusUpgradeInspection inspection = inspect_corpus_for_upgrade(path);
+                if (inspection.eligible)
+                    offer = std::move(inspection);
+                else
+                    reason = inspection.reason;
+            } else {
+                reason = record.error().message;
+            }
+            if (is_database_locked_error(reason))
+                reason = QStringLiteral("The corpus database is busy. Another tool is currently "
+                                        "writing to this corpus. SQLite waited for up to %1 "
+                                        "seconds before giving up. Please wait and try again.")
+                             .arg(QString::number(waits.waitedSeconds(), 'f', 1));
+        }
+        if (offer) {
+            _offer_corpus_database_upgrade(path, role, *offer);
             return std::nullopt;
         }
-        reason = inspection.reason;
     } else {
-        reason = record.error().message;
+        reason = held.error().message;
     }
     showErrorWarning(
         QStringLiteral("The selected %1 corpus \"%2\" could not be loaded.\nReason: %3")

@@ -106,6 +106,10 @@ const Refusal kRefusals[2][2] = {
      {"is used by a running search or write of another running Lexmera",
       "Wait for it to finish."}}};
 
+// How long a hold waits for a replacement in another program: for its busy
+// wait and its rename, twice the busy timeout.
+constexpr double kReplacementWaitSeconds = 2 * DEFAULT_DB_LOCK_TIMEOUT_SECONDS;
+
 #ifndef Q_OS_WIN
 std::optional<Key> keyOf(const QString &path)
 {
@@ -317,13 +321,32 @@ void closeCorpusFileDescriptor(int fd)
 CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
 {
     CorpusUseHold hold;
+    takeInto(hold, path, kind, false);
+    return hold;
+}
+
+Result<CorpusUseHold> CorpusUseHold::takeOrFail(const QString &path, CorpusUseKind kind)
+{
+    CorpusUseHold hold;
+    if (!takeInto(hold, path, kind, true))
+        return makeError(
+            QStringLiteral("The corpus database is busy. Another running Lexmera is replacing "
+                           "this corpus. Lexmera waited for %1 seconds before giving up. Please "
+                           "wait and try again.")
+                .arg(QString::number(kReplacementWaitSeconds, 'f', 1)));
+    return hold;
+}
+
+bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUseKind kind,
+                             bool giveUpWhenBusy)
+{
 #ifndef Q_OS_WIN
     Registry &r = registry();
     const int k = kindIndex(kind);
     for (;;) {
         const std::optional<Key> key = keyOf(path);
         if (!key)
-            return hold;
+            return true;
         std::unique_lock<std::mutex> lock(r.mutex);
         const auto held = r.entries.find(*key);
         const bool heldHere = held != r.entries.end() && held->second.count[k] > 0;
@@ -331,7 +354,7 @@ CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
         if (replacing != r.replacing.end() && !heldHere) {
             // The replacement's own connection: its lock stands for it.
             if (replacing->second == std::this_thread::get_id())
-                return hold;
+                return true;
             // After it the path may name another file.
             r.replacementEnded.wait(lock);
             continue;
@@ -340,20 +363,21 @@ CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
             ++held->second.count[k];
         } else {
             lock.unlock();
-            // Waits while a replacement in another program holds the file:
-            // for its busy wait and its rename, at most twice the busy
-            // timeout. A program stopped in the middle of one (in a
-            // debugger) is not waited for longer; the hold then counts in
-            // this program only, as it does without a lock file.
+            // Waits while a replacement in another program holds the file.
+            // A program stopped in the middle of one (in a debugger) is not
+            // waited for longer; the hold then counts in this program only,
+            // as it does without a lock file, or is not had at all when
+            // GIVE_UP_WHEN_BUSY.
             const Clock::time_point deadline =
-                Clock::now() +
-                std::chrono::milliseconds(qint64(2000 * DEFAULT_DB_LOCK_TIMEOUT_SECONDS));
+                Clock::now() + std::chrono::milliseconds(qint64(1000 * kReplacementWaitSeconds));
             int fd = -1;
             for (int attempt = 0;; ++attempt) {
                 const Locked locked = lockFile(*key, kind, LOCK_SH | LOCK_NB, &fd);
                 if (locked != Locked::Taken)
                     break;
                 if (!waitBeforeNextAttempt(attempt, deadline)) {
+                    if (giveUpWhenBusy)
+                        return false;
                     fd = -1;
                     break;
                 }
@@ -373,13 +397,15 @@ CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
         // The path names the file held unless it was replaced before the
         // lock was had.
         if (keyOf(path) == key)
-            return hold;
+            return true;
         hold.release();
     }
 #else
+    Q_UNUSED(hold);
     Q_UNUSED(path);
     Q_UNUSED(kind);
-    return hold;
+    Q_UNUSED(giveUpWhenBusy);
+    return true;
 #endif
 }
 

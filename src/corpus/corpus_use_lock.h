@@ -55,6 +55,14 @@ public:
     // program only. Then holds the file that has taken the path.
     static CorpusUseHold take(const QString &path, CorpusUseKind kind);
 
+    // As take, for a use that must count in every program or not at all (a
+    // role): where take would go on holding the file in this program only
+    // because another program's replacement kept it beyond the wait, this
+    // fails with a sentence saying that the corpus is busy being replaced,
+    // and holds nothing. Once the replacement has ended within the wait, it
+    // holds the file that has taken the path.
+    static Result<CorpusUseHold> takeOrFail(const QString &path, CorpusUseKind kind);
+
     CorpusUseHold() = default;
     ~CorpusUseHold();
     CorpusUseHold(CorpusUseHold &&other) noexcept;
@@ -66,6 +74,11 @@ public:
     void release();
 
 private:
+    // Takes into HOLD; false, HOLD empty, when GIVE_UP_WHEN_BUSY and another
+    // program's replacement kept the file beyond the wait.
+    static bool takeInto(CorpusUseHold &hold, const QString &path, CorpusUseKind kind,
+                         bool giveUpWhenBusy);
+
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
     CorpusUseKind m_kind = CorpusUseKind::Work;

@@ -4,14 +4,19 @@
 // menu swaps them, an older corpus is upgraded on offer (or declined), the
 // library's marks follow the roles the tools hold, the metadata filter of a
 // pane follows its corpus through a swap, a word-list target leaves only the
-// Word and Keyword tabs; settings survive a restart, are imported and
-// restored, and closing asks first and is refused during an upgrade.
+// Word and Keyword tabs; a corpus that another program replaces or keeps
+// locked is named busy and never loaded without its hold; settings survive a
+// restart, are imported and restored, and closing asks first and is refused
+// during an upgrade.
 #include "app/main_window.h"
 
+#include "../manager/killed_replacement.h"
 #include "../manager/ui/user_answers.h"
 #include "../search/ui/pane_test_corpora.h"
 #include "../test_files.h"
+#include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "base/global.h"
+#include "corpus/connection.h"
 #include "corpus/list_types.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
@@ -33,6 +38,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -297,6 +303,96 @@ TEST_F(RoadTest, ADamagedCorpusPickedForARoleKeepsThePreviousHolder)
             EXPECT_EQ(marks(bad), "00");
         }
     }
+    window->corpusManager->accept();
+}
+
+// How long another program's replacement keeps its locks below: longer than
+// a pick waits for it (twice the busy timeout), and shorter than that wait
+// and the read's own waits after it, within which a pick that gave up its
+// wait went on to load the new file without holding it.
+constexpr int kReplacementHoldMs = int(2000 * DEFAULT_DB_LOCK_TIMEOUT_SECONDS) + 2500;
+
+// A Target pick while another running program replaces the corpus: the pick
+// either waits the replacement out and holds the new file, or says in words
+// that the corpus is busy, and a pick after the replacement reads the new
+// file; the target held then keeps a third program's Save off it.
+TEST_F(RoadTest, APickDuringAnotherProgramsReplacementHoldsTheNewFileOrSaysItIsBusy)
+{
+    const QString story = corpus("story", kTexts);
+    const QString alpha = corpus("alpha", kTexts);
+    const QString birds =
+        buildTextCorpus(dir.filePath("replacement"), "birds", {{"c.txt", "Birds sing."}});
+    window->actionOpen_CorpusManager->trigger();
+
+    ReplacementChild replacing({"replace", birds, story, QString::number(kReplacementHoldMs)});
+    ASSERT_TRUE(replacing.startUntilReady());
+    click("story.db", "Tar");
+    if (window->tar_corpus_path.isEmpty()) {
+        ASSERT_TRUE(window->lastWarningBox());
+        EXPECT_EQ(window->lastWarningBox()->text(),
+                  "The selected target corpus \"story.db\" could not be loaded.\nReason: The "
+                  "corpus database is busy. Another running Lexmera is replacing this corpus. "
+                  "Lexmera waited for 10.0 seconds before giving up. Please wait and try again.");
+        window->lastWarningBox()->close();
+        EXPECT_EQ(marks("story.db"), "00");
+        EXPECT_EQ(tool("KWIC")->corpus_path, "");
+        ASSERT_TRUE(!replacing.running() || replacing.waitForEnd(kChildWaitMsecs));
+        click("story.db", "Tar");
+    }
+    ASSERT_TRUE(!replacing.running() || replacing.waitForEnd(kChildWaitMsecs));
+    EXPECT_EQ(replacing.output().toStdString(), "ready\nended: ok\n");
+    ASSERT_EQ(window->tar_corpus_path, story);
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "birds") << "the new file is read";
+    EXPECT_EQ(listedFiles(*window->tarCorpusViewer), QStringList{"c.txt"});
+    EXPECT_EQ(marks("story.db"), "10");
+
+    ReplacementChild saving({"save", alpha, story});
+    ASSERT_TRUE(saving.start());
+    ASSERT_TRUE(saving.waitForEnd(kChildWaitMsecs));
+    EXPECT_EQ(saving.output().toStdString(),
+              "ended: The corpus \"story.db\" is the target or reference corpus of another running "
+              "Lexmera and cannot be replaced. Choose another corpus for that role in that "
+              "program first.\n");
+    EXPECT_EQ(window->tarCorpusViewer->labelName->text(), "birds");
+    window->corpusManager->accept();
+}
+
+// A Ref pick of a corpus that another program keeps locked beyond the busy
+// timeout: the warning says the corpus is busy in words, the roles of before
+// stay, and once the lock is gone the pick loads it.
+TEST_F(RoadTest, APickOfACorpusThatAnotherProgramKeepsLockedSaysItIsBusy)
+{
+    const QString alpha = corpus("alpha", kTexts);
+    const QString beta = corpus("beta", {{"c.txt", "Birds sing."}});
+    const QString story = corpus("story", kTexts);
+    window->actionOpen_CorpusManager->trigger();
+    click("alpha.db", "Tar");
+    click("beta.db", "Ref");
+
+    CorpusLockHolder holder(story);
+    ASSERT_TRUE(holder.start());
+    click("story.db", "Ref");
+    ASSERT_TRUE(window->lastWarningBox());
+    const QString warning = window->lastWarningBox()->text();
+    EXPECT_TRUE(QRegularExpression(
+                    "^The selected reference corpus \"story\\.db\" could not be loaded\\.\n"
+                    "Reason: The corpus database is busy\\. Another tool is currently writing to "
+                    "this corpus\\. SQLite waited for up to [0-9]+\\.[0-9] seconds before giving "
+                    "up\\. Please wait and try again\\.$")
+                    .match(warning)
+                    .hasMatch())
+        << warning.toStdString();
+    window->lastWarningBox()->close();
+    EXPECT_EQ(window->tar_corpus_path, alpha);
+    EXPECT_EQ(window->ref_corpus_path, beta);
+    EXPECT_EQ(keyword()->refcorpus_path, beta);
+    EXPECT_EQ(marks("beta.db"), "01");
+    EXPECT_EQ(marks("story.db"), "00");
+
+    ASSERT_TRUE(holder.release());
+    click("story.db", "Ref");
+    EXPECT_EQ(window->ref_corpus_path, story);
+    EXPECT_EQ(window->refCorpusViewer->labelName->text(), "story");
     window->corpusManager->accept();
 }
 

@@ -9,14 +9,18 @@
 // or through an open connection that has read it), prints "ready" and ends
 // when its standard input ends. With "download" it downloads URL into TARGET
 // as a library row does; a test kills it while the server holds back the rest
-// of the body.
+// of the body. With "replace" it replaces TARGET by SOURCE as the program
+// does, and keeps the replacement's locks just before the rename: it prints
+// "ready", renames after MS milliseconds and prints "ended: " and the outcome.
 //
 //   lexmera_killed_replacement export LIBRARY_FOLDER ZIP
 //   lexmera_killed_replacement save SOURCE TARGET
 //   lexmera_killed_replacement hold TARGET
 //   lexmera_killed_replacement role|work CORPUS
 //   lexmera_killed_replacement download URL TARGET
+//   lexmera_killed_replacement replace SOURCE TARGET MS
 #include "corpus/corpus_creator_temp_file.h"
+#include "corpus/corpus_files.h"
 #include "corpus/corpus_use_lock.h"
 #include "corpus/sqlite_db.h"
 #include "manager/atomic_file.h"
@@ -24,11 +28,15 @@
 #include "manager/url_downloader.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -37,6 +45,10 @@ int ended(const lexmera::Error *error)
     std::printf("ended: %s\n", error ? error->text().toLocal8Bit().constData() : "ok");
     return 0;
 }
+
+// Qt's own warnings (such as one on a missing runtime folder) would come
+// before "ready" or "ended: " on the output that the tests read.
+void dropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
 
@@ -47,6 +59,7 @@ int main(int argc, char **argv)
     const QString first = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const QString second = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    qInstallMessageHandler(dropQtMessages);
     if (mode == QLatin1String("export") && argc == 4) {
         const auto written = export_library_archive(first, second);
         return ended(written ? nullptr : &written.error());
@@ -93,7 +106,15 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (mode == QLatin1String("replace") && argc == 5) {
+        const long ms = std::strtol(argv[4], nullptr, 10);
+        const Status replaced = replaceCorpusFile(first, second, [ms] {
+            std::printf("ready\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
+        return ended(replaced ? nullptr : &replaced.error());
+    }
     std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET | "
-                "role|work CORPUS | download URL TARGET\n");
+                "role|work CORPUS | download URL TARGET | replace SOURCE TARGET MS\n");
     return 2;
 }
