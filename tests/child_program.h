@@ -1,17 +1,20 @@
 // Test helper: one of the tests' own small programs run as a real child
 // process, which a test starts, waits for until it says "ready" (its first
 // line), and kills with SIGKILL as a crash or a power cut would end it, or
-// lets end by closing its standard input. Its standard output and error come
-// as one stream. Every wait has a bound (kChildWaitMsecs): a child that hangs
-// fails its test with what it said and is killed, instead of holding the test
-// until the test runner's limit. A child still running when this object goes
-// is killed then. killed_writer.h, killed_replacement.h and
+// lets end by closing its standard input. What the child says is its
+// standard output alone: what the libraries it uses print (Qt's warnings
+// about the environment, SQLite's log) goes to its standard error, which
+// failures give apart. Every wait has a bound (kChildWaitMsecs): a child
+// that hangs fails its test with what it said and is killed, instead of
+// holding the test until the test runner's limit. A child still running when
+// this object goes is killed then. killed_writer.h, killed_replacement.h and
 // corpus_lock_holder.h build their children on it.
 #pragma once
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +45,12 @@ public:
           m_waitMsecs(waitMsecs)
     {
     }
+    // The child runs with ENVIRONMENT instead of this process's; call before
+    // start().
+    void setEnvironment(const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+    }
     // A child still running is killed; one that has ended by itself meanwhile
     // (its exit not yet seen here) is fine too. Only a child that does not end
     // fails the test.
@@ -57,7 +66,7 @@ public:
     // Starts the child; returns once it runs.
     ::testing::AssertionResult start()
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(m_program, m_args);
         if (!m_process.waitForStarted(m_waitMsecs))
             return ::testing::AssertionFailure()
@@ -77,18 +86,36 @@ public:
             if (running())
                 return hung("say it was ready");
             return ::testing::AssertionFailure()
-                   << m_name << " ended before it was ready: " << output().toStdString();
+                   << m_name << " ended before it was ready: " << output().toStdString()
+                   << errors();
         }
         if (!said.startsWith("ready"))
-            return ::testing::AssertionFailure() << m_name << ": " << said.toStdString();
+            return ::testing::AssertionFailure()
+                   << m_name << ": " << said.toStdString() << errors();
         return ::testing::AssertionSuccess();
     }
 
-    // All the child has said so far.
+    // All the child has said so far on its standard output.
     QByteArray output()
     {
-        m_said += m_process.readAll();
+        m_said += m_process.readAllStandardOutput();
         return m_said;
+    }
+
+    // All the child has written to its standard error so far.
+    QByteArray errorOutput()
+    {
+        m_errors += m_process.readAllStandardError();
+        return m_errors;
+    }
+
+    // Waits up to the bound for the child to end by itself; fails with what
+    // it said when it has not (it is killed then).
+    ::testing::AssertionResult waitForEnd()
+    {
+        if (!m_process.waitForFinished(m_waitMsecs) && running())
+            return hung("end");
+        return ::testing::AssertionSuccess();
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
@@ -110,7 +137,7 @@ public:
                 return hung(what);
         }
         return ::testing::AssertionFailure()
-               << m_name << " ended first: " << output().toStdString();
+               << m_name << " ended first: " << output().toStdString() << errors();
     }
 
     // Ends the child with SIGKILL and waits for it; a child that has ended
@@ -125,7 +152,7 @@ public:
         if (!m_process.waitForFinished(m_waitMsecs))
             return ::testing::AssertionFailure()
                    << m_name << " did not end within " << seconds()
-                   << " s of SIGKILL; it said: " << output().toStdString();
+                   << " s of SIGKILL; it said: " << output().toStdString() << errors();
         if (m_process.exitStatus() != QProcess::CrashExit)
             return ::testing::AssertionFailure() << m_name << " was not killed by the signal";
         return ::testing::AssertionSuccess();
@@ -143,7 +170,7 @@ public:
             return hung("end after its input was closed");
         if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
             return ::testing::AssertionFailure()
-                   << m_name << " did not end well: " << output().toStdString();
+                   << m_name << " did not end well: " << output().toStdString() << errors();
         return ::testing::AssertionSuccess();
     }
 
@@ -156,7 +183,7 @@ private:
         const QDeadlineTimer deadline(m_waitMsecs);
         while (!m_said.contains('\n') &&
                m_process.waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime()))))
-            m_said += m_process.readAll();
+            m_said += m_process.readAllStandardOutput();
         return m_said.left(m_said.indexOf('\n'));
     }
 
@@ -169,7 +196,16 @@ private:
         failure << m_name << " did not " << what << " within " << seconds() << " s and was killed";
         if (!killed)
             failure << " (" << killed.message() << ")";
-        return failure << "; it said: " << output().toStdString();
+        return failure << "; it said: " << output().toStdString() << errors();
+    }
+
+    // What the child wrote to its standard error, for a failure message;
+    // nothing when it wrote nothing there.
+    std::string errors()
+    {
+        const QByteArray written = errorOutput();
+        return written.isEmpty() ? std::string()
+                                 : "\n(on its standard error: " + written.toStdString() + ")";
     }
 
     double seconds() const { return m_waitMsecs / 1000.0; }
@@ -180,6 +216,7 @@ private:
     int m_waitMsecs;
     QProcess m_process;
     QByteArray m_said;
+    QByteArray m_errors;
 };
 
 } // namespace lexmera

@@ -1,7 +1,9 @@
-// Entry of the interface test programs: a QApplication (offscreen under
-// ctest) made as the program's start-up makes it: the OpenGL sharing that Qt
-// WebEngine needs, and for root the web engine without its sandbox, both set
-// before it exists.
+// Entry of the interface test programs: per-user places of their own
+// (test_environment.h), then a QApplication (offscreen under ctest) made as
+// the program's start-up makes it: the OpenGL sharing that Qt WebEngine
+// needs, and for root the web engine without its sandbox, both set before it
+// exists.
+#include "test_environment.h"
 #include "widgets/web_engine_sandbox.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    const lexmera::testing::TestEnvironment environment;
     lexmera::disableWebEngineSandboxForRoot(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -2,7 +2,7 @@
 //
 // Within the process a registry counts the holds per file and kind; the
 // first hold of a kind takes a shared flock on the file's lock file
-// ("{runtime}/lexmera-corpus-use/{device}-{inode}.{role|work}") and the last
+// ("/tmp/lexmera-corpus-use-{uid}/{device}-{inode}.{role|work}") and the last
 // one lets it go. A replacement takes the exclusive flock on both lock files
 // of the file it replaces, which no program gets while another holds the
 // shared one, and keeps them until the rename is done. flock locks belong to
@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <condition_variable>
@@ -120,14 +119,44 @@ std::optional<Key> keyOf(const QString &path)
     return Key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
-// The folder of the lock files; empty when the user has no runtime folder.
-const QString &lockFolder()
+// Test hook: the test programs name a folder of their own here, which then
+// stands for /tmp, so that their holds stay apart from the user's programs
+// and from other test runs; the processes of one test share it by
+// inheritance. The program itself never sets it.
+constexpr char kTestRootVariable[] = "LEXMERA_TEST_CORPUS_USE_ROOT";
+
+// The folder of the lock files: "/tmp/lexmera-corpus-use-{uid}". Every
+// program of the user on this machine must find the same folder whatever
+// its environment: one started from a desktop session, from a shell without
+// a login session, by su or by cron may each have another XDG_RUNTIME_DIR
+// (or none), TMPDIR and HOME. No variable moves it, and /tmp is there on
+// every such system, which a runtime folder is not. The folder's owner is
+// checked before each use (usableLockFolder), as /tmp is shared by all users.
+QString lockFolder()
 {
-    static const QString folder = [] {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/lexmera-corpus-use");
-    }();
-    return folder;
+    const QString testRoot = qEnvironmentVariable(kTestRootVariable);
+    return (testRoot.isEmpty() ? QStringLiteral("/tmp") : testRoot) +
+           QStringLiteral("/lexmera-corpus-use-%1").arg(uint(::geteuid()));
+}
+
+// True when lockFolder() may hold this user's lock files, after making it
+// (mode 0700) when it is missing: a real folder, no symbolic link, of this
+// user, that no one else may enter, read or write. Another user could make
+// the path first (a folder, or a link to a folder of theirs) to see, keep or
+// remove the user's holds; then it is not used, and the holds count in this
+// program only, as they do where no lock file can be made. A folder that
+// passes cannot be swapped afterwards: /tmp's sticky bit keeps other users
+// from renaming or removing it, and only its owner can change its mode.
+bool usableLockFolder()
+{
+    const QByteArray folder = QFile::encodeName(lockFolder());
+    struct stat st;
+    if (::lstat(folder.constData(), &st) != 0) {
+        if (errno != ENOENT || (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) ||
+            ::lstat(folder.constData(), &st) != 0)
+            return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 QByteArray lockFilePath(const Key &key, CorpusUseKind kind)
@@ -157,13 +186,13 @@ enum class Locked { Yes, Taken, Unavailable };
 // file cannot be made or locked.
 Locked lockFile(const Key &key, CorpusUseKind kind, int operation, int *fd)
 {
-    if (lockFolder().isEmpty())
+    if (!usableLockFolder())
         return Locked::Unavailable;
     const QByteArray path = lockFilePath(key, kind);
     for (;;) {
         int opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (opened < 0 && errno == ENOENT &&
-            ::mkdir(QFile::encodeName(lockFolder()).constData(), 0700) == 0)
+        // The folder removed meanwhile (by the user): made again.
+        if (opened < 0 && errno == ENOENT && usableLockFolder())
             opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (opened < 0)
             return Locked::Unavailable;

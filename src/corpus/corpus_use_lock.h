@@ -7,9 +7,11 @@
 // own lock, and is refused while any program holds it.
 //
 // The holds are keyed by the file itself (device and inode), not by its
-// path, and are shared locks (flock) on small lock files in the user's
-// runtime folder, one per file and kind of use: never a descriptor of the
-// corpus file, whose closing would drop SQLite's fcntl locks on it. A lock
+// path, and are shared locks (flock) on small lock files, one per file and
+// kind of use, in a folder of the user's below /tmp that no environment
+// variable moves (programs started in different environments see each
+// other's holds): never a descriptor of the corpus file, whose closing
+// would drop SQLite's fcntl locks on it. A lock
 // file that no program holds means nothing; the last holder removes it when
 // it can. The locks end with the process however it ends. Any thread; no
 // widgets. Used by SqliteDb::open, the main window's roles and
@@ -47,12 +49,12 @@ class CorpusUseHold
 public:
     // Holds the file now at PATH for a use of KIND; an empty hold when there
     // is no file there, and on Windows, where a file that is open cannot be
-    // renamed over anyway. Where the lock files cannot be made (no runtime
-    // folder) it holds the file in this program only. Blocks while a
-    // replacement of that file runs (its busy wait and the rename): one of
-    // this program until it ends, one of another program for up to twice
-    // DEFAULT_DB_LOCK_TIMEOUT_SECONDS, after which the hold counts in this
-    // program only. Then holds the file that has taken the path.
+    // renamed over anyway. Where the lock files cannot be made (their folder
+    // is not the user's own) it holds the file in this program only. Blocks
+    // while a replacement of that file runs (its busy wait and the rename):
+    // one of this program until it ends, one of another program for up to
+    // twice DEFAULT_DB_LOCK_TIMEOUT_SECONDS, after which the hold counts in
+    // this program only. Then holds the file that has taken the path.
     static CorpusUseHold take(const QString &path, CorpusUseKind kind);
 
     // As take, for a use that must count in every program or not at all (a

@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcessEnvironment>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -229,7 +230,10 @@ TEST_F(LibrarySaveTest, ASaveOverTheTargetCorpusIsRefused)
 }
 
 // Another running program's Save over this window's target corpus is
-// refused, and the window's next search still finds what the corpus held.
+// refused, also when that program was started in another environment (from
+// a shell without a login session, by su or cron: no XDG_RUNTIME_DIR, or
+// another one, another TMPDIR and HOME), which says nothing about it; the
+// window's next search still finds what the corpus held.
 TEST_F(LibrarySaveTest, AnotherProgramsSaveDoesNotReplaceTheTargetCorpusOfThisWindow)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
@@ -242,12 +246,37 @@ TEST_F(LibrarySaveTest, AnotherProgramsSaveDoesNotReplaceTheTargetCorpusOfThisWi
     window->corpusManager->accept();
     const QStringList before = databaseContents(story);
 
-    ReplacementChild other({"save", birds, story});
-    ASSERT_TRUE(other.start());
-    ASSERT_TRUE(other.waitForEnd(-1));
-    EXPECT_EQ(other.output(), "ended: " + kOtherProgramsTarget + "\n");
-    EXPECT_EQ(databaseContents(story), before);
-    EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    const QProcessEnvironment same = QProcessEnvironment::systemEnvironment();
+    ASSERT_TRUE(same.contains("XDG_RUNTIME_DIR"));
+    QProcessEnvironment noRuntime = same;
+    noRuntime.remove("XDG_RUNTIME_DIR");
+    noRuntime.insert("TMPDIR", dir.filePath("other/tmp"));
+    noRuntime.insert("HOME", dir.filePath("other/home"));
+    QProcessEnvironment otherRuntime = same;
+    otherRuntime.insert("XDG_RUNTIME_DIR", dir.filePath("other/runtime"));
+    for (const char *folder : {"other/tmp", "other/home", "other/runtime"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("other/runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const struct
+    {
+        const char *name;
+        QProcessEnvironment environment;
+    } cases[] = {{"the same environment", same},
+                 {"no XDG_RUNTIME_DIR, another TMPDIR and HOME", noRuntime},
+                 {"another XDG_RUNTIME_DIR", otherRuntime}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacementChild other({"save", birds, story});
+        other.setEnvironment(c.environment);
+        ASSERT_TRUE(other.start());
+        ASSERT_TRUE(other.waitForEnd());
+        EXPECT_EQ(QString::fromUtf8(other.output()), "ended: " + kOtherProgramsTarget + "\n");
+        EXPECT_EQ(QString::fromLocal8Bit(other.errorOutput()), "")
+            << "nothing about its environment";
+        EXPECT_EQ(databaseContents(story), before);
+        EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    }
 
     auto *kwic = showToolTab<Kwic>(*window, "KWIC");
     ASSERT_NE(kwic, nullptr);

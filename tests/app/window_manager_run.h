@@ -78,9 +78,13 @@ inline void expectPassingUnderWindowManager(const RunUnderX &run)
         "  sleep 0.05\n"
         "done\n"
         "taken || { echo 'openbox did not take the screen'; exit 1; }\n");
+    // openbox is waited for when it has been ended: it writes its log into
+    // the HOME of this test program's scratch folder (test_environment.h)
+    // until it is gone.
     const QString script = (run.openbox ? startOpenbox : QString()) +
                            QStringLiteral("\"$0\" --gtest_filter=\"$1\"\n"
-                                          "rc=$?; [ -n \"$wm\" ] && kill $wm; exit $rc\n");
+                                          "rc=$?; [ -n \"$wm\" ] && kill $wm && wait $wm\n"
+                                          "exit $rc\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kWindowManagerRunVariable, run.openbox ? "openbox" : "none");
     env.insert("QT_QPA_PLATFORM", "xcb");

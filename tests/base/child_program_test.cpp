@@ -1,6 +1,7 @@
 // The tests' child-process helper (tests/child_program.h) on children that
 // hang: each wait ends at its bound with a failure that gives what the child
-// said, and the child is killed, so that nothing of it outlives the test.
+// said, and the child is killed, so that nothing of it outlives the test; and
+// on children whose libraries print: their answers stay apart from that.
 #include "../child_program.h"
 
 #include <QString>
@@ -53,6 +54,28 @@ TEST(ChildProgram, AChildThatHangsFailsTheWaitWithWhatItSaidAndIsKilled)
         EXPECT_EQ(std::string(waited.message()), c.failure);
         EXPECT_FALSE(child.running());
     }
+}
+
+// What the libraries of a child print (Qt's warning about the environment)
+// goes to its standard error: it is neither the child's first line nor part
+// of its answers, and a failure gives it apart.
+TEST(ChildProgram, WhatAChildsLibrariesPrintIsNotItsAnswer)
+{
+    ChildProgram child("sh",
+                       {"-c", "echo 'QStandardPaths: XDG_RUNTIME_DIR not set' >&2; echo ready; "
+                              "read line; echo 'ended: ok'"},
+                       "the child");
+    ASSERT_TRUE(child.startUntilReady());
+    ASSERT_TRUE(child.closeInputAndWait());
+    EXPECT_EQ(child.output(), "ready\nended: ok\n");
+    EXPECT_EQ(child.errorOutput(), "QStandardPaths: XDG_RUNTIME_DIR not set\n");
+
+    ChildProgram failing("sh", {"-c", "echo 'a library warning' >&2; echo 'failed: usage'"},
+                         "the child");
+    const ::testing::AssertionResult ready = failing.startUntilReady();
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(std::string(ready.message()),
+              "the child: failed: usage\n(on its standard error: a library warning\n)");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 
+#include "../../../test_environment.h"
 #include "png_header.h"
 
 #include <QDir>
@@ -388,8 +389,10 @@ TEST_F(WordCloudGeneratorTest, StartSendsImageAndTime)
 } // namespace
 } // namespace lexmera
 
+// Its own entry: the layout measures text, which needs a QGuiApplication.
 int main(int argc, char **argv)
 {
+    const lexmera::testing::TestEnvironment environment;
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
