@@ -412,7 +412,11 @@ TEST_F(BoxPlacementRun, ABoxThatClosesByItselfLeavesTheFocusWithAnotherProgram)
             return !progress.isNull();
         },
         10000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(progress, 10000));
+    // The box has the focus itself (QTest::qWaitForWindowActive counts a box
+    // whose main window has it, before the box has taken it).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == progress; }, 10000));
+    // The check waits for the server's answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestedPaths.isEmpty(); }, 20000));
 
     // The user turns to the other program: its window takes the focus, through
     // the window manager where there is one.
