@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -59,6 +60,11 @@ private:
     void windowHidden(QWidget *closed)
     {
         if (!isClosableWindow(closed))
+            return;
+        // The window system's focus window is still where it was before the
+        // hide: the closing window or another window of the program, or none
+        // while the user works in another program, which keeps the focus.
+        if (!QGuiApplication::focusWindow())
             return;
         // Qt forgets the active window as it hides it, so a window that had
         // the focus leaves none active here; where the X server put the focus

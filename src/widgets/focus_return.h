@@ -13,13 +13,15 @@ class QWidget;
 namespace lexmera {
 
 // From now on, when a window of the program (a dialog, a message box, a
-// manager window; not a menu, popup or tooltip) is hidden while it or no
-// window of the program has the focus, the nearest shown window it belongs
-// to (its parent's window, their parents' in turn), else MAIN_WINDOW, is
-// activated and its focus widget takes the keyboard focus. A window the
-// system hides (minimised) is left alone, and so is another window of the
-// program that has the focus. Installs one filter per application however
-// often it is called; MAIN_WINDOW (not null) is the fallback from then on.
+// manager window; not a menu, popup or tooltip) is hidden while it has the
+// focus, the nearest shown window it belongs to (its parent's window, their
+// parents' in turn), else MAIN_WINDOW, is activated and its focus widget
+// takes the keyboard focus. A window the system hides (minimised) is left
+// alone; so is another window of the program that has the focus, and so is
+// another program that has it (a box that closes by itself when its work
+// ends takes no keys from the program the user types in). Installs one
+// filter per application however often it is called; MAIN_WINDOW (not null)
+// is the fallback from then on.
 // Interface thread, after the application object exists.
 void returnKeyboardFocusOnClose(QWidget *mainWindow);
 

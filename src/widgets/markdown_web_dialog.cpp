@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -112,6 +113,11 @@ MarkdownWebDialog::MarkdownWebDialog(const QString &title, const QString &markdo
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     buttons->addWidget(close);
     m_layout->addLayout(buttons);
+    // Escape closes the window as it closes every other window of the program.
+    // QDialog's own handling never sees it while the web view has the focus:
+    // the view hands the key to its page, which keeps it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
 
     load_markdown(markdownPath);
 }

@@ -1,9 +1,10 @@
 // MarkdownWebDialog: shows a help document of the resource tree (Markdown)
 // as a formatted page with a table of contents and MathJax formulas in a Qt
 // WebEngine view, and falls back once to a QTextBrowser when the web engine
-// is unavailable, fails to load the page or its render process ends. Every
-// problem is reported as a "WARNING: " line in the status log of the nearest
-// ancestor offering updateStatusMessage, else to the diagnostic log.
+// is unavailable, fails to load the page or its render process ends. Escape
+// closes it, also while the page has the keyboard focus. Every problem is
+// reported as a "WARNING: " line in the status log of the nearest ancestor
+// offering updateStatusMessage, else to the diagnostic log.
 // Interface thread only.
 #pragma once
 

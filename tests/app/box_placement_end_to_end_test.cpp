@@ -5,11 +5,14 @@
 // centred over the window the user is in, inside the screen, and take the
 // keyboard focus (Return, typed through the X server, closes them); once
 // closed, the focus is back in the main window (Ctrl+O reaches it). So it is
-// at a fresh start and after each window or box the user closes with a key.
+// at a fresh start and after each window or box the user closes with a key;
+// a box that closes by itself while the user works in another program leaves
+// the focus with that program.
 // The cases run in this program started again under Xvfb: with openbox at
 // two screen sizes, and with no window manager at all.
 #include "app/main_window.h"
 
+#include "../base/https_test_server.h"
 #include "../fake_http_server.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
 #include "../tools/word/word_test_corpora.h"
@@ -41,7 +44,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -70,6 +76,17 @@ QMessageBox *visibleBox(const QString &part)
             return box;
     }
     return nullptr;
+}
+
+// The output of xdotool run with ARGS, without its last line break; empty
+// when it fails.
+QString runXdotool(const QStringList &args)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", args);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
 }
 
 // WINDOW with the frame the window manager put around it (QWidget's own
@@ -365,6 +382,69 @@ TEST_F(BoxPlacementRun, EveryClosedWindowGivesTheKeyboardFocusBack)
     }
 }
 
+// The user works in another program while a check for updates that they
+// started runs; its progress box closes by itself when the check ends (here
+// it finds only the version the user chose to skip, so no other box opens).
+// The keyboard focus stays with the other program: no window of this one
+// takes it, and the X server still gives it to the other program's window.
+TEST_F(BoxPlacementRun, ABoxThatClosesByItselfLeavesTheFocusWithAnotherProgram)
+{
+    const auto resetSettings = qScopeGuard([] { Global::resetToDefaults(); });
+    HttpsTestServer server;
+    ASSERT_TRUE(server.start());
+    Global::Version().set("VERSION_CHECK_URL", server.url("/latest_version.json"));
+    Global::Updates().set("skippedVersion", "9.0");
+    HttpsTestServer::Reply skipped{200, "OK",
+                                   R"({"version":"9.0","platforms":{"linux":{"url":"u"}}})"};
+    skipped.held = true;
+    server.setReply("/latest_version.json", skipped);
+    startWindow();
+    window->updateCaCertificateFile = server.caFile();
+
+    window->actionHelp_CheckForUpdates->trigger();
+    QPointer<QProgressDialog> progress;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QProgressDialog *>(top); box && box->isVisible())
+                    progress = box;
+            }
+            return !progress.isNull();
+        },
+        10000));
+    // The box has the focus itself (QTest::qWaitForWindowActive counts a box
+    // whose main window has it, before the box has taken it).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == progress; }, 10000));
+    // The check waits for the server's answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestedPaths.isEmpty(); }, 20000));
+
+    // The user turns to the other program: its window takes the focus, through
+    // the window manager where there is one.
+    QProcess other;
+    const QString title =
+        QStringLiteral("another program %1").arg(QCoreApplication::applicationPid());
+    other.start("xmessage", {"-title", title, "A window of another program"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const QString otherWindow = runXdotool({"search", "--sync", "--name", "^" + title + "$"});
+    ASSERT_FALSE(otherWindow.isEmpty()) << "the other program shows no window";
+    runXdotool({windowManagerOfRun() == "none" ? "windowfocus" : "windowactivate", "--sync",
+                otherWindow.section('\n', 0, 0)});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }, 10000))
+        << "the program did not learn that another one has the focus";
+
+    server.releaseHeld();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isNull() || !progress->isVisible(); }, 20000))
+        << "the check did not end";
+    // A request for the focus is answered within moments; none may come.
+    EXPECT_FALSE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }, 2000))
+        << "a window of the program took the focus";
+    EXPECT_EQ(runXdotool({"getwindowfocus"}), otherWindow.section('\n', 0, 0));
+    saveScreenShot("focus_stays_with_another_program");
+
+    other.kill();
+    other.waitForFinished(10000);
+}
+
 // Runs this program again under Xvfb for each window manager and screen
 // size; only the cases above run there.
 TEST(BoxPlacementUnderXTest, BoxesOpenCentredAndTakeTheFocus)
@@ -378,10 +458,10 @@ TEST(BoxPlacementUnderXTest, BoxesOpenCentredAndTakeTheFocus)
         SCOPED_TRACE(std::string(each.openbox ? "openbox " : "none ") +
                      std::to_string(each.screen.width()) + "x" +
                      std::to_string(each.screen.height()));
-        RunUnderX run{"BoxPlacementRun.*", 4};
+        RunUnderX run{"BoxPlacementRun.*", 5};
         run.screen = each.screen;
         run.openbox = each.openbox;
-        run.tools = QStringList{"xdotool"};
+        run.tools = QStringList{"xdotool", "xmessage"};
         expectPassingUnderWindowManager(run);
     }
 }

@@ -1,6 +1,7 @@
 // Help > "Show Help Page" and "Show License" through the real main window and
 // the real web engine, run by the user that runs the tests (root in CI): each
-// page loads in the web view, with no fallback and no warning. Started as
+// page loads in the web view, with no fallback and no warning; Escape closes
+// each help window while its web view has the keyboard focus. Started as
 // root, the web engine ends the whole process unless it runs without its
 // sandbox, which the program's start-up arranges (this test program starts
 // the same way).
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -98,6 +100,57 @@ TEST(HelpViewerEndToEndTest, HelpAndLicenceShowInTheWebView)
 
     for (const QString &entry : window->status_log_entries.mid(logged))
         EXPECT_FALSE(entry.contains("WARNING:")) << entry.toStdString();
+    window->clean_close = true;
+}
+
+// The help windows close with Escape as every other window of the program
+// does, also with the keyboard focus in the page, where it is once the page
+// has loaded.
+TEST(HelpViewerEndToEndTest, EscapeClosesEachHelpWindowFromItsPage)
+{
+    Global::resetToDefaults();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"help", "license", "version_history"})
+        writeTestFile(dir.filePath(QStringLiteral("resources/help/%1.md").arg(name)),
+                      "# Page\n\nSome text.\n");
+    auto window = std::make_unique<MainWindow>(
+        qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    window->show();
+    ASSERT_TRUE(window->showPostViewActions());
+    QCoreApplication::processEvents(); // the settings step of the first turn
+
+    for (const char *actionName :
+         {"actionHelp_ViewHelp", "actionHelp_ViewLicense", "actionHelp_ViewVersionHistory"}) {
+        SCOPED_TRACE(actionName);
+        bool focusInPage = false;
+        bool closedByEscape = false;
+        QTimer poll;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<MarkdownWebDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            // A page that never loads is closed after 60 seconds.
+            QObject::connect(&limit, &QTimer::timeout, dialog, &QDialog::reject);
+            limit.start(60000);
+            ASSERT_FALSE(dialog->usesBasicViewer());
+            QObject::connect(dialog->webView(), &QWebEngineView::loadFinished, dialog, [&, dialog] {
+                QWidget *focus = QApplication::focusWidget();
+                focusInPage = focus && dialog->webView()->isAncestorOf(focus);
+                QTest::keyClick(focus ? focus : dialog, Qt::Key_Escape);
+                closedByEscape = !dialog->isVisible();
+                if (!closedByEscape)
+                    dialog->reject();
+            });
+        });
+        poll.start(10);
+        window->findChild<QAction *>(actionName)->trigger(); // returns when the window closes
+        EXPECT_TRUE(focusInPage) << "the page did not have the keyboard focus";
+        EXPECT_TRUE(closedByEscape);
+    }
     window->clean_close = true;
 }
 

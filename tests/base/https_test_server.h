@@ -1,12 +1,16 @@
 // Test helper: an HTTPS server on 127.0.0.1 (port 0) with a self-signed
 // certificate made by the `openssl` command, answering scripted replies per
-// path and recording the requests. Runs in the test's thread: the test spins
-// the event loop (QSignalSpy::wait, QTest::qWaitFor) while a client works.
+// path and recording the requests. A held reply keeps its body back, the
+// connection kept busy, until the test lets it go. Runs in the test's thread:
+// the test spins the event loop (QSignalSpy::wait, QTest::qWaitFor) while a
+// client works.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QProcess>
 #include <QSharedPointer>
 #include <QSslCertificate>
@@ -14,6 +18,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +33,9 @@ public:
         QByteArray reason = "OK";
         QByteArray body;
         QByteArray location; // sent as the Location header when not empty
+        // The body (JSON) waits for releaseHeld(); meanwhile a space comes
+        // every 200 ms, so that no client gives up for want of data.
+        bool held = false;
     };
 
     // Makes the certificate and listens; false (with a gtest failure) when
@@ -65,6 +73,18 @@ public:
         return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     void setReply(const QByteArray &path, Reply reply) { m_replies.insert(path, reply); }
+    // Sends the bodies of the held replies and ends their connections.
+    void releaseHeld()
+    {
+        for (const Held &held : m_held) {
+            if (!held.socket)
+                continue;
+            delete held.beat;
+            held.socket->write(chunk(held.body) + chunk(QByteArray()));
+            held.socket->disconnectFromHost();
+        }
+        m_held.clear();
+    }
 
     QList<QByteArray> requestedPaths;
     QList<QByteArray> userAgents;
@@ -93,6 +113,10 @@ protected:
                     userAgents << line.mid(11).trimmed();
             }
             const Reply reply = m_replies.value(path, Reply{404, "Not Found", "missing"});
+            if (reply.held) {
+                hold(socket, reply);
+                return;
+            }
             socket->write(
                 "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason +
                 "\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -105,11 +129,34 @@ protected:
     }
 
 private:
+    // One chunk of a chunked body.
+    static QByteArray chunk(const QByteArray &data)
+    {
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    }
+    void hold(QSslSocket *socket, const Reply &reply)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " " + reply.reason +
+                      "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked"
+                      "\r\nConnection: close\r\n\r\n");
+        auto *beat = new QTimer(socket);
+        connect(beat, &QTimer::timeout, socket, [socket] { socket->write(chunk(" ")); });
+        beat->start(200);
+        m_held.append({socket, beat, reply.body});
+    }
+
     QTemporaryDir m_dir;
     QString m_caFile;
     QSslCertificate m_certificate;
     QSslKey m_key;
     QHash<QByteArray, Reply> m_replies;
+    struct Held
+    {
+        QPointer<QSslSocket> socket;
+        QPointer<QTimer> beat;
+        QByteArray body;
+    };
+    QList<Held> m_held;
 };
 
 } // namespace lexmera
