@@ -1,14 +1,18 @@
 // What every lexmera-bench subcommand shares: the figures it prints, one per
-// line as "name: value", and the process's peak memory.
+// line as "name: value", the process's peak memory, and the run of a tool's
+// search worker as its tab runs it.
 #pragma once
 
 #include "base/stopwatch.h"
+#include "search/worker_kit.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace lexmera::bench {
 
@@ -45,5 +49,25 @@ std::optional<QString> resolveBenchTerm(const QString &corpusPath, const QString
 // The value after the option NAME in ARGS, both taken out of ARGS, or
 // FALLBACK when NAME is absent or last.
 QString takeBenchOption(QStringList &args, const QString &name, const QString &fallback);
+
+// Runs WORKER (a list tool's search worker, made with the tab's records) as
+// the tab's thread runs it: one start(), so one run whose busy message
+// states all its waits for locks, those of the workers it runs inside
+// included, in the tool's own name. Its warnings go to standard error as
+// "warning: " lines, and a run that fails prints its seconds ("seconds: "),
+// to be set against a busy message's wait. Gives start()'s record (none when
+// the run failed) and the seconds it took.
+template <class Worker> auto runAsTab(Worker &worker)
+{
+    QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
+        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
+    });
+    const Stopwatch clock;
+    auto record = worker.start();
+    const double seconds = clock.seconds();
+    if (!record)
+        std::printf("seconds: %.4g\n", seconds);
+    return std::make_pair(std::move(record), seconds);
+}
 
 } // namespace lexmera::bench

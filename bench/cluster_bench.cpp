@@ -1,19 +1,20 @@
 // The "cluster" and "ngram" subcommands: run SearcherCluster or SearcherNgram
-// on a corpus and print rows, tokens, seconds and peak memory as "name:
-// value" lines (for n-grams the cache build apart from the search, and with
-// --view the result view's display filter, its first page and a page turn).
-// Terms take the "@share" markers of the kwic subcommand.
+// on a corpus as the tab does (one run) and print rows, tokens, seconds and
+// peak memory as "name: value" lines (for n-grams the cache build's part of
+// the run, and with --view the result view's display filter, its first page
+// and a page turn). Terms take the "@share" markers of the kwic subcommand.
 //
 //   lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]
 //                 [--list-type T] [--reference] [--from-wildcard]
 //   lexmera-bench ngram DB [TERM] [--size N] [--open-slots K] [--list-type T]
 //                 [--rebuild] [--true-ngrams] [--view] [--reference] [--floor]
 //
-// --reference runs the earlier grouped statements (the "before" figures);
-// --from-wildcard reads the hits of a term that begins with "+" from that
-// first position, as the earlier hit statement did (its "before" figures);
-// --floor prints, instead of a run, what SQLite alone takes to write the
-// tables that the last run of that size wrote.
+// --rebuild makes the stored cache of the size stale before the run, so that
+// the run builds it; --reference runs the earlier grouped statements (the
+// "before" figures); --from-wildcard reads the hits of a term that begins with
+// "+" from that first position, as the earlier hit statement did (its
+// "before" figures); --floor prints, instead of a run, what SQLite alone
+// takes to write the tables that the last run of that size wrote.
 #include "bench_figures.h"
 
 #include "corpus/connection.h"
@@ -43,13 +44,6 @@ void printInt(const char *name, int64_t value)
 bool flag(QStringList &args, const QString &name)
 {
     return args.removeAll(name) > 0;
-}
-
-template <class Worker> void printWarnings(Worker &worker)
-{
-    QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
-        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
-    });
 }
 
 // What SQLite alone takes to write the rows the run wrote: the cache rows
@@ -121,10 +115,7 @@ int runCluster(const QStringList &arguments)
     std::printf("route: %s%s\n", reference ? "grouped statements (before)" : "in memory",
                 fromWildcard ? ", hits read from a first \"+\" (before)" : "");
     SearcherCluster worker(p, {}, {});
-    printWarnings(worker);
-    const Stopwatch clock;
-    const std::optional<ClusterResult> result = worker.start();
-    const double seconds = clock.seconds();
+    const auto [result, seconds] = runAsTab(worker);
     if (!result)
         return 1;
     printInt("rows", result->type_count);
@@ -167,38 +158,34 @@ int runNgram(const QStringList &arguments)
         return 0;
     }
 
-    bool cached;
-    double buildSeconds = 0;
-    {
-        // The cache check and the build are one run, as inside the N-Gram
-        // tool's: a busy message states the waits of both.
-        const BusyWaitRun waits;
-        CreateNGramList builder(np);
-        cached = !rebuild && builder.check_for_matching_ngram_list();
-        if (!cached) {
-            printWarnings(builder);
-            const Stopwatch clock;
-            if (!builder.start())
-                return 1;
-            buildSeconds = clock.seconds();
+    if (rebuild) {
+        // The cache's key row is written last: without it the run rebuilds
+        // the cache, as after a build that broke off. This waits for a busy
+        // corpus as any connection of the program does, before the run.
+        auto db = connect_with_busy_timeout(np.corpus_path);
+        const Status stale = db ? db->exec(QStringLiteral("DROP TABLE IF EXISTS %1")
+                                               .arg(ngramTable(np.ngram_size, "_info")))
+                                : Status(db.error());
+        if (!stale) {
+            std::fprintf(stderr, "the cache could not be made stale: %s\n",
+                         stale.error().text().toLocal8Bit().constData());
+            return 1;
         }
-        builder.close_connection();
     }
-    std::printf("cache: %s\n", cached ? "reused" : "built");
-    print("cache build seconds", buildSeconds);
 
     SearcherNgram worker(np, p);
-    printWarnings(worker);
-    const Stopwatch clock;
-    const std::optional<NgramResult> result = worker.start();
-    const double seconds = clock.seconds();
+    const auto [result, seconds] = runAsTab(worker);
     if (!result)
         return 1;
+    const std::optional<double> buildSeconds = worker.cacheBuildSeconds();
+    std::printf("cache: %s\n", buildSeconds ? "built" : "reused");
+    print("cache build seconds", buildSeconds.value_or(0.0));
+    print("search seconds", seconds - buildSeconds.value_or(0.0));
     printInt("rows", result->search_type_count);
     printInt("tokens", result->search_token_count);
     printInt("corpus n-grams", result->corpus_token_count);
     printInt("corpus n-gram types", result->corpus_type_count);
-    print("search seconds", seconds);
+    print("seconds", seconds);
     if (view) {
         // The view's defaults: punctuation hidden, pages of 100 rows, the
         // measure columns of the run's open slots.

@@ -78,12 +78,7 @@ int runCollocate(const QStringList &arguments)
                                                  : "rows through the row function");
 
     SearcherCollocate worker(p, {}, {});
-    QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
-        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
-    });
-    const Stopwatch clock;
-    const std::optional<CollocateResult> result = worker.start();
-    const double seconds = clock.seconds();
+    const auto [result, seconds] = runAsTab(worker);
     if (!result)
         return 1;
 

@@ -1,9 +1,9 @@
 // The "keyword" subcommand: one keyword run of TARGET against REF with the
-// tool's default settings, printing the rows, the seconds of each source
-// list, of the keyness step and of the whole run, and peak memory as "name:
-// value" lines. The source lists are first timed alone through the worker's
-// own step, then the whole run (which writes the tables a run from the tab
-// writes) is timed. TERM takes the "@share" markers of the kwic subcommand.
+// tool's default settings, run as the tab runs it (one run, which builds
+// both source lists inside it and writes the tables a run from the tab
+// writes), printing the rows, the seconds of each source list, of the
+// keyness step and of the whole run, and peak memory as "name: value" lines.
+// TERM takes the "@share" markers of the kwic subcommand.
 //
 //   lexmera-bench keyword TARGET REF [TERM] [--source word|cluster|ngram|collocate]
 //                 [--list-type T]
@@ -46,36 +46,18 @@ int runKeyword(const QStringList &arguments)
         std::printf("term: %s\n", term->toLocal8Bit().constData());
     }
 
-    auto warnings = [](SearchWorker &worker) {
-        QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
-            std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
-        });
-    };
-    double sourceSeconds[2] = {0, 0};
-    const char *roles[2] = {"target", "reference"};
-    for (int i = 0; i < 2; ++i) {
-        SearcherKeywordList step(keyword, params, {}, {});
-        warnings(step);
-        const Stopwatch clock;
-        if (!step.build_source_results(roles[i]))
-            return 1;
-        sourceSeconds[i] = clock.seconds();
-    }
-
     SearcherKeywordList worker(keyword, params, {}, {});
-    warnings(worker);
     // The keyness step reports its time first; the run's own time comes last.
     QList<double> times;
     QObject::connect(&worker, &SearchWorker::signalTime,
                      [&](const QString &, double seconds) { times << seconds; });
-    const Stopwatch clock;
-    const std::optional<KeywordSearchResult> result = worker.start();
-    const double seconds = clock.seconds();
+    const auto [result, seconds] = runAsTab(worker);
     if (!result)
         return 1;
     std::printf("rows: %lld\n", static_cast<long long>(result->hit_type_count));
-    std::printf("target source seconds: %.4g\n", sourceSeconds[0]);
-    std::printf("reference source seconds: %.4g\n", sourceSeconds[1]);
+    std::printf("target source seconds: %.4g\n", worker.sourceSeconds(QStringLiteral("target")));
+    std::printf("reference source seconds: %.4g\n",
+                worker.sourceSeconds(QStringLiteral("reference")));
     std::printf("keyness seconds: %.4g\n", times.size() > 1 ? times.first() : 0.0);
     std::printf("seconds: %.4g\n", seconds);
     std::printf("peak memory MiB: %.4g\n", peakMemoryMiB());

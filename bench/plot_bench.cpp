@@ -12,6 +12,7 @@
 #include "tools/plot/engine/searcher_plot.h"
 
 #include <cstdio>
+#include <tuple>
 
 namespace lexmera::bench {
 
@@ -36,13 +37,8 @@ PlotRun runOnce(const QString &db, const QString &term, const QString &set, bool
     p.overlay = overlay;
     p.color = color;
     SearcherPlot worker(p, {}, {}, {});
-    QObject::connect(&worker, &SearchWorker::signalWarning, [](const QString &w) {
-        std::fprintf(stderr, "warning: %s\n", w.toLocal8Bit().constData());
-    });
     PlotRun run;
-    const Stopwatch clock;
-    run.result = worker.start();
-    run.seconds = clock.seconds();
+    std::tie(run.result, run.seconds) = runAsTab(worker);
     return run;
 }
 

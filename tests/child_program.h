@@ -120,6 +120,20 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
 
+    // Writes TEXT to the child's standard input and waits until it is
+    // written.
+    ::testing::AssertionResult write(const QByteArray &text)
+    {
+        bool written = m_process.write(text) == text.size();
+        while (written && m_process.bytesToWrite() > 0)
+            written = m_process.waitForBytesWritten(m_waitMsecs);
+        if (!written)
+            return ::testing::AssertionFailure()
+                   << m_name
+                   << " did not take its input: " << m_process.errorString().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Waits up to MSECS for the child to end; true when it has ended.
     bool waitForEnd(int msecs) { return m_process.waitForFinished(msecs); }
 

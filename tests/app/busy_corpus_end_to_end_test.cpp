@@ -1,10 +1,10 @@
 // A corpus that another process keeps busy, as the user meets it in each
 // search tab of the real main window: the process holds the corpus, lets it
-// go for a moment and holds it again for longer than the busy timeout. The
-// run's first wait gets its lock, a later one gives up, and the run ends with
-// one box that names the tool the user started (not the worker it ran
-// inside) and states all it waited: the time the run took, within its own
-// work around the waits.
+// go for a moment and holds it again until the run has ended. The run's
+// first wait gets its lock, a later one gives up, and the run ends with one
+// box that names the tool the user started (not the worker it ran inside)
+// and states all it waited: no less than the waits the test and the other
+// process can prove, and no more than the time the run took.
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "../tools/word/word_test_corpora.h"
@@ -22,20 +22,19 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
+#include <string>
 
 using namespace lexmera;
 
 namespace {
 
-// The first hold (ms), and the second, longer than the busy timeout.
+// The first hold (ms), counted from when the run is seen waiting; the
+// second lasts until the run has ended.
 constexpr int kFirstHoldMs = 1500;
-constexpr int kSecondHoldMs = 8000;
 
 struct BusyCase
 {
@@ -48,16 +47,16 @@ struct BusyCase
 };
 
 // Where each run meets the corpus held again, once its first wait has got
-// its lock: Collocate in its own statements after its first write ("w0": the
-// other process takes the lock back once the run has written), and so
-// before the word list it runs inside; N-Gram, Word and Keyword at a commit,
-// which waits for the other process's read transaction ("r", free of any
-// race between the two): N-Gram's in the cache build it runs inside,
+// its lock: Collocate, N-Gram, Word and Keyword at a commit, which waits for
+// the other process's read transaction ("r", free of any race between the
+// two, however slow the machine): Collocate's in its own statements, before
+// the word list it runs inside, N-Gram's in the cache build it runs inside,
 // Keyword's in the word list it runs inside; KWIC in its reading of the
 // hits, which it spreads over connections of its own (its first search has
-// made the search indexes).
+// made the search indexes), long enough on the larger corpus for the other
+// process to take the lock back.
 const BusyCase kCases[] = {
-    {"Collocate", "cat", false, nullptr, "w0", "Collocates could not build the collocate list"},
+    {"Collocate", "cat", false, nullptr, "r", "Collocates could not build the collocate list"},
     {"N-Gram", "", false, nullptr, "r", "N-Gram could not build the n-gram list"},
     {"Word", "the", false, nullptr, "r", "Word List could not build the word list"},
     {"Keyword", "", false, nullptr, "r", "Keyword List could not build the keyword list"},
@@ -78,15 +77,27 @@ void checkBusyRun(MainWindow &window, const QString &tar, const BusyCase &c)
     tab->searchBox()->setEditText(c.term);
 
     UserAnswers answers;
-    CorpusLockHolder holder(
-        tar, CorpusLockHolder::Writer,
-        QStringLiteral("%1,%2,%3").arg(kFirstHoldMs).arg(c.letGo).arg(kSecondHoldMs));
+    CorpusLockHolder holder(tar, CorpusLockHolder::Writer,
+                            QStringLiteral("g%1,%2,end").arg(kFirstHoldMs).arg(c.letGo));
     ASSERT_TRUE(holder.start());
-    QElapsedTimer clock;
-    clock.start();
+    const quint64 waitsBefore = busyWaitsBegun();
+    const double clicked = monotonicSeconds();
     tab->startButton()->click();
+    // The first hold goes on from when the run is seen waiting (the
+    // process's count of waits: nothing else of the window uses the corpus
+    // meanwhile), however late the run meets the lock.
+    double waiting = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (busyWaitsBegun() != waitsBefore && waiting == 0)
+                waiting = monotonicSeconds();
+            return waiting > 0 || !tab->isSearchRunning();
+        },
+        60000));
+    ASSERT_GT(waiting, 0) << "the run never waited for the lock";
+    ASSERT_TRUE(holder.go());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isSearchRunning(); }, 60000));
-    const double elapsed = clock.nsecsElapsed() / 1e9;
+    const double took = monotonicSeconds() - clicked;
     ASSERT_TRUE(waitForIdle(*tab));
     // Every box of the run has been shown and answered.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -95,11 +106,14 @@ void checkBusyRun(MainWindow &window, const QString &tar, const BusyCase &c)
                    tab->warningQueue()->pending().isEmpty() && !tab->warningQueue()->currentBox();
         },
         10000))
-        << "boxes: " << answers.seen.join("\n").toStdString() << "; the run took " << elapsed
-        << " s";
-    const QByteArray held = holder.output();
+        << "boxes: " << answers.seen.join("\n").toStdString() << "; the run took " << took << " s";
+    // All the other process said, once it has ended.
     ASSERT_TRUE(holder.release());
-    ASSERT_TRUE(held.contains("held")) << "the lock was not taken back: " << held.data();
+    const QByteArray said = QByteArray(holder.output()).replace('\n', ' ');
+    const QVector<double> released = holder.times("released");
+    const QVector<double> taken = holder.times("taken");
+    ASSERT_FALSE(released.isEmpty()) << said.constData();
+    ASSERT_TRUE(said.contains("held")) << "the lock was not taken back: " << said.constData();
 
     // One box, in the words of the tab's own tool.
     ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
@@ -112,13 +126,20 @@ void checkBusyRun(MainWindow &window, const QString &tar, const BusyCase &c)
     const double stated = answers.seen[0].mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
     ASSERT_TRUE(number) << answers.seen[0].toStdString();
 
-    // The figure has one decimal: 0.05 either way is its rounding. It
-    // counts the wait that got its lock and the one that gave up, and it
-    // is what the run took, but for the run's own work.
-    EXPECT_GE(stated + 0.05, kFirstHoldMs / 1000.0 + DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
-    EXPECT_LE(std::abs(elapsed - stated), 0.5 + 0.05)
-        << "the run took " << elapsed << " s and said it waited " << stated << " s; the other "
-        << "process: " << QByteArray(held).replace('\n', ' ').constData();
+    // The figure has one decimal: 0.05 either way is its rounding. It is no
+    // more than the whole run. It counts the wait that gave up, which waited
+    // the busy timeout, and the first wait, from when the test saw it begin
+    // to when the other process let go, if that wait got its lock: the other
+    // process saw the run take the lock before any wait of the run (all
+    // began after the click) could have given up. Until then the run used
+    // one connection, so the two waits are apart.
+    double proven = DEFAULT_DB_LOCK_TIMEOUT_SECONDS;
+    if (!taken.isEmpty() && taken[0] < clicked + DEFAULT_DB_LOCK_TIMEOUT_SECONDS)
+        proven += released[0] - waiting;
+    const std::string times = "the run took " + std::to_string(took) + " s and waited at least " +
+                              std::to_string(proven) + " s; the other process: " + said.constData();
+    EXPECT_GE(stated + 0.05, proven) << times;
+    EXPECT_LE(stated - 0.05, took) << times;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tools/word/engine/searcher_wordlist.h"
 #include "tools/word/engine/searcher_wordlist_ref.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QVariantMap>
 
@@ -626,14 +627,22 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
     m_sourceFailed = false;
     m_passedWarnings.clear();
     m_tarJumpIds.clear();
+    m_sourceSeconds.clear();
+    const auto timedSource = [this](const QString &role) {
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<KeywordSourceList> list = build_source_results(role);
+        m_sourceSeconds.insert(role, clock.nsecsElapsed() / 1e9);
+        return list;
+    };
     // A busy or damaged database that ended a source run is this run's
     // failure; any other failed source has reported its own warning.
-    std::optional<KeywordSourceList> tar = build_source_results(kTarget);
+    std::optional<KeywordSourceList> tar = timedSource(kTarget);
     if (std::optional<Error> failed = takeInnerFailure())
         return *failed;
     if (!tar || m_sourceFailed || stopRequested())
         return workerRefusal(QString());
-    std::optional<KeywordSourceList> ref = build_source_results(QStringLiteral("reference"));
+    std::optional<KeywordSourceList> ref = timedSource(QStringLiteral("reference"));
     if (std::optional<Error> failed = takeInnerFailure())
         return *failed;
     if (!ref || m_sourceFailed || stopRequested())

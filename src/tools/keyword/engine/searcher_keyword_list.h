@@ -127,6 +127,11 @@ public:
     // 100, "Time taken (creating keyword list)" and signalFinished.
     std::optional<KeywordSearchResult> start();
 
+    // The seconds the source list of ROLE ("target" or "reference") took in
+    // the last run; 0 when that run did not build it. The run's thread, after
+    // start().
+    double sourceSeconds(const QString &role) const { return m_sourceSeconds.value(role); }
+
     // The source list of ROLE ("target" or "reference"), or nothing after a
     // failed source run.
     std::optional<KeywordSourceList> build_source_results(const QString &role);
@@ -175,7 +180,8 @@ private:
     // The source warnings passed on in this run: the two corpora's runs of
     // one search report one fault (an invalid pattern) once.
     QSet<QString> m_passedWarnings;
-    QHash<QString, QString> m_tarJumpIds; // Collocate source: target collocate -> ids
+    QHash<QString, QString> m_tarJumpIds;   // Collocate source: target collocate -> ids
+    QHash<QString, double> m_sourceSeconds; // role -> seconds of its source list
 };
 
 } // namespace lexmera

@@ -115,6 +115,7 @@ SearcherNgram::SearcherNgram(NgramParams ngram, NgramSearchParams params)
 
 std::optional<NgramResult> SearcherNgram::start()
 {
+    m_cacheBuildSeconds.reset();
     beginRun();
     Result<NgramResult> built = build();
     // A stopped run reports nothing, whatever it had reached.
@@ -162,6 +163,9 @@ Result<NgramResult> SearcherNgram::build()
     // run's failure.
     CreateNGramList builder(np);
     const InnerRun inner(*this, builder);
+    // A build that ends reports its time last.
+    connect(&builder, &SearchWorker::signalTime,
+            [this](const QString &, double seconds) { m_cacheBuildSeconds = seconds; });
 
     // The worker's connection runs no statement until the cache is ready, so
     // it holds no read while the builder writes.

@@ -36,6 +36,11 @@ public:
     // signalFinished.
     std::optional<NgramResult> start();
 
+    // The seconds the cache build of the last run took; none when that run
+    // used the stored cache or ended before the build did. The run's thread,
+    // after start().
+    std::optional<double> cacheBuildSeconds() const { return m_cacheBuildSeconds; }
+
 signals:
     void signalResult(const lexmera::NgramResult &result);
 
@@ -58,6 +63,7 @@ private:
 
     NgramParams m_ngram;
     NgramSearchParams m_params;
+    std::optional<double> m_cacheBuildSeconds;
 };
 
 // The open-slot combinations of a run: every choice of OPENSLOTS distinct
