@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace lexmera {
 namespace {
 
@@ -71,6 +73,19 @@ PageSeen openAndRead(MainWindow &window, const char *actionName)
     return seen;
 }
 
+// The main window over the resource tree in DIR, shown and past its first
+// turn; none when its start-up failed.
+std::unique_ptr<MainWindow> shownMainWindow(const QTemporaryDir &dir)
+{
+    auto window = std::make_unique<MainWindow>(
+        qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
+    window->show();
+    if (!window->showPostViewActions())
+        return nullptr;
+    QCoreApplication::processEvents(); // the settings step of the first turn
+    return window;
+}
+
 TEST(HelpViewerEndToEndTest, HelpAndLicenceShowInTheWebView)
 {
     Global::resetToDefaults();
@@ -80,11 +95,8 @@ TEST(HelpViewerEndToEndTest, HelpAndLicenceShowInTheWebView)
                   "# Help\n\n[TOC]\n\n## Searching a corpus\n\nType a term and press Start.\n");
     writeTestFile(dir.filePath("resources/help/license.md"),
                   "# License\n\nThis program is free software.\n");
-    auto window = std::make_unique<MainWindow>(
-        qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    QCoreApplication::processEvents(); // the settings step of the first turn
+    const std::unique_ptr<MainWindow> window = shownMainWindow(dir);
+    ASSERT_TRUE(window);
     const int logged = window->status_log_entries.size();
 
     const PageSeen help = openAndRead(*window, "actionHelp_ViewHelp");
@@ -114,11 +126,8 @@ TEST(HelpViewerEndToEndTest, EscapeClosesEachHelpWindowFromItsPage)
     for (const char *name : {"help", "license", "version_history"})
         writeTestFile(dir.filePath(QStringLiteral("resources/help/%1.md").arg(name)),
                       "# Page\n\nSome text.\n");
-    auto window = std::make_unique<MainWindow>(
-        qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
-    window->show();
-    ASSERT_TRUE(window->showPostViewActions());
-    QCoreApplication::processEvents(); // the settings step of the first turn
+    const std::unique_ptr<MainWindow> window = shownMainWindow(dir);
+    ASSERT_TRUE(window);
 
     for (const char *actionName :
          {"actionHelp_ViewHelp", "actionHelp_ViewLicense", "actionHelp_ViewVersionHistory"}) {

@@ -279,6 +279,18 @@ bool parseHold(const char *part, Hold &hold)
 }
 
 // The --read mode (see the top of the file).
+// Keeps what is held, or nothing after the last hold, until the input ends;
+// then lets go of everything and says so.
+int releaseWhenInputEnds(sqlite3 *db, int fd)
+{
+    inputEnds(-1);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    close(fd);
+    std::printf("released\n");
+    return 0;
+}
+
 int holdARead(sqlite3 *db)
 {
     if (!beginRead(db))
@@ -378,12 +390,7 @@ int holdReadsInTurn(sqlite3 *db, int fd, const std::vector<Hold> &holds,
             break;
         say("held", Clock::now());
     }
-    inputEnds(-1);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    close(fd);
-    std::printf("released\n");
-    return 0;
+    return releaseWhenInputEnds(db, fd);
 }
 
 } // namespace
@@ -488,11 +495,5 @@ int main(int argc, char **argv)
         reading = letGos[i].reading;
         say("held", Clock::now());
     }
-    // The lock is held, or free after the last hold, until the input ends.
-    inputEnds(-1);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    close(fd);
-    std::printf("released\n");
-    return 0;
+    return releaseWhenInputEnds(db, fd);
 }
