@@ -4,6 +4,8 @@
 
 #include "corpus/corpus_damage.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@ struct BusyWaitRunState
     Clock::time_point countedUntil; // the latest end of a counted wait; guarded by mutex
     std::atomic<bool> gaveUp{false};
     QStringList corpora; // guarded by mutex
+    QString busyCorpus;  // the first whose lock was not had; guarded by mutex
 
     void addCorpus(const QString &path)
     {
@@ -55,6 +58,14 @@ struct BusyWaitRunState
         std::lock_guard<std::mutex> lock(mutex);
         return waitedNs / 1e9;
     }
+
+    void giveUp(const QString &corpus)
+    {
+        gaveUp.store(true);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (busyCorpus.isEmpty())
+            busyCorpus = corpus;
+    }
 };
 
 namespace {
@@ -65,6 +76,7 @@ namespace {
 struct BusyWait
 {
     int timeoutMs = 0;
+    QString corpus; // the connection's database file
     Clock::time_point started;
     // How much of the current wait has been added to the thread's total.
     Clock::duration counted{};
@@ -109,8 +121,10 @@ void busyTimeoutFunction(sqlite3_context *context, int, sqlite3_value **)
 int busyHandler(void *data, int count)
 {
     auto *wait = static_cast<BusyWait *>(data);
-    if (t_run && t_run->gaveUp.load())
+    if (t_run && t_run->gaveUp.load()) {
+        t_run->giveUp(wait->corpus);
         return 0;
+    }
     const Clock::time_point now = Clock::now();
     if (count == 0) {
         wait->started = now;
@@ -122,7 +136,7 @@ int busyHandler(void *data, int count)
     if (left <= 0) {
         countWait(*wait, now);
         if (t_run)
-            t_run->gaveUp.store(true);
+            t_run->giveUp(wait->corpus);
         return 0;
     }
     static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -133,10 +147,13 @@ int busyHandler(void *data, int count)
     return 1;
 }
 
-Status installBusyWait(SqliteDb &db, int timeoutMs)
+Status installBusyWait(SqliteDb &db, int timeoutMs, const QString &corpus)
 {
     auto wait = std::make_unique<BusyWait>();
     wait->timeoutMs = timeoutMs;
+    wait->corpus = corpus;
+    if (wait->corpus.isEmpty())
+        wait->corpus = QFile::decodeName(sqlite3_db_filename(db.handle(), "main"));
     BusyWait *raw = wait.get();
     // From here the function owns the wait: SQLite destroys it (forgetWait)
     // with the connection, and at once when the registration fails.
@@ -160,18 +177,18 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     auto db = SqliteDb::open(database_path, mode);
     if (!db)
         return db.error();
-    if (Status s = setBusyWait(*db, timeout_seconds); !s)
+    if (Status s = setBusyWait(*db, timeout_seconds, database_path); !s)
         return s.error();
     return db;
 }
 
-Status setBusyWait(SqliteDb &db, double timeout_seconds)
+Status setBusyWait(SqliteDb &db, double timeout_seconds, const QString &database_path)
 {
     const double ms = std::trunc(timeout_seconds * 1000.0);
     const long long millis = ms > 0 ? static_cast<long long>(std::min(ms, 2147483647.0)) : 0;
     Status s = db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(millis));
     if (s)
-        s = installBusyWait(db, int(millis));
+        s = installBusyWait(db, int(millis), database_path);
     return s;
 }
 
@@ -212,6 +229,12 @@ QStringList BusyWaitRun::corpusPaths() const
 {
     std::lock_guard<std::mutex> lock(m_run->mutex);
     return m_run->corpora;
+}
+
+QString BusyWaitRun::busyCorpusPath() const
+{
+    std::lock_guard<std::mutex> lock(m_run->mutex);
+    return m_run->busyCorpus;
 }
 
 quint64 busyWaitsBegun()
@@ -306,8 +329,18 @@ QString format_database_malformed_message(const QString &tool_name, const QStrin
 QString databaseFailureMessage(const Error &error, const BusyWaitRun &run, const QString &tool_name,
                                const QString &action)
 {
-    if (is_database_locked_error(error))
-        return format_database_locked_message(tool_name, action, run.waitedSeconds());
+    if (is_database_locked_error(error)) {
+        const QString message =
+            format_database_locked_message(tool_name, action, run.waitedSeconds());
+        // A statement that met the lock without waiting (no busy wait on its
+        // connection) names no corpus; a run of one corpus still knows it.
+        QString busy = run.busyCorpusPath();
+        if (busy.isEmpty() && run.corpusPaths().size() == 1)
+            busy = run.corpusPaths().constFirst();
+        return busy.isEmpty()
+                   ? message
+                   : message + QStringLiteral("\n\nThe busy corpus database is \"%1\".").arg(busy);
+    }
     if (!is_database_malformed_error(error))
         return QString();
     // The run's own corpora come first: ERROR may be SQLite's text, which

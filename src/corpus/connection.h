@@ -46,7 +46,8 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
 // making), the busy wait of connect_with_busy_timeout: the timeout, and each
 // wait measured and counted to the run of the thread that steps its
 // statements. Fails with SQLite's text. DB's thread.
-Status setBusyWait(SqliteDb &db, double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS);
+Status setBusyWait(SqliteDb &db, double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
+                   const QString &database_path = QString());
 
 // Gives the pages that dropped tables left free back to the file system, so
 // that a corpus file does not keep the size of every result it once held.
@@ -115,6 +116,10 @@ public:
     // on any of its threads, each once, in the order of their first open
     // (also those whose open failed).
     QStringList corpusPaths() const;
+    // The database file of the first connection of the run whose lock was
+    // not had (its wait gave up, or it was not waited for after one had);
+    // empty while every lock was had.
+    QString busyCorpusPath() const;
 
 private:
     std::shared_ptr<BusyWaitRunState> m_run;
@@ -159,13 +164,13 @@ format_database_malformed_message(const QString &tool_name,
 
 // The warning with which a run of TOOL_NAME, that was to ACTION, ends when
 // ERROR is a busy or damaged corpus database; an empty text for any other
-// error. Busy: format_database_locked_message with all that RUN waited.
-// Damaged: format_database_malformed_message, a blank line, and the sentence
-// that names the damaged file (corpus_damage.h): the recorded one of the
-// first of RUN's corpora that is recorded as damaged (a read that meets
-// damaged pages records its file, and an open refuses a recorded file with
-// the same sentence), else ERROR's own sentence, else the sentence for the
-// first corpus RUN opened. So the first run that finds a file damaged and
+// error. Busy: format_database_locked_message with all that RUN waited, a
+// blank line, and "The busy corpus database is "{path}".", naming the file
+// whose lock the run did not have (or its only corpus). Damaged: format_database_malformed_message,
+// a blank line, and the sentence that names the damaged file (corpus_damage.h): the recorded one of
+// the first of RUN's corpora that is recorded as damaged (a read that meets damaged pages records
+// its file, and an open refuses a recorded file with the same sentence), else ERROR's own sentence,
+// else the sentence for the first corpus RUN opened. So the first run that finds a file damaged and
 // every later one say the same, in the name of the tool that the user
 // started, also where an inner run met the damage. Read it after the run's
 // last statement. Any thread.

@@ -3,8 +3,9 @@
 // go for a moment and holds it again until the run has ended. The run's
 // first wait gets its lock, a later one gives up, and the run ends with one
 // box that names the tool the user started (not the worker it ran inside)
-// and states all it waited: no less than the waits the test and the other
-// process can prove, and no more than the time the run took.
+// and the corpus it could not have, and states all it waited: no less than
+// the waits the test and the other process can prove, and no more than the
+// time the run took.
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "../tools/word/word_test_corpora.h"
@@ -122,6 +123,10 @@ void checkBusyRun(MainWindow &window, const QString &tar, const BusyCase &c)
                        "currently writing to this corpus. SQLite waited for up to ")
             .arg(c.says);
     ASSERT_TRUE(answers.seen[0].startsWith(prefix)) << answers.seen[0].toStdString();
+    // The busy file is named, also where the run read two corpora (Keyword).
+    EXPECT_TRUE(answers.seen[0].endsWith(
+        QStringLiteral("\n\nThe busy corpus database is \"%1\".").arg(tar)))
+        << answers.seen[0].toStdString();
     bool number = false;
     const double stated = answers.seen[0].mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
     ASSERT_TRUE(number) << answers.seen[0].toStdString();
