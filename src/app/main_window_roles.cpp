@@ -250,10 +250,8 @@ MainWindow::_read_corpus_info_safe(const QString &path, const QString &role, Cor
                 reason = record.error().message;
             }
             if (is_database_locked_error(reason))
-                reason = QStringLiteral("The corpus database is busy. Another tool is currently "
-                                        "writing to this corpus. SQLite waited for up to %1 "
-                                        "seconds before giving up. Please wait and try again.")
-                             .arg(QString::number(waits.waitedSeconds(), 'f', 1));
+                reason = QStringLiteral("The corpus database is busy. ") +
+                         database_locked_advice(waits.waitedSeconds());
         }
         if (offer) {
             _offer_corpus_database_upgrade(path, role, *offer);

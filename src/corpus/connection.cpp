@@ -308,13 +308,18 @@ bool is_database_malformed_error(const Error &error)
     return is_database_malformed_error(error.text());
 }
 
+QString database_locked_advice(double waited_seconds)
+{
+    return QStringLiteral("Another tool is currently writing to this corpus. SQLite waited for "
+                          "up to %1 seconds before giving up. Please wait and try again.")
+        .arg(QString::number(waited_seconds, 'f', 1));
+}
+
 QString format_database_locked_message(const QString &tool_name, const QString &action,
                                        double timeout_seconds)
 {
-    return QStringLiteral("%1 could not %2 because the corpus database is busy.\n\n"
-                          "Another tool is currently writing to this corpus. SQLite waited for "
-                          "up to %3 seconds before giving up. Please wait and try again.")
-        .arg(tool_name, action, QString::number(timeout_seconds, 'f', 1));
+    return QStringLiteral("%1 could not %2 because the corpus database is busy.\n\n%3")
+        .arg(tool_name, action, database_locked_advice(timeout_seconds));
 }
 
 QString format_database_malformed_message(const QString &tool_name, const QString &action)
@@ -335,8 +340,8 @@ QString databaseFailureMessage(const Error &error, const BusyWaitRun &run, const
         // A statement that met the lock without waiting (no busy wait on its
         // connection) names no corpus; a run of one corpus still knows it.
         QString busy = run.busyCorpusPath();
-        if (busy.isEmpty() && run.corpusPaths().size() == 1)
-            busy = run.corpusPaths().constFirst();
+        if (const QStringList corpora = run.corpusPaths(); busy.isEmpty() && corpora.size() == 1)
+            busy = corpora.constFirst();
         return busy.isEmpty()
                    ? message
                    : message + QStringLiteral("\n\nThe busy corpus database is \"%1\".").arg(busy);

@@ -147,8 +147,14 @@ bool is_database_locked_error(const Error &error);
 bool is_database_malformed_error(const QString &error_text);
 bool is_database_malformed_error(const Error &error);
 
+// What a busy corpus database asks of the user after a wait of
+// WAITED_SECONDS: "Another tool is currently writing to this corpus. SQLite
+// waited for up to {seconds, one decimal} seconds before giving up. Please
+// wait and try again."
+QString database_locked_advice(double waited_seconds);
+
 // "{tool_name} could not {action} because the corpus database is busy.", a
-// blank line, and the wait in seconds with one decimal. A worker passes the
+// blank line, and database_locked_advice of the wait. A worker passes the
 // time its run really waited (BusyWaitRun::waitedSeconds), which may be
 // shorter than its timeout (it failed without waiting) or longer (it waited
 // for other locks first).
@@ -166,14 +172,16 @@ format_database_malformed_message(const QString &tool_name,
 // ERROR is a busy or damaged corpus database; an empty text for any other
 // error. Busy: format_database_locked_message with all that RUN waited, a
 // blank line, and "The busy corpus database is "{path}".", naming the file
-// whose lock the run did not have (or its only corpus). Damaged: format_database_malformed_message,
-// a blank line, and the sentence that names the damaged file (corpus_damage.h): the recorded one of
-// the first of RUN's corpora that is recorded as damaged (a read that meets damaged pages records
-// its file, and an open refuses a recorded file with the same sentence), else ERROR's own sentence,
-// else the sentence for the first corpus RUN opened. So the first run that finds a file damaged and
-// every later one say the same, in the name of the tool that the user
-// started, also where an inner run met the damage. Read it after the run's
-// last statement. Any thread.
+// whose lock the run did not have (or its only corpus). Damaged:
+// format_database_malformed_message, a blank line, and the sentence that
+// names the damaged file (corpus_damage.h): the recorded one of the first of
+// RUN's corpora that is recorded as damaged (a read that meets damaged pages
+// records its file, and an open refuses a recorded file with the same
+// sentence), else ERROR's own sentence, else the sentence for the first
+// corpus RUN opened. So the first run that finds a file damaged and every
+// later one say the same, in the name of the tool that the user started,
+// also where an inner run met the damage. Read it after the run's last
+// statement. Any thread.
 QString databaseFailureMessage(const Error &error, const BusyWaitRun &run, const QString &tool_name,
                                const QString &action = QStringLiteral("complete this task"));
 

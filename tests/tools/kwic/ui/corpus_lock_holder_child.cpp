@@ -118,18 +118,34 @@ void say(const char *what, Clock::time_point at)
     std::fflush(stdout);
 }
 
+// A POSIX record lock of TYPE on LENGTH bytes from START.
+struct flock byteRange(short type, off_t start, off_t length)
+{
+    struct flock range;
+    std::memset(&range, 0, sizeof range);
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    return range;
+}
+
+// Takes a lock of TYPE on the byte at BYTE of the file open as FD, waiting
+// for as long as another process holds one that conflicts.
+void waitAndLock(int fd, short type, off_t byte)
+{
+    struct flock lock = byteRange(type, byte, 1);
+    while (fcntl(fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
+}
+
 // Whether another process holds a lock on LENGTH bytes from START of the
 // file open as FD; with WRITE only a write lock counts.
 bool anotherHolds(int fd, off_t start, off_t length, bool write = false)
 {
-    struct flock probe;
-    std::memset(&probe, 0, sizeof probe);
     // A probe for a write lock meets every lock, one for a read lock only
     // write locks.
-    probe.l_type = write ? F_RDLCK : F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = start;
-    probe.l_len = length;
+    struct flock probe = byteRange(write ? F_RDLCK : F_WRLCK, start, length);
     return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
@@ -139,14 +155,7 @@ bool anotherHolds(int fd, off_t start, off_t length, bool write = false)
 // cannot begin its next one before the lock is taken back.
 void reserve(int fd)
 {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kReservedByte;
-    lock.l_len = 1;
-    while (fcntl(fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
-    }
+    waitAndLock(fd, F_WRLCK, kReservedByte);
 }
 
 // When the lock was last asked for.
@@ -338,14 +347,7 @@ ReadAgain readAgain(sqlite3 *db, int fd, const LetGo &letGo,
         // Woken the moment the other's commit lets go of the pending byte.
         // The read lock on it keeps the other's next commit out until the
         // read holds its own lock (SQLite's taking of it drops this one).
-        struct flock lock;
-        std::memset(&lock, 0, sizeof lock);
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = kPendingByte;
-        lock.l_len = 1;
-        while (fcntl(fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
-        }
+        waitAndLock(fd, F_RDLCK, kPendingByte);
         if (!beginRead(db))
             return ReadAgain::Failed;
         if (!letGo.untilTable || tableHoldsARow(db, letGo.untilTable))
