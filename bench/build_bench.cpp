@@ -7,10 +7,10 @@
 #include "bench_figures.h"
 
 #include "base/walk_file_paths.h"
-#include "corpus/corpus_creator.h"
-#include "corpus/corpus_index_state.h"
-#include "corpus/schema.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/build/corpus_creator.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_index_state.h"
+#include "corpus/tables/schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,8 +17,8 @@
 // takes to write the tables that the last run of that size wrote.
 #include "bench_figures.h"
 
-#include "corpus/connection.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/cluster/engine/searcher_cluster.h"
 #include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/ngram_view.h"

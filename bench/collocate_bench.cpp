@@ -11,7 +11,7 @@
 // figures).
 #include "bench_figures.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/query_planner.h"
 #include "tools/collocate/engine/searcher_collocate.h"
 

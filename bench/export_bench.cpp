@@ -9,7 +9,7 @@
 // KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3"; TERM as for "kwic".
 #include "bench_figures.h"
 
-#include "corpus/data_table_export_job.h"
+#include "corpus/tables/data_table_export_job.h"
 #include "tools/kwic/engine/kwic_table_export.h"
 #include "tools/kwic/engine/searcher_kwic.h"
 

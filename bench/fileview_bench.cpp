@@ -11,7 +11,7 @@
 #include "bench_figures.h"
 
 #include "base/global.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/file/engine/searcher_file.h"
 #include "tools/file/ui/file.h"
 #include "tools/file/ui/file_controller.h"

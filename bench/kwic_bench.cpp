@@ -19,8 +19,8 @@
 // KEYS: "none", "R1,R2,R3" (by value) or "freq:R1,R2,R3".
 #include "bench_figures.h"
 
-#include "corpus/connection.h"
-#include "corpus/corpus_index_state.h"
+#include "corpus/store/connection.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "tools/kwic/engine/searcher_kwic.h"
 
 #include <QRegularExpression>

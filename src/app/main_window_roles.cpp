@@ -11,9 +11,9 @@
 
 #include "base/api_key_store.h"
 #include "base/global.h"
-#include "corpus/connection.h"
-#include "corpus/list_types.h"
-#include "corpus/version.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/version.h"
+#include "corpus/tables/list_types.h"
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_library_manager.h"

@@ -7,9 +7,9 @@
 // resolving the listed paths on disk; any thread.
 #pragma once
 
-#include "corpus/corpus_info.h"
-#include "corpus/media_attach.h"
-#include "corpus/transcript_preparation.h"
+#include "corpus/build/media_attach.h"
+#include "corpus/build/transcript_preparation.h"
+#include "corpus/tables/corpus_info.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // Corpus details rows; see corpus_details.h.
 #include "manager/corpus_details.h"
 
-#include "corpus/corpus_index_state.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_index_state.h"
 
 namespace lexmera {
 

@@ -11,8 +11,8 @@
 #include "manager/library_archive.h"
 
 #include "base/file_write.h"
-#include "corpus/corpus_files.h"
-#include "corpus/held_temporary_file.h"
+#include "corpus/store/corpus_files.h"
+#include "corpus/store/held_temporary_file.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 #include "manager/resource_library.h"

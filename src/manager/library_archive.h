@@ -3,7 +3,7 @@
 // named by their path relative to the folder with "/", every folder a member
 // of its own ahead of its contents. Files are streamed in both directions, so
 // memory stays small whatever the library's size. A corpus and its side files
-// are one thing (corpus/corpus_files.h): an archive carries each corpus whole,
+// are one thing (corpus/store/corpus_files.h): an archive carries each corpus whole,
 // read out through SQLite, and never a side file. Import merges into the
 // folder; no member is written outside it. The library page and the library
 // benchmark call these; any thread, no widgets.

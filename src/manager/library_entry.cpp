@@ -1,8 +1,8 @@
 // Corpus library listing; see library_entry.h.
 #include "manager/library_entry.h"
 
-#include "corpus/corpus_damage.h"
-#include "corpus/corpus_index_state.h"
+#include "corpus/store/corpus_damage.h"
+#include "corpus/tables/corpus_index_state.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -34,7 +34,7 @@ struct LibraryEntry
     std::optional<bool> indexed; // corpus entries only
     QVariantMap resource_params; // "size" and the catalogue's metadata
     // Corpus files on disk: the sentence that names the file as damaged by a
-    // journal that was left beside it (corpus/corpus_damage.h); empty for a
+    // journal that was left beside it (corpus/store/corpus_damage.h); empty for a
     // file not known to be damaged.
     QString damage;
 

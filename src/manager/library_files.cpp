@@ -1,12 +1,12 @@
 // Imports, deletion and saving of library files; see library_files.h.
 #include "manager/library_files.h"
 
-#include "corpus/connection.h"
-#include "corpus/corpus_damage.h"
-#include "corpus/corpus_db_upgrade.h"
-#include "corpus/corpus_files.h"
-#include "corpus/corpus_info.h"
-#include "corpus/version.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/corpus_damage.h"
+#include "corpus/store/corpus_files.h"
+#include "corpus/store/version.h"
+#include "corpus/tables/corpus_db_upgrade.h"
+#include "corpus/tables/corpus_info.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
 

@@ -8,7 +8,7 @@
 #include "base/exception_text.h"
 #include "base/file_write.h"
 #include "base/http_client.h"
-#include "corpus/held_temporary_file.h"
+#include "corpus/store/held_temporary_file.h"
 #include "manager/atomic_file.h"
 
 #include <QDir>

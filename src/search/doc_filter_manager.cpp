@@ -3,7 +3,7 @@
 // one in a mutex and hands out copies, so the rendering rules live once.
 #include "search/doc_filter_manager.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/sql_term.h"
 
 #include <QRegularExpression>

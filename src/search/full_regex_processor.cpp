@@ -5,10 +5,10 @@
 // ICU's match and find-progress callbacks.
 #include "search/full_regex_processor.h"
 
-#include "corpus/connection.h"
-#include "corpus/corpus_info.h"
-#include "corpus/schema.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/schema.h"
 #include "search/regex_errors.h"
 
 #include <unicode/regex.h>

@@ -3,7 +3,7 @@
 // gave) is kept as SQLite auxiliary data of the pattern argument.
 #include "search/regexp_function.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/regex_errors.h"
 
 #include <sqlite3.h>

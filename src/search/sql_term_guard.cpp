@@ -3,7 +3,7 @@
 // prepared and removed on every path.
 #include "search/sql_term_guard.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <sqlite3.h>
 

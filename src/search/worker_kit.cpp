@@ -1,7 +1,7 @@
 // The shared parts of the list tabs' search workers; see worker_kit.h.
 #include "search/worker_kit.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 
 #include <sqlite3.h>
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/connection.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/regexp_function.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The shared commands of the list tabs.
 #include "widgets/list_tool_widget.h"
 
-#include "corpus/corpus_info.h"
-#include "corpus/data_table_export.h"
-#include "corpus/list_types.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/data_table_export.h"
+#include "corpus/tables/list_types.h"
 #include "search/query_processor.h"
 #include "search/worker_kit.h"
 #include "widgets/table_widget_copy_contents.h"

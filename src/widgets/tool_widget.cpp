@@ -2,7 +2,7 @@
 #include "widgets/tool_widget.h"
 
 #include "base/http_client.h"
-#include "corpus/data_table_export_job.h"
+#include "corpus/tables/data_table_export_job.h"
 
 #include <QVBoxLayout>
 

@@ -12,7 +12,7 @@
 #include "../search/ui/pane_test_corpora.h"
 #include "../test_files.h"
 #include "base/global.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/token_settings.h"
 #include "manager/ui/tree_widget_library.h"

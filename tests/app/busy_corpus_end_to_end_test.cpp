@@ -13,7 +13,7 @@
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/ngram/engine/ngram_settings.h"

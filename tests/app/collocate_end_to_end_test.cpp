@@ -9,7 +9,7 @@
 
 #include "app/main_window.h"
 #include "base/global.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/collocate/ui/collocate.h"
 #include "tools/collocate/ui/collocate_controller.h"

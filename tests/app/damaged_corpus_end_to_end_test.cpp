@@ -11,7 +11,7 @@
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
-#include "corpus/corpus_damage.h"
+#include "corpus/store/corpus_damage.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"

@@ -14,7 +14,7 @@
 #include "../corpus/zip_entries.h"
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
-#include "corpus/corpus_damage.h"
+#include "corpus/store/corpus_damage.h"
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"

@@ -17,7 +17,7 @@
 #include "../test_files.h"
 #include "../test_watchdog.h"
 #include "base/global.h"
-#include "corpus/corpus_index_state.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "corpus/tokens/builder_preferences.h"
 #include "manager/library_archive.h"
 #include "manager/ui/cell_button_group.h"

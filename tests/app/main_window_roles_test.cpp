@@ -6,9 +6,9 @@
 
 #include "../test_files.h"
 #include "base/global.h"
-#include "corpus/corpus_creator.h"
-#include "corpus/list_types.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/build/corpus_creator.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/list_types.h"
 #include "older_corpus.h"
 #include "search/ui/corpus_list_viewer.h"
 #include "tab_window_kit.h"

@@ -3,7 +3,7 @@
 // the main window offers to upgrade.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
-#include "corpus/connection.h"
-#include "corpus/data_table_export.h"
+#include "corpus/store/connection.h"
+#include "corpus/tables/data_table_export.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/cluster/ui/cluster.h"
 #include "tools/cluster/ui/cluster_controller.h"

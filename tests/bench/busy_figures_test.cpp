@@ -10,7 +10,7 @@
 #include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "../tools/word/word_test_corpora.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // overwritten with bytes that mean nothing.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QFile>
 #include <QString>

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "../child_program.h"
-#include "corpus/corpus_files.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/corpus_files.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // compare a table's contents with a literal list.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QStringList>
 #include <QVector>

@@ -2,7 +2,7 @@
 // compare a schema with a literal list.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

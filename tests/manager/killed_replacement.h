@@ -10,7 +10,7 @@
 #pragma once
 
 #include "../child_program.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QDir>
 #include <QStringList>

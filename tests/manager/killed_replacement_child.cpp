@@ -19,10 +19,10 @@
 //   lexmera_killed_replacement role|work CORPUS
 //   lexmera_killed_replacement download URL TARGET
 //   lexmera_killed_replacement replace SOURCE TARGET MS
-#include "corpus/corpus_creator_temp_file.h"
-#include "corpus/corpus_files.h"
-#include "corpus/corpus_use_lock.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/build/corpus_creator_temp_file.h"
+#include "corpus/store/corpus_files.h"
+#include "corpus/store/corpus_use_lock.h"
+#include "corpus/store/sqlite_db.h"
 #include "manager/atomic_file.h"
 #include "manager/library_archive.h"
 #include "manager/url_downloader.h"

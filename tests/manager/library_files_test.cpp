@@ -5,7 +5,7 @@
 #include "manager/library_archive.h"
 
 #include "../test_files.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "library_test_corpus.h"
 #include "manager/library_files.h"
 

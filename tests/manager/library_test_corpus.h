@@ -4,8 +4,8 @@
 
 #include "../corpus/simple_build.h"
 #include "../test_files.h"
-#include "corpus/corpus_creator.h"
-#include "corpus/corpus_index_state.h"
+#include "corpus/build/corpus_creator.h"
+#include "corpus/tables/corpus_index_state.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "search/doc_filter_manager.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/bar_split.h"
 #include "search/sql_term.h"
 

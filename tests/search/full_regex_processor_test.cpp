@@ -1,10 +1,10 @@
 #include "search/full_regex_processor.h"
 
 #include "../test_files.h"
-#include "corpus/corpus_creator.h"
-#include "corpus/corpus_info.h"
-#include "corpus/schema.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/build/corpus_creator.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/schema.h"
 
 #include <QTemporaryDir>
 

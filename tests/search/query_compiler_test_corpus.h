@@ -6,8 +6,8 @@
 // queryHits gives them for any corpus, one built by the creator too.
 #pragma once
 
-#include "corpus/schema.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/schema.h"
 #include "corpus/tokens/text_case.h"
 #include "search/query_planner.h"
 #include "search/query_processor.h"

@@ -1,6 +1,6 @@
 #include "search/regexp_function.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/query_compiler_ast.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "search/sql_term_guard.h"
 
 #include "../test_files.h"
-#include "corpus/connection.h"
-#include "corpus/corpus_creator.h"
+#include "corpus/build/corpus_creator.h"
+#include "corpus/store/connection.h"
 #include "query_compiler_test_corpus.h"
 #include "search/doc_filter_manager.h"
 #include "search/query_processor.h"

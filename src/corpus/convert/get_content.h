@@ -1,3 +1,10 @@
+// convert/: reading inputs. The converters of the document formats behind
+// get_content (this header), the text codecs, and the readers of delimited
+// files (csv_reader.h, csv_sniffer.h) and of SRT transcripts (srt.h). Each
+// turns a file into text or rows; none knows a corpus file or its tables
+// (store/, tables/), and the only part of tokens/ it uses is code-point
+// counting.
+//
 // get_content: the one entry through which the corpus creator reads an input
 // file, whatever its format. It picks the converter by the lower-cased
 // extension (".doc", ".docx", ".html", ".pdf", ".srt", ".sub", ".xml",

@@ -1,8 +1,8 @@
 // SRT files that reach the converter directly (a quick corpus, for example):
 // decoded with the corpus encoding and the error mode, then parsed and
-// rendered by the transcript code (corpus/srt.h), one line per subtitle.
+// rendered by the transcript code (corpus/convert/srt.h), one line per subtitle.
 #include "corpus/convert/converters.h"
-#include "corpus/srt.h"
+#include "corpus/convert/srt.h"
 
 namespace lexmera {
 

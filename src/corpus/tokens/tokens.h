@@ -1,3 +1,8 @@
+// tokens/: the token definition and the indexers that cut text into tokens,
+// with the text filters, the regular expressions they use and code-point
+// counting. It works on text alone: reading input files is convert/'s, and
+// it knows no corpus file or table (store/, tables/).
+//
 // The token-definition settings (`Tokens`): the token pattern in force, the
 // choices the token definition dialog builds it from, and the switches and
 // tags of the text filters. The live values are the settings class "Tokens"

@@ -1,7 +1,7 @@
 // The corpus in-use check.
 #include "manager/ui/corpus_in_use.h"
 
-#include "corpus/corpus_use_lock.h"
+#include "corpus/store/corpus_use_lock.h"
 #include "widgets/tool_registry.h"
 
 #include <QDir>

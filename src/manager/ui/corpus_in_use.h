@@ -2,7 +2,7 @@
 // overwrite nor the library's deletion touches it: it holds the target or
 // reference role, or a tool's running search or "AI Search" request works on
 // it. The uses of other running programs are refused by the replacement
-// itself (corpus/corpus_use_lock.h). The main
+// itself (corpus/store/corpus_use_lock.h). The main
 // window answers through CorpusUseSource; the builder pages and the library
 // find it among their ancestors. Interface thread only, but for
 // containsCorpusFile and sameCorpusFile.

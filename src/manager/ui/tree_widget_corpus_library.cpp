@@ -1,8 +1,8 @@
 // Corpus library tree; see tree_widget_corpus_library.h.
 #include "manager/ui/tree_widget_corpus_library.h"
 
-#include "corpus/corpus_files.h"
-#include "corpus/held_temporary_file.h"
+#include "corpus/store/corpus_files.h"
+#include "corpus/store/held_temporary_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"

@@ -3,8 +3,8 @@
 #include "manager/ui/tree_widget_library.h"
 
 #include "base/exception_text.h"
-#include "corpus/corpus_index_state.h"
-#include "corpus/held_temporary_file.h"
+#include "corpus/store/held_temporary_file.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/corpus_in_use.h"

@@ -4,7 +4,7 @@
 #include "search/ui/corpus_list_viewer.h"
 
 #include "base/global.h"
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/corpus_metadata_dialog.h"
 

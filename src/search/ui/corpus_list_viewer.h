@@ -8,7 +8,7 @@
 // follows the target pane's current document. Interface thread only.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "search/ui/corpus_list_viewer.h"
 
 #include "base/global.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "pane_test_corpora.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/choice_widgets.h"

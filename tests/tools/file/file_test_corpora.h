@@ -7,8 +7,8 @@
 
 #include "../../search/ui/pane_test_corpora.h"
 #include "../../test_files.h"
-#include "corpus/corpus_creator.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/build/corpus_creator.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QDir>
 #include <QMap>

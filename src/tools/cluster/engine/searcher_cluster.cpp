@@ -4,7 +4,7 @@
 
 #include "base/global.h"
 #include "base/json_writer.h"
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
 #include "search/sql_term_guard.h"

@@ -2,8 +2,8 @@
 // frequencies, measures, thresholds and the written rows.
 #include "tools/collocate/engine/create_collocate_list.h"
 
-#include "corpus/connection.h"
-#include "corpus/corpus_info.h"
+#include "corpus/store/connection.h"
+#include "corpus/tables/corpus_info.h"
 #include "corpus/tokens/text_case.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"

@@ -1,7 +1,7 @@
 // Re-rendering of the shown document; see jump_to_hit.h.
 #include "tools/file/engine/jump_to_hit.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/file/engine/file_rendering.h"
 #include "tools/file/engine/searcher_file.h"
 

@@ -4,7 +4,7 @@
 // closes it.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/file/engine/file_params.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 #include "tools/file/ui/file.h"
 
 #include "base/global.h"
-#include "corpus/corpus_info.h"
-#include "corpus/list_types.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/list_types.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"
 #include "search/worker_kit.h"

@@ -1,6 +1,6 @@
 #include "tools/keyword/engine/create_keyword_list.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/statistics.h"
 #include "search/statistics_table.h"
 #include "tools/plot/engine/plot_stats.h"

@@ -2,8 +2,8 @@
 
 #include "base/global.h"
 #include "base/json_writer.h"
-#include "corpus/corpus_info.h"
-#include "corpus/list_types.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/list_types.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/cluster/engine/searcher_cluster.h"
 #include "tools/collocate/engine/collocate_settings.h"

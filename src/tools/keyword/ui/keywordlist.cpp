@@ -2,7 +2,7 @@
 #include "tools/keyword/ui/keywordlist.h"
 
 #include "base/global.h"
-#include "corpus/corpus_info.h"
+#include "corpus/tables/corpus_info.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"

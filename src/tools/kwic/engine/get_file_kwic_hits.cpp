@@ -1,7 +1,7 @@
 // The stored KWIC hits of one document, for File View.
 #include "tools/kwic/engine/get_file_kwic_hits.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 
 namespace lexmera {
 

@@ -4,7 +4,7 @@
 // index of the clicked one, and closes it.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // The in-memory hit fill of a KWIC search; see kwic_memory_fill.h.
 #include "tools/kwic/engine/kwic_memory_fill.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/kwic/engine/kwic_memory_table.h"
 #include "tools/kwic/engine/kwic_sort.h"
 #include "tools/kwic/engine/kwic_tables.h"

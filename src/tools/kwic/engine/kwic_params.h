@@ -5,7 +5,7 @@
 // (searcher_kwic.h) read them.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/params.h"
 #include "search/regexp_function.h"
 

@@ -1,7 +1,7 @@
 // The search, page fetch and collocate view runs of the KWIC worker.
 #include "tools/kwic/engine/kwic_run.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/regexp_function.h"
 #include "tools/kwic/engine/kwic_hit_query.h"
 #include "tools/kwic/engine/kwic_memory_fill.h"

@@ -11,7 +11,7 @@
 // refuses in words. Any thread.
 #pragma once
 
-#include "corpus/data_table_export.h"
+#include "corpus/tables/data_table_export.h"
 
 #include <optional>
 

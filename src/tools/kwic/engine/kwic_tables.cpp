@@ -2,7 +2,7 @@
 // and the checked read-back of kwic_info.
 #include "tools/kwic/engine/kwic_tables.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/regexp_function.h"
 #include "search/worker_kit.h"
 #include "tools/kwic/engine/kwic_sort.h"

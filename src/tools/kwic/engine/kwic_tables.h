@@ -14,7 +14,7 @@
 //  4. `S1..S3` are NULL unless the run sorts by frequency.
 #pragma once
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/kwic/engine/kwic_params.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // storing the shown search's hits (or reading one of its pages) has ended.
 // The export reads the tables of the result shown, checked by its run id in
 // the same read transaction, or refuses in words.
-#include "corpus/data_table_export.h"
+#include "corpus/tables/data_table_export.h"
 #include "tools/kwic/engine/kwic_runner.h"
 #include "tools/kwic/engine/kwic_table_export.h"
 #include "tools/kwic/ui/kwic.h"

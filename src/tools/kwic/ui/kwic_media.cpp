@@ -1,7 +1,7 @@
 // The KWIC tab's media of a hit.
 #include "tools/kwic/ui/kwic_media.h"
 
-#include "corpus/media_tables.h"
+#include "corpus/tables/media_tables.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic.h"
 #include "tools/kwic/ui/kwic_media_lookup.h"

@@ -1,9 +1,9 @@
 // Media lookups of a KWIC hit.
 #include "tools/kwic/ui/kwic_media_lookup.h"
 
-#include "corpus/connection.h"
-#include "corpus/media_attach.h"
-#include "corpus/media_tables.h"
+#include "corpus/build/media_attach.h"
+#include "corpus/store/connection.h"
+#include "corpus/tables/media_tables.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The n-gram cache build and its match test.
 #include "tools/ngram/engine/create_ngram_list.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/query_planner.h"
 #include "tools/ngram/engine/lexical_slots.h"
 #include "tools/ngram/engine/ngram_cache_fill.h"

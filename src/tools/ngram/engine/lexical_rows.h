@@ -14,7 +14,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
 

@@ -1,7 +1,7 @@
 // SLOT_FILLERS, COUNT_SLOT_TYPES, ENTROPY and TTRATIO.
 #include "tools/ngram/engine/ngram_functions.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/word/engine/wordlist_functions.h"
 
 #include <QHash>

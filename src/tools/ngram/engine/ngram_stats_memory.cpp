@@ -1,7 +1,7 @@
 // The in-memory n-gram statistics; see ngram_stats_memory.h.
 #include "tools/ngram/engine/ngram_stats_memory.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/ngram/engine/batch_insert.h"
 #include "tools/ngram/engine/create_ngram_list.h"
 #include "tools/ngram/engine/lexical_rows.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/query_planner.h"
 #include "tools/ngram/engine/ngram_rows.h"
 

@@ -4,7 +4,7 @@
 #include "tools/ngram/engine/searcher_ngram.h"
 
 #include "base/global.h"
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/bar_split.h"
 #include "search/query_parser_ast.h"
 #include "search/query_planner.h"

@@ -2,9 +2,9 @@
 #include "tools/ngram/ui/ngram.h"
 
 #include "base/global.h"
-#include "corpus/corpus_info.h"
-#include "corpus/data_table_export.h"
-#include "corpus/list_types.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/data_table_export.h"
+#include "corpus/tables/list_types.h"
 #include "search/query_processor.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"

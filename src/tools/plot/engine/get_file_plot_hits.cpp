@@ -1,7 +1,7 @@
 // The Plot tab's jump reader; see get_file_plot_hits.h.
 #include "tools/plot/engine/get_file_plot_hits.h"
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/plot/engine/plot_values.h"
 #include "tools/plot/engine/searcher_plot.h"
 

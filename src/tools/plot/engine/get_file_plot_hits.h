@@ -4,7 +4,7 @@
 // Made, used and closed on the interface thread for each click.
 #pragma once
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "tools/plot/engine/plot_tables.h"
 
 #include "base/json_writer.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/plot/engine/plot_stats.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 // The Plot search worker; see searcher_plot.h.
 #include "tools/plot/engine/searcher_plot.h"
 
-#include "corpus/connection.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/full_regex_processor.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"

@@ -2,7 +2,7 @@
 #include "tools/plot/ui/plot.h"
 
 #include "base/global.h"
-#include "corpus/data_table_export.h"
+#include "corpus/tables/data_table_export.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"
 #include "search/worker_kit.h"

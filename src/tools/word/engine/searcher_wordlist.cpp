@@ -3,8 +3,8 @@
 #include "tools/word/engine/searcher_wordlist.h"
 
 #include "base/global.h"
-#include "corpus/connection.h"
-#include "corpus/corpus_info.h"
+#include "corpus/store/connection.h"
+#include "corpus/tables/corpus_info.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
 #include "search/sql_term_guard.h"

@@ -1,7 +1,7 @@
 // The counting pass of the frequency list; see wordlist_counting.h.
 #include "tools/word/engine/wordlist_counting.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/word/engine/wordlist_functions.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 // COUNT_FEATURES, FEATURE_SUMMARY and the summary text.
 #include "tools/word/engine/wordlist_functions.h"
 
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QHash>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "tools/word/engine/wordlist_tables.h"
 
 #include "base/json_writer.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 
 namespace lexmera {
 namespace wordlist {

@@ -8,7 +8,7 @@
 
 #include "../../../search/ui/pane_test_corpora.h"
 #include "../../kwic/engine/kwic_test_corpus.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/cluster/engine/searcher_cluster.h"
 
 #include <QMap>

@@ -7,7 +7,7 @@
 
 #include "../../../search/worker_signals.h"
 #include "../../word/word_test_corpora.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/collocate/engine/create_collocate_list.h"
 
 #include <QDir>

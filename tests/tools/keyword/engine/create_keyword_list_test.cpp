@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../word/word_test_corpora.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "keyword_formulas.h"
 #include "tools/keyword/engine/create_keyword_list.h"
 

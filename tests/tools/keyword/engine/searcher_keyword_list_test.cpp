@@ -7,7 +7,7 @@
 
 #include "../../../search/worker_signals.h"
 #include "../../word/word_test_corpora.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "keyword_formulas.h"
 #include "tools/keyword/engine/searcher_keyword_list.h"
 

@@ -1,6 +1,6 @@
 // Random sets, Full Regex hits, the collocate view, the File View hit list,
 // and stopping a run (the stop flag, the worker object and its runner).
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/kwic/engine/get_file_kwic_hits.h"
 #include "tools/kwic/engine/kwic_other_fills.h"
 #include "tools/kwic/engine/kwic_run.h"

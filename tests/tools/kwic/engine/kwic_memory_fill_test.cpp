@@ -5,7 +5,7 @@
 // off, on documents with blank rows, capitals, non-ASCII words and hits at
 // their edges. Also what the memory fill changes: the count and the first
 // page come before the run has stored its hits.
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/kwic/engine/kwic_run.h"
 
 #include "kwic_test_corpus.h"

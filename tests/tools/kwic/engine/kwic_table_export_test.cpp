@@ -3,7 +3,7 @@
 // display form by list type, lines in the concordance's order), a result
 // without parameters, a hostile kwic_info that is never run as SQL, and the
 // save of a shown result: checked by run id in the read that writes it.
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/kwic/engine/kwic_run.h"
 #include "tools/kwic/engine/kwic_table_export.h"
 

@@ -8,9 +8,9 @@
 // warnings and progress, and the parameters of a plain word search.
 #pragma once
 
-#include "corpus/corpus_info.h"
-#include "corpus/schema.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_info.h"
+#include "corpus/tables/schema.h"
 #include "tools/kwic/engine/kwic_params.h"
 
 #include <QHash>

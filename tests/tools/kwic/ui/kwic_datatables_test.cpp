@@ -5,7 +5,7 @@
 
 #include "../../../corpus/zip_entries.h"
 #include "base/global.h"
-#include "corpus/data_table_export.h"
+#include "corpus/tables/data_table_export.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_controller.h"
 

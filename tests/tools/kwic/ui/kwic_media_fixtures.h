@@ -7,9 +7,9 @@
 
 #include "kwic_ui_corpora.h"
 
-#include "corpus/media_attach.h"
-#include "corpus/media_tables.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/build/media_attach.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/media_tables.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -3,7 +3,7 @@
 // Reset to the values last shown, Apply's key.
 #include "../../../manager/ui/user_answers.h"
 #include "base/global.h"
-#include "corpus/list_types.h"
+#include "corpus/tables/list_types.h"
 #include "tools/kwic/engine/kwic_settings.h"
 #include "tools/kwic/ui/kwic_settings_viewer.h"
 

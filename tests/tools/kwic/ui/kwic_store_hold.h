@@ -8,7 +8,7 @@
 // corpus's write lock. release() (and the destructor) lets it go on.
 #pragma once
 
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "tools/kwic/engine/searcher_kwic.h"
 #include "tools/kwic/ui/kwic.h"
 

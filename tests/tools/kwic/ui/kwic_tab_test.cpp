@@ -7,7 +7,7 @@
 #include "../../../manager/full_disk.h"
 #include "../../../manager/ui/user_answers.h"
 #include "base/global.h"
-#include "corpus/connection.h"
+#include "corpus/store/connection.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
 #include "tools/kwic/engine/kwic_settings.h"

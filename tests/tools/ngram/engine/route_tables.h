@@ -7,7 +7,7 @@
 #pragma once
 
 #include "../../../search/ui/pane_test_corpora.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "search/worker_kit.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../search/ui/pane_test_corpora.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/ngram/engine/ngram_functions.h"
 #include "tools/ngram/engine/searcher_ngram.h"
 

@@ -1,7 +1,7 @@
 // The Plot worker and its jump reader on small corpora built by the real
 // corpus creator.
 #include "../plot_test_corpus.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/plot/engine/get_file_plot_hits.h"
 #include "tools/plot/engine/plot_stats.h"
 #include "tools/plot/engine/searcher_plot.h"

@@ -4,8 +4,8 @@
 // keys with their ranks, document filters, SQL and context terms, the
 // record of the run, failures and refusals.
 #include "../word_test_corpora.h"
-#include "corpus/corpus_index_state.h"
-#include "corpus/sqlite_db.h"
+#include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "search/worker_kit.h"
 #include "tools/word/engine/searcher_wordlist.h"
 #include "tools/word/engine/searcher_wordlist_ref.h"
