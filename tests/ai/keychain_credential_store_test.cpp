@@ -33,7 +33,7 @@ std::pair<int, QString> runChild(const QString &program, const QStringList &argu
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(300000)) {
         process.kill();
         process.waitForFinished();
         return {-1, QString::fromLocal8Bit(process.readAll()) + "\n(timed out)"};

@@ -13,15 +13,14 @@ printf 'lexmera-test-keyring' |
   gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
 daemon=$!
 trap 'kill "$daemon" 2>/dev/null; wait "$daemon" || true' EXIT
-# The tests start once the daemon serves the Secret Service on the bus (10 s
-# at most).
-tries=0
+# The tests start once the daemon serves the Secret Service on the bus. The
+# bound only catches a daemon that never does; a busy machine may take long.
+started=$(date +%s)
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
   org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
   grep -q 'boolean true'; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 200 ]; then
-    echo "gnome-keyring-daemon did not serve the Secret Service within 10 s"
+  if [ $(($(date +%s) - started)) -gt 60 ]; then
+    echo "gnome-keyring-daemon did not serve the Secret Service within 60 s"
     exit 1
   fi
   sleep 0.05

@@ -79,6 +79,15 @@ struct Totals
     double sampleSeconds = 0;
 };
 
+// The positions of a plan joined to a corpus row, ascending: those of its
+// components other than "+". No "+" is joined, a last one included: any
+// token, or none past the end of the document, fills it, so "dog +" also
+// matches at the document's last word.
+QVector<int> corpusRowPositions(const QStringList &components)
+{
+    return plan_sequential_query(components).non_wildcard_positions;
+}
+
 } // namespace
 
 void emitQueryPlan(const KwicRunContext &ctx, const QString &label, const QString &sql,
@@ -221,10 +230,7 @@ PlanShape shapeOf(const KwicQueryPlan &plan)
 {
     PlanShape shape;
     const int size = plan.query_components.size();
-    // A "+" is never joined, a last one included: any token, or none past
-    // the end of the document, fills it, so "dog +" also matches at the
-    // document's last word.
-    shape.positions = plan_sequential_query(plan.query_components).non_wildcard_positions;
+    shape.positions = corpusRowPositions(plan.query_components);
     shape.split = splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
     shape.constrained.resize(size);
     for (int p : qAsConst(shape.positions))
@@ -565,8 +571,7 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         const int size = plan.query_components.size();
         if (size == 0)
             continue; // an alternative without terms would match every row
-        if (!rowidNeighbours &&
-            plan_sequential_query(plan.query_components).non_wildcard_positions.size() > 1)
+        if (!rowidNeighbours && corpusRowPositions(plan.query_components).size() > 1)
             rowidNeighbours = wordsAreRowidNeighbours(ctx.db);
         QElapsedTimer countTimer;
         countTimer.start();
