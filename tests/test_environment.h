@@ -1,14 +1,13 @@
 // Test helper: the per-user places of a test program, made its own before
 // anything else runs. The program under test keeps its state where the
 // environment says (its per-user folder below XDG_DATA_HOME or HOME, Qt's
-// runtime folder, the holds on corpus files), and so do the libraries and
+// runtime folder), and so do the libraries and
 // programs it starts (the file dialog's history, the web engine's profile,
 // the GStreamer registry, a window manager's log). A test run must neither
 // read nor change the user's own, nor depend on what the shell that started
 // it set: each test program gets a scratch folder (below TMPDIR, else /tmp)
 // with a HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME,
-// XDG_STATE_HOME, XDG_RUNTIME_DIR (mode 0700) and a folder for the holds on
-// corpus files (LEXMERA_TEST_CORPUS_USE_ROOT), and no session bus of the
+// XDG_STATE_HOME and XDG_RUNTIME_DIR (mode 0700), and no session bus of the
 // user's. The scratch folder is removed when the program ends.
 //
 // Every process a test starts inherits these, and so shares them with the
@@ -54,8 +53,7 @@ public:
                       {"XDG_CONFIG_HOME", "home/.config"},
                       {"XDG_CACHE_HOME", "home/.cache"},
                       {"XDG_STATE_HOME", "home/.local/state"},
-                      {"XDG_RUNTIME_DIR", "runtime"},
-                      {"LEXMERA_TEST_CORPUS_USE_ROOT", "holds"}};
+                      {"XDG_RUNTIME_DIR", "runtime"}};
         for (const auto &place : places) {
             const QString folder = root + QLatin1Char('/') + QLatin1String(place.folder);
             QDir().mkpath(folder);

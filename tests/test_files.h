@@ -1,6 +1,6 @@
 // Test helper: small input files written on the spot, for tests that read
-// files from a temporary folder, a file's bytes read back, and the hidden
-// (temporary) files a run left below a folder.
+// files from a temporary folder, a file's bytes read back, the hidden
+// (temporary) files a run left below a folder, and everything below one.
 #pragma once
 
 #include <QByteArray>
@@ -42,6 +42,19 @@ inline QStringList hiddenFilesBelow(const QString &folder)
         if (it.fileName().startsWith('.'))
             found << it.filePath();
     }
+    return found;
+}
+
+// Every entry below FOLDER (files and folders, hidden ones included), by
+// path relative to FOLDER, sorted.
+inline QStringList everythingBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
     return found;
 }
 

@@ -13,6 +13,7 @@
 // folder by the next Save into it, while a file another running program
 // writes, and the user's files of similar names, stay.
 #include "app/main_window.h"
+#include "corpus/store/corpus_use_lock.h"
 
 #include "../corpus/killed_writer.h"
 #include "../manager/full_disk.h"
@@ -51,7 +52,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace lexmera {
@@ -311,6 +314,145 @@ TEST_F(LibrarySaveTest, ASaveOverACorpusThatAnotherProgramUsesIsRefused)
         EXPECT_EQ(databaseContents(story), before);
         ASSERT_TRUE(other.closeInputAndWait());
     }
+    window->corpusManager->accept();
+}
+
+// The holds on this window's target corpus are kept where nothing but the
+// corpus itself can take them away: after a cleaner has removed every other
+// file of the test's own folders (its runtime, temporary and home folders
+// and what lies beside the corpus), and for a program whose temporary, home
+// and runtime folders are another user's, another program's Save over the
+// target corpus is still refused, and the corpus stays as it was.
+TEST_F(LibrarySaveTest, TheTargetCorpusStaysHeldWhatElseIsRemovedOrTaken)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    const QString birds = buildBirdCorpus(savedFolder() + "/birds.db");
+    openLibrary();
+    TreeWidgetLibrary *tree = page->tree_widget;
+    QTest::mouseClick(tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Tar"),
+                      Qt::LeftButton);
+    ASSERT_EQ(window->tar_corpus_path, story);
+    window->corpusManager->accept();
+    const QStringList before = databaseContents(story);
+
+    // The cleaner: every entry of the test program's own scratch folder, and
+    // everything beside the corpus that is no corpus.
+    const QString scratch = qEnvironmentVariable("LEXMERA_TEST_SCRATCH");
+    ASSERT_FALSE(scratch.isEmpty());
+    // Made again afterwards for the tests that follow.
+    QStringList folders;
+    for (const QString &entry : everythingBelow(scratch)) {
+        if (QFileInfo(scratch + '/' + entry).isDir())
+            folders << scratch + '/' + entry;
+    }
+    struct Remade
+    {
+        const QStringList &folders;
+        ~Remade()
+        {
+            for (const QString &folder : folders)
+                QDir().mkpath(folder);
+            const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } remade{folders};
+    for (const QString &name : QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot)) {
+        QFileInfo entry(scratch + '/' + name);
+        ASSERT_TRUE(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                        : QFile::remove(entry.filePath()))
+            << name.toStdString();
+    }
+    for (const QFileInfo &entry : QDir(userFolder)
+                                      .entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != "story.db")
+            ASSERT_TRUE(entry.isDir() ? QDir(entry.filePath()).removeRecursively()
+                                      : QFile::remove(entry.filePath()));
+    }
+
+    // The other program's folders, another user's where this test can give
+    // them away (as root), else folders it cannot write.
+    QProcessEnvironment taken = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"TMPDIR", "HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = dir.filePath(QStringLiteral("taken/") + variable);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray encoded = QFile::encodeName(folder);
+        ASSERT_EQ(::chmod(encoded.constData(), 0500), 0);
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(encoded.constData(), 65534, 65534), 0);
+        taken.insert(variable, folder);
+    }
+
+    const struct
+    {
+        const char *name;
+        QProcessEnvironment environment;
+    } cases[] = {
+        {"after the cleaner, the same environment", QProcessEnvironment::systemEnvironment()},
+        {"folders of another user", taken}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplacementChild other({"save", birds, story});
+        other.setEnvironment(c.environment);
+        ASSERT_TRUE(other.start());
+        ASSERT_TRUE(other.waitForEnd());
+        EXPECT_EQ(QString::fromUtf8(other.output()), "ended: " + kOtherProgramsTarget + "\n");
+        EXPECT_EQ(databaseContents(story), before);
+    }
+    EXPECT_EQ(QDir(userFolder)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"story.db"}))
+        << "nothing beside the corpus";
+}
+
+// Programs that held a corpus and were killed leave nothing behind, and
+// their holds end with them: a Save over the corpus then goes through.
+TEST_F(LibrarySaveTest, HoldsOfKilledProgramsLeaveNothingAndEndWithThem)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    buildBirdCorpus(userFolder + "/birds.db");
+    const QString scratch = qEnvironmentVariable("LEXMERA_TEST_SCRATCH");
+    ASSERT_FALSE(scratch.isEmpty());
+    openLibrary();
+    const QStringList besideBefore = everythingBelow(userFolder);
+    const QStringList scratchBefore = everythingBelow(scratch);
+
+    for (const char *use : {"role", "work", "role", "work"}) {
+        SCOPED_TRACE(use);
+        ReplacementChild holder({use, story});
+        ASSERT_TRUE(holder.startUntilReady());
+        ASSERT_TRUE(holder.kill());
+    }
+    EXPECT_EQ(everythingBelow(userFolder), besideBefore);
+    EXPECT_EQ(everythingBelow(scratch), scratchBefore);
+
+    EXPECT_EQ(clickSave("birds.db", story).filter("Corpus ").join('|'),
+              "Corpus Saved: Corpus saved to: " + story);
+    EXPECT_EQ(databaseContents(story), databaseContents(userFolder + "/birds.db"));
+    window->corpusManager->accept();
+}
+
+// Where the corpus file cannot be locked (a file system that keeps no
+// locks), whether another program uses it cannot be told: a Save over it is
+// refused in words, and the corpus stays as it was.
+TEST_F(LibrarySaveTest, ASaveOverACorpusThatCannotBeLockedIsRefusedInWords)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    buildBirdCorpus(userFolder + "/birds.db");
+    openLibrary();
+    const QStringList before = databaseContents(story);
+    struct NoLocks
+    {
+        NoLocks() { setCorpusFileLockErrorForTesting(ENOLCK); }
+        ~NoLocks() { setCorpusFileLockErrorForTesting(0); }
+    } noLocks;
+    EXPECT_EQ(clickSave("birds.db", story).filter("Corpus ").join('|'),
+              "Corpus Error: The Corpus could not be saved to: " + story +
+                  "\n\nThe corpus \"story.db\" cannot be replaced: its file cannot be locked, "
+                  "so whether another running Lexmera uses it cannot be told (" +
+                  QString::fromLocal8Bit(std::strerror(ENOLCK)) + ").");
+    EXPECT_EQ(databaseContents(story), before);
     window->corpusManager->accept();
 }
 

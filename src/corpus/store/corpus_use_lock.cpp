@@ -1,20 +1,32 @@
 // Holds on corpus files and the lock of a replacement; see corpus_use_lock.h.
 //
-// Within the process a registry counts the holds per file and kind; the
-// first hold of a kind takes a shared flock on the file's lock file
-// ("/tmp/lexmera-corpus-use-{uid}/{device}-{inode}.{role|work}") and the last
-// one lets it go. A replacement takes the exclusive flock on both lock files
-// of the file it replaces, which no program gets while another holds the
-// shared one, and keeps them until the rename is done. flock locks belong to
-// the open file description, so the registry's shared lock also keeps a
-// replacement of this same process out; the registry's counts tell this
-// process's holders from another's. A lock file is removed only by one that
-// holds its exclusive lock, and a lock taken on a file that was removed
-// meanwhile is taken again on the file now at the path.
+// Within the process a registry counts the holds per file and kind. The
+// first hold of a file opens one descriptor of the file itself, and the
+// first hold of a kind puts a shared record lock on that kind's byte through
+// it (an open-file-description lock, F_OFD_SETLK); the last hold of the kind
+// takes it away, and the last hold of the file closes the descriptor. The
+// bytes lie far beyond SQLite's own lock bytes (its lock page at 1 GiB), so
+// the two never meet; record locks are advisory and leave reads and writes
+// alone.
+//
+// A replacement puts a shared lock on a third byte, then asks whether any
+// description holds a lock on the two hold bytes; a hold, once its byte is
+// locked, asks whether any description holds the replacement's byte, and
+// takes its lock away again when one does. Each side sets its own lock
+// before it looks for the other's, so of a hold and a replacement that meet
+// at least one sees the other: a replacement never goes on beside a hold it
+// did not see. The registry's counts tell this process's holders from
+// another's.
+//
+// Closing any descriptor of a file drops the locks that SQLite's connections
+// of this process hold on it (POSIX record locks belong to the process). A
+// hold's descriptor is closed only when the process holds the file no more,
+// when every connection to it has gone (each holds its file for its life),
+// and a descriptor opened by mistake on another file is parked as
+// closeCorpusFileDescriptor parks one.
 #include "corpus/store/corpus_use_lock.h"
 
 #include "corpus/store/busy_wait_steps.h"
-#include "corpus/store/file_identity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,9 +44,10 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -62,13 +75,15 @@ int kindIndex(CorpusUseKind kind)
     return kind == CorpusUseKind::Role ? 0 : 1;
 }
 
-// This process's holds of one file: per kind, how many, and the descriptor
-// of the lock file that holds its shared lock while there is any; and the
-// descriptors of the file itself that wait for the last hold to be closed.
+// This process's holds of one file: per kind, how many, and whether the
+// kind's byte is locked (the holds then count in every program); the
+// descriptor that carries the locks while there is any hold; and the
+// descriptors of the file that wait for the last hold to be closed.
 struct Entry
 {
     int count[2] = {0, 0};
-    int fd[2] = {-1, -1};
+    bool locked[2] = {false, false};
+    int fd = -1;
     std::vector<int> deferred;
 };
 
@@ -106,106 +121,15 @@ const Refusal kRefusals[2][2] = {
      {"is used by a running search or write of another running Lexmera",
       "Wait for it to finish."}}};
 
+// Where no lock can be had on the file, the sentence after its name and
+// before the system's reason.
+const QString kUnlockable =
+    QStringLiteral("\" cannot be %1: its file cannot be locked, so whether another running "
+                   "Lexmera uses it cannot be told (%2).");
+
 // How long a hold waits for a replacement in another program: for its busy
 // wait and its rename, twice the busy timeout.
 constexpr double kReplacementWaitSeconds = 2 * DEFAULT_DB_LOCK_TIMEOUT_SECONDS;
-
-#ifndef Q_OS_WIN
-std::optional<Key> keyOf(const QString &path)
-{
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return Key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-}
-
-// Test hook: the test programs name a folder of their own here, which then
-// stands for /tmp, so that their holds stay apart from the user's programs
-// and from other test runs; the processes of one test share it by
-// inheritance. The program itself never sets it.
-constexpr char kTestRootVariable[] = "LEXMERA_TEST_CORPUS_USE_ROOT";
-
-// The folder of the lock files: "/tmp/lexmera-corpus-use-{uid}". Every
-// program of the user on this machine must find the same folder whatever
-// its environment: one started from a desktop session, from a shell without
-// a login session, by su or by cron may each have another XDG_RUNTIME_DIR
-// (or none), TMPDIR and HOME. No variable moves it, and /tmp is there on
-// every such system, which a runtime folder is not. The folder's owner is
-// checked before each use (usableLockFolder), as /tmp is shared by all users.
-QString lockFolder()
-{
-    const QString testRoot = qEnvironmentVariable(kTestRootVariable);
-    return (testRoot.isEmpty() ? QStringLiteral("/tmp") : testRoot) +
-           QStringLiteral("/lexmera-corpus-use-%1").arg(uint(::geteuid()));
-}
-
-// True when lockFolder() may hold this user's lock files, after making it
-// (mode 0700) when it is missing: a real folder, no symbolic link, of this
-// user, that no one else may enter, read or write. Another user could make
-// the path first (a folder, or a link to a folder of theirs) to see, keep or
-// remove the user's holds; then it is not used, and the holds count in this
-// program only, as they do where no lock file can be made. A folder that
-// passes cannot be swapped afterwards: /tmp's sticky bit keeps other users
-// from renaming or removing it, and only its owner can change its mode.
-bool usableLockFolder()
-{
-    const QByteArray folder = QFile::encodeName(lockFolder());
-    struct stat st;
-    if (::lstat(folder.constData(), &st) != 0) {
-        if (errno != ENOENT || (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) ||
-            ::lstat(folder.constData(), &st) != 0)
-            return false;
-    }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-QByteArray lockFilePath(const Key &key, CorpusUseKind kind)
-{
-    return QFile::encodeName(
-        QStringLiteral("%1/%2-%3.%4")
-            .arg(lockFolder())
-            .arg(key.device, 0, 16)
-            .arg(key.inode, 0, 16)
-            .arg(kind == CorpusUseKind::Role ? QStringLiteral("role") : QStringLiteral("work")));
-}
-
-enum class Locked { Yes, Taken, Unavailable };
-
-// Opens KEY's lock file of KIND (made when missing) and takes OPERATION
-// (LOCK_SH or LOCK_EX, with LOCK_NB not to wait) on it. Yes: *FD holds the
-// lock. Taken: another holder keeps it (LOCK_NB only). Unavailable: the lock
-// file cannot be made or locked.
-Locked lockFile(const Key &key, CorpusUseKind kind, int operation, int *fd)
-{
-    if (!usableLockFolder())
-        return Locked::Unavailable;
-    const QByteArray path = lockFilePath(key, kind);
-    for (;;) {
-        int opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        // The folder removed meanwhile (by the user): made again.
-        if (opened < 0 && errno == ENOENT && usableLockFolder())
-            opened = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (opened < 0)
-            return Locked::Unavailable;
-        int rc;
-        do {
-            rc = ::flock(opened, operation);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const bool taken = errno == EWOULDBLOCK;
-            ::close(opened);
-            return taken ? Locked::Taken : Locked::Unavailable;
-        }
-        if (stillAt(opened, path)) {
-            *fd = opened;
-            return Locked::Yes;
-        }
-        // Removed by its last holder while this waited: the file now at the
-        // path is the one that counts.
-        ::close(opened);
-    }
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -223,14 +147,141 @@ bool waitBeforeNextAttempt(int attempt, Clock::time_point deadline)
     return true;
 }
 
-// Lets go of the lock held through FD on KEY's lock file of KIND; the file
-// goes too when no other holder is left (which an exclusive lock means).
-void unlockFile(int fd, const Key &key, CorpusUseKind kind)
+#ifndef Q_OS_WIN
+std::optional<Key> keyOf(const QString &path)
 {
-    const QByteArray path = lockFilePath(key, kind);
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillAt(fd, path))
-        ::unlink(path.constData());
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return Key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+// The locked bytes: a hold's per kind (role, work), and a replacement's.
+constexpr off_t kHoldByte[2] = {0x7fff0000, 0x7fff0001};
+constexpr off_t kReplacementByte = 0x7fff0002;
+
+// Whether this system has open-file-description locks. Without them holds
+// count in their own program only, as on Windows, where a file that is open
+// cannot be renamed over anyway.
+#ifdef F_OFD_SETLK
+constexpr bool kRecordLocks = true;
+#else
+constexpr bool kRecordLocks = false;
+#endif
+
+std::atomic<int> lockErrorForTesting{0};
+
+// Puts TYPE (F_RDLCK or F_UNLCK) on BYTE through FD, without waiting: 0, or
+// the error. Only shared locks are ever set, so a shared one is refused only
+// where the file cannot be locked at all.
+int setLock(int fd, short type, off_t byte)
+{
+    if (type != F_UNLCK && lockErrorForTesting.load() != 0)
+        return lockErrorForTesting.load();
+#ifdef F_OFD_SETLK
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(type);
+    Q_UNUSED(byte);
+    return ENOTSUP;
+#endif
+}
+
+// Whether an open file description other than FD's holds a lock on BYTE:
+// true or false, or the error.
+Result<bool> lockedElsewhere(int fd, off_t byte)
+{
+#ifdef F_OFD_GETLK
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return makeError(QString::fromLocal8Bit(std::strerror(errno)));
+    return lock.l_type != F_UNLCK;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(byte);
+    return makeError(QString::fromLocal8Bit(std::strerror(ENOTSUP)));
+#endif
+}
+
+// Closes FD, a descriptor of a corpus file, unless this process holds or
+// replaces that file: it then waits among the file's deferred descriptors.
+// Under the registry's mutex.
+void closeOrDefer(Registry &r, int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        const Key key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        if (r.entries.count(key) != 0 || r.replacing.count(key) != 0) {
+            r.entries[key].deferred.push_back(fd);
+            return;
+        }
+    }
     ::close(fd);
+}
+
+// Forgets IT's file once this process neither holds nor replaces it: no
+// connection of this process has it open then, and its descriptors are
+// closed. Under the registry's mutex.
+void dropIfUnused(Registry &r, std::map<Key, Entry>::iterator it)
+{
+    const Entry &entry = it->second;
+    if (entry.count[0] != 0 || entry.count[1] != 0 || r.replacing.count(it->first) != 0)
+        return;
+    for (const int deferred : entry.deferred)
+        ::close(deferred);
+    if (entry.fd >= 0)
+        ::close(entry.fd);
+    r.entries.erase(it);
+}
+
+enum class Placed { Yes, Busy, Moved, Unavailable };
+
+// Locks the byte of KIND for IT's file, opening the entry's descriptor of
+// PATH when it has none. Yes: locked. Busy: a replacement holds the file now
+// (the lock was taken away again). Moved: PATH names another file now.
+// Unavailable: the file cannot be opened or locked. Under the registry's
+// mutex.
+Placed placeHold(Registry &r, std::map<Key, Entry>::iterator it, const QString &path, int k)
+{
+    Entry &entry = it->second;
+    if (!kRecordLocks)
+        return Placed::Unavailable;
+    if (entry.fd < 0) {
+        // Not blocking: a named pipe put at the path meanwhile is no corpus.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return Placed::Unavailable;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            !(Key{uint64_t(st.st_dev), uint64_t(st.st_ino)} == it->first)) {
+            closeOrDefer(r, fd);
+            return Placed::Moved;
+        }
+        entry.fd = fd;
+    }
+    if (setLock(entry.fd, F_RDLCK, kHoldByte[k]) != 0)
+        return Placed::Unavailable;
+    const Result<bool> replaced = lockedElsewhere(entry.fd, kReplacementByte);
+    if (replaced && !*replaced)
+        return Placed::Yes;
+    setLock(entry.fd, F_UNLCK, kHoldByte[k]);
+    return replaced ? Placed::Busy : Placed::Unavailable;
 }
 
 // Gives back one hold of KIND on KEY.
@@ -238,27 +289,19 @@ void releaseHold(const Key &key, CorpusUseKind kind)
 {
     Registry &r = registry();
     const int k = kindIndex(kind);
-    int fd = -1;
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        auto it = r.entries.find(key);
-        if (it == r.entries.end())
-            return;
-        Entry &entry = it->second;
-        if (--entry.count[k] > 0)
-            return;
-        fd = entry.fd[k];
-        entry.fd[k] = -1;
-        if (entry.count[0] == 0 && entry.count[1] == 0) {
-            // Under the mutex: no connection of this process opens the file
-            // before they are closed.
-            for (const int deferred : entry.deferred)
-                ::close(deferred);
-            r.entries.erase(it);
-        }
-    }
-    if (fd >= 0)
-        unlockFile(fd, key, kind);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.entries.find(key);
+    if (it == r.entries.end())
+        return;
+    Entry &entry = it->second;
+    if (--entry.count[k] > 0)
+        return;
+    if (entry.locked[k])
+        setLock(entry.fd, F_UNLCK, kHoldByte[k]);
+    entry.locked[k] = false;
+    // Under the mutex: no connection of this process opens the file before
+    // its descriptors are closed.
+    dropIfUnused(r, it);
 }
 #endif
 
@@ -273,10 +316,19 @@ QString corpusUseRefusal(CorpusUseKind kind, bool otherProgram, const QString &n
                .arg(QLatin1String(refusal.use), action, QLatin1String(refusal.advice));
 }
 
+QString corpusUnlockableRefusal(const QString &name, const QString &action, const QString &reason)
+{
+    return kRefusalStart + name + kUnlockable.arg(action, reason);
+}
+
 bool isCorpusUseRefusal(const Error &error)
 {
     if (!error.detail.isEmpty() || !error.message.startsWith(kRefusalStart))
         return false;
+    const QString unlockable =
+        kUnlockable.section(QLatin1String("%2"), 0, 0).section(QLatin1String("%1"), 1);
+    if (error.message.contains(unlockable) && error.message.endsWith(QLatin1String(").")))
+        return true;
     for (const auto &kind : kRefusals) {
         for (const Refusal &refusal : kind) {
             if (error.message.endsWith(QLatin1String(refusal.advice)) &&
@@ -286,6 +338,15 @@ bool isCorpusUseRefusal(const Error &error)
         }
     }
     return false;
+}
+
+void setCorpusFileLockErrorForTesting(int error)
+{
+#ifndef Q_OS_WIN
+    lockErrorForTesting.store(error);
+#else
+    Q_UNUSED(error);
+#endif
 }
 
 int openCorpusFileDescriptor(const QString &path)
@@ -319,21 +380,11 @@ void closeCorpusFileDescriptor(int fd)
 #ifdef Q_OS_WIN
     _close(fd);
 #else
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
-        Registry &r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        const Key key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-        if (r.entries.count(key) != 0 || r.replacing.count(key) != 0) {
-            r.entries[key].deferred.push_back(fd);
-            return;
-        }
-        // Under the mutex: a connection of this process that takes its hold
-        // now opens the file only after this.
-        ::close(fd);
-        return;
-    }
-    ::close(fd);
+    Registry &r = registry();
+    // Under the mutex: a connection of this process that takes its hold now
+    // opens the file only after this.
+    std::lock_guard<std::mutex> lock(r.mutex);
+    closeOrDefer(r, fd);
 #endif
 }
 
@@ -362,6 +413,13 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
 #ifndef Q_OS_WIN
     Registry &r = registry();
     const int k = kindIndex(kind);
+    // The wait for a replacement in another program, from its first sight.
+    // A program stopped in the middle of one (in a debugger) is not waited
+    // for longer; the hold then counts in this program only, or is not had
+    // at all when GIVE_UP_WHEN_BUSY.
+    std::optional<Clock::time_point> deadline;
+    int attempt = 0;
+    bool inThisProgramOnly = false;
     for (;;) {
         const std::optional<Key> key = keyOf(path);
         if (!key)
@@ -378,36 +436,29 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
             r.replacementEnded.wait(lock);
             continue;
         }
-        if (heldHere) {
-            ++held->second.count[k];
-        } else {
-            lock.unlock();
-            // Waits while a replacement in another program holds the file.
-            // A program stopped in the middle of one (in a debugger) is not
-            // waited for longer; the hold then counts in this program only,
-            // as it does without a lock file, or is not had at all when
-            // GIVE_UP_WHEN_BUSY.
-            const Clock::time_point deadline =
-                Clock::now() + std::chrono::milliseconds(qint64(1000 * kReplacementWaitSeconds));
-            int fd = -1;
-            for (int attempt = 0;; ++attempt) {
-                const Locked locked = lockFile(*key, kind, LOCK_SH | LOCK_NB, &fd);
-                if (locked != Locked::Taken)
-                    break;
-                if (!waitBeforeNextAttempt(attempt, deadline)) {
-                    if (giveUpWhenBusy)
-                        return false;
-                    fd = -1;
-                    break;
+        const auto it = r.entries.try_emplace(*key).first;
+        Entry &entry = it->second;
+        if (!heldHere) {
+            const Placed placed =
+                inThisProgramOnly ? Placed::Unavailable : placeHold(r, it, path, k);
+            if (placed == Placed::Moved || placed == Placed::Busy) {
+                dropIfUnused(r, it);
+                lock.unlock();
+                if (placed == Placed::Busy) {
+                    if (!deadline)
+                        deadline = Clock::now() + std::chrono::milliseconds(
+                                                      qint64(1000 * kReplacementWaitSeconds));
+                    if (!waitBeforeNextAttempt(attempt++, *deadline)) {
+                        if (giveUpWhenBusy)
+                            return false;
+                        inThisProgramOnly = true;
+                    }
                 }
+                continue;
             }
-            lock.lock();
-            Entry &entry = r.entries[*key];
-            if (entry.count[k]++ == 0)
-                entry.fd[k] = fd;
-            else if (fd >= 0)
-                ::close(fd); // another thread took it meanwhile
+            entry.locked[k] = placed == Placed::Yes;
         }
+        ++entry.count[k];
         lock.unlock();
         hold.m_device = key->device;
         hold.m_inode = key->inode;
@@ -467,29 +518,34 @@ struct CorpusReplacementLock::State
 #ifndef Q_OS_WIN
     std::optional<Key> target;
     std::optional<Key> source;
-    int fd[2] = {-1, -1};
+    // The descriptor of the target that carries the replacement's lock.
+    int fd = -1;
+    bool locked = false;
 
     ~State()
     {
-        for (CorpusUseKind kind : {CorpusUseKind::Role, CorpusUseKind::Work}) {
-            if (fd[kindIndex(kind)] >= 0)
-                unlockFile(fd[kindIndex(kind)], *target, kind);
-        }
+        if (locked)
+            setLock(fd, F_UNLCK, kReplacementByte);
         Registry &r = registry();
         {
             std::lock_guard<std::mutex> lock(r.mutex);
             for (const auto &key : {target, source}) {
+                if (key)
+                    r.replacing.erase(*key);
+            }
+            // After the rename the descriptor is of the replaced file, which
+            // a connection of this process may still have open: it waits
+            // for that connection's hold then.
+            if (fd >= 0)
+                closeOrDefer(r, fd);
+            // Descriptors closed while only this replacement's own
+            // connection used the file.
+            for (const auto &key : {target, source}) {
                 if (!key)
                     continue;
-                r.replacing.erase(*key);
-                // Descriptors closed while only this replacement's own
-                // connection used the file.
                 const auto it = r.entries.find(*key);
-                if (it != r.entries.end() && it->second.count[0] == 0 && it->second.count[1] == 0) {
-                    for (const int deferred : it->second.deferred)
-                        ::close(deferred);
-                    r.entries.erase(it);
-                }
+                if (it != r.entries.end())
+                    dropIfUnused(r, it);
             }
         }
         r.replacementEnded.notify_all();
@@ -531,7 +587,7 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
     State &state = *replacement.m_state;
     state.target = targetKey;
     state.source = sourceKey;
-    if (!targetKey)
+    if (!targetKey || !kRecordLocks)
         return replacement;
 
     const QString name = QFileInfo(target).fileName();
@@ -544,30 +600,43 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
         return makeError(
             corpusUseRefusal(kind, ownCount(kind) == 0, name, QStringLiteral("replaced")));
     };
+    const auto unlockable = [&](int error) -> Error {
+        return makeError(corpusUnlockableRefusal(name, QStringLiteral("replaced"),
+                                                 QString::fromLocal8Bit(std::strerror(error))));
+    };
+    // Not blocking: a named pipe put at the path meanwhile is no corpus.
+    state.fd =
+        ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (state.fd < 0) {
+        if (errno == ENOENT) // removed meanwhile: nothing to lock
+            return replacement;
+        return unlockable(errno);
+    }
+    struct stat st;
+    if (::fstat(state.fd, &st) != 0 ||
+        !(Key{uint64_t(st.st_dev), uint64_t(st.st_ino)} == *targetKey))
+        return refuse(CorpusUseKind::Work); // replaced by another program meanwhile
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(qint64(timeoutSeconds * 1000));
     for (int attempt = 0;; ++attempt) {
         // A role lasts until the user changes it: refused at once.
         if (ownCount(CorpusUseKind::Role) > 0)
             return refuse(CorpusUseKind::Role);
-        int role = -1;
-        const Locked roleLocked =
-            lockFile(*targetKey, CorpusUseKind::Role, LOCK_EX | LOCK_NB, &role);
-        if (roleLocked == Locked::Taken)
-            return refuse(CorpusUseKind::Role);
-        int work = -1;
-        const Locked workLocked =
-            ownCount(CorpusUseKind::Work) > 0
-                ? Locked::Taken
-                : lockFile(*targetKey, CorpusUseKind::Work, LOCK_EX | LOCK_NB, &work);
-        if (workLocked != Locked::Taken) {
-            state.fd[0] = role;
-            state.fd[1] = work;
+        if (const int error = setLock(state.fd, F_RDLCK, kReplacementByte); error != 0)
+            return unlockable(error);
+        state.locked = true;
+        const Result<bool> role = lockedElsewhere(state.fd, kHoldByte[0]);
+        const Result<bool> work = role && !*role ? lockedElsewhere(state.fd, kHoldByte[1]) : role;
+        if (work && !*work)
             return replacement;
-        }
-        // A role may be given meanwhile: both are tried again together.
-        if (role >= 0)
-            unlockFile(role, *targetKey, CorpusUseKind::Role);
+        setLock(state.fd, F_UNLCK, kReplacementByte);
+        state.locked = false;
+        if (!role || !work)
+            return makeError(corpusUnlockableRefusal(name, QStringLiteral("replaced"),
+                                                     (!role ? role : work).error().message));
+        if (*role)
+            return refuse(CorpusUseKind::Role);
+        // Work of this program or another: waited for.
         if (!waitBeforeNextAttempt(attempt, deadline))
             return refuse(CorpusUseKind::Work);
     }

@@ -1,21 +1,20 @@
-// Which corpus files a running program uses, told to every program of the
-// same user, so that no program replaces a corpus file under another. A use
-// is a hold: the target and reference roles of a main window (Role) and every
-// connection to an existing corpus file (Work: a search, an indexing run, a
-// write, a short read) hold the file for as long as they last. A replacement
-// (replaceCorpusFile) locks the file against holds before it takes SQLite's
-// own lock, and is refused while any program holds it.
+// Which corpus files a running program uses, told to every program that can
+// reach the same files, so that no program replaces a corpus file under
+// another. A use is a hold: the target and reference roles of a main window
+// (Role) and every connection to an existing corpus file (Work: a search, an
+// indexing run, a write, a short read) hold the file for as long as they
+// last. A replacement (replaceCorpusFile) locks the file against holds
+// before it takes SQLite's own lock, and is refused while any program holds
+// it.
 //
-// The holds are keyed by the file itself (device and inode), not by its
-// path, and are shared locks (flock) on small lock files, one per file and
-// kind of use, in a folder of the user's below /tmp that no environment
-// variable moves (programs started in different environments see each
-// other's holds): never a descriptor of the corpus file, whose closing
-// would drop SQLite's fcntl locks on it. A lock
-// file that no program holds means nothing; the last holder removes it when
-// it can. The locks end with the process however it ends. Any thread; no
-// widgets. Used by SqliteDb::open, the main window's roles and
-// corpus_files.cpp.
+// The holds are kept on the corpus file itself, as record locks on bytes
+// that SQLite never locks: they are keyed by the file (not by its path), no
+// other place is involved that a user or a cleaner could take, change or
+// remove, programs started in any environment see them, and they end with
+// the process however it ends, leaving nothing behind. Where a file cannot
+// be locked (a file system without locks) a hold counts in its own program
+// only, and a replacement is refused in words. Any thread; no widgets. Used
+// by SqliteDb::open, the main window's roles and corpus_files.cpp.
 #pragma once
 
 #include "base/result.h"
@@ -38,10 +37,19 @@ enum class CorpusUseKind {
 QString corpusUseRefusal(CorpusUseKind kind, bool otherProgram, const QString &name,
                          const QString &action);
 
-// True when ERROR is such a refusal (as replaceCorpusFile and
-// check_corpus_not_in_use give it), which a caller shows as it shows the
+// The sentence that refuses to ACTION the corpus file named NAME because
+// its file cannot be locked, so that no program can tell whether another
+// uses it; REASON is the system's.
+QString corpusUnlockableRefusal(const QString &name, const QString &action, const QString &reason);
+
+// True when ERROR is one of these refusals (as replaceCorpusFile and
+// check_corpus_not_in_use give them), which a caller shows as it shows the
 // refusals it words itself.
 bool isCorpusUseRefusal(const Error &error);
+
+// Tests only: every lock of a corpus file fails with the system error ERROR
+// from now on, as on a file system that keeps no locks; 0 ends that.
+void setCorpusFileLockErrorForTesting(int error);
 
 // One use of one corpus file; move-only, released when it goes.
 class CorpusUseHold
@@ -49,8 +57,8 @@ class CorpusUseHold
 public:
     // Holds the file now at PATH for a use of KIND; an empty hold when there
     // is no file there, and on Windows, where a file that is open cannot be
-    // renamed over anyway. Where the lock files cannot be made (their folder
-    // is not the user's own) it holds the file in this program only. Blocks
+    // renamed over anyway. Where the file cannot be opened or locked it holds
+    // the file in this program only. Blocks
     // while a replacement of that file runs (its busy wait and the rename):
     // one of this program until it ends, one of another program for up to
     // twice DEFAULT_DB_LOCK_TIMEOUT_SECONDS, after which the hold counts in
@@ -116,7 +124,8 @@ public:
     // corpusUseRefusal's sentence (action "replaced") when a program holds
     // the file as a role (at once) or for work (after waiting up to
     // TIMEOUT_SECONDS for that work to end); the sentence tells this program
-    // from another.
+    // from another. Fails with corpusUnlockableRefusal's sentence when the
+    // file cannot be opened or locked.
     static Result<CorpusReplacementLock> acquire(const QString &target, const QString &source,
                                                  double timeoutSeconds);
 

@@ -1,7 +1,7 @@
-// Whether an open descriptor is still the file at a path: how a holder of a
-// lock file or of a temporary file tells, after it took its lock, that the
-// file was not renamed away or removed (and another made at the path)
-// meanwhile. POSIX only; any thread.
+// Whether an open descriptor is still the file at a path: how the holder of
+// a temporary file tells, after it took its lock, that the file was not
+// renamed away or removed (and another made at the path) meanwhile. POSIX
+// only; any thread.
 #pragma once
 
 #include <QByteArray>
