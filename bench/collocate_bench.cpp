@@ -1,8 +1,9 @@
 // The "collocate" subcommand: run SearcherCollocate on a corpus (it writes
-// the same tables as a run from the Collocate tab) and print the hits, the
-// window tokens, the collocates, the seconds for the windows, for the corpus
-// frequencies and for the whole run, and peak memory, as "name: value"
-// lines. Terms take the "@share" markers of the kwic subcommand.
+// the same tables as a run from the Collocate tab) and print the hits and
+// window tokens that run counted, the collocates, the seconds for the
+// windows, for the corpus frequencies and for the whole run, and peak
+// memory, as "name: value" lines. Terms take the "@share" markers of the
+// kwic subcommand.
 //
 //   lexmera-bench collocate DB TERM [--span L,R] [--list-type T]
 //                 [--likelihood M] [--effect E] [--reference]
@@ -11,44 +12,11 @@
 // figures).
 #include "bench_figures.h"
 
-#include "corpus/store/sqlite_db.h"
-#include "search/query_planner.h"
 #include "tools/collocate/engine/searcher_collocate.h"
 
 #include <cstdio>
 
 namespace lexmera::bench {
-
-namespace {
-
-// The hits of P's term: one count per query alternative, without windows.
-int64_t countHits(const CollocateParams &p)
-{
-    auto db = SqliteDb::open(p.corpus_path);
-    if (!db.ok())
-        return -1;
-    const auto plans = get_main_query_plans(p, p.use_query_ast);
-    if (!plans.ok())
-        return -1;
-    int64_t hits = 0;
-    for (const QueryPlan &plan : *plans) {
-        QVariantList values;
-        for (const QString &v : plan.sql_bind_values)
-            values << v;
-        QStringList where = plan.sql_where_elements;
-        where << QStringLiteral("R0.doc_lex_token_id IS NOT NULL");
-        const auto n = db->scalar(QStringLiteral("SELECT COUNT(*) FROM corpus AS R0 %1 WHERE %2")
-                                      .arg(plan_position_joins(plan).join(QLatin1Char(' ')),
-                                           and_joined_conditions(where)),
-                                  values);
-        if (!n.ok())
-            return -1;
-        hits += n->toLongLong();
-    }
-    return hits;
-}
-
-} // namespace
 
 int runCollocate(const QStringList &arguments)
 {
@@ -85,7 +53,7 @@ int runCollocate(const QStringList &arguments)
     const QMap<QString, double> &times = worker.builderTimes();
     const int64_t windowTokens = worker.windowTokenCount();
     const double spansAt = times.value("Time taken (getting collocate spans)");
-    std::printf("hits: %lld\n", static_cast<long long>(countHits(p)));
+    std::printf("hits: %lld\n", static_cast<long long>(worker.hitCount()));
     std::printf("window tokens: %lld\n", static_cast<long long>(windowTokens));
     std::printf("collocates: %lld\n", static_cast<long long>(result->type_count));
     std::printf("window seconds: %.4g\n",

@@ -1,6 +1,6 @@
 // Position joins and main-query plans; see query_planner.h. Positions count
-// non-blank tokens (doc_lex_token_id), so "+" is exactly one non-blank token
-// and no hit crosses a document boundary.
+// non-blank tokens (doc_lex_token_id), so a "+" that a token fills is
+// exactly one non-blank token and no joined row lies in another document.
 #include "search/query_planner.h"
 
 #include "search/query_compiler_ast.h"
@@ -92,19 +92,21 @@ QString and_joined_conditions(const QStringList &conditions)
     return parts.join(QStringLiteral(" AND "));
 }
 
-QVector<int> plan_corpus_positions(const QStringList &components)
+QVector<int> plan_corpus_positions(const QStringList &components, LastWildcard lastWildcard)
 {
     QVector<int> positions = plan_sequential_query(components).non_wildcard_positions;
     const int last = components.size() - 1;
-    if (last > 0 && components.at(last) == QLatin1String("+"))
+    if (lastWildcard == LastWildcard::NeedsToken && last > 0 &&
+        components.at(last) == QLatin1String("+"))
         positions << last;
     return positions;
 }
 
-QStringList plan_position_joins(const QueryPlan &plan)
+QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard)
 {
     const SequentialQueryLayout layout = plan_sequential_query(plan.query_components);
-    return build_corpus_lex_position_joins(plan_corpus_positions(plan.query_components)) +
+    return build_corpus_lex_position_joins(
+               plan_corpus_positions(plan.query_components, lastWildcard)) +
            build_lexicon_joins(layout.non_wildcard_positions);
 }
 

@@ -52,20 +52,34 @@ QString build_relative_lex_corpus_join(const QString &alias, int offset,
                                        const QString &baseAlias = QStringLiteral("R0"),
                                        bool nonBlank = false);
 
+// What a "+" that ends an alternative asks of the corpus. A "+" between two
+// other positions gets no row of its own either way: the rows around it
+// imply one.
+enum class LastWildcard {
+    // Nothing, like every "+": any token, or none past the end of the
+    // document, fills it, so "dog +" also matches at a document's last word
+    // and the hit keeps its size. KWIC, Plot and Collocate.
+    JoinsNothing,
+    // A corpus row of its own, since no later position implies one: "dog +"
+    // needs a token after "dog" in its document, so a hit never reaches past
+    // the end of its document. Cluster, whose clusters are runs of tokens
+    // (N-Gram, too, matches its alternatives against whole runs of tokens,
+    // the n-grams, without these joins).
+    NeedsToken,
+};
+
 // The positions of an alternative that get a corpus row (Rp): every
-// position whose component is not "+", and a final "+", which has no later
-// position to imply its row, so that "dog +" needs a token after "dog" in
-// its document and a hit never reaches past the end of its document. The one
-// rule of every worker that joins positions. Ascending.
-QVector<int> plan_corpus_positions(const QStringList &components);
+// position whose component is not "+", and a final "+" when LASTWILDCARD
+// says it needs a token. Ascending.
+QVector<int> plan_corpus_positions(const QStringList &components, LastWildcard lastWildcard);
 
 // CONDITIONS joined with AND, each in parentheses; blank ones left out.
 QString and_joined_conditions(const QStringList &conditions);
 
-// The position joins (above 0) of plan_corpus_positions and the lexicon
-// joins of PLAN's non-"+" positions, in that order: what follows "FROM corpus
-// AS R0" for a plan.
-QStringList plan_position_joins(const QueryPlan &plan);
+// The position joins (above 0) of plan_corpus_positions under LASTWILDCARD
+// and the lexicon joins of PLAN's non-"+" positions, in that order: what
+// follows "FROM corpus AS R0" for a plan.
+QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard);
 
 // Where the fallback of a search is reported (a worker's signalStatus and
 // signalWarning); either may be empty.

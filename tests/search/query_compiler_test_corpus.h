@@ -37,7 +37,7 @@ struct TestToken
 
 // The hits of PLANS on DB with META's joins and conditions and an optional
 // context condition, sorted, each as "doc:" and its words; an SQL error comes
-// back as "ERROR: ...".
+// back as "ERROR: ...". A last "+" needs a token.
 inline QStringList queryHits(SqliteDb &db, const QVector<QueryPlan> &plans,
                              const SqlFragments &meta = {},
                              const ContextCondition *context = nullptr)
@@ -61,8 +61,8 @@ inline QStringList queryHits(SqliteDb &db, const QVector<QueryPlan> &plans,
         const QString sql =
             QStringLiteral("SELECT R0.doc_id, R0.doc_lex_token_id FROM corpus AS R0 %1 %2 "
                            "WHERE %3")
-                .arg(plan_position_joins(plan).join(' '), meta.joins.join(' '),
-                     conditions.join(QStringLiteral(" AND ")));
+                .arg(plan_position_joins(plan, LastWildcard::NeedsToken).join(' '),
+                     meta.joins.join(' '), conditions.join(QStringLiteral(" AND ")));
         auto stmt = db.prepare(sql);
         if (!stmt)
             return {QStringLiteral("ERROR: ") + stmt.error().text()};

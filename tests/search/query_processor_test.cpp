@@ -53,8 +53,8 @@ TEST(QueryPlanner, JoinsOfAMultiTokenQuery)
     ASSERT_EQ(plans->size(), 1);
     const QueryPlan &plan = plans->first();
     EXPECT_EQ(plan.query_components, QStringList({"the", "+", "dog"}));
-    EXPECT_EQ("FROM corpus AS R0 " + plan_position_joins(plan).join(' ') + " WHERE " +
-                  plan.sql_where_elements.join(" AND "),
+    EXPECT_EQ("FROM corpus AS R0 " + plan_position_joins(plan, LastWildcard::NeedsToken).join(' ') +
+                  " WHERE " + plan.sql_where_elements.join(" AND "),
               "FROM corpus AS R0 INNER JOIN corpus AS R2 ON R2.doc_lex_token_id = "
               "R0.doc_lex_token_id + 2 AND R2.doc_id = R0.doc_id INNER JOIN lexicon AS LEX0 ON "
               "LEX0.type_id = R0.type_id INNER JOIN lexicon AS LEX2 ON LEX2.type_id = R2.type_id "
@@ -68,6 +68,23 @@ TEST(QueryPlanner, JoinsOfAMultiTokenQuery)
               QStringList({"INNER JOIN lexicon AS LEX0 ON LEX0.type_id = R0.type_id",
                            "INNER JOIN lexicon AS LEX2 ON LEX2.type_id = R2.type_id"}));
     EXPECT_EQ(plan_sequential_query({"+", "a", "+"}).non_wildcard_positions, QVector<int>({1}));
+
+    // A last "+" gets a row of its own only where it needs a token; one
+    // between two positions never does.
+    const struct
+    {
+        QStringList components;
+        QVector<int> needsToken, joinsNothing;
+    } positions[] = {
+        {{"a", "+"}, {0, 1}, {0}},
+        {{"a", "+", "+"}, {0, 2}, {0}},
+        {{"+", "a", "+", "b"}, {1, 3}, {1, 3}},
+        {{"+"}, {}, {}},
+    };
+    for (const auto &c : positions) {
+        EXPECT_EQ(plan_corpus_positions(c.components, LastWildcard::NeedsToken), c.needsToken);
+        EXPECT_EQ(plan_corpus_positions(c.components, LastWildcard::JoinsNothing), c.joinsNothing);
+    }
 }
 
 TEST(QueryProcessor, LengthsAndComponents)

@@ -96,8 +96,9 @@ lexrows::BoundSql sideStatement(const QueryPlan &plan, bool rightSide, const Clu
     for (int k = 0; k < s; ++k)
         slotOffsets << first + k;
 
+    // Every position of the query is a token, a last "+" included.
     std::set<int> offsets(slotOffsets.begin(), slotOffsets.end());
-    for (int position : plan_corpus_positions(plan.query_components))
+    for (int position : plan_corpus_positions(plan.query_components, LastWildcard::NeedsToken))
         offsets.insert(position);
     QStringList joins;
     for (int offset : offsets) {
@@ -168,8 +169,10 @@ Status countSide(SqliteDb &db, lexrows::RowReader &reader, const QueryPlan &plan
         p.hits_from_leading_wildcard && plan.query_components.value(0) == QLatin1String("+")
             ? 0
             : lexrows::rarestPosition(db, plan);
-    if (!lexrows::collectHits(db, lexrows::hitStatement(plan, start, sqlRestrictions, context), q,
-                              hits))
+    if (!lexrows::collectHits(
+            db,
+            lexrows::hitStatement(plan, LastWildcard::NeedsToken, start, sqlRestrictions, context),
+            q, hits))
         return dbError(db);
 
     TupleIndex groups(s);

@@ -90,10 +90,12 @@ public:
     std::vector<int> tokenKeys;
     std::vector<int64_t> tokenIds;
     int64_t windowTokens = 0; // counted positions, both sides
+    int64_t hits = 0;         // hits whose windows were read
 
 private:
     Status countHit(const lexrows::Token &token, size_t index)
     {
+        ++hits;
         for (int side = 0; side < 2; ++side) {
             const bool right = side == 1;
             const int span = right ? m_p.span_right : m_p.span_left;
@@ -500,8 +502,11 @@ Status CreateCollocateList::build()
     for (const QueryPlan &plan : plans) {
         if (countingFailed || plan.query_components.isEmpty())
             continue;
-        const lexrows::BoundSql bound = lexrows::hitStatement(
-            plan, lexrows::rarestPosition(db(), plan), sqlRestrictions, context);
+        // A last "+" joins nothing: "dog +" also finds a document's last
+        // "dog", whose right window, past the end, then counts nothing.
+        const lexrows::BoundSql bound =
+            lexrows::hitStatement(plan, LastWildcard::JoinsNothing,
+                                  lexrows::rarestPosition(db(), plan), sqlRestrictions, context);
         if (lexrows::collectHits(db(), bound, int(plan.query_components.size()), hits))
             continue;
         if (const Error error = makeError(db().errorMessage());
@@ -525,6 +530,7 @@ Status CreateCollocateList::build()
     const int64_t windowTokens = windows.windowTokens;
     emit signalTime(QStringLiteral("Time taken (getting collocate spans)"), secondsSinceBegin());
     m_windowTokens = windowTokens;
+    m_hits = windows.hits;
     if (countingFailed || stopRequested())
         return stopRequested() ? makeError(QStringLiteral("stopped")) : Status();
 

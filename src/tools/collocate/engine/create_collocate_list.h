@@ -26,8 +26,10 @@ public:
     // committed stays.
     void start();
 
-    // The window tokens counted by the last run (both sides, every text).
+    // The window tokens counted by the last run (both sides, every text),
+    // and the hits whose windows it read.
     int64_t windowTokenCount() const { return m_windowTokens; }
+    int64_t hitCount() const { return m_hits; }
     // Whether the last run got as far as emptying and recreating the tables:
     // before that, they still hold an earlier run's list.
     bool tablesRebuilt() const { return m_tablesRebuilt; }
@@ -42,6 +44,7 @@ private:
     ContextParams m_context;
     SQLParams m_sql;
     int64_t m_windowTokens = 0;
+    int64_t m_hits = 0;
     bool m_tablesRebuilt = false;
 };
 

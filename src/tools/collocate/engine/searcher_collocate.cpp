@@ -93,6 +93,7 @@ std::optional<CollocateResult> SearcherCollocate::start()
             builder.start();
         }
         m_windowTokens = builder.windowTokenCount();
+        m_hits = builder.hitCount();
         // A busy or damaged database that ended the builder (or the word
         // list it ran) ends this run, told as Collocate's own failure.
         if (std::optional<Error> failed = takeInnerFailure()) {

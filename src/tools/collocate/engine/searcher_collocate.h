@@ -27,9 +27,11 @@ public:
     std::optional<CollocateResult> start();
 
     // Figures of the last run's list builder, for measurements: its step
-    // times (label -> seconds since the builder began) and window tokens.
+    // times (label -> seconds since the builder began), window tokens and
+    // hits.
     const QMap<QString, double> &builderTimes() const { return m_builderTimes; }
     int64_t windowTokenCount() const { return m_windowTokens; }
+    int64_t hitCount() const { return m_hits; }
 
 signals:
     void signalResult(const lexmera::CollocateResult &result);
@@ -45,6 +47,7 @@ private:
     SQLParams m_sql;
     QMap<QString, double> m_builderTimes;
     int64_t m_windowTokens = 0;
+    int64_t m_hits = 0;
 };
 
 // The ORDER BY of a sort key over `collocates` with INVERT applied; none for

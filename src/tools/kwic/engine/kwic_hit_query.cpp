@@ -79,15 +79,6 @@ struct Totals
     double sampleSeconds = 0;
 };
 
-// The positions of a plan joined to a corpus row, ascending: those of its
-// components other than "+". No "+" is joined, a last one included: any
-// token, or none past the end of the document, fills it, so "dog +" also
-// matches at the document's last word.
-QVector<int> corpusRowPositions(const QStringList &components)
-{
-    return plan_sequential_query(components).non_wildcard_positions;
-}
-
 } // namespace
 
 void emitQueryPlan(const KwicRunContext &ctx, const QString &label, const QString &sql,
@@ -230,7 +221,9 @@ PlanShape shapeOf(const KwicQueryPlan &plan)
 {
     PlanShape shape;
     const int size = plan.query_components.size();
-    shape.positions = corpusRowPositions(plan.query_components);
+    // No "+" is joined, a last one included: "dog +" also matches at the
+    // document's last word.
+    shape.positions = plan_corpus_positions(plan.query_components, LastWildcard::JoinsNothing);
     shape.split = splitConditions(plan.sql_where_elements, toVariants(plan.sql_bind_values), size);
     shape.constrained.resize(size);
     for (int p : qAsConst(shape.positions))
@@ -571,7 +564,8 @@ Status add_kwic_to_kwic_table(const KwicRunContext &ctx, const KwicParams &param
         const int size = plan.query_components.size();
         if (size == 0)
             continue; // an alternative without terms would match every row
-        if (!rowidNeighbours && corpusRowPositions(plan.query_components).size() > 1)
+        if (!rowidNeighbours &&
+            plan_corpus_positions(plan.query_components, LastWildcard::JoinsNothing).size() > 1)
             rowidNeighbours = wordsAreRowidNeighbours(ctx.db);
         QElapsedTimer countTimer;
         countTimer.start();

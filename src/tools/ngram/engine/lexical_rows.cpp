@@ -193,14 +193,15 @@ QStringList planConditions(const QueryPlan &plan, const QStringList &sqlRestrict
     return where;
 }
 
-BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
+BoundSql hitStatement(const QueryPlan &plan, LastWildcard lastWildcard, int start,
+                      const QStringList &sqlRestrictions,
                       const std::optional<ContextCondition> &context)
 {
     BoundSql out;
     const QStringList where = planConditions(plan, sqlRestrictions, context, &out.values);
     QStringList from;
     if (start == 0) {
-        from << QStringLiteral("corpus AS R0") << plan_position_joins(plan);
+        from << QStringLiteral("corpus AS R0") << plan_position_joins(plan, lastWildcard);
     } else {
         const auto without = [start](QVector<int> positions) {
             positions.removeAll(start);
@@ -211,7 +212,7 @@ BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRe
                                "AND R0.doc_lex_token_id = R%1.doc_lex_token_id - %1")
                     .arg(start)
              << build_corpus_lex_position_joins(
-                    without(plan_corpus_positions(plan.query_components)))
+                    without(plan_corpus_positions(plan.query_components, lastWildcard)))
              << build_lexicon_joins(
                     without(plan_sequential_query(plan.query_components).non_wildcard_positions));
     }

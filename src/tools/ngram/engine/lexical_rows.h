@@ -48,10 +48,12 @@ int rarestPosition(SqliteDb &db, const QueryPlan &plan);
 QStringList planConditions(const QueryPlan &plan, const QStringList &sqlRestrictions,
                            const std::optional<ContextCondition> &context, QVariantList *values);
 
-// SELECT the first token's rowid of every hit of PLAN with its position and
-// lexicon joins, its conditions, SQLRESTRICTIONS and CONTEXT. With START
-// above 0 the hits are found from that position's tokens first.
-BoundSql hitStatement(const QueryPlan &plan, int start, const QStringList &sqlRestrictions,
+// SELECT the first token's rowid of every hit of PLAN with its position
+// joins (a last "+" placed by LASTWILDCARD) and lexicon joins, its
+// conditions, SQLRESTRICTIONS and CONTEXT. With START above 0 the hits are
+// found from that position's tokens first.
+BoundSql hitStatement(const QueryPlan &plan, LastWildcard lastWildcard, int start,
+                      const QStringList &sqlRestrictions,
                       const std::optional<ContextCondition> &context);
 
 // Distinct texts numbered in the order first met (0, 1, ...): the keys by

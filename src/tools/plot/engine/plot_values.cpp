@@ -12,6 +12,11 @@ const char *const kPlotValuesSkipped =
 
 namespace {
 
+// How far a range may end past its document's last row. Only the "+" that
+// end a term reach there, one row each, and no term has this many; the bound
+// keeps a damaged text from asking a jump for billions of positions.
+constexpr int64_t kMaxRowsPastEnd = int64_t(1) << 16;
+
 // The reader walks the text once without copying it: a document of the
 // frequent word holds thousands of ranges, and every overlay, jump and view
 // reads them again.
@@ -73,7 +78,8 @@ void readPiece(const QChar *begin, const QChar *end, int64_t maxRows, ParsedPlot
             PlotRange r;
             if (dash == re || std::find(dash + 1, re, QLatin1Char('-')) != re ||
                 !readWhole(rb, dash, r.start) || !readWhole(dash + 1, re, r.end) ||
-                r.start >= r.end || (maxRows >= 0 && r.end > maxRows))
+                r.start >= r.end ||
+                (maxRows >= 0 && (r.start >= maxRows || r.end - maxRows > kMaxRowsPastEnd)))
                 parsed.skippedPieces = true;
             else
                 entry.ranges << r;

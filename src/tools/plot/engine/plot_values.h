@@ -5,7 +5,8 @@
 //     each later one from one overlay search;
 //  2. an entry is a colour ("#" and six hex digits), ":" and ranges joined by
 //     ",", each "start-end" with whole numbers, start below end (end
-//     exclusive, doc_token_id values);
+//     exclusive, doc_token_id values); start is a row of the document, and
+//     end passes its last row where a term ends in "+" that no row fills;
 //  3. a row without hits holds the empty text.
 // A corpus file is outside data: reading checks every piece, skips what does
 // not fit (an entry with a bad colour, a bad range) and says that it did.
@@ -47,9 +48,10 @@ struct ParsedPlotValues
 
 // Reads TEXT piece by piece (spaces around numbers are allowed). An entry
 // with a bad colour is skipped whole; a bad range alone, and so is a range
-// that ends beyond MAXROWS (the rows of the document; -1: no bound), which
-// no hit of the document can. Empty entries are kept as empty PlotEntry
-// values (color empty).
+// that starts beyond MAXROWS (the rows of the document; -1: no bound), where
+// no hit of the document can, or ends far past it, further than any term's
+// last "+" reaches. Empty entries are kept as empty PlotEntry values (color
+// empty).
 ParsedPlotValues parsePlotValues(const QString &text, int64_t maxRows = -1);
 
 // TEXT as parsePlotValues reads it, written back: the text itself when no

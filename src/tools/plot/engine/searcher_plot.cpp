@@ -308,8 +308,11 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
             continue;
         QStringList from{QStringLiteral("corpus AS R0")};
         // Positions are corpus rows by id, blank rows included, and each stays
-        // in the first token's document.
-        for (const int k : plan_corpus_positions(plan.query_components)) {
+        // in the first token's document. A "+" joins nothing, a last one
+        // included: the range of a hit at the document's last token still
+        // ends at start + size.
+        for (const int k :
+             plan_corpus_positions(plan.query_components, LastWildcard::JoinsNothing)) {
             if (k > 0)
                 from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.id = R0.id + %1 AND "
                                        "R%1.doc_id = R0.doc_id")

@@ -216,6 +216,9 @@ TEST_F(ClusterTest, SidesSizesAndBoundaries)
         // d1 ends with "mat" and d2 begins with "the": nothing joins them.
         {"no cluster across documents", "mat", 2, "left", {}},
         {"right side longer than query", "sat", 3, "right", {"the cat sat:1:1", "the dog sat:1:1"}},
+        // A query longer than the cluster still needs a token at each of its
+        // positions: d2's "sat" is its document's last word.
+        {"last \"+\" beyond the slots", "sat +", 1, "left", {"sat:1:1"}},
         // The comma between "ran" and "the" does not break the cluster.
         {"punctuation between words", "ran", 2, "left", {"ran the:1:1"}},
         {"empty query", "", 2, "left", {}},

@@ -1,6 +1,6 @@
 // Reading plot_values piece by piece: entries, empty entries, spaces, and the
 // pieces that do not read back (bad colour, bad or reversed ranges, ranges
-// beyond the document), each skipped alone.
+// that start beyond the document or end far past it), each skipped alone.
 #include "tools/plot/engine/plot_values.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,10 @@ TEST(PlotValuesTest, ReadsPieceByPiece)
         {"#ff0000 3-4", -1, "", 0, true},
         {"#ff0000:1--2,2-1,3-3,a-4,4-5-6,7-8", -1, "#ff0000:7-8", 1, true},
         {"#ff0000:1-2:3,4-5", -1, "#ff0000:4-5", 1, true},
-        {"#ff0000:1-5,5-9", 8, "#ff0000:1-5", 1, true},
+        // A range starts at one of the document's 8 rows; it may end past
+        // them (a term's last "+" after its last word), but not far past.
+        {"#ff0000:1-5,5-9,7-9,8-9", 8, "#ff0000:1-5,5-9,7-9", 1, true},
+        {"#ff0000:7-65544,7-65545", 8, "#ff0000:7-65544", 1, true},
         {"#ff0000:1-1234567890123456789", -1, "#ff0000:", 1, true},
         {"#ff0000:\xd9\xa1-\xd9\xa2", -1, "#ff0000:", 1, true}, // Arabic-Indic digits
     };

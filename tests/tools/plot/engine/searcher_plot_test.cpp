@@ -176,8 +176,8 @@ TEST_F(SearcherPlotTest, AlternativesMergeByDistinctRangeAndHitsStayInTheirDocum
         {"dog|dog cat", 5, 2}, // the same start with another size is another range
         // "dog" ends b.txt and "cat" opens c.txt: no hit takes the next document's word
         {"dog cat", 2, 1},
-        // a trailing any-token needs a row after "dog" in the same document
-        {"dog +", 3, 1},
+        // a trailing any-token joins nothing: b.txt's last "dog" is a hit too
+        {"dog +", 3, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.query);
