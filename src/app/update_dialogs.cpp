@@ -36,6 +36,18 @@ QFrame *sunkenLine()
     return line;
 }
 
+// Bounds DIALOG, once its layout is built, between MINIMUM and MAXIMUM, each
+// raised where the layout needs more at the dialog's own font: Qt takes a
+// minimum set by hand over the layout's, and a dialog sized below what its
+// layout needs squeezes its rows until their text is cut.
+void boundSize(QDialog *dialog, const QSize &minimum, const QSize &maximum)
+{
+    dialog->ensurePolished(); // the style sheet's font, which the layout measures in
+    const QSize needed = minimum.expandedTo(dialog->minimumSizeHint());
+    dialog->setMinimumSize(needed);
+    dialog->setMaximumSize(maximum.expandedTo(needed));
+}
+
 // A JSON value as written in the manifest (numbers without a needless ".0").
 QString asWritten(const QJsonValue &value)
 {
@@ -87,9 +99,6 @@ UpdateDialog::UpdateDialog(const QJsonObject &manifest, const QString &currentVe
     setStyleSheet(updateDialogStyleSheet());
     setWindowTitle(QStringLiteral("Update Available"));
     setModal(true);
-    setMinimumSize(720, 320);
-    setMaximumSize(920, 560);
-    resize(760, 380);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(15);
@@ -187,6 +196,8 @@ UpdateDialog::UpdateDialog(const QJsonObject &manifest, const QString &currentVe
         storeStartupChoice();
         reject();
     });
+    boundSize(this, QSize(720, 320), QSize(920, 560));
+    resize(760, 380);
 }
 
 void UpdateDialog::storeStartupChoice()
@@ -217,9 +228,6 @@ NoUpdateDialog::NoUpdateDialog(const QString &currentVersion, QWidget *parent) :
     setStyleSheet(updateDialogStyleSheet());
     setWindowTitle(QStringLiteral("No Updates Available"));
     setModal(true);
-    setMinimumSize(560, 220);
-    setMaximumSize(760, 340);
-    resize(600, 240);
 
     auto *layout = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
@@ -236,6 +244,8 @@ NoUpdateDialog::NoUpdateDialog(const QString &currentVersion, QWidget *parent) :
     box->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(box);
+    boundSize(this, QSize(560, 220), QSize(760, 340));
+    resize(600, 240);
 }
 
 } // namespace lexmera

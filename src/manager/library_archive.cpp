@@ -11,6 +11,8 @@
 #include "manager/library_archive.h"
 
 #include "base/file_write.h"
+#include "corpus/build/media_attach.h"
+#include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/held_temporary_file.h"
 #include "manager/atomic_file.h"
@@ -79,6 +81,7 @@ struct ExportRun
     const std::atomic_bool *stop = nullptr;
     QString archivePath; // the whole copies of corpora are made beside it
     QString failure;     // the first failure of a member, worded for the user
+    QString damaged;     // the corpus whose copy failed because it is damaged
     int64_t bytes = 0;
 };
 
@@ -150,8 +153,14 @@ private:
                 readPath = m_copy.path();
             else if (notADatabase)
                 m_copy.discard(); // no database, so no journal: stored as it is
-            else
-                return fail(stopped(m_run.stop) ? kStopped : copied.error().text());
+            else if (stopped(m_run.stop))
+                return fail(kStopped);
+            else {
+                // The open that refused it for damage has recorded it.
+                if (!recordedCorpusDamage(m_path).isEmpty())
+                    m_run.damaged = m_path;
+                return fail(copied.error().text());
+            }
         }
         m_file.setFileName(readPath);
         if (!m_file.open(QIODevice::ReadOnly))
@@ -306,6 +315,115 @@ private:
     QString m_failure;
 };
 
+// One member of an export: NAME in the archive, PATH on disk.
+struct Member
+{
+    QString name;
+    QString path;
+    bool folder;
+};
+
+// Writes MEMBERS, in their order, into a new archive at ARCHIVE (absolute;
+// ZIP_PATH as the caller named it, for messages) through a held temporary
+// file that replaces it once complete. On a failure DAMAGED is set to the
+// corpus whose copy failed because it is damaged, if that was the cause.
+Result<LibraryArchiveFigures> writeArchive(const std::vector<Member> &members,
+                                           const QString &zipPath, const QString &archive,
+                                           const std::atomic_bool *stop, QString *damaged)
+{
+    Result<HeldTemporaryFile> temporary =
+        HeldTemporaryFile::createBeside(archive, TemporaryPurpose::Replacement);
+    if (!temporary)
+        return makeError(temporary.error().message, zipPath);
+    ArchiveWriteTarget output(temporary->path(), zipPath);
+    if (!output.open())
+        return makeError(output.errorString(), zipPath);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *outputSource =
+        zip_source_function_create(&ArchiveWriteTarget::callback, &output, &zipError);
+    ZipHandle zip(outputSource
+                      ? zip_open_from_source(outputSource, ZIP_CREATE | ZIP_TRUNCATE, &zipError)
+                      : nullptr);
+    if (!zip) {
+        const QString reason = QString::fromUtf8(zip_error_strerror(&zipError));
+        zip_error_fini(&zipError);
+        if (outputSource)
+            zip_source_free(outputSource);
+        return makeError(reason, zipPath);
+    }
+    zip_error_fini(&zipError);
+
+    ExportRun run;
+    run.stop = stop;
+    run.archivePath = archive;
+    LibraryArchiveFigures figures;
+    for (const Member &member : members) {
+        const QByteArray name = member.name.toUtf8();
+        if (member.folder) {
+            if (zip_dir_add(zip.get(), name.constData(), ZIP_FL_ENC_UTF_8) < 0)
+                return makeError(QString::fromUtf8(zip_strerror(zip.get())), member.name);
+            ++figures.folders;
+            continue;
+        }
+        auto state =
+            std::make_unique<MemberSource>(run, member.path, isCorpusFileName(member.name));
+        zip_source_t *source = zip_source_function(zip.get(), &MemberSource::callback, state.get());
+        if (!source)
+            return makeError(QString::fromUtf8(zip_strerror(zip.get())), member.path);
+        state.release(); // the source frees it
+        const zip_int64_t index =
+            zip_file_add(zip.get(), name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            return makeError(QString::fromUtf8(zip_strerror(zip.get())), member.name);
+        }
+        zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel);
+        ++figures.files;
+    }
+    // The files are read (corpora copied) and compressed here, one after the
+    // other.
+    if (zip_close(zip.get()) < 0) {
+        const QString libzip = QString::fromUtf8(zip_strerror(zip.get()));
+        *damaged = run.damaged;
+        if (!run.failure.isEmpty())
+            return makeError(run.failure);
+        if (!output.failure().isEmpty())
+            return makeError(output.failure());
+        return makeError(libzip, zipPath);
+    }
+    zip.release(); // closed
+    output.close();
+    if (const Status replaced = temporary->renameOver(archive); !replaced)
+        return replaced.error();
+    figures.bytes = run.bytes;
+    return figures;
+}
+
+// Takes the damaged corpus at CORPUS out of MEMBERS, and its media folder
+// with everything in it: files that belong to a corpus the library cannot
+// use. Gives what was taken out.
+LeftOutCorpus leaveOutDamagedCorpus(std::vector<Member> &members, const QString &corpus)
+{
+    LeftOutCorpus leftOut;
+    const QString media = mediaFolderForCorpus(corpus);
+    const auto isMedia = [&media](const Member &member) {
+        return member.path == media || member.path.startsWith(media + '/');
+    };
+    for (const Member &member : members) {
+        if (member.path == corpus)
+            leftOut.name = member.name;
+        else if (member.folder && member.path == media)
+            leftOut.mediaFolder = member.name;
+    }
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [&](const Member &member) {
+                                     return member.path == corpus || isMedia(member);
+                                 }),
+                  members.end());
+    return leftOut;
+}
+
 } // namespace
 
 QString libraryArchivePath(const QString &chosenPath)
@@ -330,12 +448,6 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
         return makeError(QStringLiteral("The library folder does not exist."), libraryFolder);
     const QString archiveAbsolute = QFileInfo(zipPath).absoluteFilePath();
 
-    struct Member
-    {
-        QString name;
-        QString path;
-        bool folder;
-    };
     std::vector<Member> members;
     QDirIterator it(absoluteFolder,
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -362,73 +474,34 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     // half written, the whole-corpus copies read into it), whatever their
     // names; the files of running ones stay.
     removeStaleTemporaryFiles(QFileInfo(archiveAbsolute).absolutePath());
-    Result<HeldTemporaryFile> temporary =
-        HeldTemporaryFile::createBeside(archiveAbsolute, TemporaryPurpose::Replacement);
-    if (!temporary)
-        return makeError(temporary.error().message, zipPath);
-    ArchiveWriteTarget output(temporary->path(), zipPath);
-    if (!output.open())
-        return makeError(output.errorString(), zipPath);
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t *outputSource =
-        zip_source_function_create(&ArchiveWriteTarget::callback, &output, &zipError);
-    ZipHandle archive(outputSource
-                          ? zip_open_from_source(outputSource, ZIP_CREATE | ZIP_TRUNCATE, &zipError)
-                          : nullptr);
-    if (!archive) {
-        const QString reason = QString::fromUtf8(zip_error_strerror(&zipError));
-        zip_error_fini(&zipError);
-        if (outputSource)
-            zip_source_free(outputSource);
-        return makeError(reason, zipPath);
-    }
-    zip_error_fini(&zipError);
 
-    ExportRun run;
-    run.stop = stop;
-    run.archivePath = archiveAbsolute;
-    LibraryArchiveFigures figures;
+    // A damaged corpus is left out, so that the others are still saved: one
+    // known to be damaged at once, one that its copy finds damaged by writing
+    // the archive again without it.
+    QStringList damaged;
     for (const Member &member : members) {
-        const QByteArray name = member.name.toUtf8();
-        if (member.folder) {
-            if (zip_dir_add(archive.get(), name.constData(), ZIP_FL_ENC_UTF_8) < 0)
-                return makeError(QString::fromUtf8(zip_strerror(archive.get())), member.name);
-            ++figures.folders;
-            continue;
-        }
-        auto state =
-            std::make_unique<MemberSource>(run, member.path, isCorpusFileName(member.name));
-        zip_source_t *source =
-            zip_source_function(archive.get(), &MemberSource::callback, state.get());
-        if (!source)
-            return makeError(QString::fromUtf8(zip_strerror(archive.get())), member.path);
-        state.release(); // the source frees it
-        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source,
-                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (index < 0) {
-            zip_source_free(source);
-            return makeError(QString::fromUtf8(zip_strerror(archive.get())), member.name);
-        }
-        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel);
-        ++figures.files;
+        if (!member.folder && isCorpusFileName(member.name) &&
+            !recordedCorpusDamage(member.path).isEmpty())
+            damaged << member.path;
     }
-    // The files are read (corpora copied) and compressed here, one after the
-    // other.
-    if (zip_close(archive.get()) < 0) {
-        const QString libzip = QString::fromUtf8(zip_strerror(archive.get()));
-        if (!run.failure.isEmpty())
-            return makeError(run.failure);
-        if (!output.failure().isEmpty())
-            return makeError(output.failure());
-        return makeError(libzip, zipPath);
+    QVector<LeftOutCorpus> leftOut;
+    for (const QString &corpus : damaged)
+        leftOut << leaveOutDamagedCorpus(members, corpus);
+    for (;;) {
+        QString found;
+        Result<LibraryArchiveFigures> written =
+            writeArchive(members, zipPath, archiveAbsolute, stop, &found);
+        if (written) {
+            std::sort(
+                leftOut.begin(), leftOut.end(),
+                [](const LeftOutCorpus &a, const LeftOutCorpus &b) { return a.name < b.name; });
+            written->leftOut = leftOut;
+        }
+        if (written || found.isEmpty())
+            return written;
+        // FOUND is a member's path: each pass has one corpus fewer.
+        leftOut << leaveOutDamagedCorpus(members, found);
     }
-    archive.release(); // closed
-    output.close();
-    if (const Status replaced = temporary->renameOver(archiveAbsolute); !replaced)
-        return replaced.error();
-    figures.bytes = run.bytes;
-    return figures;
 }
 
 Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,

@@ -31,29 +31,40 @@ struct RefusedMember
     QString reason; // a sentence, maybe followed by a blank line and a detail
 };
 
+// A damaged corpus that an export left out, with its media folder.
+struct LeftOutCorpus
+{
+    QString name;        // the member name the corpus would have had ("user/x.db")
+    QString mediaFolder; // its media folder's member name ("user/x_iav/"); empty when none
+};
+
 struct LibraryArchiveFigures
 {
     int64_t bytes = 0;              // uncompressed bytes of the files stored or written
     int files = 0;                  // file members stored or written
     int folders = 0;                // folder members stored or created
     QVector<RefusedMember> refused; // import: members not written, in archive order
+    QVector<LeftOutCorpus> leftOut; // export: damaged corpora left out, by name
     bool stopped = false;           // import: ended early by its stop flag
 };
 
 // Writes every folder and file below LIBRARY_FOLDER into a new archive at
-// ZIP_PATH (replacing it). Left out: the archive itself when it lies inside
-// the folder, the temporary files of running builds, imports and saves, and
-// every side file of a corpus ("x.db-journal"; "notes-journal" is an
-// ordinary file and goes in). A corpus (".db") is stored as a whole copy read
-// through SQLite (copyCorpusSnapshot, one corpus at a time, in a held
-// temporary file beside ZIP_PATH): a hot journal is rolled back first, a
-// writer's uncommitted pages are never stored; a ".db" that is no SQLite
-// database is stored as it is. The archive is written into a held temporary
-// file beside ZIP_PATH that replaces it durably once complete; the unheld
-// temporary files in ZIP_PATH's folder (a killed export's or Save's, of any
-// name) are removed first. Ends early, failing, when STOP (may be null) is set. Fails
-// with libzip's, SQLite's or the system's reason, leaving ZIP_PATH as it was
-// and no temporary file.
+// ZIP_PATH (replacing it). Left out: the archive itself when it lies inside the
+// folder, the temporary files of running builds, imports and saves, and every
+// side file of a corpus ("x.db-journal"; "notes-journal" is an ordinary file
+// and goes in). A corpus (".db") is stored as a whole copy read through SQLite
+// (copyCorpusSnapshot, one corpus at a time, in a held temporary file beside
+// ZIP_PATH): a hot journal is rolled back first, a writer's uncommitted pages
+// are never stored; a ".db" that is no SQLite database is stored as it is. A
+// corpus recorded as damaged (recordedCorpusDamage), or that its copy finds
+// damaged, is left out with its media folder ("x_iav") and named in the
+// figures' leftOut; one found by its copy makes the archive be written again
+// without it. The archive is written into a held temporary file beside ZIP_PATH
+// that replaces it durably once complete; the unheld temporary files in
+// ZIP_PATH's folder (a killed export's or Save's, of any name) are removed
+// first. Ends early, failing, when STOP (may be null) is set. Fails with
+// libzip's, SQLite's or the system's reason, leaving ZIP_PATH as it was and no
+// temporary file.
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,
                                                      const QString &zipPath,
                                                      const std::atomic_bool *stop = nullptr);

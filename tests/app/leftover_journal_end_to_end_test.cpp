@@ -1,12 +1,13 @@
 // Files named like a corpus's side files, met in the real main window. A
 // journal that a killed writer of another corpus left, beside a corpus the
 // user copied into its place: the library names the corpus as damaged (also
-// after a restart, until a sound file takes its place), and the target pick
-// and the archive export refuse it with that sentence instead of passing the
-// damage on as a whole corpus. Corpora damaged on disk without any journal
-// are named damaged the same way. A library archive with a folder named like
-// the target corpus's journal: the folder is refused by name, the box does
-// not say that the library was imported, and the target stays searchable.
+// after a restart, until a sound file takes its place), the target pick
+// refuses it with that sentence, and the archive export leaves it out and
+// names it instead of passing the damage on as a whole corpus. Corpora
+// damaged on disk without any journal are named damaged the same way. A
+// library archive with a folder named like the target corpus's journal: the
+// folder is refused by name, the box does not say that the library was
+// imported, and the target stays searchable.
 #include "app/main_window.h"
 
 #include "../corpus/damaged_pages.h"
@@ -147,15 +148,14 @@ TEST_F(LeftoverJournalTest, ACorpusDamagedByAJournalNotItsOwnIsNamedAndNeverPass
     EXPECT_EQ(window->tar_corpus_path, "");
     EXPECT_FALSE(tarButton("x.db")->is_on());
 
-    // The archive export does not carry the damaged corpus as a whole one.
+    // The archive export does not carry the damaged corpus as a whole one:
+    // it leaves it out and names it.
     const int boxes = answers.seen.size();
     page->export_library(dir.filePath("library.zip"));
     ASSERT_EQ(answers.seen.size(), boxes + 1);
-    EXPECT_TRUE(answers.seen.last().startsWith(
-        "Information: The library could not be exported.\nThe error is as follows:\n"))
-        << answers.seen.last().toStdString();
-    EXPECT_TRUE(answers.seen.last().contains(damage)) << answers.seen.last().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("library.zip")));
+    EXPECT_EQ(answers.seen.last(), "Information: The library has been exported.\n\nThe following "
+                                   "corpus is damaged and was left out of the archive:\nuser/x.db");
+    EXPECT_FALSE(zipEntryNames(dir.filePath("library.zip")).contains("user/x.db"));
     window->corpusManager->accept();
 
     // After a restart the journal is long gone; the corpus is still named.

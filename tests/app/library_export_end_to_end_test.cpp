@@ -6,9 +6,12 @@
 // corpus) is removed by the next export into that folder, whatever its name,
 // while the file of another program still writing there, and the user's
 // files of similar names, stay. An export onto a full disk says
-// so and leaves the archive that was there.
+// so and leaves the archive that was there. A damaged corpus, known as such
+// or found by the export's copy, is left out with its media folder and named
+// in the end box, and the other corpora are exported.
 #include "app/main_window.h"
 
+#include "../corpus/damaged_pages.h"
 #include "../corpus/killed_writer.h"
 #include "../corpus/zip_entries.h"
 #include "../manager/full_disk.h"
@@ -16,7 +19,9 @@
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "corpus/store/corpus_damage.h"
 #include "library_window_fixture.h"
+#include "manager/library_archive.h"
 #include "manager/ui/tree_widget_library.h"
 #include "manager/ui/widget_corpus_manager.h"
 
@@ -78,6 +83,42 @@ TEST_F(LibraryExportTest, AFileNamedLikeAJournalIsExportedAndImported)
                            "Information: The library has been imported."}));
     EXPECT_EQ(readTestFile(notes), "my notes");
     EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
+    window->corpusManager->accept();
+}
+
+// A failing disk damages one corpus: the export, the user's backup, still
+// takes the others. One corpus was found damaged by an earlier search (its
+// damage is recorded); another is damaged after the library listed it, so
+// that only the export's own copy finds it.
+TEST_F(LibraryExportTest, DamagedCorporaAreLeftOutNamedAndTheOthersExported)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
+    buildLibraryTestCorpus(userFolder + "/tale.db", false);
+    const QString searched = buildLibraryTestCorpus(userFolder + "/searched.db", false);
+    writeTestFile(userFolder + "/searched_iav/image/cat.png", "an image");
+    ASSERT_NO_FATAL_FAILURE(damageCorpusPages(searched, DamagedPart::CorpusRows));
+    recordCorpusDamage(searched, CorpusDamageCause::Unknown); // as the search that met it did
+    const QString unseen = buildLibraryTestCorpus(userFolder + "/unseen.db", false);
+    openLibrary();
+    ASSERT_NO_FATAL_FAILURE(damageCorpusPages(unseen, DamagedPart::Schema));
+    ASSERT_TRUE(recordedCorpusDamage(unseen).isEmpty());
+    const QString archive = dir.filePath("out/library.zip");
+
+    EXPECT_EQ(exportTo(archive),
+              QStringList({"Information: The library has been exported.\n\nThe following corpora "
+                           "are damaged and were left out of the archive:\nuser/searched.db, with "
+                           "its media folder user/searched_iav/\nuser/unseen.db"}));
+    const QStringList names = zipEntryNames(archive);
+    for (const char *name : {"user/story.db", "user/tale.db"})
+        EXPECT_TRUE(names.contains(name)) << name << ": " << names.join(' ').toStdString();
+    for (const QString &name : names)
+        EXPECT_FALSE(name.contains("searched") || name.contains("unseen")) << name.toStdString();
+    // The archive is whole: its corpora come back sound.
+    const auto restored = import_library_archive(archive, dir.filePath("restored"));
+    ASSERT_TRUE(restored) << restored.error().text().toStdString();
+    EXPECT_TRUE(restored->refused.isEmpty());
+    EXPECT_EQ(integrityCheck(dir.filePath("restored/user/story.db")), QStringList({"ok"}));
+    EXPECT_TRUE(QFileInfo::exists(searched)) << "the damaged corpus stays where it was";
     window->corpusManager->accept();
 }
 

@@ -262,6 +262,60 @@ TEST(UpdateCheckFromTheHelpMenu, ReachesTheReleaseServerOfTheSettingsFile)
               QList<QByteArray>{"/software/lexmera/releases/latest_version.json"});
 }
 
+// The captions of the update box show whole, as the main window sizes the
+// box: on the 800 x 600 offscreen screen it gets the 720 x 320 that a
+// 1280 x 800 or a 1024 x 640 screen gives it too (half the width and 0.4 of
+// the height, raised to the box's floors), unless its rows need more; at the
+// default interface font and at a larger and a bold one from the settings.
+TEST(UpdateCheckFromTheHelpMenu, TheCaptionsOfTheUpdateBoxShowWhole)
+{
+    HttpsTestServer lab;
+    ASSERT_TRUE(lab.start());
+    lab.setReply("/software/lexmera/releases/latest_version.json",
+                 {200, "OK", R"({"version":"9.0","release_date":"March 3, 2027",
+                     "platforms":{"linux":{"url":"u","build":2,"size":157286400}}})"});
+    struct FontCase
+    {
+        int size;
+        bool bold;
+    };
+    for (const FontCase &font : {FontCase{11, false}, FontCase{11, true}, FontCase{14, true}}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 pt%2").arg(font.size).arg(font.bold ? " bold" : "").toStdString());
+        const QJsonObject global{
+            {"Updates.releaseServer", QJsonObject{{"str", lab.url("")}}},
+            {"Updates.releaseServerCaFile", QJsonObject{{"str", lab.caFile()}}},
+            {"Fonts.comboBoxFontSize", QJsonObject{{"int", font.size}}},
+            {"Fonts.checkBoxFontBold", QJsonObject{{"bool", font.bold}}}};
+        QStringList cut;
+        EXPECT_TRUE(checkForUpdatesFromTheHelpMenu(global, "Update Available", [&](QWidget *box) {
+            int captions = 0;
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                const QString text = label->text();
+                if (!text.endsWith(':'))
+                    continue;
+                ++captions;
+                const QRect shown(label->mapTo(box, QPoint(0, 0)), label->size());
+                const QFontMetrics metrics = label->fontMetrics();
+                if (!box->rect().contains(shown) ||
+                    shown.width() < metrics.horizontalAdvance(text) ||
+                    shown.height() < metrics.height())
+                    cut << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                               .arg(text)
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(box->width())
+                               .arg(box->height());
+            }
+            EXPECT_EQ(captions, 5);
+            static_cast<QDialog *>(box)->reject();
+        }));
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    }
+}
+
 // Help > "Check for updates" against the release server that custom_settings.ini
 // names: the text of the box that the failed check shows, or "<no box>".
 QString failureShownFor(const QString &releaseServer)

@@ -44,6 +44,26 @@ QString oneLine(const QString &reason)
     return message + QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
+// What follows the export's success text when damaged corpora were left out
+// of the archive: a paragraph naming each, with its media folder; empty when
+// none was.
+QString leftOutCorporaNote(const QVector<LeftOutCorpus> &leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    QStringList lines;
+    lines << (leftOut.size() == 1
+                  ? QStringLiteral("The following corpus is damaged and was left out of the "
+                                   "archive:")
+                  : QStringLiteral("The following corpora are damaged and were left out of the "
+                                   "archive:"));
+    for (const LeftOutCorpus &corpus : leftOut)
+        lines << (corpus.mediaFolder.isEmpty() ? corpus.name
+                                               : QStringLiteral("%1, with its media folder %2")
+                                                     .arg(corpus.name, corpus.mediaFolder));
+    return QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 WidgetLibraryManager::WidgetLibraryManager(QWidget *parent) : QWidget(parent) {}
@@ -378,7 +398,8 @@ void WidgetLibraryManager::export_library(const QString &chosenPath)
         written = makeError(exceptionText(failed, QStringLiteral("Out of memory."), QString()));
     if (*written)
         QMessageBox::information(this, QStringLiteral("Information"),
-                                 QStringLiteral("The library has been exported."));
+                                 QStringLiteral("The library has been exported.") +
+                                     leftOutCorporaNote((*written)->leftOut));
     else
         QMessageBox::information(
             this, QStringLiteral("Information"),
