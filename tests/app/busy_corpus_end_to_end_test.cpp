@@ -16,6 +16,7 @@
 #include "corpus/store/connection.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/keyword/engine/keyword_settings.h"
+#include "tools/kwic/engine/kwic_params.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "widgets/search_tool_widget.h"
@@ -55,7 +56,9 @@ struct BusyCase
 // Keyword's in the word list it runs inside; KWIC in its reading of the
 // hits, which it spreads over connections of its own (its first search has
 // made the search indexes), long enough on the larger corpus for the other
-// process to take the lock back.
+// process to take the lock back; on a machine fast enough to have read
+// them all by then, in the store of the hits after it, where the box first
+// says that they could not be stored.
 const BusyCase kCases[] = {
     {"Collocate", "cat", false, nullptr, "r", "Collocates could not build the collocate list"},
     {"N-Gram", "", false, nullptr, "r", "N-Gram could not build the n-gram list"},
@@ -118,18 +121,22 @@ void checkBusyRun(MainWindow &window, const QString &tar, const BusyCase &c)
 
     // One box, in the words of the tab's own tool.
     ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join("\n").toStdString();
+    QString box = answers.seen[0];
+    const QString notStored =
+        QStringLiteral("Warning: ") + QString::fromUtf8(kKwicHitsNotStored) + "\n\n";
+    if (QLatin1String(c.tab) == QLatin1String("KWIC") && box.startsWith(notStored))
+        box = QStringLiteral("Warning: ") + box.mid(notStored.size());
     const QString prefix =
         QStringLiteral("Warning: %1 because the corpus database is busy.\n\nAnother tool is "
                        "currently writing to this corpus. SQLite waited for up to ")
             .arg(c.says);
-    ASSERT_TRUE(answers.seen[0].startsWith(prefix)) << answers.seen[0].toStdString();
+    ASSERT_TRUE(box.startsWith(prefix)) << box.toStdString();
     // The busy file is named, also where the run read two corpora (Keyword).
-    EXPECT_TRUE(answers.seen[0].endsWith(
-        QStringLiteral("\n\nThe busy corpus database is \"%1\".").arg(tar)))
-        << answers.seen[0].toStdString();
+    EXPECT_TRUE(box.endsWith(QStringLiteral("\n\nThe busy corpus database is \"%1\".").arg(tar)))
+        << box.toStdString();
     bool number = false;
-    const double stated = answers.seen[0].mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
-    ASSERT_TRUE(number) << answers.seen[0].toStdString();
+    const double stated = box.mid(prefix.size()).section(' ', 0, 0).toDouble(&number);
+    ASSERT_TRUE(number) << box.toStdString();
 
     // The figure has one decimal: 0.05 either way is its rounding. It is no
     // more than the whole run. It counts the wait that gave up, which waited
