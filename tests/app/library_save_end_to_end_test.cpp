@@ -235,95 +235,13 @@ TEST_F(LibrarySaveTest, ASaveOverTheTargetCorpusIsRefused)
 // Another running program's Save over this window's target corpus is
 // refused, also when that program was started in another environment (from
 // a shell without a login session, by su or cron: no XDG_RUNTIME_DIR, or
-// another one, another TMPDIR and HOME), which says nothing about it; the
-// window's next search still finds what the corpus held.
+// another one, another TMPDIR and HOME, or those of another user), which
+// says nothing about it; the window's next search still finds what the
+// corpus held. The holds are kept where nothing but the corpus itself can
+// take them away: a cleaner has first removed every other file of the
+// test's own folders (its runtime, temporary and home folders) and what
+// lies beside the corpus.
 TEST_F(LibrarySaveTest, AnotherProgramsSaveDoesNotReplaceTheTargetCorpusOfThisWindow)
-{
-    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
-    const QString birds = buildBirdCorpus(savedFolder() + "/birds.db");
-    openLibrary();
-    TreeWidgetLibrary *tree = page->tree_widget;
-    QTest::mouseClick(tree->actionCell(tree->rowForTreePath("user/story.db"))->control("Tar"),
-                      Qt::LeftButton);
-    ASSERT_EQ(window->tar_corpus_path, story);
-    window->corpusManager->accept();
-    const QStringList before = databaseContents(story);
-
-    const QProcessEnvironment same = QProcessEnvironment::systemEnvironment();
-    ASSERT_TRUE(same.contains("XDG_RUNTIME_DIR"));
-    QProcessEnvironment noRuntime = same;
-    noRuntime.remove("XDG_RUNTIME_DIR");
-    noRuntime.insert("TMPDIR", dir.filePath("other/tmp"));
-    noRuntime.insert("HOME", dir.filePath("other/home"));
-    QProcessEnvironment otherRuntime = same;
-    otherRuntime.insert("XDG_RUNTIME_DIR", dir.filePath("other/runtime"));
-    for (const char *folder : {"other/tmp", "other/home", "other/runtime"})
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
-    ASSERT_TRUE(QFile::setPermissions(dir.filePath("other/runtime"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const struct
-    {
-        const char *name;
-        QProcessEnvironment environment;
-    } cases[] = {{"the same environment", same},
-                 {"no XDG_RUNTIME_DIR, another TMPDIR and HOME", noRuntime},
-                 {"another XDG_RUNTIME_DIR", otherRuntime}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        ReplacementChild other({"save", birds, story});
-        other.setEnvironment(c.environment);
-        ASSERT_TRUE(other.start());
-        ASSERT_TRUE(other.waitForEnd());
-        EXPECT_EQ(QString::fromUtf8(other.output()), "ended: " + kOtherProgramsTarget + "\n");
-        EXPECT_EQ(QString::fromLocal8Bit(other.errorOutput()), "")
-            << "nothing about its environment";
-        EXPECT_EQ(databaseContents(story), before);
-        EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
-    }
-
-    auto *kwic = showToolTab<Kwic>(*window, "KWIC");
-    ASSERT_NE(kwic, nullptr);
-    kwic->kwicController()->comboBoxSearchTerm->setEditText("dog");
-    UserAnswers answers;
-    kwic->startButton()->click();
-    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic, 60000));
-    EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "1");
-    EXPECT_EQ(answers.seen, QStringList()) << "no \"No hits found!\"";
-}
-
-// A corpus that another running program uses, as its target corpus or
-// through a connection (a search), is not saved over: the box gives the
-// refusal, naming the other program, and the corpus stays as it was.
-TEST_F(LibrarySaveTest, ASaveOverACorpusThatAnotherProgramUsesIsRefused)
-{
-    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
-    buildBirdCorpus(userFolder + "/birds.db");
-    openLibrary();
-    const QStringList before = databaseContents(story);
-    const struct
-    {
-        const char *use;
-        QString refusal;
-    } cases[] = {{"role", kOtherProgramsTarget}, {"work", kOtherProgramsSearch}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.use);
-        ReplacementChild other({c.use, story});
-        ASSERT_TRUE(other.startUntilReady());
-        EXPECT_EQ(clickSave("birds.db", story).filter("Corpus ").join('|'),
-                  "Corpus Error: The Corpus could not be saved to: " + story + "\n\n" + c.refusal);
-        EXPECT_EQ(databaseContents(story), before);
-        ASSERT_TRUE(other.closeInputAndWait());
-    }
-    window->corpusManager->accept();
-}
-
-// The holds on this window's target corpus are kept where nothing but the
-// corpus itself can take them away: after a cleaner has removed every other
-// file of the test's own folders (its runtime, temporary and home folders
-// and what lies beside the corpus), and for a program whose temporary, home
-// and runtime folders are another user's, another program's Save over the
-// target corpus is still refused, and the corpus stays as it was.
-TEST_F(LibrarySaveTest, TheTargetCorpusStaysHeldWhatElseIsRemovedOrTaken)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
     const QString birds = buildBirdCorpus(savedFolder() + "/birds.db");
@@ -384,13 +302,26 @@ TEST_F(LibrarySaveTest, TheTargetCorpusStaysHeldWhatElseIsRemovedOrTaken)
         taken.insert(variable, folder);
     }
 
+    const QProcessEnvironment same = QProcessEnvironment::systemEnvironment();
+    ASSERT_TRUE(same.contains("XDG_RUNTIME_DIR"));
+    QProcessEnvironment noRuntime = same;
+    noRuntime.remove("XDG_RUNTIME_DIR");
+    noRuntime.insert("TMPDIR", dir.filePath("other/tmp"));
+    noRuntime.insert("HOME", dir.filePath("other/home"));
+    QProcessEnvironment otherRuntime = same;
+    otherRuntime.insert("XDG_RUNTIME_DIR", dir.filePath("other/runtime"));
+    for (const char *folder : {"other/tmp", "other/home", "other/runtime"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("other/runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const struct
     {
         const char *name;
         QProcessEnvironment environment;
-    } cases[] = {
-        {"after the cleaner, the same environment", QProcessEnvironment::systemEnvironment()},
-        {"folders of another user", taken}};
+    } cases[] = {{"the same environment", same},
+                 {"no XDG_RUNTIME_DIR, another TMPDIR and HOME", noRuntime},
+                 {"another XDG_RUNTIME_DIR", otherRuntime},
+                 {"the folders of another user", taken}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ReplacementChild other({"save", birds, story});
@@ -398,12 +329,50 @@ TEST_F(LibrarySaveTest, TheTargetCorpusStaysHeldWhatElseIsRemovedOrTaken)
         ASSERT_TRUE(other.start());
         ASSERT_TRUE(other.waitForEnd());
         EXPECT_EQ(QString::fromUtf8(other.output()), "ended: " + kOtherProgramsTarget + "\n");
+        EXPECT_EQ(QString::fromLocal8Bit(other.errorOutput()), "")
+            << "nothing about its environment";
         EXPECT_EQ(databaseContents(story), before);
+        EXPECT_EQ(integrityCheck(story), QStringList({"ok"}));
     }
     EXPECT_EQ(QDir(userFolder)
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList({"story.db"}))
         << "nothing beside the corpus";
+
+    auto *kwic = showToolTab<Kwic>(*window, "KWIC");
+    ASSERT_NE(kwic, nullptr);
+    kwic->kwicController()->comboBoxSearchTerm->setEditText("dog");
+    UserAnswers answers;
+    kwic->startButton()->click();
+    ASSERT_TRUE(kwic_ui_test::waitForIdle(*kwic, 60000));
+    EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "1");
+    EXPECT_EQ(answers.seen, QStringList()) << "no \"No hits found!\"";
+}
+
+// A corpus that another running program uses, as its target corpus or
+// through a connection (a search), is not saved over: the box gives the
+// refusal, naming the other program, and the corpus stays as it was.
+TEST_F(LibrarySaveTest, ASaveOverACorpusThatAnotherProgramUsesIsRefused)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    buildBirdCorpus(userFolder + "/birds.db");
+    openLibrary();
+    const QStringList before = databaseContents(story);
+    const struct
+    {
+        const char *use;
+        QString refusal;
+    } cases[] = {{"role", kOtherProgramsTarget}, {"work", kOtherProgramsSearch}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.use);
+        ReplacementChild other({c.use, story});
+        ASSERT_TRUE(other.startUntilReady());
+        EXPECT_EQ(clickSave("birds.db", story).filter("Corpus ").join('|'),
+                  "Corpus Error: The Corpus could not be saved to: " + story + "\n\n" + c.refusal);
+        EXPECT_EQ(databaseContents(story), before);
+        ASSERT_TRUE(other.closeInputAndWait());
+    }
+    window->corpusManager->accept();
 }
 
 // Programs that held a corpus and were killed leave nothing behind, and

@@ -172,6 +172,22 @@ constexpr bool kRecordLocks = false;
 
 std::atomic<int> lockErrorForTesting{0};
 
+// Runs the record-lock COMMAND (F_OFD_SETLK, F_OFD_GETLK) with TYPE on
+// BYTE through FD: 0 or the error; LOCK holds what the command left in it.
+int lockCommand(int fd, int command, short type, off_t byte, struct flock &lock)
+{
+    lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, command, &lock);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
 // Puts TYPE (F_RDLCK or F_UNLCK) on BYTE through FD, without waiting: 0, or
 // the error. Only shared locks are ever set, so a shared one is refused only
 // where the file cannot be locked at all.
@@ -180,16 +196,8 @@ int setLock(int fd, short type, off_t byte)
     if (type != F_UNLCK && lockErrorForTesting.load() != 0)
         return lockErrorForTesting.load();
 #ifdef F_OFD_SETLK
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    int rc;
-    do {
-        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
+    struct flock lock;
+    return lockCommand(fd, F_OFD_SETLK, type, byte, lock);
 #else
     Q_UNUSED(fd);
     Q_UNUSED(type);
@@ -203,13 +211,9 @@ int setLock(int fd, short type, off_t byte)
 Result<bool> lockedElsewhere(int fd, off_t byte)
 {
 #ifdef F_OFD_GETLK
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
-        return makeError(QString::fromLocal8Bit(std::strerror(errno)));
+    struct flock lock;
+    if (const int error = lockCommand(fd, F_OFD_GETLK, F_WRLCK, byte, lock); error != 0)
+        return makeError(QString::fromLocal8Bit(std::strerror(error)));
     return lock.l_type != F_UNLCK;
 #else
     Q_UNUSED(fd);
