@@ -2,6 +2,7 @@
 #include "manager/library_entry.h"
 
 #include "corpus/store/corpus_damage.h"
+#include "corpus/store/corpus_side_files.h"
 #include "corpus/tables/corpus_index_state.h"
 
 #include <QDir>
@@ -114,7 +115,9 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
         // The flag's open is the first of the file: it finds a journal left
         // beside it, and the damage that journal did, if any. Playing a
         // journal back changes the file's size, so the size is read after.
-        entry.indexed = sync_indexed_flag(entry.local_path);
+        // A corpus whose side file is a pipe is not opened at all.
+        entry.refusal = irregularSideFileRefusal(entry.local_path);
+        entry.indexed = entry.refusal.isEmpty() && sync_indexed_flag(entry.local_path);
         entry.damage = recordedCorpusDamage(entry.local_path);
         entry.resource_params.insert(QStringLiteral("size"),
                                      format_size(double(QFileInfo(entry.local_path).size())));

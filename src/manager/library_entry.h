@@ -4,8 +4,9 @@
 // the "user" root) and the merged, sorted listing (`GetEntries`). Listing
 // reads the catalogue and walks the roots afresh on every call, records
 // each corpus's `indexed` flag (sync_indexed_flag) and notes a corpus known
-// to be damaged by a leftover journal. The library tree calls it
-// on the interface thread; the library benchmark calls it too.
+// to be damaged, and one that every open refuses (a named pipe beside it).
+// The library tree calls it on the interface thread; the library benchmark
+// calls it too.
 #pragma once
 
 #include "base/result.h"
@@ -37,6 +38,11 @@ struct LibraryEntry
     // journal that was left beside it (corpus/store/corpus_damage.h); empty for a
     // file not known to be damaged.
     QString damage;
+    // Corpus files on disk: the sentence with which every open of the file is
+    // refused though the file itself may be sound, as a side file beside it
+    // that is not a regular file (corpus/store/corpus_side_files.h); empty
+    // otherwise.
+    QString refusal;
 
     bool isEmpty() const { return local_path.isEmpty() && local_tree_path.isEmpty(); }
     // The last part of local_path.
@@ -47,7 +53,7 @@ struct LibraryEntry
         return remote_url == o.remote_url && local_path == o.local_path &&
                local_tree_path == o.local_tree_path && in_cloud == o.in_cloud &&
                in_local == o.in_local && in_user == o.in_user && indexed == o.indexed &&
-               resource_params == o.resource_params && damage == o.damage;
+               resource_params == o.resource_params && damage == o.damage && refusal == o.refusal;
     }
     bool operator!=(const LibraryEntry &o) const { return !(*this == o); }
 };

@@ -6,6 +6,8 @@
 
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../test_watchdog.h"
+#include "../unwritten_pipe.h"
 #include "../widgets/file_dialog_answer.h"
 #include "base/global.h"
 #include "corpus/store/sqlite_db.h"
@@ -39,7 +41,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace lexmera {
 namespace {
@@ -416,6 +421,79 @@ TEST_F(CorpusManagerRoadTest, AFailedWordListImportLeavesItsBarAtZero)
     ASSERT_FALSE(values.isEmpty());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/twice.db"));
+}
+
+// A word list given as a named pipe: reading it would wait for a writer for
+// good, and with it the import, which cannot be stopped and which the page
+// waits for when it closes. The import is refused in words at once, nothing
+// is left in the library's folder, and the window closes.
+TEST_F(CorpusManagerRoadTest, AWordListThatIsANamedPipeIsRefusedWithoutWaiting)
+{
+    const testing::TestWatchdog watchdog(std::chrono::seconds(120));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("lists")));
+    const QString list = dir.filePath("lists/piped.tsv");
+    UnwrittenPipe pipe(list);
+    ASSERT_TRUE(pipe.made());
+    WidgetWordListCorpusBuilder *tab = simpleWordListTab("piped", list);
+    QSignalSpy created(tab, &WidgetWordListCorpusBuilder::corpusCreated);
+    const QStringList seen = buildFromSimpleWordList(tab);
+    ASSERT_EQ(seen.size(), 1) << seen.join("\n").toStdString();
+    EXPECT_EQ(seen[0].toStdString(),
+              ("Warning: The following errors occurred and the corpus cannot be created.\nSee "
+               "the error report below.\nThe following word list file could not be read.\n" +
+               list +
+               "\n\nError report:\nException: Not a regular file (a named pipe or a "
+               "device): " +
+               list)
+                  .toStdString());
+    EXPECT_TRUE(created.isEmpty());
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_FALSE(pipe.opened()) << "the import waited on the pipe";
+    closeMainWindow(window);
+}
+
+// Input files that are named pipes, one for each way the converters read a
+// file (text, DOCX and EPUB archives, PDF): each is listed among the files
+// that could not be read, in words, without waiting on it, and the corpus is
+// built from the other file.
+TEST_F(CorpusManagerRoadTest, InputFilesThatAreNamedPipesAreListedAsUnreadable)
+{
+    const testing::TestWatchdog watchdog(std::chrono::seconds(120));
+    const QString good = writeTestFile(dir.filePath("in/a.txt"), "Good words.");
+    std::vector<std::unique_ptr<UnwrittenPipe>> pipes;
+    QStringList piped;
+    for (const char *name : {"b.txt", "c.docx", "d.pdf", "e.epub"}) {
+        piped << dir.filePath("in/") + name;
+        pipes.push_back(std::make_unique<UnwrittenPipe>(piped.last()));
+        ASSERT_TRUE(pipes.back()->made());
+    }
+    window->actionOpen_CorpusManager->trigger();
+    WidgetCorpusManager *manager = window->corpusManager;
+    manager->tabs->setCurrentIndex(1);
+    WidgetRawFilesCorpusBuilder *page = manager->widgetRawFilesCorpusBuilder;
+    page->lineEditCorpusName->setText("piped");
+    page->listWidgetFilesList->addFiles(QStringList{good} + piped);
+    ASSERT_EQ(page->listWidgetFilesList->getFileCount(), 5);
+    QSignalSpy created(page, &WidgetRawFilesCorpusBuilder::corpusCreated);
+    UserAnswers answers;
+    answers.onDialog = [](QDialog *) {};
+    QTest::mouseClick(page->pushButtonCreate, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBuilding(); }, 60000));
+    QCoreApplication::processEvents();
+    QStringList report;
+    for (const QString &path : piped)
+        report << path + "\nException: Not a regular file (a named pipe or a device): " + path;
+    EXPECT_EQ(answers.seen.filter("could not be read").join('|').toStdString(),
+              ("Warning: The following user files could not be read.\nSee the error report "
+               "below.\n" +
+               report.join("\n\n"))
+                  .toStdString());
+    EXPECT_EQ(created.count(), 1);
+    EXPECT_EQ(scalarText(userFolder + "/piped.db", "SELECT group_concat(doc_file_name) FROM docs"),
+              "a.txt");
+    for (const auto &pipe : pipes)
+        EXPECT_FALSE(pipe->opened()) << "the build waited on a pipe";
+    manager->accept();
 }
 
 // A simple word list without a line of column names ("the<TAB>100"): the

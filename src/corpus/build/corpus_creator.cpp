@@ -149,24 +149,6 @@ const QStringList kRestorePragmas = {
     QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA journal_mode=DELETE"),
     QStringLiteral("PRAGMA cache_size=-2000")};
 
-// The build's own connection to its temporary file. It never leaves the
-// build's thread, so SQLite's per-call locking is switched off (it costs
-// about a tenth of the writing time).
-Result<SqliteDb> openBuildConnection(const QString &path)
-{
-    sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteDb db(handle);
-    if (handle)
-        SqliteDb::applyConnectionRules(handle);
-    if (rc != SQLITE_OK)
-        return makeError(QStringLiteral("Could not open %1").arg(path),
-                         handle ? QString::fromUtf8(sqlite3_errmsg(handle))
-                                : QString::fromUtf8(sqlite3_errstr(rc)));
-    return db;
-}
-
 // One build's state between the preparation and the rename.
 class Build
 {
@@ -495,7 +477,11 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
                              p.grouping_list_file + QStringLiteral("\n\n") + list.error().text());
     }
 
-    Result<SqliteDb> opened = openBuildConnection(temporary->path());
+    // The build's own connection to its temporary file. It never leaves the
+    // build's thread, so SQLite's per-call locking is switched off (it costs
+    // about a tenth of the writing time).
+    Result<SqliteDb> opened =
+        SqliteDb::openConnection(temporary->path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     if (!opened)
         return fail({QStringLiteral("DatabaseError"), opened.error()});
     SqliteDb &db = opened.value();

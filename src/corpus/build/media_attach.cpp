@@ -5,6 +5,7 @@
 // have refused transcripts with media when no offsets are stored.
 #include "corpus/build/media_attach.h"
 
+#include "corpus/convert/input_file.h"
 #include "corpus/convert/text_codec.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/media_tables.h"
@@ -284,10 +285,11 @@ Status validate_media_build(bool supports_full_regex, bool row_processor,
 
 Result<QString> sha256OfFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    Result<std::unique_ptr<QFile>> opened = openInputFile(path);
+    if (!opened)
         return fileError(QStringLiteral("The media file %1 could not be read."), path,
-                         file.errorString());
+                         opened.error().message);
+    QFile &file = **opened;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (!file.atEnd()) {
         const QByteArray chunk = file.read(kDigestChunk);

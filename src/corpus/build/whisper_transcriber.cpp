@@ -2,6 +2,8 @@
 // started through "sh" outside Windows; its output is read as UTF-8.
 #include "corpus/build/whisper_transcriber.h"
 
+#include "corpus/convert/input_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -111,6 +113,11 @@ Result<QString> transcribe_whisper_audio_file(const QString &audio, const QStrin
                                               const WhisperOptions &options)
 {
     const QFileInfo audioInfo(audio);
+    // The transcriber would wait for good on a named pipe, and the build
+    // with it: only a regular file is handed over.
+    if (const Result<std::unique_ptr<QFile>> readable = openInputFile(audio); !readable)
+        return makeError(QStringLiteral("Whisper transcription failed for %1:\n%2")
+                             .arg(audioInfo.fileName(), readable.error().message));
     // completeBaseName: "lecture.part1.wav" keeps "lecture.part1".
     const QString prefix = QDir(temp_dir).filePath(audioInfo.completeBaseName());
     const QString srtPath = prefix + QLatin1String(".srt");

@@ -190,7 +190,7 @@ ContentResult convert_docx_to_txt(const QString &path)
 {
     Result<ZipReader> zip = ZipReader::open(path);
     if (!zip)
-        return ContentResult::failure(QStringLiteral("Exception: ") + zip.error().message);
+        return ContentResult::exception(zip.error().message);
     Result<QString> text = bodyText(*zip, mainDocumentPath(*zip), path);
     if (!text)
         return ContentResult::failure(text.error().message);

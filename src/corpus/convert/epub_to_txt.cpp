@@ -82,11 +82,7 @@ bool isDocumentItem(const QString &mediaType)
 
 ContentResult convert_epub_to_txt(const QString &path, const QString &encoding)
 {
-    const auto fail = [](const Error &e) {
-        return ContentResult::failure(e.message.startsWith(QLatin1String("Exception: "))
-                                          ? e.message
-                                          : QStringLiteral("Exception: ") + e.message);
-    };
+    const auto fail = [](const Error &e) { return ContentResult::exception(e.message); };
     Result<ZipReader> zip = ZipReader::open(path);
     if (!zip)
         return fail(zip.error());

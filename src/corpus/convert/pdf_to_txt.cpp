@@ -4,8 +4,8 @@
 // per-thread list, and a page that produced any is counted as failed: its
 // text is left out and an entry explains why. The other pages are kept.
 #include "corpus/convert/converters.h"
+#include "corpus/convert/text_codec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -131,13 +131,20 @@ ContentResult convert_pdf_to_txt(const QString &pdf_path)
     int total = 0;
     int failed = 0;
 
+    // poppler reads the bytes in place: they live as long as the document.
+    QByteArray bytes;
     std::unique_ptr<poppler::document> doc;
-    if (!QFileInfo(pdf_path).isFile()) {
+    if (!QFileInfo::exists(pdf_path)) {
         entries << documentEntry(QStringLiteral("FileNotFoundError"),
                                  QStringLiteral("No such file: %1").arg(pdf_path),
                                  QStringLiteral("opening the document"), fileName);
     } else {
-        doc.reset(poppler::document::load_from_file(QFile::encodeName(pdf_path).toStdString()));
+        // Through the one reader of input files, which never waits on a pipe.
+        Result<QByteArray> read = readFileBytes(pdf_path);
+        if (!read)
+            return ContentResult::failure(read.error().message);
+        bytes = std::move(read).value();
+        doc.reset(poppler::document::load_from_raw_data(bytes.constData(), bytes.size()));
         if (!doc) {
             entries << documentEntry(QStringLiteral("DocumentError"),
                                      messages.empty() ? QStringLiteral("not a readable PDF file")

@@ -37,6 +37,14 @@ struct ContentResult
 
     bool ok() const { return error.isEmpty(); }
     static ContentResult failure(const QString &error) { return {QString(), error, QString()}; }
+    // A failure whose error text starts with "Exception: ", added unless
+    // MESSAGE has it already (a file that could not be read has).
+    static ContentResult exception(const QString &message)
+    {
+        return failure(message.startsWith(QLatin1String("Exception: "))
+                           ? message
+                           : QStringLiteral("Exception: ") + message);
+    }
 };
 
 } // namespace lexmera

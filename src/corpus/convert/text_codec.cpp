@@ -13,6 +13,7 @@
 
 #include "corpus/convert/codec_overrides.h"
 #include "corpus/convert/encodings.h"
+#include "corpus/convert/input_file.h"
 #include "corpus/convert/stateful_codecs.h"
 
 #include <QFile>
@@ -806,14 +807,12 @@ QString normalizeLineEnds(QString text)
 
 Result<QByteArray> readFileBytes(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return makeError(QStringLiteral("Exception: Is a directory: %1").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("Exception: %1: %2").arg(file.errorString(), path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return makeError(QStringLiteral("Exception: %1: %2").arg(file.errorString(), path));
+    Result<std::unique_ptr<QFile>> file = openInputFile(path);
+    if (!file)
+        return file.error();
+    QByteArray bytes = (*file)->readAll();
+    if ((*file)->error() != QFileDevice::NoError)
+        return makeError(QStringLiteral("Exception: %1: %2").arg((*file)->errorString(), path));
     return bytes;
 }
 

@@ -39,7 +39,9 @@ QString normalizeLineEnds(QString text);
 
 // The whole file at PATH decoded as decodeText does (the decoding error names
 // the file), line ends normalised. A file that cannot be read fails with
-// "Exception: " and the system's reason naming the path.
+// "Exception: " and the system's reason naming the path; one that is not a
+// regular file (a named pipe, a device) is refused without waiting on it
+// (input_file.h).
 Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode);
 
 // The raw bytes of PATH, with the same failure text as readTextFile.

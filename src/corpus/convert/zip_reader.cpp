@@ -1,7 +1,7 @@
 // libzip wrapper for the DOCX and EPUB converters.
 #include "corpus/convert/zip_reader.h"
 
-#include <QFile>
+#include "corpus/convert/text_codec.h"
 
 #include <zip.h>
 
@@ -28,8 +28,8 @@ ZipReader::~ZipReader()
 }
 
 ZipReader::ZipReader(ZipReader &&other) noexcept
-    : m_zip(std::exchange(other.m_zip, nullptr)), m_path(std::move(other.m_path)),
-      m_unpacked(other.m_unpacked)
+    : m_zip(std::exchange(other.m_zip, nullptr)), m_bytes(std::move(other.m_bytes)),
+      m_path(std::move(other.m_path)), m_unpacked(other.m_unpacked)
 {
 }
 
@@ -39,6 +39,7 @@ ZipReader &ZipReader::operator=(ZipReader &&other) noexcept
         if (m_zip)
             zip_discard(m_zip);
         m_zip = std::exchange(other.m_zip, nullptr);
+        m_bytes = std::move(other.m_bytes);
         m_path = std::move(other.m_path);
         m_unpacked = other.m_unpacked;
     }
@@ -47,16 +48,27 @@ ZipReader &ZipReader::operator=(ZipReader &&other) noexcept
 
 Result<ZipReader> ZipReader::open(const QString &path)
 {
-    int code = 0;
-    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    // Read whole through the one reader of input files, which never waits
+    // on a pipe; libzip reads the archive from memory.
+    Result<QByteArray> bytes = readFileBytes(path);
+    if (!bytes)
+        return bytes.error();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_buffer_create(bytes->constData(), zip_uint64_t(bytes->size()), 0, &error);
+    zip *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        if (source)
+            zip_source_free(source);
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
         zip_error_fini(&error);
         return makeError(QStringLiteral("%1: %2").arg(reason, path));
     }
-    return ZipReader(archive, path);
+    zip_error_fini(&error);
+    ZipReader reader(archive, path);
+    reader.m_bytes = std::move(bytes).value();
+    return reader;
 }
 
 bool ZipReader::contains(const QString &member) const

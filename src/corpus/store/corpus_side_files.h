@@ -3,8 +3,10 @@
 // removal with their corpus. A side file left beside a file it does not
 // belong to is played into that file by the next connection and damages it,
 // so whoever removes or replaces a corpus removes its side files too
-// (corpus_files.h, held_temporary_file.h). Pure names and file removal, no
-// SQLite; any thread.
+// (corpus_files.h, held_temporary_file.h). A side file that is not a regular
+// file (a named pipe, a device) would hold SQLite's open of it for good: the
+// corpus is refused in words instead (SqliteDb::open, the library listing).
+// Pure names, file status and file removal, no SQLite; any thread.
 #pragma once
 
 #include <QString>
@@ -23,6 +25,13 @@ bool isCorpusSideFile(const QString &name);
 // True when the file name (or path) NAME has the corpus extension ".db"
 // (any case).
 bool isCorpusFileName(const QString &name);
+
+// The sentence that refuses the corpus at PATH because one of its side files
+// exists and is not a regular file (a named pipe, a device, a socket or a
+// folder), naming that side file and what to do; empty when each side file
+// is a regular file or absent. Reads the files' status only: never opens
+// one, and never waits.
+QString irregularSideFileRefusal(const QString &path);
 
 // Removes the side files beside the corpus at PATH; the corpus itself stays.
 // Call it only where no connection writes the corpus: once the corpus has

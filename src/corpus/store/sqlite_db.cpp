@@ -2,6 +2,8 @@
 #include "corpus/store/sqlite_db.h"
 
 #include "corpus/store/corpus_damage.h"
+#include "corpus/store/corpus_side_files.h"
+#include "corpus/store/regular_file_vfs.h"
 
 #include <sqlite3.h>
 
@@ -117,7 +119,9 @@ QString sideFilesToCopy(const QString &path)
 }
 
 // Opens PATH with FLAGS (and a busy timeout of BUSY_MS when not 0) for one
-// read, closes it again and gives the read's extended result code.
+// read, closes it again and gives the read's extended result code. Called
+// only by SqliteDb::open after openConnection has checked PATH's side files
+// and set up the file system that SQLite opens through.
 int readOnceThrough(const QByteArray &path, int flags, int busyMs)
 {
     sqlite3 *db = nullptr;
@@ -253,17 +257,11 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
     }
     CorpusUseHold use =
         path == ":memory:" ? CorpusUseHold() : CorpusUseHold::take(path, CorpusUseKind::Work);
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        QString detail =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        if (db)
-            sqlite3_close_v2(db);
-        return makeError(QStringLiteral("The database could not be opened: %1").arg(path), detail);
-    }
-    applyConnectionRules(db);
-    SqliteDb opened(db);
+    Result<SqliteDb> connection = openConnection(path, flags);
+    if (!connection)
+        return connection.error();
+    SqliteDb opened = std::move(connection).value();
+    sqlite3 *db = opened.handle();
     opened.m_use = std::move(use);
     if (mode == Mode::ReadWriteCreate || path == ":memory:")
         return opened;
@@ -291,6 +289,26 @@ Result<SqliteDb> SqliteDb::open(const QString &path, Mode mode)
         return makeError(damagedCorpusMessage(path));
     }
     return opened;
+}
+
+Result<SqliteDb> SqliteDb::openConnection(const QString &path, int flags)
+{
+    if (!path.isEmpty() && path != ":memory:") {
+        if (const QString refusal = irregularSideFileRefusal(path); !refusal.isEmpty())
+            return makeError(refusal);
+    }
+    installRegularFileVfs();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString detail =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (db)
+            sqlite3_close_v2(db);
+        return makeError(QStringLiteral("The database could not be opened: %1").arg(path), detail);
+    }
+    applyConnectionRules(db);
+    return SqliteDb(db);
 }
 
 void SqliteDb::applyConnectionRules(sqlite3 *db)

@@ -70,7 +70,21 @@ public:
     // The connection holds the file for work (CorpusUseHold) until it is
     // closed, so that no program replaces it meanwhile; the open waits while
     // a replacement of it runs.
+    //
+    // Opens through openConnection, and fails as it does.
     static Result<SqliteDb> open(const QString &path, Mode mode = Mode::ReadWrite);
+
+    // The one call through which every connection of the program opens:
+    // sqlite3_open_v2 of PATH with FLAGS as given (a caller that keeps its
+    // connection on one thread passes SQLITE_OPEN_NOMUTEX), then
+    // applyConnectionRules. Nothing is read. Fails, before anything is
+    // opened, with irregularSideFileRefusal's sentence (detail empty) when a
+    // side file of PATH is not a regular file: SQLite would wait on a named
+    // pipe there for good. SQLite then opens through installRegularFileVfs's
+    // file system, so that a later read never waits on such a file either.
+    // Any other failure: "The database could not be opened: {path}", with
+    // SQLite's text as the detail. Holds nothing (open() does).
+    static Result<SqliteDb> openConnection(const QString &path, int flags);
 
     // What every connection of the program has, however it was opened:
     // extended result codes; triggers stored in the file switched off

@@ -33,7 +33,7 @@ TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString 
     setPerUserRoot(perUserRoot.isEmpty() ? perUserLibraryRoot() : perUserRoot);
     connect(this, &TreeWidgetLibrary::signalInfo, this, &TreeWidgetCorpusLibrary::show_corpus_info);
     connect(this, &TreeWidgetLibrary::signalPopulated, this,
-            &TreeWidgetCorpusLibrary::markDamagedRows);
+            &TreeWidgetCorpusLibrary::markUnreadableRows);
 }
 
 void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
@@ -74,18 +74,23 @@ void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
     viewer.exec();
 }
 
-void TreeWidgetCorpusLibrary::markDamagedRows()
+void TreeWidgetCorpusLibrary::markUnreadableRows()
 {
-    for (QTreeWidgetItem *row : rowsOfDamagedCorpora()) {
-        const QString damage = entryOf(row).damage;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        QTreeWidgetItem *row = *it;
+        const LibraryEntry entry = entryOf(row);
+        const bool damaged = !entry.damage.isEmpty();
+        const QString why = damaged ? entry.damage : entry.refusal;
+        if (why.isEmpty())
+            continue;
         for (int col = 0; col < columnCount(); ++col)
-            row->setToolTip(col, damage);
+            row->setToolTip(col, why);
         if (CellButtonGroup *group = primaryGroup(row)) {
-            group->setToolTip(damage);
+            group->setToolTip(why);
             if (auto *label = group->findChild<QLabel *>()) {
-                label->setText(label->text() + kDamagedMark);
+                label->setText(label->text() + (damaged ? kDamagedMark : kRefusedMark));
                 label->setStyleSheet(QStringLiteral("color: #c00000"));
-                label->setToolTip(damage);
+                label->setToolTip(why);
             }
         }
         // Indexing writes to the file; it has nothing sound to work on.

@@ -5,7 +5,8 @@
 // and saves in it and its sub-folders that are not hidden are removed; Info
 // opens the corpus details dialog. A corpus known to be damaged shows
 // kDamagedMark after its name, in red, with the sentence that says so as the
-// tooltip of its row. Interface thread only.
+// tooltip of its row; one that every open refuses (a named pipe beside it)
+// shows kRefusedMark the same way. Interface thread only.
 #pragma once
 
 #include "manager/library_preferences.h"
@@ -15,6 +16,8 @@ namespace lexmera {
 
 // What the name of a damaged corpus's row ends with.
 inline const QString kDamagedMark = QStringLiteral(" (damaged)");
+// What the name of a corpus that cannot be opened ends with.
+inline const QString kRefusedMark = QStringLiteral(" (cannot be opened)");
 
 class TreeWidgetCorpusLibrary : public TreeWidgetLibrary
 {
@@ -39,7 +42,7 @@ protected:
     QVector<LibraryEntry> listEntries() override;
 
 private:
-    void markDamagedRows();
+    void markUnreadableRows();
 
     PreBuiltCorpusBuilderPreferences m_prefs;
 };

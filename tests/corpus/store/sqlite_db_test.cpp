@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace lexmera;
 
 TEST(SqliteDb, OpenWithoutCreateRefusesMissingFile)
@@ -38,6 +40,67 @@ TEST(SqliteDb, OpenRefusesANamedPipeWithoutOpeningIt)
         }
     }
     EXPECT_FALSE(pipe.opened());
+}
+
+namespace {
+
+// A small database with one table at PATH.
+void makeDatabase(const QString &path)
+{
+    auto db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)").ok());
+}
+
+} // namespace
+
+// A named pipe where SQLite looks for a side file of the database: the open
+// is refused in words that name it, in every mode, without opening it (SQLite
+// would wait on it for good: its journal test opens "-journal" for reading).
+TEST(SqliteDb, OpenRefusesADatabaseWhoseSideFileIsAPipe)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.db");
+        ASSERT_NO_FATAL_FAILURE(makeDatabase(path));
+        UnwrittenPipe pipe(path + suffix);
+        ASSERT_TRUE(pipe.made());
+        const QString side = QStringLiteral("x.db") + suffix;
+        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
+            const auto db = SqliteDb::open(path, mode);
+            ASSERT_FALSE(db.ok()) << "mode " << int(mode);
+            EXPECT_EQ(db.error().message.toStdString(),
+                      ("The corpus database \"" + path + "\" cannot be opened: \"" + side +
+                       "\" beside it is a named pipe, not a regular file. Remove or rename \"" +
+                       side + "\", then try again.")
+                          .toStdString());
+        }
+        EXPECT_FALSE(pipe.opened());
+    }
+}
+
+// A connection that is already open when a pipe appears beside its file:
+// SQLite opens the side file by itself at the next read (a journal, to test
+// whether it is hot, which on a pipe waits for a writer; a log, which it would
+// then read and write as a file). That read fails at once instead.
+TEST(SqliteDb, AReadOfAnOpenConnectionFailsAtOnceOnAPipeThatAppearsBesideIt)
+{
+    for (const char *suffix : {"-journal", "-wal"}) {
+        for (const SqliteDb::Mode mode : {SqliteDb::Mode::ReadOnly, SqliteDb::Mode::ReadWrite}) {
+            SCOPED_TRACE(std::string(suffix) + " mode " + std::to_string(int(mode)));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("x.db");
+            ASSERT_NO_FATAL_FAILURE(makeDatabase(path));
+            auto db = SqliteDb::open(path, mode);
+            ASSERT_TRUE(db.ok());
+            ASSERT_TRUE(db->scalar("SELECT x FROM t").ok());
+            UnwrittenPipe pipe(path + suffix);
+            ASSERT_TRUE(pipe.made());
+            EXPECT_FALSE(db->scalar("SELECT x FROM t").ok());
+            EXPECT_FALSE(pipe.opened()) << "the read waited on the pipe";
+        }
+    }
 }
 
 TEST(SqliteDb, TransactionRollsBackUnlessCommitted)

@@ -7,7 +7,6 @@
 #include "tools/kwic/engine/kwic_tables.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -782,14 +781,11 @@ private:
 
     Result<SqliteDb> openReader()
     {
-        sqlite3 *handle = nullptr;
-        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
-        const int rc = sqlite3_open_v2(QFile::encodeName(m_params.corpus_path).constData(), &handle,
-                                       flags, nullptr);
-        SqliteDb db(handle);
-        if (rc != SQLITE_OK)
-            return makeError(handle ? db.errorMessage() : QString::fromUtf8(sqlite3_errstr(rc)));
-        SqliteDb::applyConnectionRules(handle);
+        Result<SqliteDb> opened = SqliteDb::openConnection(
+            m_params.corpus_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        if (!opened)
+            return opened.error();
+        SqliteDb db = std::move(opened).value();
         if (Status s = setBusyWait(db); !s)
             return s.error();
         return db;
