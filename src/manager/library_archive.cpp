@@ -400,12 +400,13 @@ Result<LibraryArchiveFigures> writeArchive(const std::vector<Member> &members,
     return figures;
 }
 
-// Takes the damaged corpus at CORPUS out of MEMBERS, and its media folder
-// with everything in it: files that belong to a corpus the library cannot
-// use. Gives what was taken out.
-LeftOutCorpus leaveOutDamagedCorpus(std::vector<Member> &members, const QString &corpus)
+// Takes the corpus at CORPUS, DAMAGED or one that cannot be opened, out of
+// MEMBERS, and its media folder with everything in it: files that belong to
+// a corpus the library cannot use. Gives what was taken out.
+LeftOutCorpus leaveOutCorpus(std::vector<Member> &members, const QString &corpus, bool damaged)
 {
     LeftOutCorpus leftOut;
+    leftOut.damaged = damaged;
     const QString media = mediaFolderForCorpus(corpus);
     const auto isMedia = [&media](const Member &member) {
         return member.path == media || member.path.startsWith(media + '/');
@@ -475,18 +476,22 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     // names; the files of running ones stay.
     removeStaleTemporaryFiles(QFileInfo(archiveAbsolute).absolutePath());
 
-    // A damaged corpus is left out, so that the others are still saved: one
-    // known to be damaged at once, one that its copy finds damaged by writing
-    // the archive again without it.
-    QStringList damaged;
+    // A corpus the library cannot use is left out, so that the others are
+    // still saved: one known to be damaged, or that cannot be opened, at
+    // once; one that its copy finds damaged by writing the archive again
+    // without it.
+    QVector<std::pair<QString, bool>> unusable; // path, damaged
     for (const Member &member : members) {
-        if (!member.folder && isCorpusFileName(member.name) &&
-            !recordedCorpusDamage(member.path).isEmpty())
-            damaged << member.path;
+        if (member.folder || !isCorpusFileName(member.name))
+            continue;
+        if (!recordedCorpusDamage(member.path).isEmpty())
+            unusable.push_back({member.path, true});
+        else if (!irregularSideFileRefusal(member.path).isEmpty())
+            unusable.push_back({member.path, false});
     }
     QVector<LeftOutCorpus> leftOut;
-    for (const QString &corpus : damaged)
-        leftOut << leaveOutDamagedCorpus(members, corpus);
+    for (const auto &corpus : unusable)
+        leftOut << leaveOutCorpus(members, corpus.first, corpus.second);
     for (;;) {
         QString found;
         Result<LibraryArchiveFigures> written =
@@ -500,7 +505,7 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
         if (written || found.isEmpty())
             return written;
         // FOUND is a member's path: each pass has one corpus fewer.
-        leftOut << leaveOutDamagedCorpus(members, found);
+        leftOut << leaveOutCorpus(members, found, true);
     }
 }
 

@@ -31,11 +31,14 @@ struct RefusedMember
     QString reason; // a sentence, maybe followed by a blank line and a detail
 };
 
-// A damaged corpus that an export left out, with its media folder.
+// A corpus that an export left out, with its media folder: a damaged one,
+// or one that cannot be opened (something not a regular file at the name of
+// one of its side files).
 struct LeftOutCorpus
 {
     QString name;        // the member name the corpus would have had ("user/x.db")
     QString mediaFolder; // its media folder's member name ("user/x_iav/"); empty when none
+    bool damaged = true; // false: it cannot be opened
 };
 
 struct LibraryArchiveFigures
@@ -56,15 +59,14 @@ struct LibraryArchiveFigures
 // (copyCorpusSnapshot, one corpus at a time, in a held temporary file beside
 // ZIP_PATH): a hot journal is rolled back first, a writer's uncommitted pages
 // are never stored; a ".db" that is no SQLite database is stored as it is. A
-// corpus recorded as damaged (recordedCorpusDamage), or that its copy finds
-// damaged, is left out with its media folder ("x_iav") and named in the
-// figures' leftOut; one found by its copy makes the archive be written again
-// without it. The archive is written into a held temporary file beside ZIP_PATH
-// that replaces it durably once complete; the unheld temporary files in
-// ZIP_PATH's folder (a killed export's or Save's, of any name) are removed
-// first. Ends early, failing, when STOP (may be null) is set. Fails with
-// libzip's, SQLite's or the system's reason, leaving ZIP_PATH as it was and no
-// temporary file.
+// corpus recorded as damaged (recordedCorpusDamage), one that its copy finds
+// damaged, and one that cannot be opened (irregularSideFileRefusal) is left
+// out with its media folder ("x_iav") and named in the figures' leftOut; one
+// found by its copy makes the archive be written again without it. The archive is written into a
+// held temporary file beside ZIP_PATH that replaces it durably once complete; the unheld temporary
+// files in ZIP_PATH's folder (a killed export's or Save's, of any name) are removed first. Ends
+// early, failing, when STOP (may be null) is set. Fails with libzip's, SQLite's or the system's
+// reason, leaving ZIP_PATH as it was and no temporary file.
 Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolder,
                                                      const QString &zipPath,
                                                      const std::atomic_bool *stop = nullptr);

@@ -3,11 +3,12 @@
 // at a read, and on a pipe that open would wait for a writer for good. The
 // library lists the corpus with the sentence that says why it cannot be
 // opened; the Target pick, a KWIC search on the corpus that already was the
-// target, a Save of it and an archive export refuse it with that sentence;
-// a Save onto such a corpus replaces it; the other corpora of the library
-// list and work as before; and the pipe is never opened.
+// target and a Save of it refuse it with that sentence; an archive export
+// leaves it out and names it; a Save onto such a corpus replaces it; the other corpora of the
+// library list and work as before; and the pipe is never opened.
 #include "app/main_window.h"
 
+#include "../corpus/zip_entries.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_watchdog.h"
 #include "../tools/kwic/ui/kwic_ui_corpora.h"
@@ -202,15 +203,16 @@ TEST_P(PipedSideFileTest, ACorpusWithAPipeBesideItIsRefusedInWordsAndTheOthersWo
         EXPECT_FALSE(ontoPipe.opened()) << "the save waited on the pipe";
     }
 
-    // The archive export ends, with the sentence.
+    // The archive export leaves x out, names it, and writes the rest.
     const int boxes = answers.seen.size();
-    page->export_library(dir.filePath("library.zip"));
-    EXPECT_EQ(answers.seen.mid(boxes).join('|').toStdString(),
-              ("Information: The library could not be exported.\nThe error is as follows:\nThe "
-               "corpus could not be read: " +
-               x + "\n\n" + refusal)
-                  .toStdString());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("library.zip")));
+    const QString archive = dir.filePath("library.zip");
+    page->export_library(archive);
+    EXPECT_EQ(answers.seen.mid(boxes).join('|'),
+              "Information: The library has been exported.\n\nThe following corpus cannot be "
+              "opened and was left out of the archive:\nuser/x.db");
+    const QStringList members = zipEntryNames(archive);
+    EXPECT_TRUE(members.contains("user/y.db")) << members.join(' ').toStdString();
+    EXPECT_FALSE(members.contains("user/x.db")) << members.join(' ').toStdString();
     window->corpusManager->accept();
 
     // y searches as ever.

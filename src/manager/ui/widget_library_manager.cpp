@@ -44,24 +44,33 @@ QString oneLine(const QString &reason)
     return message + QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
-// What follows the export's success text when damaged corpora were left out
-// of the archive: a paragraph naming each, with its media folder; empty when
-// none was.
+// What follows the export's success text when corpora were left out of the
+// archive: a paragraph for the damaged ones and one for those that cannot be
+// opened, each naming them with their media folders; empty when none was.
 QString leftOutCorporaNote(const QVector<LeftOutCorpus> &leftOut)
 {
-    if (leftOut.isEmpty())
-        return QString();
-    QStringList lines;
-    lines << (leftOut.size() == 1
-                  ? QStringLiteral("The following corpus is damaged and was left out of the "
-                                   "archive:")
-                  : QStringLiteral("The following corpora are damaged and were left out of the "
-                                   "archive:"));
-    for (const LeftOutCorpus &corpus : leftOut)
-        lines << (corpus.mediaFolder.isEmpty() ? corpus.name
-                                               : QStringLiteral("%1, with its media folder %2")
-                                                     .arg(corpus.name, corpus.mediaFolder));
-    return QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    QString note;
+    for (const bool damaged : {true, false}) {
+        QStringList names;
+        for (const LeftOutCorpus &corpus : leftOut) {
+            if (corpus.damaged != damaged)
+                continue;
+            names << (corpus.mediaFolder.isEmpty() ? corpus.name
+                                                   : QStringLiteral("%1, with its media folder %2")
+                                                         .arg(corpus.name, corpus.mediaFolder));
+        }
+        if (names.isEmpty())
+            continue;
+        const bool one = names.size() == 1;
+        const QString what = damaged ? (one ? QStringLiteral("corpus is damaged")
+                                            : QStringLiteral("corpora are damaged"))
+                                     : (one ? QStringLiteral("corpus cannot be opened")
+                                            : QStringLiteral("corpora cannot be opened"));
+        note += QStringLiteral("\n\nThe following %1 and %2 left out of the archive:\n")
+                    .arg(what, one ? QStringLiteral("was") : QStringLiteral("were")) +
+                names.join(QLatin1Char('\n'));
+    }
+    return note;
 }
 
 } // namespace
