@@ -1,9 +1,18 @@
 // libzip wrapper for the DOCX and EPUB converters.
 #include "corpus/convert/zip_reader.h"
 
-#include "corpus/convert/text_codec.h"
+#include "corpus/convert/input_file.h"
 
 #include <zip.h>
+
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <utility>
 #include <vector>
@@ -28,8 +37,8 @@ ZipReader::~ZipReader()
 }
 
 ZipReader::ZipReader(ZipReader &&other) noexcept
-    : m_zip(std::exchange(other.m_zip, nullptr)), m_bytes(std::move(other.m_bytes)),
-      m_path(std::move(other.m_path)), m_unpacked(other.m_unpacked)
+    : m_zip(std::exchange(other.m_zip, nullptr)), m_path(std::move(other.m_path)),
+      m_unpacked(other.m_unpacked)
 {
 }
 
@@ -39,7 +48,6 @@ ZipReader &ZipReader::operator=(ZipReader &&other) noexcept
         if (m_zip)
             zip_discard(m_zip);
         m_zip = std::exchange(other.m_zip, nullptr);
-        m_bytes = std::move(other.m_bytes);
         m_path = std::move(other.m_path);
         m_unpacked = other.m_unpacked;
     }
@@ -48,27 +56,34 @@ ZipReader &ZipReader::operator=(ZipReader &&other) noexcept
 
 Result<ZipReader> ZipReader::open(const QString &path)
 {
-    // Read whole through the one reader of input files, which never waits
-    // on a pipe; libzip reads the archive from memory.
-    Result<QByteArray> bytes = readFileBytes(path);
-    if (!bytes)
-        return bytes.error();
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source =
-        zip_source_buffer_create(bytes->constData(), zip_uint64_t(bytes->size()), 0, &error);
-    zip *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    // Opened through the one opener of input files, which never waits on a
+    // pipe; libzip reads the archive through a copy of that descriptor, so
+    // it reads the very file that was checked, and never whole into memory.
+    Result<std::unique_ptr<QFile>> file = openInputFile(path);
+    if (!file)
+        return file.error();
+#ifdef Q_OS_WIN
+    const int fd = ::_dup((*file)->handle());
+#else
+    const int fd = ::fcntl((*file)->handle(), F_DUPFD_CLOEXEC, 0);
+#endif
+    if (fd < 0)
+        return makeError(QStringLiteral("Exception: %1: %2").arg(qt_error_string(errno), path));
+    int code = 0;
+    zip *archive = zip_fdopen(fd, ZIP_RDONLY, &code);
     if (!archive) {
-        if (source)
-            zip_source_free(source);
+#ifdef Q_OS_WIN
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
         const QString reason = QString::fromLocal8Bit(zip_error_strerror(&error));
         zip_error_fini(&error);
         return makeError(QStringLiteral("%1: %2").arg(reason, path));
     }
-    zip_error_fini(&error);
-    ZipReader reader(archive, path);
-    reader.m_bytes = std::move(bytes).value();
-    return reader;
+    return ZipReader(archive, path);
 }
 
 bool ZipReader::contains(const QString &member) const

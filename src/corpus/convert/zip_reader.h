@@ -31,9 +31,9 @@ public:
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
 
-    // Opens PATH, read whole into memory (readFileBytes: a named pipe is
-    // refused). Fails with readFileBytes's message, or with one naming the
-    // path and libzip's reason.
+    // Opens PATH through openInputFile (a named pipe or a device is
+    // refused without waiting on it). Fails with openInputFile's message, or
+    // with one naming the path and libzip's reason.
     static Result<ZipReader> open(const QString &path);
 
     bool contains(const QString &member) const;
@@ -52,7 +52,6 @@ public:
 private:
     explicit ZipReader(zip *archive, QString path) : m_zip(archive), m_path(std::move(path)) {}
     zip *m_zip = nullptr;
-    QByteArray m_bytes; // the archive's bytes, which m_zip reads
     QString m_path;
     qint64 m_unpacked = 0; // bytes unpacked from this archive so far
 };
