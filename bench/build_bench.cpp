@@ -7,7 +7,7 @@
 #include "bench_figures.h"
 
 #include "base/walk_file_paths.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_index_state.h"
 #include "corpus/tables/schema.h"

@@ -8,7 +8,7 @@
 // corpus from both.
 #include "bench_figures.h"
 
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/choice_widgets.h"
 #include "search/ui/corpus_list_viewer.h"

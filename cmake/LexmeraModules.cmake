@@ -7,6 +7,15 @@
 # QApplication.
 set_property(GLOBAL PROPERTY LEXMERA_MODULE_DIRS "")
 
+# lexmera_warnings(TARGET): the warnings of the project's own code, errors when
+# LEXMERA_WARNINGS_AS_ERRORS is on (scripts/test turns it on).
+function(lexmera_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(LEXMERA_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 function(lexmera_module name)
   cmake_parse_arguments(M "UI" "SOURCES" "EXCLUDE;DEPS" ${ARGN})
   set(target lexmera_${name})
@@ -27,7 +36,7 @@ function(lexmera_module name)
     target_link_libraries(${target} PUBLIC ${M_DEPS})
     target_compile_definitions(${target} PUBLIC
       LEXMERA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    lexmera_warnings(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)

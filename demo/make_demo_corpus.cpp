@@ -4,7 +4,7 @@
 //   make-demo-corpus DEFAULT_FOLDER TEXT...
 // DEFAULT_FOLDER is the resource tree's "corpora/default"; the corpus goes to
 // "00_Demos/demo_stories.db" below it, both files replaced in one step.
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/tables/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/library_preferences.h"

@@ -2,7 +2,7 @@
 #include "manager/atomic_file.h"
 
 #include "base/file_write.h"
-#include "corpus/build/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_creator_temp_file.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/held_temporary_file.h"

@@ -7,8 +7,8 @@
 // resolving the listed paths on disk; any thread.
 #pragma once
 
-#include "corpus/build/media_attach.h"
-#include "corpus/build/transcript_preparation.h"
+#include "corpus/create/media_attach.h"
+#include "corpus/create/transcript_preparation.h"
 #include "corpus/tables/corpus_info.h"
 
 #include <QString>

@@ -11,7 +11,7 @@
 #include "manager/library_archive.h"
 
 #include "base/file_write.h"
-#include "corpus/build/media_attach.h"
+#include "corpus/create/media_attach.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/held_temporary_file.h"

@@ -15,11 +15,11 @@
 #include "app/main_window.h"
 #include "corpus/store/connection.h"
 #include "tools/collocate/engine/collocate_settings.h"
+#include "tools/common/search_tool_widget.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/kwic/engine/kwic_params.h"
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/word/engine/wordlist_settings.h"
-#include "widgets/search_tool_widget.h"
 #include "widgets/warning_queue.h"
 
 #include <QApplication>

@@ -169,8 +169,9 @@ TEST_F(RoadTest, RolesFromTheLibraryReachToolsAndPanesAndSwap)
     EXPECT_GT(targetShare(*window), 0.6);
     // Every tab takes the target; the chat tab keeps no corpus of its own.
     for (const QString &label : MainWindow::toolLabels()) {
-        if (label != "Keyword" && label != "ChatAI")
+        if (label != "Keyword" && label != "ChatAI") {
             EXPECT_EQ(tool(label)->corpus_path, alpha) << label.toStdString();
+        }
     }
     EXPECT_EQ(keyword()->tarcorpus_path, alpha);
     EXPECT_EQ(keyword()->refcorpus_path, "");

@@ -15,6 +15,7 @@
 #include "search/ui/corpus_list_viewer.h"
 #include "tools/cluster/engine/cluster_settings.h"
 #include "tools/collocate/engine/collocate_settings.h"
+#include "tools/common/search_tool_widget.h"
 #include "tools/file/engine/file_settings.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/kwic/ui/kwic.h"
@@ -23,7 +24,6 @@
 #include "tools/ngram/engine/ngram_settings.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/word/engine/wordlist_settings.h"
-#include "widgets/search_tool_widget.h"
 #include "widgets/warning_queue.h"
 
 #include <QApplication>

@@ -81,8 +81,9 @@ TEST(DefaultSettingsFile, ReadsBackToTheBuiltInDefaults)
 {
     Global::resetToDefaults();
     DefaultModules defaults = makeDefaultModules();
-    if (qEnvironmentVariable("LEXMERA_WRITE_DEFAULT_SETTINGS") == QLatin1String("1"))
+    if (qEnvironmentVariable("LEXMERA_WRITE_DEFAULT_SETTINGS") == QLatin1String("1")) {
         ASSERT_TRUE(init_save_settings(defaults.tools, kDefaultFile).ok());
+    }
 
     QFile file(kDefaultFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kDefaultFile.toStdString();

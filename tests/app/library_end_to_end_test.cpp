@@ -32,8 +32,8 @@
 #include "older_corpus.h"
 #include "saved_results.h"
 #include "tab_window_kit.h"
+#include "tools/common/search_tool_widget.h"
 #include "widgets/file_list.h"
-#include "widgets/search_tool_widget.h"
 #include "window_manager_run.h"
 
 #include <QAction>

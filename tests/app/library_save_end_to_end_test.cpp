@@ -284,9 +284,10 @@ TEST_F(LibrarySaveTest, AnotherProgramsSaveDoesNotReplaceTheTargetCorpusOfThisWi
     for (const QFileInfo &entry : QDir(userFolder)
                                       .entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                      QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() != "story.db")
+        if (entry.fileName() != "story.db") {
             ASSERT_TRUE(entry.isDir() ? QDir(entry.filePath()).removeRecursively()
                                       : QFile::remove(entry.filePath()));
+        }
     }
 
     // The other program's folders, another user's where this test can give
@@ -297,8 +298,9 @@ TEST_F(LibrarySaveTest, AnotherProgramsSaveDoesNotReplaceTheTargetCorpusOfThisWi
         ASSERT_TRUE(QDir().mkpath(folder));
         const QByteArray encoded = QFile::encodeName(folder);
         ASSERT_EQ(::chmod(encoded.constData(), 0500), 0);
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             ASSERT_EQ(::chown(encoded.constData(), 65534, 65534), 0);
+        }
         taken.insert(variable, folder);
     }
 

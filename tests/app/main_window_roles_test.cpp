@@ -6,7 +6,7 @@
 
 #include "../test_files.h"
 #include "base/global.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/list_types.h"
 #include "older_corpus.h"

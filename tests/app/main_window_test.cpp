@@ -8,8 +8,8 @@
 #include "tab_window_kit.h"
 #include "test_base_names.h"
 #include "tools/chatai/ui/chatai.h"
+#include "tools/common/search_tool_widget.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/search_tool_widget.h"
 
 #include <QApplication>
 #include <QComboBox>

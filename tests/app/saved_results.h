@@ -7,7 +7,7 @@
 #include "../widgets/file_dialog_answer.h"
 #include "app/main_window.h"
 #include "search_bar_fakes.h"
-#include "widgets/search_tool_widget.h"
+#include "tools/common/search_tool_widget.h"
 
 #include <QAction>
 #include <QFileDialog>

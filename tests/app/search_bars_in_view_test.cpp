@@ -18,6 +18,7 @@
 #include "tools/cluster/ui/cluster_controller.h"
 #include "tools/collocate/engine/collocate_settings.h"
 #include "tools/collocate/ui/collocate_controller.h"
+#include "tools/common/search_tool_widget.h"
 #include "tools/file/engine/file_settings.h"
 #include "tools/file/ui/file_controller.h"
 #include "tools/keyword/engine/keyword_settings.h"
@@ -33,7 +34,6 @@
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
 #include "tools/wordcloud/ui/wordcloud_controller.h"
 #include "tools/wordcloud/ui/wordcloud_tool.h"
-#include "widgets/search_tool_widget.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

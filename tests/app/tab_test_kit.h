@@ -4,7 +4,7 @@
 #pragma once
 
 #include "../tools/word/word_test_corpora.h"
-#include "widgets/search_tool_widget.h"
+#include "tools/common/search_tool_widget.h"
 #include "widgets/table_widget_copy_contents.h"
 #include "widgets/warning_queue.h"
 

@@ -48,7 +48,7 @@ struct RunUnderX
     int passing = 0; // how many of them must pass
     QSize screen{1600, 900};
     bool openbox = true; // false: no window manager at all
-    QStringList tools;   // programs the cases call, beyond the X server's own
+    QStringList tools{}; // programs the cases call, beyond the X server's own
 };
 
 // Runs RUN and expects its cases to pass. Call it from a test of the outer

@@ -32,7 +32,7 @@ public:
         int status = 200;
         QByteArray reason = "OK";
         QByteArray body;
-        QByteArray location; // sent as the Location header when not empty
+        QByteArray location{}; // sent as the Location header when not empty
         // The body (JSON) waits for releaseHeld(); meanwhile a space comes
         // every 200 ms, so that no client gives up for want of data.
         bool held = false;

@@ -57,8 +57,9 @@ TEST(ReleaseVersionTest, InvalidTextsAreRefusedWithTheTextNamed)
                              "2.4 beta", "vv2", "2.4+local", "\u0662.\u0664"}) {
         const Result<ReleaseVersion> v = parseReleaseVersion(QString::fromUtf8(text));
         EXPECT_FALSE(v.ok()) << text;
-        if (!v)
+        if (!v) {
             EXPECT_TRUE(v.error().message.contains(QString::fromUtf8(text))) << text;
+        }
     }
     EXPECT_EQ(parseReleaseVersion("latest").error().message, "Invalid version: 'latest'");
 }

@@ -134,8 +134,9 @@ TEST_F(UpdateCheckerTest, JudgesVersionsBuildsAndThePlatformEntry)
         serve(c.manifest);
         const Outcome out = check(c.current, false, false);
         EXPECT_EQ(out.signals_, QStringList{c.expected}) << c.name;
-        if (c.expected == "available")
+        if (c.expected == "available") {
             EXPECT_EQ(out.manifest, QJsonDocument::fromJson(c.manifest).object()) << c.name;
+        }
     }
     EXPECT_EQ(server->userAgents.value(0), "Lexmera/2.3.1");
 }

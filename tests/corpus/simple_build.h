@@ -3,7 +3,7 @@
 // for tests that check how the creator passes over and reports a file.
 #pragma once
 
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 
 namespace lexmera {
 

@@ -19,7 +19,7 @@
 //   lexmera_killed_replacement role|work CORPUS
 //   lexmera_killed_replacement download URL TARGET
 //   lexmera_killed_replacement replace SOURCE TARGET MS
-#include "corpus/build/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_creator_temp_file.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/sqlite_db.h"

@@ -4,7 +4,7 @@
 
 #include "../corpus/simple_build.h"
 #include "../test_files.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/tables/corpus_index_state.h"
 
 #include <QFileInfo>

@@ -95,7 +95,7 @@ TEST(DocFilterStore, SetCleansValuesAndEmptyPathIsNoKey)
     EXPECT_FALSE(store.has_filter("/c.db", "target"));
     EXPECT_TRUE(store.has_filter("/c.db", "reference"));
 
-    for (const QString path : {QString(), QStringLiteral("   ")}) {
+    for (const QString &path : {QString(), QStringLiteral("   ")}) {
         store.set_filter(path, {{"genre", {"a"}}}, "target");
         store.clear_filter(path, "reference");
         EXPECT_TRUE(store.get_filter(path, "target").empty());

@@ -1,7 +1,7 @@
 #include "search/full_regex_processor.h"
 
 #include "../test_files.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tables/schema.h"

@@ -1,7 +1,7 @@
 #include "search/sql_term_guard.h"
 
 #include "../test_files.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/connection.h"
 #include "query_compiler_test_corpus.h"
 #include "search/doc_filter_manager.h"

@@ -432,8 +432,9 @@ TEST(TessivoxMasks, MaskColoursAreMediansOfTheInkedAllowedPixels)
     ASSERT_TRUE(engine->generate().ok());
     const WordBox &word = engine->words().at(0);
     const Color expected = word.x < 0 ? Color::rgb(200, 10, 10) : Color::rgb(10, 10, 200);
-    if (std::abs(word.x) > word.width)
+    if (std::abs(word.x) > word.width) {
         EXPECT_EQ(word.color, expected);
+    }
     EXPECT_TRUE(word.color == Color::rgb(200, 10, 10) || word.color == Color::rgb(10, 10, 200) ||
                 word.color == Color::rgb(105, 10, 105));
 }

@@ -113,15 +113,6 @@ void onCharacters(void *ctx, const xmlChar *chars, int length)
     static_cast<BodyText *>(ctx)->characters(chars, length);
 }
 
-const xmlNode *findChild(const xmlNode *parent, const char *name)
-{
-    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
-        if (isElement(n, name))
-            return n;
-    }
-    return nullptr;
-}
-
 // The archive path of the main document part: the target of the package's
 // officeDocument relationship, "word/document.xml" when there is none.
 QString mainDocumentPath(ZipReader &zip)
@@ -194,7 +185,7 @@ ContentResult convert_docx_to_txt(const QString &path)
     Result<QString> text = bodyText(*zip, mainDocumentPath(*zip), path);
     if (!text)
         return ContentResult::failure(text.error().message);
-    return {std::move(text.value()), QString()};
+    return ContentResult::success(std::move(text.value()));
 }
 
 } // namespace lexmera

@@ -133,7 +133,7 @@ ContentResult convert_epub_to_txt(const QString &path, const QString &encoding)
                                       .arg(member, path)));
         text.append(itemText);
     }
-    return {text, QString()};
+    return ContentResult::success(text);
 }
 
 } // namespace lexmera

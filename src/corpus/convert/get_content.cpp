@@ -31,7 +31,7 @@ ContentResult get_content(const QString &doc_path, const ContentReadOptions &opt
     Result<QString> text = readTextFile(doc_path, options.encoding, options.decodeErrors());
     if (!text)
         return ContentResult::failure(text.error().message);
-    return {*text, QString()};
+    return ContentResult::success(*text);
 }
 
 } // namespace lexmera

@@ -11,11 +11,11 @@ ContentResult convert_html_to_txt(const QString &path, const ContentReadOptions 
     if (!text)
         return ContentResult::failure(text.error().message);
     if (text->trimmed().isEmpty())
-        return {*text, QString()};
+        return ContentResult::success(*text);
     Result<XmlDocPtr> doc = parseHtml(text->toUtf8());
     if (!doc)
         return ContentResult::failure(doc.error().message);
-    return {htmlTextContent(doc->get()), QString()};
+    return ContentResult::success(htmlTextContent(doc->get()));
 }
 
 } // namespace lexmera

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace lexmera {
 
 struct ContentReadOptions
@@ -36,6 +38,8 @@ struct ContentResult
     QString warning;
 
     bool ok() const { return error.isEmpty(); }
+    // A file read whole: its text, no error and no warning.
+    static ContentResult success(QString text) { return {std::move(text), QString(), QString()}; }
     static ContentResult failure(const QString &error) { return {QString(), error, QString()}; }
     // A failure whose error text starts with "Exception: ", added unless
     // MESSAGE has it already (a file that could not be read has).

@@ -14,7 +14,7 @@ ContentResult convert_srt_to_txt(const QString &path, const ContentReadOptions &
     Result<SrtSegments> segments = parse_srt_text(*text);
     if (!segments)
         return ContentResult::failure(QStringLiteral("Exception: ") + segments.error().message);
-    return {render_document_text(*segments), QString()};
+    return ContentResult::success(render_document_text(*segments));
 }
 
 } // namespace lexmera

@@ -24,7 +24,7 @@ ContentResult convert_sub_to_txt(const QString &path, const ContentReadOptions &
         line.truncate(end);
         line.remove(framePair);
     }
-    return {lines.join(QLatin1Char('\n')), QString()};
+    return ContentResult::success(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace lexmera

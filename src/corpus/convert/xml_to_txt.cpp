@@ -14,7 +14,7 @@ ContentResult convert_xml_to_txt(const QString &path, const ContentReadOptions &
     if (!text)
         return ContentResult::failure(text.error().message);
     if (text->trimmed().isEmpty())
-        return {*text, QString()};
+        return ContentResult::success(*text);
     QString parseProblems, entityProblems;
     Result<XmlDocPtr> doc = parseXml(text->toUtf8(), true, true, &parseProblems);
     if (!doc)

@@ -6,7 +6,7 @@
 // of a whole corpus file (this header), and the program's version with the
 // texts of its flags. It knows files, connections and locks, not what a
 // corpus holds: the tables are read and written in tables/, and a corpus is
-// built in build/. It includes only base/.
+// built in create/. It includes only base/.
 //
 // A corpus on disk is its database file together with the side files SQLite
 // keeps beside it while it writes ("{file}-journal", "{file}-wal",

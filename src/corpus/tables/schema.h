@@ -4,7 +4,7 @@
 // versions, the export of result tables and the list types. It reads and
 // writes them through store/'s handles and connections and may read inputs
 // through convert/. The holds, locks and replacement of a corpus file are
-// store/'s, and building a corpus is build/'s.
+// store/'s, and building a corpus is create/'s.
 //
 // Core tables of a corpus built from texts (`format` "raw_files"): their
 // names, columns in order with SQL types, and the statements that create them

@@ -1,7 +1,7 @@
 // Index control of a corpus row; see widget_indexer.h.
 #include "manager/ui/widget_indexer.h"
 
-#include "corpus/build/corpus_indexer.h"
+#include "corpus/create/corpus_indexer.h"
 
 namespace lexmera {
 

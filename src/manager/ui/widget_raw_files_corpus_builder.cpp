@@ -3,8 +3,8 @@
 #include "manager/ui/widget_raw_files_corpus_builder.h"
 
 #include "base/global.h"
-#include "corpus/build/corpus_indexer.h"
-#include "corpus/build/quick_corpus.h"
+#include "corpus/create/corpus_indexer.h"
+#include "corpus/create/quick_corpus.h"
 #include "corpus/tokens/builder_preferences.h"
 #include "corpus/tokens/tokens.h"
 #include "manager/ui/corpus_created_message.h"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/get_base_names.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "manager/build_inputs.h"
 #include "widgets/box_sequence.h"
 

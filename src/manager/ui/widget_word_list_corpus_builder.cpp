@@ -2,7 +2,7 @@
 #include "manager/ui/widget_word_list_corpus_builder.h"
 
 #include "base/global.h"
-#include "corpus/build/quick_corpus.h"
+#include "corpus/create/quick_corpus.h"
 #include "corpus/tokens/builder_preferences.h"
 #include "manager/ui/corpus_created_message.h"
 #include "manager/ui/corpus_in_use.h"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/get_base_names.h"
-#include "corpus/build/wordlist_creator.h"
+#include "corpus/create/wordlist_creator.h"
 #include "ui_manager_complex_wordlist_options.h"
 #include "ui_manager_simple_wordlist_options.h"
 #include "widgets/box_sequence.h"

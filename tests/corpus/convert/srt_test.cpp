@@ -46,8 +46,9 @@ TEST(SrtTimestamp, ValidAndInvalidForms)
     for (const Case &c : cases) {
         const Result<double> r = parse_srt_timestamp(QString::fromUtf8(c.input));
         EXPECT_EQ(r.ok(), c.ok) << c.input;
-        if (r.ok() && c.ok)
+        if (r.ok() && c.ok) {
             EXPECT_DOUBLE_EQ(*r, c.seconds) << c.input;
+        }
     }
 }
 

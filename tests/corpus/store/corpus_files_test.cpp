@@ -7,7 +7,7 @@
 #include "../../test_files.h"
 #include "../killed_writer.h"
 #include "../simple_build.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -88,8 +88,9 @@ TEST(InterruptedWrite, TheOpenUndoesTheUnfinishedWriteOfAKilledWriter)
                           ->toInt(),
                       0);
         }
-        if (c.log == WriterLog::RollbackJournal)
+        if (c.log == WriterLog::RollbackJournal) {
             EXPECT_FALSE(QFileInfo::exists(side)) << "rolled back and gone";
+        }
         EXPECT_EQ(integrityCheck(corpus), QStringList{"ok"});
         EXPECT_EQ(databaseContents(corpus), before);
     }
@@ -151,8 +152,9 @@ TEST(InterruptedWrite, AFileThatCannotBeRepairedInPlaceIsNamedWithTheWayToRepair
         const QString corpus = buildCorpus(folder);
         const QStringList before = databaseContents(corpus);
         ASSERT_TRUE(killWriterMidWrite(corpus, c.log));
-        if (c.log == WriterLog::WriteAheadLog)
+        if (c.log == WriterLog::WriteAheadLog) {
             ASSERT_TRUE(QFile::remove(corpus + "-shm"));
+        }
         {
             ReadOnlyFolder readOnly(folder);
             for (const SqliteDb::Mode mode :

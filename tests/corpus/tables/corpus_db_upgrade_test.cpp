@@ -2,7 +2,7 @@
 
 #include "../../test_files.h"
 #include "../statement_rows.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_index_state.h"
 #include "corpus/tables/corpus_info.h"
@@ -193,10 +193,12 @@ TEST(CorpusUpgradeInspection, StoredVersions)
         EXPECT_EQ(got.eligible, got.status == "legacy");
         EXPECT_EQ(got.corpus_format, got.eligible ? "raw" : "");
         EXPECT_EQ(got.previous_version, c.previous);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(got.reason, c.reason);
-        if (QByteArray(c.stored) == "2.x")
+        }
+        if (QByteArray(c.stored) == "2.x") {
             EXPECT_TRUE(got.reason.startsWith("The corpus db_version is malformed: "));
+        }
     }
 
     const CorpusUpgradeInspection unversioned =

@@ -1,8 +1,8 @@
-#include "corpus/build/corpus_indexer.h"
+#include "corpus/create/corpus_indexer.h"
 #include "corpus/tables/corpus_index_state.h"
 
 #include "../../test_files.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/connection.h"
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tables/schema.h"

@@ -109,8 +109,9 @@ TEST(DataTableExport, RealsInShortestRoundTripFormWithExponentsByMagnitude)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(csvReal(c.value), c.text) << c.text;
-        if (std::isfinite(c.value) && c.value != 0)
+        if (std::isfinite(c.value) && c.value != 0) {
             EXPECT_EQ(std::strtod(csvReal(c.value).c_str(), nullptr), c.value) << c.text;
+        }
     }
 }
 
@@ -219,8 +220,9 @@ TEST(DataTableExport, ATableLockedMeanwhileIsNamedAndTheOthersAreWritten)
     DataTableExportControl control;
     control.busyTimeoutMs = 50;
     control.tableStarted = [&](const QString &table) {
-        if (table == "b")
+        if (table == "b") {
             ASSERT_TRUE(locker->exec("BEGIN EXCLUSIVE").ok());
+        }
     };
     const QString zip = dir.filePath("out.zip");
     Result<DataTableExportReport> r = exportDataTables(requestFor(db, {"a", "b"}, zip), control);

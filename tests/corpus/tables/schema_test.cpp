@@ -3,7 +3,7 @@
 #include "../../test_files.h"
 #include "../simple_build.h"
 #include "../table_info.h"
-#include "corpus/build/wordlist_creator.h"
+#include "corpus/create/wordlist_creator.h"
 #include "corpus/tables/corpus_info.h"
 
 #include <QFileInfo>

@@ -30,7 +30,8 @@ protected:
         Global::AI().set("llamafile_model_path", QString());
         Global::AI().set("whisper_model_path", QString());
         const PreBuiltAIModelPreferences prefs(dir.path());
-        for (const QString &name : {"a.gguf", "b.gguf", "ggml-tiny.bin", "ggml-base.bin"})
+        for (const QString &name :
+             QStringList{"a.gguf", "b.gguf", "ggml-tiny.bin", "ggml-base.bin"})
             touch(prefs.defaultFolder() + "/" + name);
         tree = std::make_unique<TreeWidgetAIModelLibrary>(nullptr, dir.path());
         // Connected after the tree's own handlers, as the main window is.

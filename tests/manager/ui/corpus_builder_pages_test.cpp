@@ -420,12 +420,12 @@ TEST_F(BuilderPagesTest, BuildsWithIndexesComeOutIndexedWithTheSameRows)
 
     const QString plain = userFolder + "/plain.db";
     EXPECT_FALSE(inspect_corpus_index_state(plain));
-    for (const QString &name : {"indexed", "quick_corpus_1"}) {
+    for (const QString &name : QStringList{"indexed", "quick_corpus_1"}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = userFolder + "/" + name + ".db";
         EXPECT_TRUE(inspect_corpus_index_state(path));
     }
-    for (const QString &table : {"corpus", "docs", "lexicon"})
+    for (const QString &table : QStringList{"corpus", "docs", "lexicon"})
         EXPECT_EQ(tableRows(userFolder + "/indexed.db", table), tableRows(plain, table))
             << table.toStdString();
 }

@@ -315,7 +315,7 @@ TEST_F(LibraryPageTest, ImportRefusesFilesThatAreNoSoundCorpus)
         << "found by the integrity check, which names the damage: " << lines[11].toStdString();
     EXPECT_TRUE(warnings.isEmpty()) << "the refusals are in the result box only";
     for (const QString &refused :
-         {"x.db", "truncated.db", "plain.db", "newer.db", "overwritten.db"})
+         QStringList{"x.db", "truncated.db", "plain.db", "newer.db", "overwritten.db"})
         EXPECT_FALSE(QFileInfo::exists(user(refused))) << refused.toStdString();
     EXPECT_NE(page.tree_widget->rowForTreePath("user/sound.db"), nullptr);
     EXPECT_NE(page.tree_widget->rowForTreePath("user/older.db"), nullptr);

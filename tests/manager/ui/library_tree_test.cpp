@@ -6,7 +6,7 @@
 #include "manager/ui/tree_widget_corpus_library.h"
 
 #include "../library_test_corpus.h"
-#include "corpus/build/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_creator_temp_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/delete_resource.h"
 #include "manager/ui/widget_indexer.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "../../test_files.h"
-#include "corpus/build/corpus_creator.h"
-#include "corpus/build/wordlist_creator.h"
+#include "corpus/create/corpus_creator.h"
+#include "corpus/create/wordlist_creator.h"
 
 #include <QDir>
 #include <QMap>

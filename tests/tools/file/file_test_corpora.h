@@ -7,7 +7,7 @@
 
 #include "../../search/ui/pane_test_corpora.h"
 #include "../../test_files.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/sqlite_db.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "../../test_files.h"
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 
 #include <QDir>
 #include <QObject>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "../../test_files.h"
-#include "corpus/build/corpus_creator.h"
-#include "corpus/build/wordlist_creator.h"
+#include "corpus/create/corpus_creator.h"
+#include "corpus/create/wordlist_creator.h"
 
 #include <QDir>
 #include <QMap>
@@ -21,7 +21,7 @@ struct TextCorpus
 {
     QMap<QString, QByteArray> texts; // file name -> content
     bool tagged = false;             // word_TAG_headword items
-    QByteArray metadataCsv;          // "filename,column\n..." or empty
+    QByteArray metadataCsv{};        // "filename,column\n..." or empty
 };
 
 inline QString buildTextCorpus(const QString &dir, const QString &name, const TextCorpus &spec)

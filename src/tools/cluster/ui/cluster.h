@@ -10,7 +10,7 @@
 #pragma once
 
 #include "tools/cluster/engine/cluster_params.h"
-#include "widgets/list_tool_widget.h"
+#include "tools/common/list_tool_widget.h"
 
 namespace lexmera {
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "tools/collocate/engine/collocate_params.h"
-#include "widgets/list_tool_widget.h"
+#include "tools/common/list_tool_widget.h"
 
 namespace lexmera {
 

@@ -10,8 +10,8 @@
 // clear_tool drops whatever it still reports. Interface thread only.
 #pragma once
 
+#include "tools/common/search_tool_widget.h"
 #include "tools/file/engine/file_params.h"
-#include "widgets/search_tool_widget.h"
 
 #include <optional>
 

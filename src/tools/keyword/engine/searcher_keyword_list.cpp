@@ -679,9 +679,11 @@ Result<KeywordSearchResult> SearcherKeywordList::build()
     Statement::Step step = Statement::Step::Error;
     if (read) {
         while ((step = read->step()) == Statement::Step::Row) {
+            // The jump payloads of a Collocate source are added once the
+            // whole list is read.
             KeywordRow row{read->text(0),  read->text(1),  read->text(2),  read->int64(3),
                            read->int64(4), read->int64(5), read->int64(6), read->int64(7),
-                           read->real(8),  read->real(9)};
+                           read->real(8),  read->real(9),  QVariantMap()};
             result.hit_token_count += row.freq_tar;
             result.rows.push_back(std::move(row));
         }

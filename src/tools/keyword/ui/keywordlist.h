@@ -10,8 +10,8 @@
 // only.
 #pragma once
 
+#include "tools/common/list_tool_widget.h"
 #include "tools/keyword/engine/searcher_keyword_list.h"
-#include "widgets/list_tool_widget.h"
 
 namespace lexmera {
 

@@ -170,7 +170,7 @@ struct KwicRunContext
         if (sinks.result)
             sinks.result(result);
     }
-    mutable std::optional<KwicSearchResult> delivered;
+    mutable std::optional<KwicSearchResult> delivered = std::nullopt;
 };
 
 // The message of a run that was stopped; runs that end with it warn nothing.

@@ -22,8 +22,8 @@
 // ends. Interface thread only.
 #pragma once
 
+#include "tools/common/search_tool_widget.h"
 #include "tools/kwic/engine/kwic_params.h"
-#include "widgets/search_tool_widget.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 // Media lookups of a KWIC hit.
 #include "tools/kwic/ui/kwic_media_lookup.h"
 
-#include "corpus/build/media_attach.h"
+#include "corpus/create/media_attach.h"
 #include "corpus/store/connection.h"
 #include "corpus/tables/media_tables.h"
 

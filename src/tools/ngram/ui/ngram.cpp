@@ -58,12 +58,13 @@ void Ngram::clear_tool()
 Status Ngram::save_datatables(const QString &zipPath)
 {
     const int size = current_ngram_size.value_or(2);
-    return startDataTableExport(
-        {corpus_path,
-         {QStringLiteral("corpus_info"), QStringLiteral("ngram_%1_stats_info").arg(size),
-          QStringLiteral("ngram_%1_stats").arg(size)},
-         zipPath,
-         {}});
+    DataTableExportRequest request;
+    request.databasePath = corpus_path;
+    request.tables =
+        QStringList{QStringLiteral("corpus_info"), QStringLiteral("ngram_%1_stats_info").arg(size),
+                    QStringLiteral("ngram_%1_stats").arg(size)};
+    request.zipPath = zipPath;
+    return startDataTableExport(request);
 }
 
 void Ngram::setupInterface()

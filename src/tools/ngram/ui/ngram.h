@@ -12,8 +12,8 @@
 // for its thread. Interface thread only.
 #pragma once
 
+#include "tools/common/list_tool_widget.h"
 #include "tools/ngram/engine/ngram_params.h"
-#include "widgets/list_tool_widget.h"
 
 #include <optional>
 

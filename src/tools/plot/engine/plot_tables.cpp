@@ -208,30 +208,31 @@ Status add_info_to_info_table(SqliteDb &db, const PlotParams &params, const Cont
         "?, ?, ?)"));
     if (!insert)
         return insert.error();
-    int i = 0;
     const auto flag = [](bool b) { return int64_t(b ? 1 : 0); };
-    insert->bind(++i, params.search_query)
-        .bind(++i, flag(params.search_with_words))
-        .bind(++i, flag(params.search_with_case))
-        .bind(++i, flag(params.search_with_regex))
-        .bind(++i, int64_t(params.norm_freq_scaler))
-        .bind(++i, int64_t(params.float_precision))
-        .bind(++i, plotSetSize(params.results_set))
-        .bind(++i, flag(params.overlay))
-        .bind(++i, flag(params.show_all))
-        .bind(++i, int64_t(params.bin_size))
-        .bind(++i, params.disp_measure)
-        .bind(++i, flag(params.use_context))
-        .bind(++i, flag(params.use_sql))
-        .bind(++i, context.search_query)
-        .bind(++i, flag(context.search_with_words))
-        .bind(++i, flag(context.search_with_case))
-        .bind(++i, flag(context.search_with_regex))
-        .bind(++i, int64_t(context.span_left))
-        .bind(++i, int64_t(context.span_right))
-        .bind(++i, flag(context.not_in_context))
-        .bind(++i, flag(context.or_condition))
-        .bind(++i, toJsonString(sql.search_query));
+    // One parameter after the other, in the order of the table's columns.
+    int i = 0;
+    insert->bind(++i, params.search_query);
+    insert->bind(++i, flag(params.search_with_words));
+    insert->bind(++i, flag(params.search_with_case));
+    insert->bind(++i, flag(params.search_with_regex));
+    insert->bind(++i, int64_t(params.norm_freq_scaler));
+    insert->bind(++i, int64_t(params.float_precision));
+    insert->bind(++i, plotSetSize(params.results_set));
+    insert->bind(++i, flag(params.overlay));
+    insert->bind(++i, flag(params.show_all));
+    insert->bind(++i, int64_t(params.bin_size));
+    insert->bind(++i, params.disp_measure);
+    insert->bind(++i, flag(params.use_context));
+    insert->bind(++i, flag(params.use_sql));
+    insert->bind(++i, context.search_query);
+    insert->bind(++i, flag(context.search_with_words));
+    insert->bind(++i, flag(context.search_with_case));
+    insert->bind(++i, flag(context.search_with_regex));
+    insert->bind(++i, int64_t(context.span_left));
+    insert->bind(++i, int64_t(context.span_right));
+    insert->bind(++i, flag(context.not_in_context));
+    insert->bind(++i, flag(context.or_condition));
+    insert->bind(++i, toJsonString(sql.search_query));
     if (!insert->run())
         return dbError(db, QStringLiteral("The info row could not be written."));
     return Status::success();

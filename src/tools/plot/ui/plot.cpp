@@ -171,11 +171,12 @@ std::optional<SavedContents> Plot::save_contents()
 
 Status Plot::save_datatables(const QString &zipPath)
 {
-    return startDataTableExport(
-        {corpus_path,
-         {QStringLiteral("corpus_info"), QStringLiteral("plots_info"), QStringLiteral("plots")},
-         zipPath,
-         {}});
+    DataTableExportRequest request;
+    request.databasePath = corpus_path;
+    request.tables = QStringList{QStringLiteral("corpus_info"), QStringLiteral("plots_info"),
+                                 QStringLiteral("plots")};
+    request.zipPath = zipPath;
+    return startDataTableExport(request);
 }
 
 QStringList Plot::get_headers() const

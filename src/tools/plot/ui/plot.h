@@ -8,8 +8,8 @@
 // the thread. Interface thread only.
 #pragma once
 
+#include "tools/common/search_tool_widget.h"
 #include "tools/plot/engine/plot_params.h"
-#include "widgets/search_tool_widget.h"
 
 namespace lexmera {
 

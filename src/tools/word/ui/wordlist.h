@@ -8,8 +8,8 @@
 // running statement and waits for the thread. Interface thread only.
 #pragma once
 
+#include "tools/common/list_tool_widget.h"
 #include "tools/word/engine/wordlist_params.h"
-#include "widgets/list_tool_widget.h"
 
 #include <optional>
 

@@ -3,6 +3,7 @@
 
 #include "ai/ai_search_worker.h"
 #include "base/global.h"
+#include "tools/common/search_tool_widget.h"
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 #include "tools/wordcloud/ui/appearance_pages.h"
@@ -10,7 +11,6 @@
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
 #include "tools/wordcloud/ui/wordcloud_controller.h"
 #include "tools/wordcloud/ui/wordcloud_viewer.h"
-#include "widgets/search_tool_widget.h"
 #include "widgets/settings_io.h"
 #include "widgets/tool_registry.h"
 #include "widgets/warning_queue.h"

@@ -91,8 +91,9 @@ TEST(ClusterRoutes, InMemoryCountsEqualTheGroupedStatements)
             }
             EXPECT_EQ(tables[false], tables[true]);
             EXPECT_EQ(records[false], records[true]);
-            if (QString(c.name) != QLatin1String("no hit"))
+            if (QString(c.name) != QLatin1String("no hit")) {
                 EXPECT_FALSE(tables[true].isEmpty());
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 // KWIC searches through the engine's run functions: hit rows and slots,
 // wildcards, sort keys, orders, frequency scores, pages, the document filter
 // and the kwic_info row.
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 #include "corpus/store/connection.h"
 #include "search/doc_filter_manager.h"
 #include "tools/kwic/engine/kwic_results.h"

@@ -41,8 +41,9 @@ protected:
         zip = dir.filePath("KWIC_results.zip");
         auto report = exportDataTables(kwic::kwicDataTableRequest(corpus, zip));
         EXPECT_TRUE(report.ok()) << report.error().text().toStdString();
-        if (report.ok())
+        if (report.ok()) {
             EXPECT_TRUE(report->leftOut.isEmpty()) << report->leftOut.join('\n').toStdString();
+        }
         return zipEntry(zip, "kwic.csv");
     }
 

@@ -105,7 +105,7 @@ inline QString makeCorpus(const QTemporaryDir &dir, const QVector<TestDoc> &docs
         int64_t id;
         QString type, pos, headword;
         int64_t freq = 0;
-        QSet<int> docs;
+        QSet<int> docs{};
     };
     QHash<QString, int> lexIndex;
     QVector<Lex> lexicon;

@@ -65,8 +65,9 @@ public:
     // has nothing to release: it is only ended.
     ~CorpusLockHolder()
     {
-        if (m_ready)
+        if (m_ready) {
             EXPECT_TRUE(release());
+        }
     }
 
     ::testing::AssertionResult start()

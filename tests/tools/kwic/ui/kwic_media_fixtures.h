@@ -7,7 +7,7 @@
 
 #include "kwic_ui_corpora.h"
 
-#include "corpus/build/media_attach.h"
+#include "corpus/create/media_attach.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/media_tables.h"
 

@@ -73,7 +73,7 @@ TEST(ImageViewer, ShowsAnImageAndKeepsItOnALoadError)
     ASSERT_TRUE(viewer.show_image(png, "Figure 1").ok());
     EXPECT_EQ(viewer.windowTitle(), "Figure 1");
     EXPECT_EQ(viewer.labelInfo->text(), "images/fig.png");
-    EXPECT_EQ(viewer.labelImage->pixmap()->size(), QSize(200, 150));
+    EXPECT_EQ(viewer.labelImage->pixmap(Qt::ReturnByValue).size(), QSize(200, 150));
 
     const Status failed = viewer.show_image(broken);
     ASSERT_FALSE(failed.ok());

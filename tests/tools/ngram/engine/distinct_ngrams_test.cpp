@@ -45,8 +45,9 @@ TEST(DistinctNgrams, CountsAsTheJoinedTexts)
         const DistinctNgrams d = count(c.rows);
         EXPECT_EQ(d.occurrences(), c.occurrences);
         EXPECT_EQ(d.ambiguous(), c.ambiguous);
-        if (!c.ambiguous)
+        if (!c.ambiguous) {
             EXPECT_EQ(d.distinct(), c.distinct);
+        }
     }
 
     // Many n-grams, each twice, past every growth of the table.

@@ -576,8 +576,9 @@ TEST_F(NgramTest, StoppedRunReportsNothingAndLeavesNoValidCache)
     };
     for (const Case &c : {Case{"while building the cache", false}, Case{"after the cache", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.cached)
+        if (c.cached) {
             ASSERT_TRUE(runNgram(ngram(3), search()).result.has_value());
+        }
         NgramRun run;
         SearcherNgram worker(ngram(3), search());
         QObject::connect(&worker, &SearchWorker::signalWarning,

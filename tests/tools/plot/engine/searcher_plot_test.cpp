@@ -250,8 +250,9 @@ TEST_F(SearcherPlotTest, OverlaysAddOneEntryPerColourToExistingRows)
         EXPECT_EQ(entries.first().left(8), QStringLiteral("#3773ff:"));
         const bool hasDog = !positionsOf(path, row.doc_id, "dog").isEmpty();
         EXPECT_EQ(entries.size(), hasDog ? 2 : 1) << row.plot_values.toStdString();
-        if (hasDog)
+        if (hasDog) {
             EXPECT_EQ(entries[1].left(8), QStringLiteral("#ff0000:"));
+        }
     }
 
     // "fish" hits d.txt, which has no row: it gets none.

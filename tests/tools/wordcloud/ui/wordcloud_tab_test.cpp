@@ -54,8 +54,8 @@ protected:
     {
         WordcloudUiTest::SetUp();
         window = std::make_unique<QWidget>();
-        for (const QString &label :
-             {"KWIC", "Plot", "File View", "Cluster", "N-Gram", "Collocate", "Word", "Keyword"}) {
+        for (const QString &label : QStringList{"KWIC", "Plot", "File View", "Cluster", "N-Gram",
+                                                "Collocate", "Word", "Keyword"}) {
             auto *tool = new FakeSourceTool(label, window.get());
             registry.insert(label, tool);
         }

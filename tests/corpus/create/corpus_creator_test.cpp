@@ -2,9 +2,9 @@
 // the numbering and counting rules, the per-file errors, row mode, headword
 // lists, progress, metadata, subtitles with media, the temporary-file
 // replacement of an existing corpus, and thread-count independence.
-#include "corpus/build/corpus_creator.h"
-#include "corpus/build/corpus_creator_temp_file.h"
-#include "corpus/build/corpus_indexer.h"
+#include "corpus/create/corpus_creator.h"
+#include "corpus/create/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_indexer.h"
 #include "corpus/tables/corpus_index_state.h"
 
 #include "../../manager/full_disk.h"
@@ -586,7 +586,8 @@ TEST_F(CreatorTest, FileFailingAfterSomeBatchesIsTakenBack)
     const QString a = write("a.txt", "old words and more");
     const QString b = write("b.txt", longText);
     const QString c = write("c.txt", "words after it");
-    for (const QString &indexer : {"simple_word_indexer", "simple_word_pos_headword_indexer"}) {
+    for (const QString &indexer :
+         QStringList{"simple_word_indexer", "simple_word_pos_headword_indexer"}) {
         CorpusCreatorParams without = params({a, c}, true, indexer);
         without.auto_metadata_docs = true;
         ASSERT_TRUE(build(without).built());
@@ -821,9 +822,10 @@ TEST_F(CreatorTest, IndexesBuiltByTheBuildEqualThoseOfTheIndexer)
             p.typeIdIndexesByTheIndexer = route == BuildInWriteOrder;
             const BuildRun run = build(p);
             ASSERT_TRUE(run.built()) << c.name << run.warnings.join('\n').toStdString();
-            if (p.beforeHandingOnBatch)
+            if (p.beforeHandingOnBatch) {
                 EXPECT_TRUE(run.scrollReports.join('\n').contains("\nError: the disk went away"))
                     << c.name;
+            }
             const QString file = p.save_to_path + "/c.db";
             const auto rowsOf = [&](const QString &q) { return rows(q, file); };
             QStringList made = RAW_REQUIRED_INDEX_NAMES;

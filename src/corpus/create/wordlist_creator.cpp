@@ -3,9 +3,9 @@
 // inserting steps both creators use; each creator's build() is the order of
 // its steps. The run works on a temporary file and renames it over the corpus
 // file at the very end, so nothing that fails half way reaches the library.
-#include "corpus/build/wordlist_creator.h"
+#include "corpus/create/wordlist_creator.h"
 
-#include "corpus/build/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_creator_temp_file.h"
 
 #include "corpus/convert/csv_sniffer.h"
 #include "corpus/store/corpus_use_lock.h"

@@ -1,6 +1,6 @@
 // The stoppable index worker; see corpus_indexer.h. The build itself and the
 // flag rules live in corpus_index_state.cpp.
-#include "corpus/build/corpus_indexer.h"
+#include "corpus/create/corpus_indexer.h"
 
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_index_state.h"

@@ -1,6 +1,6 @@
 // whisperfile runs. The program is an actually-portable executable that is
 // started through "sh" outside Windows; its output is read as UTF-8.
-#include "corpus/build/whisper_transcriber.h"
+#include "corpus/create/whisper_transcriber.h"
 
 #include "corpus/convert/input_file.h"
 

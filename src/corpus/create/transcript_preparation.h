@@ -8,9 +8,9 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/build/media_attach.h"
-#include "corpus/build/whisper_transcriber.h"
 #include "corpus/convert/srt.h"
+#include "corpus/create/media_attach.h"
+#include "corpus/create/whisper_transcriber.h"
 
 #include <QHash>
 #include <QMap>

@@ -6,7 +6,7 @@
 // rather than one per row. A piece is cut, and its batch handed on, once the
 // batch reaches its size; the indexer hands rows over as it finds them, so a
 // document is never held as a list of rows.
-#include "corpus/build/corpus_creator_tokenizer.h"
+#include "corpus/create/corpus_creator_tokenizer.h"
 
 #include "base/stopwatch.h"
 #include "corpus/convert/get_content.h"

@@ -6,7 +6,7 @@
 // written in the background. Interface thread only.
 #pragma once
 
-#include "widgets/search_tool_widget.h"
+#include "tools/common/search_tool_widget.h"
 
 namespace lexmera {
 

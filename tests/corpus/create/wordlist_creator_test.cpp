@@ -1,4 +1,4 @@
-#include "corpus/build/wordlist_creator.h"
+#include "corpus/create/wordlist_creator.h"
 
 #include "../../test_files.h"
 #include "../statement_rows.h"

@@ -1,4 +1,4 @@
-#include "corpus/build/media_attach.h"
+#include "corpus/create/media_attach.h"
 
 #include "../../test_files.h"
 #include "corpus/store/sqlite_db.h"

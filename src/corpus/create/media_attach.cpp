@@ -3,7 +3,7 @@
 // and digest equal the source's, so a rebuild never links a stale or foreign
 // file. Segment spans come from the stored token offsets, so the caller must
 // have refused transcripts with media when no offsets are stored.
-#include "corpus/build/media_attach.h"
+#include "corpus/create/media_attach.h"
 
 #include "corpus/convert/input_file.h"
 #include "corpus/convert/text_codec.h"

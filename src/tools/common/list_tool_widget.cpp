@@ -1,5 +1,5 @@
 // The shared commands of the list tabs.
-#include "widgets/list_tool_widget.h"
+#include "tools/common/list_tool_widget.h"
 
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tables/data_table_export.h"
@@ -106,8 +106,11 @@ QStringList ListToolWidget::get_headers() const
 
 Status ListToolWidget::save_datatables(const QString &zipPath)
 {
-    return startDataTableExport(
-        {corpus_path, QStringList{QStringLiteral("corpus_info")} + m_resultTables, zipPath, {}});
+    DataTableExportRequest request;
+    request.databasePath = corpus_path;
+    request.tables = QStringList{QStringLiteral("corpus_info")} + m_resultTables;
+    request.zipPath = zipPath;
+    return startDataTableExport(request);
 }
 
 void ListToolWidget::setFocus()

@@ -4,15 +4,15 @@
 // list, then in one transaction the tables, the documents (tokenised in
 // input order by InputTokenizerPool, written by CorpusWriter), corpus_info,
 // the lexicon, the metadata and the media; finally the rename into place.
-#include "corpus/build/corpus_creator.h"
+#include "corpus/create/corpus_creator.h"
 
 #include "base/file_write.h"
 #include "base/global.h"
 #include "base/stopwatch.h"
-#include "corpus/build/corpus_creator_temp_file.h"
-#include "corpus/build/corpus_creator_tokenizer.h"
-#include "corpus/build/corpus_creator_writer.h"
 #include "corpus/convert/text_codec.h"
+#include "corpus/create/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_creator_tokenizer.h"
+#include "corpus/create/corpus_creator_writer.h"
 #include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_index_state.h"

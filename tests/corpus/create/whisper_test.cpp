@@ -1,4 +1,4 @@
-#include "corpus/build/whisper_transcriber.h"
+#include "corpus/create/whisper_transcriber.h"
 
 #include "../../test_files.h"
 
@@ -95,8 +95,9 @@ TEST(Whisper, ResolvingProgramAndModel)
     // "~" stands for the home folder.
     const QString home = QDir::homePath();
     const QString rel = QDir(home).relativeFilePath(model);
-    if (!rel.startsWith(".."))
+    if (!rel.startsWith("..")) {
         EXPECT_EQ(*resolve_whisper_model_path("~/" + rel), model);
+    }
 }
 
 TEST(Whisper, TranscribesThroughTheChildProcess)

@@ -8,7 +8,7 @@
 // size, too few to keep its threads busy, 50 seconds; with a cache of 4 MiB
 // and six sorting threads, 8 to 9 seconds, about twice what filling the
 // index b-trees with the same keys in order takes.
-#include "corpus/build/corpus_creator_indexes.h"
+#include "corpus/create/corpus_creator_indexes.h"
 
 #include "base/stopwatch.h"
 #include "corpus/tables/corpus_index_state.h"

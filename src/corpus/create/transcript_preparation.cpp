@@ -1,6 +1,6 @@
 // Transcript documents of a build. Every failure ends the whole build before
 // the corpus file is touched; the temporary folder goes with this object.
-#include "corpus/build/transcript_preparation.h"
+#include "corpus/create/transcript_preparation.h"
 
 #include "corpus/convert/text_codec.h"
 

@@ -1,4 +1,4 @@
-#include "corpus/build/transcript_preparation.h"
+#include "corpus/create/transcript_preparation.h"
 
 #include "../../test_files.h"
 #include "corpus/convert/text_codec.h"

@@ -1,5 +1,5 @@
 // Temporary corpus file beside the corpus file; see corpus_creator_temp_file.h.
-#include "corpus/build/corpus_creator_temp_file.h"
+#include "corpus/create/corpus_creator_temp_file.h"
 
 namespace lexmera {
 

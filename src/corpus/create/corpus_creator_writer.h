@@ -11,7 +11,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/build/corpus_creator_tokenizer.h"
+#include "corpus/create/corpus_creator_tokenizer.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_info.h"
 

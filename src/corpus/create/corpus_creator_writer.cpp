@@ -7,10 +7,10 @@
 // empty and only ever lose their last rows, so a `corpus` or
 // `doc_token_offsets` row's rowid is its `id` + 1 and a `docs` row's its
 // `doc_id` + 1.
-#include "corpus/build/corpus_creator_writer.h"
+#include "corpus/create/corpus_creator_writer.h"
 
 #include "base/stopwatch.h"
-#include "corpus/build/corpus_creator_indexes.h"
+#include "corpus/create/corpus_creator_indexes.h"
 #include "corpus/tables/schema.h"
 
 #include <QHash>

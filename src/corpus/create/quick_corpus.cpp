@@ -1,5 +1,5 @@
 // Quick-corpus names and the corpus name check; see quick_corpus.h.
-#include "corpus/build/quick_corpus.h"
+#include "corpus/create/quick_corpus.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-// build/: making a corpus. The raw-files creator (this header) with its
+// create/: making a corpus. The raw-files creator (this header) with its
 // tokenizer, writer, indexes and temporary file, the word-list creator, the
 // indexer, the media and transcripts of a build, and quick corpora. It reads
 // inputs through convert/ and tokens/, writes the tables of tables/, and
@@ -17,9 +17,9 @@
 #pragma once
 
 #include "base/result.h"
-#include "corpus/build/media_attach.h"
-#include "corpus/build/transcript_preparation.h"
-#include "corpus/build/whisper_transcriber.h"
+#include "corpus/create/media_attach.h"
+#include "corpus/create/transcript_preparation.h"
+#include "corpus/create/whisper_transcriber.h"
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tokens/tokens.h"
 

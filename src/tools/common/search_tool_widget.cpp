@@ -1,6 +1,6 @@
 // The shared frame of the search tabs: warning queue, "AI Search" entry and
 // the end of a run.
-#include "widgets/search_tool_widget.h"
+#include "tools/common/search_tool_widget.h"
 
 #include "ai/ai_search_worker.h"
 #include "search/worker_kit.h"

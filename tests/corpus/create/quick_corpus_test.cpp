@@ -1,4 +1,4 @@
-#include "corpus/build/quick_corpus.h"
+#include "corpus/create/quick_corpus.h"
 
 #include "../../test_files.h"
 
