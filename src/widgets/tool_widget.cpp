@@ -78,6 +78,15 @@ Status ToolWidget::startDataTableExport(const DataTableExportRequest &request)
     return m_tableExport->start(request);
 }
 
+Status ToolWidget::startDataTableExport(const QStringList &tables, const QString &zipPath)
+{
+    DataTableExportRequest request;
+    request.databasePath = corpus_path;
+    request.tables = tables;
+    request.zipPath = zipPath;
+    return startDataTableExport(request);
+}
+
 void ToolWidget::endAiRequest()
 {
     if (!isAiRunning())

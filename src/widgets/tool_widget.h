@@ -205,6 +205,8 @@ protected:
     // Refused while a search or an export of this tab runs (the search
     // rewrites the tables) and without a corpus.
     Status startDataTableExport(const DataTableExportRequest &request);
+    // The same for TABLES of the tab's corpus, read as they stand.
+    Status startDataTableExport(const QStringList &tables, const QString &zipPath);
 
 private:
     QPointer<QWidget> m_mainWindow;

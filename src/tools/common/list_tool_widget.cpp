@@ -2,7 +2,6 @@
 #include "tools/common/list_tool_widget.h"
 
 #include "corpus/tables/corpus_info.h"
-#include "corpus/tables/data_table_export.h"
 #include "corpus/tables/list_types.h"
 #include "search/query_processor.h"
 #include "search/worker_kit.h"
@@ -106,11 +105,8 @@ QStringList ListToolWidget::get_headers() const
 
 Status ListToolWidget::save_datatables(const QString &zipPath)
 {
-    DataTableExportRequest request;
-    request.databasePath = corpus_path;
-    request.tables = QStringList{QStringLiteral("corpus_info")} + m_resultTables;
-    request.zipPath = zipPath;
-    return startDataTableExport(request);
+    return startDataTableExport(QStringList{QStringLiteral("corpus_info")} + m_resultTables,
+                                zipPath);
 }
 
 void ListToolWidget::setFocus()

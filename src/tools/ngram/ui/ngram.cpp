@@ -3,7 +3,6 @@
 
 #include "base/global.h"
 #include "corpus/tables/corpus_info.h"
-#include "corpus/tables/data_table_export.h"
 #include "corpus/tables/list_types.h"
 #include "search/query_processor.h"
 #include "search/ui/advanced_search_settings.h"
@@ -58,13 +57,10 @@ void Ngram::clear_tool()
 Status Ngram::save_datatables(const QString &zipPath)
 {
     const int size = current_ngram_size.value_or(2);
-    DataTableExportRequest request;
-    request.databasePath = corpus_path;
-    request.tables =
-        QStringList{QStringLiteral("corpus_info"), QStringLiteral("ngram_%1_stats_info").arg(size),
-                    QStringLiteral("ngram_%1_stats").arg(size)};
-    request.zipPath = zipPath;
-    return startDataTableExport(request);
+    return startDataTableExport({QStringLiteral("corpus_info"),
+                                 QStringLiteral("ngram_%1_stats_info").arg(size),
+                                 QStringLiteral("ngram_%1_stats").arg(size)},
+                                zipPath);
 }
 
 void Ngram::setupInterface()

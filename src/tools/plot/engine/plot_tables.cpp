@@ -208,31 +208,29 @@ Status add_info_to_info_table(SqliteDb &db, const PlotParams &params, const Cont
         "?, ?, ?)"));
     if (!insert)
         return insert.error();
-    const auto flag = [](bool b) { return int64_t(b ? 1 : 0); };
-    // One parameter after the other, in the order of the table's columns.
-    int i = 0;
-    insert->bind(++i, params.search_query);
-    insert->bind(++i, flag(params.search_with_words));
-    insert->bind(++i, flag(params.search_with_case));
-    insert->bind(++i, flag(params.search_with_regex));
-    insert->bind(++i, int64_t(params.norm_freq_scaler));
-    insert->bind(++i, int64_t(params.float_precision));
-    insert->bind(++i, plotSetSize(params.results_set));
-    insert->bind(++i, flag(params.overlay));
-    insert->bind(++i, flag(params.show_all));
-    insert->bind(++i, int64_t(params.bin_size));
-    insert->bind(++i, params.disp_measure);
-    insert->bind(++i, flag(params.use_context));
-    insert->bind(++i, flag(params.use_sql));
-    insert->bind(++i, context.search_query);
-    insert->bind(++i, flag(context.search_with_words));
-    insert->bind(++i, flag(context.search_with_case));
-    insert->bind(++i, flag(context.search_with_regex));
-    insert->bind(++i, int64_t(context.span_left));
-    insert->bind(++i, int64_t(context.span_right));
-    insert->bind(++i, flag(context.not_in_context));
-    insert->bind(++i, flag(context.or_condition));
-    insert->bind(++i, toJsonString(sql.search_query));
+    const auto flag = [](bool on) { return on ? 1 : 0; };
+    insert->bindAll({params.search_query,
+                     flag(params.search_with_words),
+                     flag(params.search_with_case),
+                     flag(params.search_with_regex),
+                     params.norm_freq_scaler,
+                     params.float_precision,
+                     qlonglong(plotSetSize(params.results_set)),
+                     flag(params.overlay),
+                     flag(params.show_all),
+                     params.bin_size,
+                     params.disp_measure,
+                     flag(params.use_context),
+                     flag(params.use_sql),
+                     context.search_query,
+                     flag(context.search_with_words),
+                     flag(context.search_with_case),
+                     flag(context.search_with_regex),
+                     context.span_left,
+                     context.span_right,
+                     flag(context.not_in_context),
+                     flag(context.or_condition),
+                     toJsonString(sql.search_query)});
     if (!insert->run())
         return dbError(db, QStringLiteral("The info row could not be written."));
     return Status::success();

@@ -2,7 +2,6 @@
 #include "tools/plot/ui/plot.h"
 
 #include "base/global.h"
-#include "corpus/tables/data_table_export.h"
 #include "search/ui/advanced_search_settings.h"
 #include "search/ui/search_records.h"
 #include "search/worker_kit.h"
@@ -171,12 +170,9 @@ std::optional<SavedContents> Plot::save_contents()
 
 Status Plot::save_datatables(const QString &zipPath)
 {
-    DataTableExportRequest request;
-    request.databasePath = corpus_path;
-    request.tables = QStringList{QStringLiteral("corpus_info"), QStringLiteral("plots_info"),
-                                 QStringLiteral("plots")};
-    request.zipPath = zipPath;
-    return startDataTableExport(request);
+    return startDataTableExport(
+        {QStringLiteral("corpus_info"), QStringLiteral("plots_info"), QStringLiteral("plots")},
+        zipPath);
 }
 
 QStringList Plot::get_headers() const
