@@ -1,6 +1,7 @@
 // Position joins and main-query plans; see query_planner.h. Positions count
-// non-blank tokens (doc_lex_token_id), so a "+" that a token fills is
-// exactly one non-blank token and no joined row lies in another document.
+// non-blank tokens (doc_lex_token_id) unless a tool asks for corpus rows, so
+// a "+" that a token fills is exactly one non-blank token; either way no
+// joined row lies in another document.
 #include "search/query_planner.h"
 
 #include "search/query_compiler_ast.h"
@@ -8,6 +9,7 @@
 #include "search/query_processor_ast.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lexmera {
 
@@ -42,18 +44,28 @@ SequentialQueryLayout plan_sequential_query(const QStringList &components)
     return layout;
 }
 
+QString position_join_condition(const QString &alias, int offset, const QString &baseAlias,
+                                PositionRows rows)
+{
+    const QString column = rows == PositionRows::Tokens ? QStringLiteral("doc_lex_token_id")
+                                                        : QStringLiteral("id");
+    const QString on = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const QString back = offset < 0 ? QStringLiteral("+") : QStringLiteral("-");
+    return QStringLiteral("%1.%3 = %2.%3 %4 %6 AND %1.doc_id = %2.doc_id AND %2.%3 = %1.%3 %5 %6")
+        .arg(alias, baseAlias, column, on, back)
+        .arg(std::abs(offset));
+}
+
 QStringList build_corpus_lex_position_joins(const QVector<int> &positions, const QString &baseAlias,
-                                            const QString &aliasPrefix)
+                                            const QString &aliasPrefix, PositionRows rows)
 {
     QStringList joins;
     for (const int p : distinctAscending(positions)) {
         if (p <= 0)
             continue;
         const QString alias = aliasPrefix + QString::number(p);
-        joins << QStringLiteral("INNER JOIN corpus AS %1 ON %1.doc_lex_token_id = "
-                                "%2.doc_lex_token_id + %3 AND %1.doc_id = %2.doc_id")
-                     .arg(alias, baseAlias)
-                     .arg(p);
+        joins << QStringLiteral("INNER JOIN corpus AS %1 ON ").arg(alias) +
+                     position_join_condition(alias, p, baseAlias, rows);
     }
     return joins;
 }
@@ -72,11 +84,8 @@ QStringList build_lexicon_joins(const QVector<int> &positions, const QString &co
 QString build_relative_lex_corpus_join(const QString &alias, int offset, const QString &baseAlias,
                                        bool nonBlank)
 {
-    QString join =
-        QStringLiteral("INNER JOIN corpus AS %1 ON %1.doc_lex_token_id = "
-                       "%2.doc_lex_token_id %3 %4 AND %1.doc_id = %2.doc_id")
-            .arg(alias, baseAlias, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-            .arg(std::abs(offset));
+    QString join = QStringLiteral("INNER JOIN corpus AS %1 ON ").arg(alias) +
+                   position_join_condition(alias, offset, baseAlias);
     if (nonBlank)
         join += QStringLiteral(" AND %1.type != ''").arg(alias);
     return join;
@@ -102,11 +111,13 @@ QVector<int> plan_corpus_positions(const QStringList &components, LastWildcard l
     return positions;
 }
 
-QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard)
+QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard,
+                                PositionRows rows)
 {
     const SequentialQueryLayout layout = plan_sequential_query(plan.query_components);
     return build_corpus_lex_position_joins(
-               plan_corpus_positions(plan.query_components, lastWildcard)) +
+               plan_corpus_positions(plan.query_components, lastWildcard), QStringLiteral("R0"),
+               QStringLiteral("R"), rows) +
            build_lexicon_joins(layout.non_wildcard_positions);
 }
 

@@ -33,11 +33,38 @@ struct QueryPlan
 
 SequentialQueryLayout plan_sequential_query(const QStringList &components);
 
-// Per distinct position p > 0, ascending: INNER JOIN corpus AS Rp ON
-// Rp.doc_lex_token_id = R0.doc_lex_token_id + p AND Rp.doc_id = R0.doc_id.
+// Which corpus row stands OFFSET positions from another row of a hit.
+enum class PositionRows {
+    // The non-blank token OFFSET tokens on in the same document (by
+    // doc_lex_token_id), so blank rows never count. KWIC, Cluster, Collocate
+    // and N-Gram.
+    Tokens,
+    // The row OFFSET rows on (by corpus.id, blank rows counted) in the same
+    // document. Plot and File View.
+    CorpusRows,
+};
+
+// The condition that ties ALIAS to the row OFFSET positions from BASEALIAS
+// (OFFSET may be negative), under ROWS:
+//   ALIAS.doc_lex_token_id = BASE.doc_lex_token_id + k AND ALIAS.doc_id =
+//   BASE.doc_id AND BASE.doc_lex_token_id = ALIAS.doc_lex_token_id - k
+// (with id in place of doc_lex_token_id for CorpusRows; the signs swap for
+// a negative offset). The position is written both ways round: SQLite
+// looks a row up by an index only where a term gives its column on its own,
+// so the first form finds ALIAS from BASE and the second BASE from ALIAS.
+// Whichever row a statement reads first, the other is then one index search
+// away, never a walk through its document. Every position join of the
+// searches is written by this function.
+QString position_join_condition(const QString &alias, int offset,
+                                const QString &baseAlias = QStringLiteral("R0"),
+                                PositionRows rows = PositionRows::Tokens);
+
+// Per distinct position p > 0, ascending: INNER JOIN corpus AS Rp ON the
+// position_join_condition of Rp, p positions from R0, under ROWS.
 QStringList build_corpus_lex_position_joins(const QVector<int> &positions,
                                             const QString &baseAlias = QStringLiteral("R0"),
-                                            const QString &aliasPrefix = QStringLiteral("R"));
+                                            const QString &aliasPrefix = QStringLiteral("R"),
+                                            PositionRows rows = PositionRows::Tokens);
 
 // Per distinct position p, 0 included, ascending: INNER JOIN lexicon AS LEXp
 // ON LEXp.type_id = Rp.type_id.
@@ -45,9 +72,8 @@ QStringList build_lexicon_joins(const QVector<int> &positions,
                                 const QString &corpusPrefix = QStringLiteral("R"),
                                 const QString &lexiconPrefix = QStringLiteral("LEX"));
 
-// INNER JOIN corpus AS ALIAS ON ALIAS.doc_lex_token_id = BASE.doc_lex_token_id
-// + k (or - |k| for a negative OFFSET) AND ALIAS.doc_id = BASE.doc_id, with
-// AND ALIAS.type != '' when NONBLANK.
+// INNER JOIN corpus AS ALIAS ON the position_join_condition of ALIAS, OFFSET
+// tokens from BASE, with AND ALIAS.type != '' when NONBLANK.
 QString build_relative_lex_corpus_join(const QString &alias, int offset,
                                        const QString &baseAlias = QStringLiteral("R0"),
                                        bool nonBlank = false);
@@ -76,10 +102,11 @@ QVector<int> plan_corpus_positions(const QStringList &components, LastWildcard l
 // CONDITIONS joined with AND, each in parentheses; blank ones left out.
 QString and_joined_conditions(const QStringList &conditions);
 
-// The position joins (above 0) of plan_corpus_positions under LASTWILDCARD
-// and the lexicon joins of PLAN's non-"+" positions, in that order: what
-// follows "FROM corpus AS R0" for a plan.
-QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard);
+// The position joins (above 0) of plan_corpus_positions under LASTWILDCARD,
+// by ROWS, and the lexicon joins of PLAN's non-"+" positions, in that order:
+// what follows "FROM corpus AS R0" for a plan.
+QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard,
+                                PositionRows rows = PositionRows::Tokens);
 
 // Where the fallback of a search is reported (a worker's signalStatus and
 // signalWarning); either may be empty.

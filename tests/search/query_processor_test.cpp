@@ -3,6 +3,9 @@
 #include "query_compiler_test_corpus.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
+#include "corpus/tables/corpus_index_state.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,14 +59,18 @@ TEST(QueryPlanner, JoinsOfAMultiTokenQuery)
     EXPECT_EQ("FROM corpus AS R0 " + plan_position_joins(plan, LastWildcard::NeedsToken).join(' ') +
                   " WHERE " + plan.sql_where_elements.join(" AND "),
               "FROM corpus AS R0 INNER JOIN corpus AS R2 ON R2.doc_lex_token_id = "
-              "R0.doc_lex_token_id + 2 AND R2.doc_id = R0.doc_id INNER JOIN lexicon AS LEX0 ON "
-              "LEX0.type_id = R0.type_id INNER JOIN lexicon AS LEX2 ON LEX2.type_id = R2.type_id "
-              "WHERE LEX0.type_lc = ? AND LEX2.type_lc = ?");
+              "R0.doc_lex_token_id + 2 AND R2.doc_id = R0.doc_id AND R0.doc_lex_token_id = "
+              "R2.doc_lex_token_id - 2 INNER JOIN lexicon AS LEX0 ON LEX0.type_id = R0.type_id "
+              "INNER JOIN lexicon AS LEX2 ON LEX2.type_id = R2.type_id WHERE LEX0.type_lc = ? "
+              "AND LEX2.type_lc = ?");
     EXPECT_EQ(plan.sql_bind_values, QStringList({"the", "dog"}));
 
     EXPECT_EQ(build_relative_lex_corpus_join("C1", -2, "R0", true),
               "INNER JOIN corpus AS C1 ON C1.doc_lex_token_id = R0.doc_lex_token_id - 2 AND "
-              "C1.doc_id = R0.doc_id AND C1.type != ''");
+              "C1.doc_id = R0.doc_id AND R0.doc_lex_token_id = C1.doc_lex_token_id + 2 AND "
+              "C1.type != ''");
+    EXPECT_EQ(position_join_condition("R3", 3, "R0", PositionRows::CorpusRows),
+              "R3.id = R0.id + 3 AND R3.doc_id = R0.doc_id AND R0.id = R3.id - 3");
     EXPECT_EQ(build_lexicon_joins({2, 0, 2}),
               QStringList({"INNER JOIN lexicon AS LEX0 ON LEX0.type_id = R0.type_id",
                            "INNER JOIN lexicon AS LEX2 ON LEX2.type_id = R2.type_id"}));
@@ -84,6 +91,106 @@ TEST(QueryPlanner, JoinsOfAMultiTokenQuery)
     for (const auto &c : positions) {
         EXPECT_EQ(plan_corpus_positions(c.components, LastWildcard::NeedsToken), c.needsToken);
         EXPECT_EQ(plan_corpus_positions(c.components, LastWildcard::JoinsNothing), c.joinsNothing);
+    }
+}
+
+namespace {
+
+// What EXPLAIN QUERY PLAN says of each step of SQL.
+QStringList planSteps(SqliteDb &db, const QString &sql, const QVariantList &binds = {})
+{
+    QStringList steps;
+    auto stmt = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    EXPECT_TRUE(stmt.ok()) << sql.toStdString();
+    if (!stmt)
+        return steps;
+    stmt->bindAll(binds);
+    while (stmt->step() == Statement::Step::Row)
+        steps << stmt->text(3);
+    return steps;
+}
+
+// The steps of STEPS that reach a corpus row (an alias R0, R1, ...) other
+// than by one index search for that very row: a scan of the table, or a
+// search of a whole document by its doc_id alone.
+QStringList documentWalks(const QStringList &steps)
+{
+    static const QRegularExpression corpusStep(QStringLiteral("^(SCAN|SEARCH) R\\d+\\b"));
+    static const QRegularExpression oneRow(
+        QStringLiteral("\\((doc_id=\\? AND (doc_lex_token_id|id)=\\?|id=\\?.*|type_id=\\?.*|"
+                       "rowid=\\?)\\)$"));
+    QStringList walks;
+    for (const QString &step : steps) {
+        if (corpusStep.match(step).hasMatch() && !oneRow.match(step).hasMatch())
+            walks << step;
+    }
+    return walks;
+}
+
+// A corpus with its indexes and the statistics the indexer writes, so that
+// SQLite plans its statements as it does on a corpus a user built.
+void indexLikeABuiltCorpus(SqliteDb &db)
+{
+    for (const RequiredIndex &index : raw_required_indexes())
+        ASSERT_TRUE(db.exec(index.sql).ok()) << index.name.toStdString();
+    ASSERT_TRUE(write_corpus_statistics(db).ok());
+}
+
+} // namespace
+
+// Each position join names its row on either side, so that SQLite finds the
+// other row by one index search whichever it reads first: a term whose first
+// word is "+" or a wildcard is read from a later word and reaches its first
+// row from there. Written one way round only, the first row would be found
+// by walking its whole document, once per hit.
+TEST(QueryPlanner, PositionJoinsAreLookedUpFromEitherSide)
+{
+    TestCorpus corpus(lexmera::testing::sampleDocuments());
+    indexLikeABuiltCorpus(corpus.db);
+
+    for (const PositionRows rows : {PositionRows::Tokens, PositionRows::CorpusRows}) {
+        const char *kind = rows == PositionRows::Tokens ? "tokens" : "corpus rows";
+        for (const int offset : {1, 3, -2}) {
+            SCOPED_TRACE(::testing::Message() << kind << ", offset " << offset);
+            const QString on = position_join_condition("R1", offset, "R0", rows);
+            // CROSS JOIN fixes the order: the left row is read first, by its type.
+            for (const auto &[first, second] : {std::pair{"R0", "R1"}, std::pair{"R1", "R0"}}) {
+                const QString sql =
+                    QStringLiteral("SELECT R0.id, R1.id FROM corpus AS %1 CROSS JOIN corpus AS "
+                                   "%2 ON %3 WHERE %1.type_id = ?")
+                        .arg(first, second, on);
+                const QStringList steps = planSteps(corpus.db, sql, {0});
+                EXPECT_TRUE(documentWalks(steps).isEmpty()) << steps.join('\n').toStdString();
+            }
+        }
+    }
+
+    // The statements of the tools that read hits from these joins, for terms
+    // whose first word is any token or a wildcard before a frequent word.
+    const char *terms[] = {"+ the", "*ow the", "h*w the", "?ow the", "* the dog", "+ + dog",
+                           "the + dog"};
+    for (const char *term : terms) {
+        auto plans = get_main_query_plans(wordsQuery(term), true);
+        ASSERT_TRUE(plans.ok()) << term;
+        for (const QueryPlan &plan : *plans) {
+            for (const PositionRows rows : {PositionRows::Tokens, PositionRows::CorpusRows}) {
+                for (const LastWildcard last :
+                     {LastWildcard::JoinsNothing, LastWildcard::NeedsToken}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << term << " as " << plan.query_components.join(' ').toStdString()
+                                 << (rows == PositionRows::Tokens ? ", tokens" : ", corpus rows"));
+                    QVariantList binds;
+                    for (const QString &v : plan.sql_bind_values)
+                        binds << v;
+                    const QString sql = QStringLiteral("SELECT R0.id FROM corpus AS R0 %1 WHERE %2")
+                                            .arg(plan_position_joins(plan, last, rows).join(' '),
+                                                 and_joined_conditions(plan.sql_where_elements +
+                                                                       QStringList{"R0.type != ''"}));
+                    const QStringList steps = planSteps(corpus.db, sql, binds);
+                    EXPECT_TRUE(documentWalks(steps).isEmpty()) << steps.join('\n').toStdString();
+                }
+            }
+        }
     }
 }
 

@@ -63,10 +63,9 @@ PlanStatement planStatement(const QueryPlan &plan, qint64 docId, const SqlFragme
         // CROSS JOIN keeps this order: the document's rows drive, each
         // candidate is checked from the lexicon before the next row is joined.
         if (i > 0)
-            joins << QStringLiteral("CROSS JOIN corpus AS %1 ON %1.id = R0.id + %2 AND %1.doc_id = "
-                                    "R0.doc_id")
-                         .arg(r)
-                         .arg(i);
+            joins << QStringLiteral("CROSS JOIN corpus AS %1 ON ").arg(r) +
+                         position_join_condition(r, i, QStringLiteral("R0"),
+                                                 PositionRows::CorpusRows);
         joins << QStringLiteral("CROSS JOIN lexicon AS LEX%1 ON LEX%1.type_id = %2.type_id")
                      .arg(i)
                      .arg(r);

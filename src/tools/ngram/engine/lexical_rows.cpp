@@ -207,10 +207,12 @@ BoundSql hitStatement(const QueryPlan &plan, LastWildcard lastWildcard, int star
             positions.removeAll(start);
             return positions;
         };
-        from << QStringLiteral("lexicon AS LEX%1 CROSS JOIN corpus AS R%1 ON R%1.type_id = "
-                               "LEX%1.type_id CROSS JOIN corpus AS R0 ON R0.doc_id = R%1.doc_id "
-                               "AND R0.doc_lex_token_id = R%1.doc_lex_token_id - %1")
-                    .arg(start)
+        const QString rarest = QStringLiteral("R%1").arg(start);
+        from << QStringLiteral("lexicon AS LEX%1 CROSS JOIN corpus AS %2 ON %2.type_id = "
+                               "LEX%1.type_id CROSS JOIN corpus AS R0 ON ")
+                        .arg(start)
+                        .arg(rarest) +
+                    position_join_condition(rarest, start)
              << build_corpus_lex_position_joins(
                     without(plan_corpus_positions(plan.query_components, lastWildcard)))
              << build_lexicon_joins(

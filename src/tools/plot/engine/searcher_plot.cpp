@@ -306,22 +306,18 @@ Result<QVector<PlotDocHits>> SearcherPlot::get_hits_in_corpus()
         const int64_t size = plan.query_components.size();
         if (size == 0)
             continue;
-        QStringList from{QStringLiteral("corpus AS R0")};
         // Positions are corpus rows by id, blank rows included, and each stays
         // in the first token's document. A "+" joins nothing, a last one
         // included: the range of a hit at the document's last token still
         // ends at start + size.
-        for (const int k :
-             plan_corpus_positions(plan.query_components, LastWildcard::JoinsNothing)) {
-            if (k > 0)
-                from << QStringLiteral("INNER JOIN corpus AS R%1 ON R%1.id = R0.id + %1 AND "
-                                       "R%1.doc_id = R0.doc_id")
-                            .arg(k);
-        }
-        from << build_lexicon_joins(
-            plan_sequential_query(plan.query_components).non_wildcard_positions);
+        QStringList from{QStringLiteral("corpus AS R0")};
+        from << plan_position_joins(plan, LastWildcard::JoinsNothing, PositionRows::CorpusRows);
         from << meta.joins;
         QStringList where = plan.sql_where_elements + meta.conditions;
+        // A hit starts on a word. A first "+" has no lexicon row that would
+        // keep it off a blank row (such as the one that opens a document).
+        if (plan.query_components.first() == QLatin1String("+"))
+            where << QStringLiteral("R0.type != ''");
         QVariantList binds = toVariants(plan.sql_bind_values) + toVariants(meta.bind_values);
         if (context) {
             where << context->sql;
