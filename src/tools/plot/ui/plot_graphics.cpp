@@ -13,6 +13,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lexmera {
@@ -103,6 +104,14 @@ void PlotView::drawHitLines(QGraphicsScene *scene, qint64 docId, const QString &
     const int entries = parsed.entries.size();
     QFont font(layout.fontFamily);
     font.setPointSize(std::max(1, layout.pointSize));
+    // Positions count a document's rows from 0, blank rows included, while
+    // its token count counts only tokens: a hit on the last word (start
+    // equal to the token count), one further on (after more blank rows) and,
+    // right to left, one at row 0 would lie on the bar's edge or beyond it,
+    // half or wholly outside the bar and the table view's cell. Every line
+    // keeps its whole stroke inside the bar (centred in a bar narrower than
+    // the pen); lines already inside stay where they are.
+    const double inset = std::min(linePen.widthF(), layout.width) / 2;
     for (const PlotEntry &entry : parsed.entries) {
         if (entry.color.isEmpty())
             continue; // an empty entry still counts in the opacity
@@ -112,6 +121,7 @@ void PlotView::drawHitLines(QGraphicsScene *scene, qint64 docId, const QString &
             double x = double(range.start) * layout.scale;
             if (layout.rightToLeft)
                 x = layout.width - x;
+            x = std::clamp(x, inset, layout.width - inset);
             auto *line = new QGraphicsLineItemWithID(layout.left + x, layout.lineTop,
                                                      layout.left + x, layout.lineBottom);
             line->set_ids(docId, range.start, range.end);

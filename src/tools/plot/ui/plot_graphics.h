@@ -89,7 +89,8 @@ public:
 
     // COLOR at opacity 1 / ENTRIES for the lines and numbers drawn next.
     void setLineAndLabelColor(const QString &color, int entries);
-    // Draws the entries of PLOTVALUES for DOCID into SCENE.
+    // Draws the entries of PLOTVALUES for DOCID into SCENE, every line with
+    // its whole stroke inside the rectangle of LAYOUT.
     void drawHitLines(QGraphicsScene *scene, qint64 docId, const QString &plotValues,
                       const HitLineLayout &layout);
 

@@ -14,9 +14,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollBar>
-
 #include <QTableWidgetItem>
+
 #include <algorithm>
+#include <cmath>
 
 namespace lexmera {
 namespace plot_viewer {
@@ -24,6 +25,27 @@ namespace plot_viewer {
 namespace {
 
 const int kPlotColumn = 7;
+
+// A plot's view asks for its whole scene at the view's zoom, rounded up.
+// QGraphicsView's own hint rounds to the nearest pixel and stops at three
+// quarters of the screen: a wide or zoomed bar then got a narrower cell, and
+// the view scrolled it to its middle, out of sight of the hits at its ends.
+class PlotBarView : public QGraphicsView
+{
+public:
+    using QGraphicsView::QGraphicsView;
+
+    QSize sizeHint() const override
+    {
+        if (!scene())
+            return QGraphicsView::sizeHint();
+        const QSizeF size = transform().mapRect(sceneRect()).size();
+        const auto whole = [this](double length) {
+            return int(std::min(std::ceil(length) + 2 * frameWidth(), double(QWIDGETSIZE_MAX)));
+        };
+        return QSize(whole(size.width()), whole(size.height()));
+    }
+};
 
 QTableWidgetItem *cell(const QString &text, bool right)
 {
@@ -152,7 +174,7 @@ QGraphicsView *Viewer::plotView(int row)
         return view;
     m_scenes[row] = drawScene(m_rows.at(row));
     m_rows[row] = PlotRow(); // drawn: its values live on in the scene
-    auto *view = new QGraphicsView(m_scenes.at(row));
+    auto *view = new PlotBarView(m_scenes.at(row));
     view->setFrameShape(QFrame::NoFrame);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -121,7 +121,8 @@ TEST_F(PlotViewerClassicTest, RightToLeftRelativeLinesAndClick)
     std::sort(lines.begin(), lines.end(),
               [](auto *a, auto *b) { return a->line().x1() < b->line().x1(); });
     EXPECT_DOUBLE_EQ(lines[0]->line().x1(), 5 + 300 - 75.0);
-    EXPECT_DOUBLE_EQ(lines[1]->line().x1(), 5 + 300.0); // token 0 at the right edge
+    // Token 0 at the right edge, its stroke (1 unit) inside the rectangle.
+    EXPECT_DOUBLE_EQ(lines[1]->line().x1(), 5 + 299.5);
 
     QSignalSpy spy(&view, &plot::PlotView::clickAction);
     plot_test::pressAt(view.graphicsScene, QPointF(5 + 300 - 75 + 2, 70));

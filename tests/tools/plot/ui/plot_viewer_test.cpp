@@ -1,7 +1,9 @@
 // The Plot table view offscreen: cell texts and their formats, the hidden
 // "Plot" column, no plot for a row without hits, line positions (normalized,
-// relative, right-to-left), opacity per overlay entry with hit numbers
-// restarting, the click probe of the clickable scene, and zoom on x only.
+// relative, right-to-left), hits at the ends of a document drawn inside the
+// bar and seen in its cell at any zoom, opacity per overlay entry with hit
+// numbers restarting, the click probe of the clickable scene, and zoom on x
+// only.
 #include "plot_view_items.h"
 
 #include "base/global.h"
@@ -16,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +106,18 @@ TEST_F(PlotViewerTest, LinePositions)
     };
     // Normalized width 300, relative scalar 1.5.
     const Case cases[] = {
-        {"normalized at token 0", true, false, 600, 0, 0.0},
         {"normalized at token k", true, false, 600, 150, 75.0},
-        {"normalized right-to-left at 0", true, true, 600, 0, 300.0},
         {"normalized right-to-left at k", true, true, 600, 150, 225.0},
         {"relative", false, false, 600, 150, 225.0},
         {"relative right-to-left", false, true, 600, 150, 900.0 - 225.0},
+        // A line at an end of the bar keeps its stroke (1 unit) inside it.
+        {"normalized at token 0", true, false, 600, 0, 0.5},
+        {"normalized at the last token", true, false, 600, 600, 299.5},
+        {"normalized past the last token", true, false, 600, 603, 299.5},
+        {"normalized right-to-left at 0", true, true, 600, 0, 299.5},
+        {"normalized right-to-left at the last token", true, true, 600, 600, 0.5},
+        {"relative at the last token", false, false, 600, 600, 899.5},
+        {"relative right-to-left at 0", false, true, 600, 0, 899.5},
     };
     for (const Case &c : cases) {
         plot_settings::Preferences().set("checkBoxNormLength", c.normalized);
@@ -205,6 +214,91 @@ TEST_F(PlotViewerTest, ZoomScalesPlotsOnXOnly)
     view.zoomPlots(1);
     EXPECT_TRUE(plotView->transform().isIdentity());
     EXPECT_EQ(view.tableWidget->columnWidth(7), plain);
+}
+
+TEST_F(PlotViewerTest, HitsAtTheEndsOfTheBarAreSeenInsideIt)
+{
+    // With the simple word indexer a document's first word is row 1 and its
+    // last word row token_count; rows may go on past that (blank rows), and
+    // a right-to-left plot puts row 0 at the bar's right end.
+    struct Case
+    {
+        const char *name;
+        bool normalized;
+        bool rightToLeft;
+        double zoom;
+        int lineWidth;
+        int normWidth;
+        int64_t tokens;
+        int64_t start;
+    };
+    const Case cases[] = {
+        {"last word", true, false, 1, 1, 300, 3, 3},
+        {"past the last word", true, false, 1, 1, 300, 3, 5},
+        {"last word, zoom 0.5", true, false, 0.5, 1, 300, 3, 3},
+        {"last word, zoom 1.37", true, false, 1.37, 1, 300, 3, 3},
+        {"last word, zoom 3", true, false, 3, 1, 300, 3, 3},
+        {"last word, wide plot", true, false, 1, 1, 3000, 3, 3},
+        {"last word, line width 5", true, false, 1, 5, 300, 3, 3},
+        {"row 0, zoom 2", true, false, 2, 1, 300, 3, 0},
+        {"first word", true, false, 1, 1, 300, 3, 1},
+        {"right to left, row 0", true, true, 1, 1, 300, 3, 0},
+        {"right to left, last word, zoom 2", true, true, 2, 1, 300, 3, 3},
+        {"relative, last word", false, false, 1, 1, 300, 200, 200},
+        {"relative, right to left, row 0", false, true, 1, 1, 300, 200, 0},
+    };
+    const QColor color("#ff0000");
+    // One case: the line, the bar in the cell, the pixels and a click.
+    const auto check = [&color](const Case &c) {
+        plot_settings::Preferences().set("checkBoxNormLength", c.normalized);
+        plot_settings::Preferences().set("spinBoxPlotNormWidth", c.normWidth);
+        plot_settings::Preferences().set("doubleSpinBoxRelScalar", 1.5);
+        plot_settings::Preferences().set("spinBoxLineWidth", c.lineWidth);
+        Global::Direction().set("radioButtonRTL", c.rightToLeft);
+        Global::Direction().set("radioButtonLTR", !c.rightToLeft);
+        plot_viewer::Viewer view;
+        view.resize(1400, 300);
+        view.show();
+        view.add_plot(
+            0, row(6, c.tokens, 1, QStringLiteral("#ff0000:%1-%2").arg(c.start).arg(c.start + 1)));
+        view.zoomPlots(c.zoom);
+        QApplication::processEvents();
+        QGraphicsView *plot = view.plotView(0);
+        ASSERT_NE(plot, nullptr);
+        const double width = c.normalized ? c.normWidth : c.tokens * 1.5;
+        const auto lines = hitLines(plot->scene());
+        ASSERT_EQ(lines.size(), 1);
+        const double x = lines[0]->line().x1();
+        EXPECT_GE(x - c.lineWidth / 2.0, 0.0);
+        EXPECT_LE(x + c.lineWidth / 2.0, width);
+
+        // The cell shows the whole bar, and the line's colour inside it.
+        const QRect bar = plot->mapFromScene(QRectF(0, 0, width, 38)).boundingRect();
+        EXPECT_TRUE(plot->viewport()->rect().contains(bar))
+            << bar.left() << ".." << bar.right() << " in " << plot->viewport()->width();
+        EXPECT_GE(view.tableWidget->columnWidth(7), bar.right() + 1);
+        const QImage shot = plot->viewport()->grab().toImage();
+        const int y = plot->mapFromScene(QPointF(0, 20)).y();
+        QVector<int> seen;
+        for (int px = 0; px < shot.width(); ++px)
+            if (shot.pixelColor(px, y) == color)
+                seen << px;
+        // Inside the bar: not on (or past) its right-hand edge.
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_GE(seen.first(), bar.left());
+        EXPECT_LT(seen.last(), bar.right());
+
+        // A click on it, in the view, reports it.
+        QSignalSpy spy(&view, &plot::PlotView::clickAction);
+        QTest::mouseClick(plot->viewport(), Qt::LeftButton, {},
+                          plot->mapFromScene(lines[0]->line().center()));
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(1).value<QVector<qint64>>(), QVector<qint64>{c.start});
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
 }
 
 TEST_F(PlotViewerTest, PlotsAreDrawnWhenTheirRowsComeIntoSight)
