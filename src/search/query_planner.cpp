@@ -47,8 +47,8 @@ SequentialQueryLayout plan_sequential_query(const QStringList &components)
 QString position_join_condition(const QString &alias, int offset, const QString &baseAlias,
                                 PositionRows rows)
 {
-    const QString column = rows == PositionRows::Tokens ? QStringLiteral("doc_lex_token_id")
-                                                        : QStringLiteral("id");
+    const QString column =
+        rows == PositionRows::Tokens ? QStringLiteral("doc_lex_token_id") : QStringLiteral("id");
     const QString on = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
     const QString back = offset < 0 ? QStringLiteral("+") : QStringLiteral("-");
     return QStringLiteral("%1.%3 = %2.%3 %4 %6 AND %1.doc_id = %2.doc_id AND %2.%3 = %1.%3 %5 %6")
@@ -111,8 +111,7 @@ QVector<int> plan_corpus_positions(const QStringList &components, LastWildcard l
     return positions;
 }
 
-QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard,
-                                PositionRows rows)
+QStringList plan_position_joins(const QueryPlan &plan, LastWildcard lastWildcard, PositionRows rows)
 {
     const SequentialQueryLayout layout = plan_sequential_query(plan.query_components);
     return build_corpus_lex_position_joins(

@@ -1,9 +1,9 @@
 #include "search/query_processor.h"
 
+#include "corpus/tables/corpus_index_state.h"
 #include "query_compiler_test_corpus.h"
 #include "search/query_planner.h"
 #include "search/query_processor_ast.h"
-#include "corpus/tables/corpus_index_state.h"
 
 #include <QRegularExpression>
 
@@ -167,8 +167,8 @@ TEST(QueryPlanner, PositionJoinsAreLookedUpFromEitherSide)
 
     // The statements of the tools that read hits from these joins, for terms
     // whose first word is any token or a wildcard before a frequent word.
-    const char *terms[] = {"+ the", "*ow the", "h*w the", "?ow the", "* the dog", "+ + dog",
-                           "the + dog"};
+    const char *terms[] = {"+ the",     "*ow the", "h*w the",  "?ow the",
+                           "* the dog", "+ + dog", "the + dog"};
     for (const char *term : terms) {
         auto plans = get_main_query_plans(wordsQuery(term), true);
         ASSERT_TRUE(plans.ok()) << term;
@@ -182,10 +182,11 @@ TEST(QueryPlanner, PositionJoinsAreLookedUpFromEitherSide)
                     QVariantList binds;
                     for (const QString &v : plan.sql_bind_values)
                         binds << v;
-                    const QString sql = QStringLiteral("SELECT R0.id FROM corpus AS R0 %1 WHERE %2")
-                                            .arg(plan_position_joins(plan, last, rows).join(' '),
-                                                 and_joined_conditions(plan.sql_where_elements +
-                                                                       QStringList{"R0.type != ''"}));
+                    const QString sql =
+                        QStringLiteral("SELECT R0.id FROM corpus AS R0 %1 WHERE %2")
+                            .arg(plan_position_joins(plan, last, rows).join(' '),
+                                 and_joined_conditions(plan.sql_where_elements +
+                                                       QStringList{"R0.type != ''"}));
                     const QStringList steps = planSteps(corpus.db, sql, binds);
                     EXPECT_TRUE(documentWalks(steps).isEmpty()) << steps.join('\n').toStdString();
                 }
