@@ -3,7 +3,8 @@
 // seconds for the first page, a page deep in the result and the last page
 // (all page fetches of the stored hits), and peak memory. A term may name
 // words by their share of the corpus's tokens ("@0.05": the word nearest 5%;
-// "@0.001:3": its first three letters) or copy a phrase from the text
+// "@0.001:3": its first three letters; "@0.001:-2": its last two, for a
+// wildcard word such as "*@0.001:-2") or copy a phrase from the text
 // ("@phrase:7": seven tokens from the middle of the middle document), so
 // bench/run needs no word list. With --after-whole-corpus a search that
 // stores every token of the corpus ("+", unsorted) runs first, and the timed
@@ -77,11 +78,11 @@ std::optional<QString> phraseFromText(SqliteDb &db, int n)
     return words.join(QLatin1Char(' '));
 }
 
-// Replaces every "@share" or "@share:n" of TERM by its word (or prefix), and
-// "@phrase:n" by a phrase of the text.
+// Replaces every "@share", "@share:n" or "@share:-n" of TERM by its word (or
+// its first or last n letters), and "@phrase:n" by a phrase of the text.
 std::optional<QString> resolveTerm(const QString &corpusPath, const QString &term)
 {
-    static const QRegularExpression marker(QStringLiteral("@([0-9.]+)(?::([0-9]+))?"));
+    static const QRegularExpression marker(QStringLiteral("@([0-9.]+)(?::(-?[0-9]+))?"));
     static const QRegularExpression phrase(QStringLiteral("^@phrase:([0-9]+)$"));
     if (!term.contains(QLatin1Char('@')))
         return term;
@@ -100,7 +101,10 @@ std::optional<QString> resolveTerm(const QString &corpusPath, const QString &ter
         if (!word)
             return std::nullopt;
         out += term.mid(last, m.capturedStart() - last);
-        out += m.captured(2).isEmpty() ? *word : word->left(m.captured(2).toInt());
+        const int letters = m.captured(2).toInt();
+        out += m.captured(2).isEmpty() ? *word
+               : letters < 0           ? word->right(-letters)
+                                       : word->left(letters);
         last = m.capturedEnd();
     }
     return out + term.mid(last);
