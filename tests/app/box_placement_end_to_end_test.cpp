@@ -180,9 +180,9 @@ protected:
 TEST_F(BoxPlacementRun, SearchWarningsOpenCentredOverTheMainWindow)
 {
     const TabSettingsReset settings(kwic_settings::module(), keyword_settings::module());
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
-    const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
+    kwic_ui_test::CorpusSpec corpus;
+    corpus.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
+    const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", corpus);
     word_test::TextCorpus refSpec;
     refSpec.texts = {{"walk.txt", "a walk is a walk .\n"}};
     const QString reference =
@@ -272,9 +272,9 @@ TEST_F(BoxPlacementRun, ThePreviousSettingsNoticeTakesTheKeyboardFocus)
 TEST_F(BoxPlacementRun, EveryClosedWindowGivesTheKeyboardFocusBack)
 {
     const TabSettingsReset settings(kwic_settings::module());
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"love.txt", "we love a walk .\n"}};
-    const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
+    kwic_ui_test::CorpusSpec corpus;
+    corpus.texts = {{"love.txt", "we love a walk .\n"}};
+    const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", corpus);
     startWindow(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents(); // the settings step of the first turn

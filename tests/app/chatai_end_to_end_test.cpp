@@ -251,9 +251,9 @@ TEST_F(ChatAIEndToEndTest, EveryNewConversationShowsTheApplicationIconInItsHeade
     chat->chatController->pushButtonClear->click();
     EXPECT_EQ(headerImages(transcript), one) << "after Clear";
 
-    word_test::TextCorpus spec;
-    spec.texts = {{"a.txt", "the cat sat\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "cats", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"a.txt", "the cat sat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "cats", content);
     window->update_corpus_roles("tar", corpus, QString());
     EXPECT_EQ(headerImages(transcript), one) << "after a new target corpus";
 }

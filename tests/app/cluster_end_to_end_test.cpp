@@ -42,10 +42,10 @@ TEST(ClusterEndToEnd, ClustersSortsPagesSavesAndJumpsToKwic)
     // "the wN" 150 times once each, "the dog" three times in one document,
     // "the cat" once in each.
     const QByteArray story = numberedText("the w%1 ", 150);
-    word_test::TextCorpus spec;
-    spec.texts = {{"story.txt", story + "the cat\n"},
-                  {"other.txt", "the dog the dog the dog the cat\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"story.txt", story + "the cat\n"},
+                     {"other.txt", "the dog the dog the dog the cat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", content);
 
     MainWindow *window = openMainWindow(dir, corpus);
     ASSERT_NE(window, nullptr);

@@ -63,10 +63,11 @@ TEST(CollocateEndToEnd, CollocatesSortsPagesSavesAndShowsTheTokensInKwic)
     // "walk wN" 150 times, and the dog close to walk in another document,
     // twice inside the overlapping windows of two hits.
     const QByteArray story = numberedText("walk w%1 ", 150);
-    word_test::TextCorpus spec;
-    spec.texts = {{"story.txt", story + "\n"},
-                  {"other.txt", "p1 p2 p3 p4 p5 dog x walk y dog z walk q dog p6 p7 p8 p9 p10\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
+    word_test::TextCorpus content;
+    content.texts = {
+        {"story.txt", story + "\n"},
+        {"other.txt", "p1 p2 p3 p4 p5 dog x walk y dog z walk q dog p6 p7 p8 p9 p10\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", content);
 
     MainWindow *window = openMainWindow(dir, corpus);
     ASSERT_NE(window, nullptr);

@@ -64,10 +64,10 @@ TEST(FileViewEndToEnd, DocumentsAndHitsReachedFromThePaneAndKwic)
     file_settings::module().resetToDefaults();
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("resources");
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"other.txt", "one dog and one cat .\n"},
-                  {"story.txt", "the cat sat on the mat . the cat ran home .\n"}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"other.txt", "one dog and one cat .\n"},
+                     {"story.txt", "the cat sat on the mat . the cat ran home .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
     MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
     window.resize(1280, 800);

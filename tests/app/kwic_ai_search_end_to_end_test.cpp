@@ -31,10 +31,10 @@ TEST(KwicAiSearchEndToEnd, TheServicesAnswerBecomesTheSearchedTermList)
     ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "large\\nhuge"));
 
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"sizes.txt", "a large house and a huge tree and a small cat .\n"
-                                "the huge dog saw a large bird .\n"}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "sizes", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"sizes.txt", "a large house and a huge tree and a small cat .\n"
+                                   "the huge dog saw a large bird .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "sizes", content);
 
     std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
     ASSERT_NE(opened, nullptr);

@@ -54,9 +54,9 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
     for (int i = 0; i < 150; ++i)
         text += (i % 3 ? "a cat sat on the mat today " : "the dog ran to the cat slowly ") +
                 QByteArray::number(i) + " .\n";
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
     std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
     ASSERT_NE(opened, nullptr);
@@ -141,9 +141,9 @@ TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
     kwic_settings::module().resetToDefaults();
     dialog_adv_search_settings::Controllers().resetToDefaults();
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", content);
 
     std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
     ASSERT_NE(opened, nullptr);
@@ -206,9 +206,9 @@ TEST(KwicEndToEnd, AnotherTabsSearchWaitsWhileKwicStoresItsHits)
 {
     const TabSettingsReset settings(wordlist_settings::module());
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 80)}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 80)}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
     std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
     ASSERT_NE(opened, nullptr);
@@ -274,9 +274,9 @@ TEST(KwicEndToEnd, ACorpusKeptBusyIsWaitedForOnceAndTheWaitIsToldTruly)
 {
     const TabSettingsReset settings(wordlist_settings::module());
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 40)}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 40)}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
     std::unique_ptr<MainWindow> opened(openMainWindow(dir, corpus));
     ASSERT_NE(opened, nullptr);

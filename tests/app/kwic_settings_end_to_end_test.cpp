@@ -69,9 +69,9 @@ TEST(KwicSettingsEndToEnd, SavingTheCommandsOfTheTabAndTheKwicPageInTheRealWindo
     QByteArray text;
     for (int i = 0; i < 40; ++i)
         text += "the cat sat on the mat , \"said\" the dog .\n";
-    kwic_ui_test::CorpusSpec spec;
-    spec.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
-    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", spec);
+    kwic_ui_test::CorpusSpec content;
+    content.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
+    const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
     MainWindow window(qApp, baseNamesIn(dir.filePath("resources"), dir.filePath("data")));
     window.resize(1280, 800);

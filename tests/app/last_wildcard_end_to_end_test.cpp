@@ -86,9 +86,9 @@ TEST(LastWildcardEndToEnd, KwicPlotAndCollocateFillALastPlusWithNoneAtTheEnd)
     // Two hits cannot pass a significance threshold.
     collocate_settings::Preferences().set("comboBoxProbStatThreshold", "All values");
     QTemporaryDir dir;
-    word_test::TextCorpus spec;
-    spec.texts = {{"a.txt", "the cat sat\n"}, {"b.txt", "a dog sat on the mat\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "ends", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"a.txt", "the cat sat\n"}, {"b.txt", "a dog sat on the mat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "ends", content);
     MainWindow *window = openMainWindow(dir, corpus);
     ASSERT_NE(window, nullptr);
     auto *kwic = showToolTab<Kwic>(*window, "KWIC");

@@ -8,7 +8,8 @@
 // files of similar names, stay. An export onto a full disk says
 // so and leaves the archive that was there. A damaged corpus, known as such
 // or found by the export's copy, is left out with its media folder and named
-// in the end box, and the other corpora are exported.
+// in the end box, and the other corpora are exported; one known as damaged
+// is left out before the archive is written, so that it costs no pass.
 #include "app/main_window.h"
 
 #include "../corpus/damaged_pages.h"
@@ -26,12 +27,62 @@
 #include "manager/ui/widget_corpus_manager.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace lexmera {
 namespace {
+
+// Counts the passes of an export into a folder: each pass writes its archive
+// into a new held temporary file beside it (".library.zip.replacing-1a2b3c4d"),
+// whose creation the system reports to the watch made here.
+class ArchivePasses
+{
+public:
+    explicit ArchivePasses(const QString &folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                                      IN_CREATE) >= 0;
+    }
+    ~ArchivePasses()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ArchivePasses(const ArchivePasses &) = delete;
+    ArchivePasses &operator=(const ArchivePasses &) = delete;
+
+    bool watching() const { return m_watching; }
+
+    // The passes begun since the last call for the archive named ARCHIVE.
+    int count(const QString &archive)
+    {
+        const QRegularExpression pass(
+            QRegularExpression::anchoredPattern(QRegularExpression::escape('.' + archive) +
+                                                QStringLiteral("\\.replacing-[0-9a-f]{8}")));
+        int passes = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t n;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && pass.match(QFile::decodeName(event->name)).hasMatch())
+                    ++passes;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return passes;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
 
 class LibraryExportTest : public LibraryWindowTest
 {
@@ -89,7 +140,10 @@ TEST_F(LibraryExportTest, AFileNamedLikeAJournalIsExportedAndImported)
 // A failing disk damages one corpus: the export, the user's backup, still
 // takes the others. One corpus was found damaged by an earlier search (its
 // damage is recorded); another is damaged after the library listed it, so
-// that only the export's own copy finds it.
+// that only the export's own copy finds it. The recorded one is left out
+// before anything is written: the archive is written twice, once with the
+// corpus that the copy finds damaged and once without it, not a third time
+// for the recorded one.
 TEST_F(LibraryExportTest, DamagedCorporaAreLeftOutNamedAndTheOthersExported)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
@@ -103,11 +157,14 @@ TEST_F(LibraryExportTest, DamagedCorporaAreLeftOutNamedAndTheOthersExported)
     ASSERT_NO_FATAL_FAILURE(damageCorpusPages(unseen, DamagedPart::Schema));
     ASSERT_TRUE(recordedCorpusDamage(unseen).isEmpty());
     const QString archive = dir.filePath("out/library.zip");
+    ArchivePasses passes(dir.filePath("out"));
+    ASSERT_TRUE(passes.watching());
 
     EXPECT_EQ(exportTo(archive),
               QStringList({"Information: The library has been exported.\n\nThe following corpora "
                            "are damaged and were left out of the archive:\nuser/searched.db, with "
                            "its media folder user/searched_iav/\nuser/unseen.db"}));
+    EXPECT_EQ(passes.count("library.zip"), 2) << "the recorded corpus cost a pass of its own";
     const QStringList names = zipEntryNames(archive);
     for (const char *name : {"user/story.db", "user/tale.db"})
         EXPECT_TRUE(names.contains(name)) << name << ": " << names.join(' ').toStdString();

@@ -49,10 +49,10 @@ TEST(NgramEndToEnd, OpenSlotNgramsSaveAndJumpToKwic)
     lexmera::testing::FakeHttpServer server;
     ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "cat\\ndog"));
     QTemporaryDir dir;
-    word_test::TextCorpus spec;
-    spec.texts = {{"one.txt", "the cat sat on the mat and the dog sat on the rug\n"},
-                  {"two.txt", "a cat sat on a chair\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"one.txt", "the cat sat on the mat and the dog sat on the rug\n"},
+                     {"two.txt", "a cat sat on a chair\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", content);
 
     MainWindow *window = openMainWindow(dir, corpus);
     ASSERT_NE(window, nullptr);
@@ -152,9 +152,9 @@ TEST(NgramEndToEnd, ARefusedAiSearchShowsTheServicesWarningAndTheGenericOne)
     ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "unused"));
     server.reply("POST", "/v1/chat/completions", 500, R"({"error":{"message":"crashed"}})");
     QTemporaryDir dir;
-    word_test::TextCorpus spec;
-    spec.texts = {{"one.txt", "the cat sat on the mat\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"one.txt", "the cat sat on the mat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", content);
     std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
     ASSERT_NE(window, nullptr);
     auto *tab = showToolTab<Ngram>(*window, "N-Gram");
@@ -184,11 +184,11 @@ TEST(NgramEndToEnd, OpenSlotFillersKeepTheirCorpusOrder)
 {
     const TabSettingsReset settings(ngram_settings::module());
     QTemporaryDir dir;
-    word_test::TextCorpus spec;
-    spec.texts = {{"a.txt", "The cat sat the dog sat\n"},
-                  {"b.txt", "the eel sat The bird sat the cat sat\n"},
-                  {"c.txt", "The cow sat the dog sat\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "fillers", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"a.txt", "The cat sat the dog sat\n"},
+                     {"b.txt", "the eel sat The bird sat the cat sat\n"},
+                     {"c.txt", "The cow sat the dog sat\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "fillers", content);
 
     std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
     ASSERT_NE(window, nullptr);
@@ -232,9 +232,9 @@ TEST(NgramEndToEnd, ThePageLabelIsShownWholeAtTheStartSize)
 {
     const TabSettingsReset settings(ngram_settings::module());
     QTemporaryDir dir;
-    word_test::TextCorpus spec;
-    spec.texts = {{"one.txt", numberedText("the cat %1 sat on the mat %1 ", 300) + "\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"one.txt", numberedText("the cat %1 sat on the mat %1 ", 300) + "\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "mats", content);
     std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
     ASSERT_NE(window, nullptr);
     window->resize(1024, 640);

@@ -83,10 +83,10 @@ protected:
     {
         qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
         ASSERT_TRUE(dir.isValid());
-        word_test::TextCorpus spec;
-        spec.texts = {{"story.txt", "the cat sat on the mat . the dog sat on the cat .\n"}};
-        corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "pets", spec);
-        other = word_test::buildTextCorpus(dir.filePath("corpora"), "other", spec);
+        word_test::TextCorpus content;
+        content.texts = {{"story.txt", "the cat sat on the mat . the dog sat on the cat .\n"}};
+        corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "pets", content);
+        other = word_test::buildTextCorpus(dir.filePath("corpora"), "other", content);
     }
 
     const TabSettingsReset settings{cluster_settings::module(), wordlist_settings::module()};
@@ -298,9 +298,9 @@ TEST_F(SavedDataTablesEndToEnd, AKwicSaveAfterAStoreThatFailedWritesNoOtherSearc
 // page turn and A's save say so, and A writes nothing of B's search.
 TEST_F(SavedDataTablesEndToEnd, AnotherWindowsKwicSearchIsNeitherPagedNorSavedAsTheShownOne)
 {
-    word_test::TextCorpus spec;
-    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 60)}};
-    const QString shared = word_test::buildTextCorpus(dir.filePath("corpora"), "shared", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 60)}};
+    const QString shared = word_test::buildTextCorpus(dir.filePath("corpora"), "shared", content);
     std::unique_ptr<MainWindow> a(openMainWindow(dir, shared));
     ASSERT_NE(a, nullptr);
     std::unique_ptr<MainWindow> b(openMainWindow(dir, shared));

@@ -144,10 +144,10 @@ void runWordKwicAndPlot(MainWindow &window, int widest)
 
 QString pets(const QTemporaryDir &dir)
 {
-    word_test::TextCorpus spec;
-    spec.texts = {{"story.txt", numberedText("the cat sat %1 ", 40) + "\n"},
-                  {"other.txt", "a dog and a cat .\n"}};
-    return word_test::buildTextCorpus(dir.filePath("corpora"), "pets", spec);
+    word_test::TextCorpus corpus;
+    corpus.texts = {{"story.txt", numberedText("the cat sat %1 ", 40) + "\n"},
+                    {"other.txt", "a dog and a cat .\n"}};
+    return word_test::buildTextCorpus(dir.filePath("corpora"), "pets", corpus);
 }
 
 TEST(SettingsFileEndToEnd, OutOfRangeNumbersAreKeptToTheirRangeAndTheSearchesRun)

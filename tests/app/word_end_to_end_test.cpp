@@ -38,9 +38,9 @@ TEST(WordEndToEnd, ListsPagesSavesAndJumpsToKwic)
     const TabSettingsReset settings(wordlist_settings::module());
     QTemporaryDir dir;
     const QByteArray text = numberedText("walk%1 the cat ", 150);
-    word_test::TextCorpus spec;
-    spec.texts = {{"story.txt", text + "\n"}, {"other.txt", "the dog walked .\n"}};
-    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", spec);
+    word_test::TextCorpus content;
+    content.texts = {{"story.txt", text + "\n"}, {"other.txt", "the dog walked .\n"}};
+    const QString corpus = word_test::buildTextCorpus(dir.filePath("corpora"), "walks", content);
 
     MainWindow *window = openMainWindow(dir, corpus);
     ASSERT_NE(window, nullptr);

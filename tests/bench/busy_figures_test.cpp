@@ -51,9 +51,9 @@ const BenchCase kCases[] = {
 
 QString textCorpus(const QString &dir, const QString &name, const QByteArray &sentence, int times)
 {
-    word_test::TextCorpus spec;
-    spec.texts = {{"text.txt", sentence.repeated(times) + "\n"}};
-    return word_test::buildTextCorpus(dir, name, spec);
+    word_test::TextCorpus corpus;
+    corpus.texts = {{"text.txt", sentence.repeated(times) + "\n"}};
+    return word_test::buildTextCorpus(dir, name, corpus);
 }
 
 // The child's environment: its per-user folders in DIR, so that it writes

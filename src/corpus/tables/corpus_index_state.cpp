@@ -19,26 +19,26 @@ namespace lexmera {
 
 namespace {
 
-struct IndexSpec
+struct FixedIndex
 {
     const char *name;
     const char *table;
     QStringList columns;
 };
 
-QString indexSql(const IndexSpec &spec)
+QString indexSql(const FixedIndex &index)
 {
     QStringList quoted;
-    for (const QString &c : spec.columns)
+    for (const QString &c : index.columns)
         quoted << quoteIdentifier(c);
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(QLatin1String(spec.name), QLatin1String(spec.table),
+        .arg(QLatin1String(index.name), QLatin1String(index.table),
              quoted.join(QStringLiteral(", ")));
 }
 
-const QVector<IndexSpec> &rawSpecs()
+const QVector<FixedIndex> &rawIndexes()
 {
-    static const QVector<IndexSpec> specs = {
+    static const QVector<FixedIndex> indexes = {
         {"corpus_id_index", "corpus", {"id"}},
         {"corpus_type_id_index", "corpus", {"type_id"}},
         {"corpus_type_id_id_index", "corpus", {"type_id", "id"}},
@@ -51,56 +51,57 @@ const QVector<IndexSpec> &rawSpecs()
         {"lexicon_type_id_index", "lexicon", {"type_id"}},
         {"lexicon_type_lc_index", "lexicon", {"type_lc"}},
     };
-    return specs;
+    return indexes;
 }
 
-const QVector<IndexSpec> &wordListSpecs()
+const QVector<FixedIndex> &wordListIndexes()
 {
-    static const QVector<IndexSpec> specs = {
+    static const QVector<FixedIndex> indexes = {
         {"wordlist_type_idx", "wordlist", {"type"}},
         {"wordlist_pos_idx", "wordlist", {"pos"}},
         {"wordlist_headword_idx", "wordlist", {"headword"}},
         {"wordlist_freq_idx", "wordlist", {"freq"}},
         {"wordlist_range_idx", "wordlist", {"range"}},
     };
-    return specs;
+    return indexes;
 }
 
-QStringList specNames(const QVector<IndexSpec> &specs)
+QStringList namesOf(const QVector<FixedIndex> &indexes)
 {
     QStringList names;
-    for (const IndexSpec &s : specs)
-        names << QLatin1String(s.name);
+    for (const FixedIndex &index : indexes)
+        names << QLatin1String(index.name);
     return names;
 }
 
-QStringList specSql(const QVector<IndexSpec> &specs)
+QStringList sqlOf(const QVector<FixedIndex> &indexes)
 {
     QStringList sql;
-    for (const IndexSpec &s : specs)
-        sql << indexSql(s);
+    for (const FixedIndex &index : indexes)
+        sql << indexSql(index);
     return sql;
 }
 
-QStringList specColumns(const QVector<IndexSpec> &specs)
+QStringList firstColumnsOf(const QVector<FixedIndex> &indexes)
 {
     QStringList columns;
-    for (const IndexSpec &s : specs)
-        columns << s.columns.first();
+    for (const FixedIndex &index : indexes)
+        columns << index.columns.first();
     return columns;
 }
 
 QVector<RequiredIndex> fixedIndexes(const QString &corpus_format)
 {
     QVector<RequiredIndex> out;
-    const QVector<IndexSpec> *specs = nullptr;
+    const QVector<FixedIndex> *indexes = nullptr;
     if (corpus_format == QLatin1String(kFormatRawFiles))
-        specs = &rawSpecs();
+        indexes = &rawIndexes();
     else if (corpus_format == QLatin1String(kFormatWordList))
-        specs = &wordListSpecs();
-    if (specs) {
-        for (const IndexSpec &s : *specs)
-            out.append({QLatin1String(s.name), indexSql(s), QLatin1String(s.table), s.columns});
+        indexes = &wordListIndexes();
+    if (indexes) {
+        for (const FixedIndex &index : *indexes)
+            out.append({QLatin1String(index.name), indexSql(index), QLatin1String(index.table),
+                        index.columns});
     }
     return out;
 }
@@ -382,11 +383,11 @@ Status write_corpus_statistics(SqliteDb &db)
     return Status::success();
 }
 
-const QStringList RAW_REQUIRED_INDEX_NAMES = specNames(rawSpecs());
-const QStringList RAW_INDEX_SQL = specSql(rawSpecs());
-const QStringList WORD_LIST_REQUIRED_INDEX_NAMES = specNames(wordListSpecs());
-const QStringList WORD_LIST_INDEX_SQL = specSql(wordListSpecs());
-const QStringList WORD_LIST_INDEX_COLUMNS = specColumns(wordListSpecs());
+const QStringList RAW_REQUIRED_INDEX_NAMES = namesOf(rawIndexes());
+const QStringList RAW_INDEX_SQL = sqlOf(rawIndexes());
+const QStringList WORD_LIST_REQUIRED_INDEX_NAMES = namesOf(wordListIndexes());
+const QStringList WORD_LIST_INDEX_SQL = sqlOf(wordListIndexes());
+const QStringList WORD_LIST_INDEX_COLUMNS = firstColumnsOf(wordListIndexes());
 
 QVector<RequiredIndex> raw_required_indexes()
 {

@@ -26,7 +26,7 @@ struct CorpusSpec
     bool fullText = true;            // docs_fulltext and doc_token_offsets
 };
 
-inline QString buildCorpus(const QString &dir, const QString &name, const CorpusSpec &spec)
+inline QString buildCorpus(const QString &dir, const QString &name, const CorpusSpec &corpus)
 {
     CorpusCreatorParams p;
     p.db_name = name + ".db";
@@ -35,16 +35,16 @@ inline QString buildCorpus(const QString &dir, const QString &name, const Corpus
         {"full_name", name},
         {"short_name", name},
         {"encoding", "utf_8_sig"},
-        {"token_definition", spec.tagged ? "\\s+" : "[\\p{L}\\p{N}]+"},
+        {"token_definition", corpus.tagged ? "\\s+" : "[\\p{L}\\p{N}]+"},
         {"ignore_header", "False"},
         {"ignore_items", "False"},
         {"number_replace", "False"},
         {"format", "raw_files"},
-        {"indexer_type", spec.tagged ? "type_pos_headword" : "type"},
-        {"indexer", spec.tagged ? "simple_word_pos_headword_indexer" : "simple_word_indexer"},
-        {"supports_full_regex", spec.fullText ? 1 : 0},
+        {"indexer_type", corpus.tagged ? "type_pos_headword" : "type"},
+        {"indexer", corpus.tagged ? "simple_word_pos_headword_indexer" : "simple_word_indexer"},
+        {"supports_full_regex", corpus.fullText ? 1 : 0},
         {"available_in_repo", false}};
-    for (auto it = spec.texts.begin(); it != spec.texts.end(); ++it)
+    for (auto it = corpus.texts.begin(); it != corpus.texts.end(); ++it)
         p.corpus_files << writeTestFile(dir + "/" + name + "/texts/" + it.key(), it.value());
     p.tokenizerThreads = 1;
     QStringList warnings;

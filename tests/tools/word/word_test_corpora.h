@@ -24,7 +24,7 @@ struct TextCorpus
     QByteArray metadataCsv{};        // "filename,column\n..." or empty
 };
 
-inline QString buildTextCorpus(const QString &dir, const QString &name, const TextCorpus &spec)
+inline QString buildTextCorpus(const QString &dir, const QString &name, const TextCorpus &corpus)
 {
     CorpusCreatorParams p;
     p.db_name = name + ".db";
@@ -33,19 +33,19 @@ inline QString buildTextCorpus(const QString &dir, const QString &name, const Te
         {"full_name", name},
         {"short_name", name},
         {"encoding", "utf_8_sig"},
-        {"token_definition", spec.tagged ? "\\s+" : "[\\p{L}\\p{N}\\p{P}\\p{S}]+"},
+        {"token_definition", corpus.tagged ? "\\s+" : "[\\p{L}\\p{N}\\p{P}\\p{S}]+"},
         {"ignore_header", "False"},
         {"ignore_items", "False"},
         {"number_replace", "False"},
         {"format", "raw_files"},
-        {"indexer_type", spec.tagged ? "type_pos_headword" : "type"},
-        {"indexer", spec.tagged ? "simple_word_pos_headword_indexer" : "simple_word_indexer"},
+        {"indexer_type", corpus.tagged ? "type_pos_headword" : "type"},
+        {"indexer", corpus.tagged ? "simple_word_pos_headword_indexer" : "simple_word_indexer"},
         {"supports_full_regex", 0},
         {"available_in_repo", false}};
-    for (auto it = spec.texts.begin(); it != spec.texts.end(); ++it)
+    for (auto it = corpus.texts.begin(); it != corpus.texts.end(); ++it)
         p.corpus_files << writeTestFile(dir + "/" + name + "/texts/" + it.key(), it.value());
-    if (!spec.metadataCsv.isEmpty())
-        p.metadata_files << writeTestFile(dir + "/" + name + "/meta.csv", spec.metadataCsv);
+    if (!corpus.metadataCsv.isEmpty())
+        p.metadata_files << writeTestFile(dir + "/" + name + "/meta.csv", corpus.metadataCsv);
     p.tokenizerThreads = 1;
     QStringList warnings;
     CorpusBuildCallbacks callbacks;

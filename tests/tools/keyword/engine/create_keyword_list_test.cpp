@@ -26,9 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        word_test::TextCorpus spec;
-        spec.texts["a.txt"] = "alpha beta gamma";
-        target = word_test::buildTextCorpus(dir.path(), "target", spec);
+        word_test::TextCorpus corpus;
+        corpus.texts["a.txt"] = "alpha beta gamma";
+        target = word_test::buildTextCorpus(dir.path(), "target", corpus);
     }
 
     struct Run

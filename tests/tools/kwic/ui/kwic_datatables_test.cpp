@@ -25,9 +25,9 @@ protected:
     {
         kwic_settings::module().resetToDefaults();
         Global::resetToDefaults();
-        CorpusSpec spec;
-        spec.texts = {{"a.txt", "the cat sat on the mat . the cat ran .\n"}};
-        corpus = buildCorpus(dir.path(), "cats", spec);
+        CorpusSpec content;
+        content.texts = {{"a.txt", "the cat sat on the mat . the cat ran .\n"}};
+        corpus = buildCorpus(dir.path(), "cats", content);
         tab = std::make_unique<Kwic>(nullptr);
         tab->setCorpusPath(corpus);
         tab->set_format_and_list_types();

@@ -67,11 +67,12 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        CorpusSpec spec;
-        spec.texts = {{"a.txt", "the cat sat on the mat . the cat ran . a dog sat on the cat .\n"},
-                      {"b.txt", "the dog saw the cat and the dog ran home .\n"}};
-        spec.metadataCsv = "filename,category\na.txt,alpha\nb.txt,beta\n";
-        s_corpus = buildCorpus(s_dir->path(), "animals", spec);
+        CorpusSpec corpus;
+        corpus.texts = {
+            {"a.txt", "the cat sat on the mat . the cat ran . a dog sat on the cat .\n"},
+            {"b.txt", "the dog saw the cat and the dog ran home .\n"}};
+        corpus.metadataCsv = "filename,category\na.txt,alpha\nb.txt,beta\n";
+        s_corpus = buildCorpus(s_dir->path(), "animals", corpus);
         QByteArray many;
         for (int i = 0; i < 60; ++i)
             many += "one walk " + QByteArray::number(i) + " two walk home .\n";
@@ -362,12 +363,12 @@ TEST_F(KwicTabTest, OnAFullDiskAnEqualTotalIsNotTakenForTheShownSearch)
         return;
     }
     QTemporaryDir dir;
-    CorpusSpec spec;
+    CorpusSpec content;
     QByteArray text;
     for (int i = 0; i < 60; ++i)
         text += "one alpha walk two beta home .\n";
-    spec.texts = {{"a.txt", text}};
-    const QString built = buildCorpus(dir.path(), "equal", spec);
+    content.texts = {{"a.txt", text}};
+    const QString built = buildCorpus(dir.path(), "equal", content);
     const QString disk = dir.filePath("disk");
     ASSERT_TRUE(mountSmallDisk(disk, int(QFileInfo(built).size() / 1024) + 512));
     const QString corpus = disk + "/equal.db";
@@ -513,9 +514,9 @@ TEST_F(KwicTabTest, CollocateViewRandomSetsAndHostileTexts)
 TEST_F(KwicTabTest, TrailingWildcardMatchesAtADocumentsLastWord)
 {
     QTemporaryDir dir;
-    CorpusSpec spec;
-    spec.texts = {{"a.txt", "the cat sat"}, {"b.txt", "a dog sat on the mat"}};
-    const QString corpus = buildCorpus(dir.path(), "ends", spec);
+    CorpusSpec content;
+    content.texts = {{"a.txt", "the cat sat"}, {"b.txt", "a dog sat on the mat"}};
+    const QString corpus = buildCorpus(dir.path(), "ends", content);
     struct Case
     {
         const char *term;

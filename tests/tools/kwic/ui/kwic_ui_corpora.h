@@ -18,9 +18,9 @@ struct CorpusSpec
     QByteArray metadataCsv;          // empty: none
 };
 
-inline QString buildCorpus(const QString &dir, const QString &name, const CorpusSpec &spec)
+inline QString buildCorpus(const QString &dir, const QString &name, const CorpusSpec &corpus)
 {
-    return buildTextCorpus(dir, name, spec.texts, spec.metadataCsv);
+    return buildTextCorpus(dir, name, corpus.texts, corpus.metadataCsv);
 }
 
 // Waits until the tab has no run or AI request going and has handled the
