@@ -1,6 +1,7 @@
 // The "build" subcommand: builds a corpus from text files (or folders of them)
 // through buildRawFilesCorpus, the code the builder page runs, and prints its
-// figures. And "bare-insert": the same corpus rows, read from a built corpus
+// figures, peak memory included, also when the build fails (every file
+// refused). And "bare-insert": the same corpus rows, read from a built corpus
 // into memory first, inserted into an empty `corpus` table with one prepared
 // statement under the build's pragmas: the floor the creator is measured
 // against.
@@ -138,6 +139,10 @@ int runBuild(const QStringList &argsIn)
     const double seconds = clock.seconds();
     if (!built || built->noFiles) {
         fail(QStringLiteral("build failed"));
+        // What a refused build cost counts too: a file refused for its size,
+        // or a large file that is no PDF, should cost little memory.
+        std::printf("build seconds: %.3f\n", seconds);
+        std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
         return 1;
     }
     printFigures(

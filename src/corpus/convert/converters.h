@@ -37,7 +37,8 @@ ContentResult convert_docx_to_txt(const QString &path);
 ContentResult convert_epub_to_txt(const QString &path, const QString &encoding);
 
 // The text of every page that could be read. Pages that fail are listed in the
-// error text under a summary line; the text of the other pages is kept.
+// error text under a summary line; the text of the other pages is kept. The
+// file is read in place, as the pages need it, whatever its size.
 ContentResult convert_pdf_to_txt(const QString &pdf_path);
 
 // A Word document through Word's automation; where none exists (every system

@@ -70,4 +70,15 @@ Result<std::unique_ptr<QFile>> openInputFile(const QString &path)
     return file;
 }
 
+QString openedFilePath(const QFile &file)
+{
+#if defined(Q_OS_LINUX)
+    return QStringLiteral("/proc/self/fd/%1").arg(file.handle());
+#elif defined(Q_OS_WIN)
+    return file.fileName();
+#else
+    return QStringLiteral("/dev/fd/%1").arg(file.handle());
+#endif
+}
+
 } // namespace lexmera

@@ -6,7 +6,8 @@
 // opened without blocking first and then asked what it is, on the open
 // descriptor, so that nothing put at the path in between is read. Every
 // reader of an input file opens it here (text_codec.h's readFileBytes for
-// whole files). Any thread.
+// whole files; a library that opens files by name is given the descriptor's
+// own name, openedFilePath). Any thread.
 #pragma once
 
 #include "base/result.h"
@@ -24,5 +25,11 @@ namespace lexmera {
 //    device): {path}", or "Exception: Is a directory: {path}";
 //  - any other failure: "Exception: {the system's reason}: {path}".
 Result<std::unique_ptr<QFile>> openInputFile(const QString &path);
+
+// A name that opens the very file FILE (from openInputFile) has open, for a
+// library that takes a file name: its descriptor's entry in /proc/self/fd on
+// Linux (/dev/fd on other Unix systems), so a file put at the path after the
+// check is never read. On Windows, the file's own name.
+QString openedFilePath(const QFile &file);
 
 } // namespace lexmera

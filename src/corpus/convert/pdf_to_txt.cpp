@@ -3,9 +3,13 @@
 // on, so the callback collects the messages of the page being read into a
 // per-thread list, and a page that produced any is counted as failed: its
 // text is left out and an entry explains why. The other pages are kept.
+// poppler reads the file itself, through the checked descriptor's name
+// (input_file.h), taking only the parts it needs.
 #include "corpus/convert/converters.h"
+#include "corpus/convert/input_file.h"
 #include "corpus/convert/text_codec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -131,20 +135,24 @@ ContentResult convert_pdf_to_txt(const QString &pdf_path)
     int total = 0;
     int failed = 0;
 
-    // poppler reads the bytes in place: they live as long as the document.
-    QByteArray bytes;
+    // The checked file stays open as long as the document that reads it.
+    std::unique_ptr<QFile> file;
     std::unique_ptr<poppler::document> doc;
     if (!QFileInfo::exists(pdf_path)) {
         entries << documentEntry(QStringLiteral("FileNotFoundError"),
                                  QStringLiteral("No such file: %1").arg(pdf_path),
                                  QStringLiteral("opening the document"), fileName);
     } else {
-        // Through the one reader of input files, which never waits on a pipe.
-        Result<QByteArray> read = readFileBytes(pdf_path);
-        if (!read)
-            return ContentResult::failure(read.error().message);
-        bytes = std::move(read).value();
-        doc.reset(poppler::document::load_from_raw_data(bytes.constData(), bytes.size()));
+        // Opened through the one opener of input files, which never waits on
+        // a pipe; poppler opens the checked descriptor's own name and reads
+        // what it needs from the file, which is never copied whole into
+        // memory (a PDF may pass the 2 GiB a QByteArray holds).
+        Result<std::unique_ptr<QFile>> opened = openInputFile(pdf_path);
+        if (!opened)
+            return ContentResult::failure(opened.error().message);
+        file = std::move(opened).value();
+        doc.reset(poppler::document::load_from_file(
+            QFile::encodeName(openedFilePath(*file)).toStdString()));
         if (!doc) {
             entries << documentEntry(QStringLiteral("DocumentError"),
                                      messages.empty() ? QStringLiteral("not a readable PDF file")

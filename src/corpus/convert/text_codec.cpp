@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QStringList>
 #include <QtEndian>
 
@@ -805,11 +806,34 @@ QString normalizeLineEnds(QString text)
     return text;
 }
 
+namespace {
+
+// "2.3 GB (2,300,000,000 bytes)": the figure in GB for the reader, the bytes
+// so that a file just over the limit does not read as the limit itself.
+QString sizeInGigabytes(qint64 bytes)
+{
+    QString gb = QString::number(double(bytes) / 1e9, 'f', 1);
+    if (gb.endsWith(QLatin1String(".0")))
+        gb.chop(2);
+    return QStringLiteral("%1 GB (%2 bytes)")
+        .arg(gb, QLocale(QLocale::English, QLocale::UnitedStates).toString(bytes));
+}
+
+} // namespace
+
 Result<QByteArray> readFileBytes(const QString &path)
 {
     Result<std::unique_ptr<QFile>> file = openInputFile(path);
     if (!file)
         return file.error();
+    // Asked of the open descriptor, before anything is read: a larger file
+    // would come back empty from readAll, or fail its decoding for memory.
+    const qint64 size = (*file)->size();
+    if (size > kMaxWholeFileBytes)
+        return makeError(
+            QStringLiteral("Exception: The file is too large to be read: it is %1, and "
+                           "the limit is %2.")
+                .arg(sizeInGigabytes(size), sizeInGigabytes(kMaxWholeFileBytes)));
     QByteArray bytes = (*file)->readAll();
     if ((*file)->error() != QFileDevice::NoError)
         return makeError(QStringLiteral("Exception: %1: %2").arg((*file)->errorString(), path));

@@ -37,14 +37,23 @@ Result<QByteArray> encodeText(const QString &text, const QString &codec);
 // "\r\n" and a lone "\r" turned into "\n".
 QString normalizeLineEnds(QString text);
 
+// The largest file that is read whole. Its bytes become one QByteArray and
+// its text one QString, neither of which passes 2 GiB on Qt 5: at up to one
+// UTF-16 unit per byte (ASCII, the single-byte codecs), a text of more than
+// about 1.07e9 bytes would no longer fit. The limit is the round figure below.
+constexpr qint64 kMaxWholeFileBytes = 1000000000;
+
 // The whole file at PATH decoded as decodeText does (the decoding error names
 // the file), line ends normalised. A file that cannot be read fails with
 // "Exception: " and the system's reason naming the path; one that is not a
 // regular file (a named pipe, a device) is refused without waiting on it
-// (input_file.h).
+// (input_file.h); one larger than kMaxWholeFileBytes is refused before it is
+// read, with "Exception: The file is too large to be read: it is {size} GB
+// ({size} bytes), and the limit is 1 GB (1,000,000,000 bytes)."
 Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode);
 
-// The raw bytes of PATH, with the same failure text as readTextFile.
+// The raw bytes of PATH, with the same failures as readTextFile. Every
+// whole-file read of an input file comes here.
 Result<QByteArray> readFileBytes(const QString &path);
 
 } // namespace lexmera

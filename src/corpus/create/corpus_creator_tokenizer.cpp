@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <new>
 
 namespace lexmera {
 
@@ -45,14 +47,45 @@ inline uint qHash(const FormKey &k, uint seed = 0)
     return seed;
 }
 
+// The number of UTF-8 bytes of the UTF-16 units [P, P + N), as appendUtf8
+// writes them.
+qint64 utf8Length(const QChar *p, int n)
+{
+    qint64 bytes = 0;
+    for (const QChar *end = p + n; p < end; ++p) {
+        const uint c = p->unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && p + 1 < end && p[1].isLowSurrogate()) {
+            bytes += 4;
+            ++p;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 // Appends the UTF-8 form of the UTF-16 units [P, P + N) to OUT (a lone
 // surrogate becomes U+FFFD, as QString::toUtf8 does) and returns where it went.
+// Room is made for three bytes a unit, or, for a run so long (a blank run of
+// hundreds of millions of characters) that this would pass what a QByteArray
+// holds, for its exact length; a run that cannot fit even so throws
+// std::bad_alloc, which fails its file, never the program.
 Utf8Span appendUtf8(QByteArray &out, const QChar *p, int n)
 {
     const int start = out.size();
     if (n == 0)
         return {quint32(start), 0};
-    out.resize(start + 3 * n);
+    constexpr qint64 kMaxBytes = std::numeric_limits<int>::max() - 64;
+    qint64 room = 3 * qint64(n);
+    if (start + room > kMaxBytes)
+        room = utf8Length(p, n);
+    if (start + room > kMaxBytes)
+        throw std::bad_alloc();
+    out.resize(int(start + room));
     auto *o = reinterpret_cast<unsigned char *>(out.data()) + start;
     const QChar *end = p + n;
     while (p < end) {

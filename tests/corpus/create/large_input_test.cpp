@@ -1,0 +1,214 @@
+// Builds through the real creator from input files too large to hold whole in
+// memory, made sparse so that they take no disk: every reader that reads a
+// whole file refuses one over the limit in words naming its size, before
+// reading any of it, and a PDF of any size is read by poppler from the checked
+// file, never copied into memory.
+#include "corpus/convert/text_codec.h"
+#include "corpus/create/corpus_creator.h"
+
+#include "../../test_files.h"
+#include "../simple_build.h"
+#include "corpus/store/sqlite_db.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+using namespace lexmera;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+constexpr qint64 kSparseSize = 2300000000; // over the 2 GiB a QByteArray holds
+
+struct BuildRun
+{
+    QStringList scrollMessages;
+    QStringList scrollReports;
+    QStringList warnings;
+    bool built = false;
+};
+
+BuildRun build(const CorpusCreatorParams &p)
+{
+    BuildRun run;
+    CorpusBuildCallbacks cb;
+    cb.warning = [&](const QString &s) { run.warnings << s; };
+    cb.warningScroll = [&](const QString &m, const QString &r) {
+        run.scrollMessages << m;
+        run.scrollReports << r;
+    };
+    const Result<CorpusBuildSummary> result = buildRawFilesCorpus(p, cb);
+    run.built = result.ok() && !result->noFiles;
+    return run;
+}
+
+// A file of SIZE bytes, all zeros but for HEAD at its start and TAIL at its
+// end; the zeros are a hole that takes no disk.
+QString writeSparse(const QString &path, qint64 size, const QByteArray &head = QByteArray(),
+                    const QByteArray &tail = QByteArray())
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(f.write(head), head.size());
+    EXPECT_TRUE(f.resize(size - tail.size()));
+    EXPECT_TRUE(f.seek(size - tail.size()));
+    EXPECT_EQ(f.write(tail), tail.size());
+    return path;
+}
+
+// A PDF of SIZE bytes whose one page shows WORDS, followed by an object that
+// no page uses, whose stream is a hole of zeros, and the cross-reference
+// table at the end, where a PDF reader looks first.
+QString writeSparsePdf(const QString &path, qint64 size, const std::string &words)
+{
+    const std::string content = "BT /F1 12 Tf 20 200 Td (" + words + ") Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources "
+        "<< /Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    std::string head = "%PDF-1.4\n";
+    std::vector<qint64> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(qint64(head.size()));
+        head += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    offsets.push_back(qint64(head.size()));
+    const qint64 holeSize = size - qint64(head.size()) - 400;
+    head += "6 0 obj\n<< /Length " + std::to_string(holeSize) + " >>\nstream\n";
+    const qint64 holeEnd = qint64(head.size()) + holeSize;
+    std::string tail = "\nendstream\nendobj\n";
+    const qint64 xref = holeEnd + qint64(tail.size());
+    tail += "xref\n0 7\n0000000000 65535 f \n";
+    for (const qint64 offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offset));
+        tail += line;
+    }
+    tail += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    // The page's text sits before the hole, the table after it.
+    return writeSparse(path, holeEnd + qint64(tail.size()), QByteArray::fromStdString(head),
+                       QByteArray::fromStdString(tail));
+}
+
+QStringList column(const QString &db, const QString &sql)
+{
+    QStringList out;
+    Result<SqliteDb> con = SqliteDb::open(db);
+    EXPECT_TRUE(con.ok());
+    if (!con)
+        return out;
+    Result<Statement> st = con->prepare(sql);
+    EXPECT_TRUE(st.ok());
+    while (st && st->step() == Statement::Step::Row)
+        out << st->value(0).toString();
+    return out;
+}
+
+double peakResidentMiB()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+} // namespace
+
+// Text, CSV, HTML, XML, SRT and SUB inputs, a headword list and a metadata
+// file over the limit are each listed with the size sentence, never as a
+// file without data (what an empty whole-file read gives) nor as a headword
+// list without headwords; the small file beside them is built.
+TEST(LargeInputs, WholeFileReadersRefuseAFileOverTheLimitNamingItsSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tooLarge =
+        "Exception: The file is too large to be read: it is 2.3 GB (2,300,000,000 bytes), and the "
+        "limit is 1 GB (1,000,000,000 bytes).";
+    QStringList inputs{writeTestFile(dir.filePath("ok.txt"), "small words")};
+    QStringList expected;
+    for (const char *suffix : {"txt", "csv", "html", "xml", "srt", "sub"}) {
+        inputs << writeSparse(dir.filePath(QStringLiteral("big.") + suffix), kSparseSize);
+        expected << inputs.last() + "\n" + tooLarge;
+    }
+    // Just over the limit: refused without reading the gigabyte before it.
+    inputs << writeSparse(dir.filePath("edge.txt"), kMaxWholeFileBytes + 1);
+    expected << inputs.last() +
+                    "\nException: The file is too large to be read: it is 1 GB (1,000,000,001 "
+                    "bytes), and the limit is 1 GB (1,000,000,000 bytes).";
+
+    CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), inputs);
+    p.grouping_list_file = writeSparse(dir.filePath("headwords.txt"), kSparseSize);
+    p.metadata_files = QStringList{writeSparse(dir.filePath("meta.tsv"), kSparseSize)};
+    const BuildRun run = build(p);
+
+    ASSERT_TRUE(run.built) << run.warnings.join("\n").toStdString();
+    EXPECT_EQ(column(dir.filePath("out/c.db"), "SELECT doc_file_name FROM docs"),
+              QStringList{"ok.txt"});
+    ASSERT_EQ(run.scrollMessages.size(), 3) << run.scrollMessages.join("\n").toStdString();
+    EXPECT_EQ(run.scrollMessages[0],
+              "The following headword/grouper file could not be read.\nSee the error report "
+              "below.");
+    EXPECT_EQ(run.scrollReports[0], p.grouping_list_file + "\n\n" + tooLarge);
+    const int user = run.scrollMessages.indexOf(
+        "The following user files could not be read.\nSee the error report below.");
+    ASSERT_GE(user, 0) << run.scrollMessages.join("\n").toStdString();
+    EXPECT_EQ(run.scrollReports[user].split("\n\n"), expected);
+    const int metadata = run.scrollMessages.indexOf(
+        "The following metadata file could not be read.\nSee the error report below.");
+    ASSERT_GE(metadata, 0) << run.scrollMessages.join("\n").toStdString();
+    EXPECT_TRUE(run.scrollReports[metadata].contains(tooLarge))
+        << run.scrollReports[metadata].toStdString();
+}
+
+// PDFs of 1.2 GB and 2.3 GB are read, the second past what a copy in one
+// QByteArray could hold, and neither is copied into memory.
+TEST(LargeInputs, PdfIsReadFromTheCheckedFileWithoutACopy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList inputs{
+        writeSparsePdf(dir.filePath("a.pdf"), 1200000000, "twelve hundred megabytes"),
+        writeSparsePdf(dir.filePath("b.pdf"), kSparseSize, "two point three gigabytes")};
+    const double peakBefore = peakResidentMiB();
+    const BuildRun run = build(simpleBuildParams(dir.filePath("out"), inputs));
+    const double peakGrowth = peakResidentMiB() - peakBefore;
+
+    ASSERT_TRUE(run.built) << run.warnings.join("\n").toStdString();
+    EXPECT_TRUE(run.scrollReports.isEmpty()) << run.scrollReports.join("\n").toStdString();
+    EXPECT_EQ(
+        column(dir.filePath("out/c.db"), "SELECT type FROM corpus WHERE type <> '' "
+                                         "ORDER BY id"),
+        QStringList({"twelve", "hundred", "megabytes", "two", "point", "three", "gigabytes"}));
+    // A copy of the first file alone would take over 1,100 MiB.
+    EXPECT_LT(peakGrowth, 256.0);
+}
+
+// A file under the limit whose text is one blank run of some 750 million
+// characters (a file of zeros) is read and refused as holding no tokens, with
+// no crash: three bytes a character for the run's UTF-8 would pass what its
+// buffer can hold. The file is read whole here, on purpose: some 2 GiB at
+// the peak.
+TEST(LargeInputs, LongBlankRunUnderTheLimitIsNoCrash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zeros = writeSparse(dir.filePath("zeros.txt"), 750000000);
+    const BuildRun run = build(simpleBuildParams(
+        dir.filePath("out"), {writeTestFile(dir.filePath("ok.txt"), "small words"), zeros}));
+    ASSERT_TRUE(run.built) << run.warnings.join("\n").toStdString();
+    EXPECT_EQ(run.scrollReports, QStringList{zeros + "\nError: The file contains no tokens."});
+}
