@@ -3,6 +3,7 @@
 
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_side_files.h"
+#include "corpus/store/corpus_use_lock.h"
 #include "corpus/tables/corpus_index_state.h"
 
 #include <QDir>
@@ -115,9 +116,20 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
         // The flag's open is the first of the file: it finds a journal left
         // beside it, and the damage that journal did, if any. Playing a
         // journal back changes the file's size, so the size is read after.
-        // A corpus whose side file is a pipe is not opened at all.
+        // A corpus whose side file is a pipe is not opened at all, nor is
+        // one that a running program is replacing now: the hold that does
+        // not wait for that is kept while the flag is read, so that the
+        // flag's connection does not wait for a replacement either.
         entry.refusal = irregularSideFileRefusal(entry.local_path);
-        entry.indexed = entry.refusal.isEmpty() && sync_indexed_flag(entry.local_path);
+        entry.indexed = false;
+        if (entry.refusal.isEmpty()) {
+            const Result<CorpusUseHold> held =
+                CorpusUseHold::tryTake(entry.local_path, CorpusUseKind::Work);
+            if (held)
+                entry.indexed = sync_indexed_flag(entry.local_path);
+            else
+                entry.busy = held.error().message;
+        }
         entry.damage = recordedCorpusDamage(entry.local_path);
         entry.resource_params.insert(QStringLiteral("size"),
                                      format_size(double(QFileInfo(entry.local_path).size())));

@@ -4,9 +4,10 @@
 // the "user" root) and the merged, sorted listing (`GetEntries`). Listing
 // reads the catalogue and walks the roots afresh on every call, records
 // each corpus's `indexed` flag (sync_indexed_flag) and notes a corpus known
-// to be damaged, and one that every open refuses (a named pipe beside it).
-// The library tree calls it on the interface thread; the library benchmark
-// calls it too.
+// to be damaged, one that every open refuses (a named pipe beside it), and
+// one that a running program is replacing, which is listed without being
+// read: the listing never waits for another program. The library tree calls
+// it on the interface thread; the library benchmark calls it too.
 #pragma once
 
 #include "base/result.h"
@@ -43,6 +44,11 @@ struct LibraryEntry
     // that is not a regular file (corpus/store/corpus_side_files.h); empty
     // otherwise.
     QString refusal;
+    // Corpus files on disk: the sentence saying that the file was being
+    // replaced (by this or another running program) when it was listed, and
+    // was therefore not read (the listing never waits for a replacement):
+    // its `indexed` is false then; empty for a file that was read.
+    QString busy;
 
     bool isEmpty() const { return local_path.isEmpty() && local_tree_path.isEmpty(); }
     // The last part of local_path.
@@ -53,7 +59,8 @@ struct LibraryEntry
         return remote_url == o.remote_url && local_path == o.local_path &&
                local_tree_path == o.local_tree_path && in_cloud == o.in_cloud &&
                in_local == o.in_local && in_user == o.in_user && indexed == o.indexed &&
-               resource_params == o.resource_params && damage == o.damage && refusal == o.refusal;
+               resource_params == o.resource_params && damage == o.damage && refusal == o.refusal &&
+               busy == o.busy;
     }
     bool operator!=(const LibraryEntry &o) const { return !(*this == o); }
 };

@@ -4,6 +4,7 @@
 #include "corpus/store/connection.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_files.h"
+#include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/version.h"
 #include "corpus/tables/corpus_db_upgrade.h"
 #include "corpus/tables/corpus_info.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace lexmera {
@@ -35,6 +37,26 @@ bool isPermissionError(const std::error_code &ec)
 std::filesystem::path fsPath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// How long a deletion waits for the work of a program on the corpus to end.
+// The short reads of another program (its library listing, a pane loading
+// a document) end within it; a search that runs longer refuses the
+// deletion, as this program's own running searches do at once.
+constexpr double kDeletionWaitSeconds = 1.0;
+
+// The lock under which a corpus file is deleted: the replacement's, so that
+// the rule of which holds refuse it, and its sentences, are the Save's.
+// Nothing to lock for a file that is not a corpus file by its name.
+Result<std::optional<CorpusReplacementLock>> lockForDeletion(const QString &path)
+{
+    if (!isCorpusFileName(path) || !QFileInfo(path).isFile())
+        return std::optional<CorpusReplacementLock>();
+    auto locked = CorpusReplacementLock::acquire(path, QString(), kDeletionWaitSeconds,
+                                                 QStringLiteral("deleted"));
+    if (!locked)
+        return locked.error();
+    return std::optional<CorpusReplacementLock>(std::move(locked).value());
 }
 
 // SQLite's progress handler: a non-zero answer interrupts the statement.
@@ -198,12 +220,27 @@ FolderImport collectFolderImport(const QString &folder, const QStringList &patte
     return result;
 }
 
+Status checkCorpusNotHeld(const QString &path)
+{
+    const auto locked = lockForDeletion(path);
+    if (!locked)
+        return locked.error();
+    return Status::success();
+}
+
 RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots)
 {
     RemoveOutcome outcome;
     const QFileInfo info(path);
     if (!info.isFile())
         return outcome;
+    // Held until the file, its side files and its media are gone.
+    const auto locked = lockForDeletion(path);
+    if (!locked) {
+        outcome.ok = false;
+        outcome.refusal = locked.error().message;
+        return outcome;
+    }
     std::error_code ec;
     std::filesystem::remove(fsPath(path), ec);
     if (!ec && isCorpusFileName(path)) {

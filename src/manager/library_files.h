@@ -76,22 +76,38 @@ struct FolderImport
 };
 FolderImport collectFolderImport(const QString &folder, const QStringList &patterns);
 
-// Removing a library file. `ok` false: `permission` tells a file held by
-// another process or without the right to remove it from any other failure;
-// `error` is the system's text. `note` reports an emptied folder that could
-// not be removed (the deletion itself succeeded).
+// Fails while a running program, this one or another, holds the corpus
+// file at PATH (corpus_use_lock.h): with corpusUseRefusal's sentence, action
+// "deleted", for a role (at once) or for work (once the work has gone on
+// for a second), or with corpusUnlockableRefusal's when the file cannot be
+// locked. A PATH that names no file, or no corpus file (by its name), is
+// free. The library tree asks before it asks the user; the answer may
+// change afterwards, so removeLibraryResource asks again under its lock.
+// Interface thread (it blocks for at most that second).
+Status checkCorpusNotHeld(const QString &path);
+
+// Removing a library file. `ok` false: `refusal` (when not empty) is
+// checkCorpusNotHeld's sentence and nothing was removed; else `permission`
+// tells a file held by another process or without the right to remove it
+// from any other failure, and `error` is the system's text. `note` reports
+// an emptied folder that could not be removed (the deletion itself
+// succeeded).
 struct RemoveOutcome
 {
     bool ok = true;
+    QString refusal;
     bool permission = false;
     QString error;
     QString note;
 };
 
 // Removes PATH when it is a file; for ".db" (any case) also its side files
-// and the folder "{stem}_iav" beside it with all its contents. Then removes the folder that
-// held PATH when it is now empty and is not one of ROOTS. A PATH that names
-// no file is a success with nothing done.
+// and the folder "{stem}_iav" beside it with all its contents, under the
+// lock of a replacement of the file (corpus_use_lock.h): refused as
+// checkCorpusNotHeld refuses while a program holds it, and no program takes
+// a new hold before the file is gone. Then removes the folder that held PATH
+// when it is now empty and is not one of ROOTS. A PATH that names no file is
+// a success with nothing done.
 RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots);
 
 } // namespace lexmera

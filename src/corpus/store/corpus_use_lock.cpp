@@ -121,6 +121,13 @@ const Refusal kRefusals[2][2] = {
      {"is used by a running search or write of another running Lexmera",
       "Wait for it to finish."}}};
 
+// Why a hold that does not wait (or no longer waits) for a replacement of
+// the file is not had: one of this program, one of another.
+const QString kBusyReplaced[2] = {
+    QStringLiteral("The corpus database is busy. Lexmera is replacing this corpus."),
+    QStringLiteral("The corpus database is busy. Another running Lexmera is replacing this "
+                   "corpus.")};
+
 // Where no lock can be had on the file, the sentence after its name and
 // before the system's reason.
 const QString kUnlockable =
@@ -395,24 +402,32 @@ void closeCorpusFileDescriptor(int fd)
 CorpusUseHold CorpusUseHold::take(const QString &path, CorpusUseKind kind)
 {
     CorpusUseHold hold;
-    takeInto(hold, path, kind, false);
+    takeInto(hold, path, kind, WhenReplaced::WaitThenHoldHere);
     return hold;
 }
 
 Result<CorpusUseHold> CorpusUseHold::takeOrFail(const QString &path, CorpusUseKind kind)
 {
     CorpusUseHold hold;
-    if (!takeInto(hold, path, kind, true))
-        return makeError(
-            QStringLiteral("The corpus database is busy. Another running Lexmera is replacing "
-                           "this corpus. Lexmera waited for %1 seconds before giving up. Please "
-                           "wait and try again.")
-                .arg(QString::number(kReplacementWaitSeconds, 'f', 1)));
+    if (!takeInto(hold, path, kind, WhenReplaced::WaitThenFail))
+        return makeError(kBusyReplaced[1] +
+                         QStringLiteral(" Lexmera waited for %1 seconds before giving up. Please "
+                                        "wait and try again.")
+                             .arg(QString::number(kReplacementWaitSeconds, 'f', 1)));
+    return hold;
+}
+
+Result<CorpusUseHold> CorpusUseHold::tryTake(const QString &path, CorpusUseKind kind)
+{
+    CorpusUseHold hold;
+    bool otherProgram = false;
+    if (!takeInto(hold, path, kind, WhenReplaced::FailAtOnce, &otherProgram))
+        return makeError(kBusyReplaced[otherProgram ? 1 : 0]);
     return hold;
 }
 
 bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUseKind kind,
-                             bool giveUpWhenBusy)
+                             WhenReplaced whenReplaced, bool *otherProgram)
 {
 #ifndef Q_OS_WIN
     Registry &r = registry();
@@ -420,7 +435,7 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
     // The wait for a replacement in another program, from its first sight.
     // A program stopped in the middle of one (in a debugger) is not waited
     // for longer; the hold then counts in this program only, or is not had
-    // at all when GIVE_UP_WHEN_BUSY.
+    // at all (WaitThenFail).
     std::optional<Clock::time_point> deadline;
     int attempt = 0;
     bool inThisProgramOnly = false;
@@ -436,6 +451,11 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
             // The replacement's own connection: its lock stands for it.
             if (replacing->second == std::this_thread::get_id())
                 return true;
+            if (whenReplaced == WhenReplaced::FailAtOnce) {
+                if (otherProgram)
+                    *otherProgram = false;
+                return false;
+            }
             // After it the path may name another file.
             r.replacementEnded.wait(lock);
             continue;
@@ -450,10 +470,14 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
                 lock.unlock();
                 if (placed == Placed::Busy) {
                     if (!deadline)
-                        deadline = Clock::now() + std::chrono::milliseconds(
-                                                      qint64(1000 * kReplacementWaitSeconds));
+                        deadline = Clock::now() + std::chrono::milliseconds(qint64(
+                                                      whenReplaced == WhenReplaced::FailAtOnce
+                                                          ? 0
+                                                          : 1000 * kReplacementWaitSeconds));
                     if (!waitBeforeNextAttempt(attempt++, *deadline)) {
-                        if (giveUpWhenBusy)
+                        if (otherProgram)
+                            *otherProgram = true;
+                        if (whenReplaced != WhenReplaced::WaitThenHoldHere)
                             return false;
                         inThisProgramOnly = true;
                     }
@@ -478,7 +502,8 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
     Q_UNUSED(hold);
     Q_UNUSED(path);
     Q_UNUSED(kind);
-    Q_UNUSED(giveUpWhenBusy);
+    Q_UNUSED(whenReplaced);
+    Q_UNUSED(otherProgram);
     return true;
 #endif
 }
@@ -563,8 +588,10 @@ CorpusReplacementLock::CorpusReplacementLock(CorpusReplacementLock &&other) noex
 CorpusReplacementLock &
 CorpusReplacementLock::operator=(CorpusReplacementLock &&other) noexcept = default;
 
-Result<CorpusReplacementLock>
-CorpusReplacementLock::acquire(const QString &target, const QString &source, double timeoutSeconds)
+Result<CorpusReplacementLock> CorpusReplacementLock::acquire(const QString &target,
+                                                             const QString &source,
+                                                             double timeoutSeconds,
+                                                             const QString &action)
 {
     CorpusReplacementLock replacement;
 #ifndef Q_OS_WIN
@@ -601,12 +628,11 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
         return it == r.entries.end() ? 0 : it->second.count[kindIndex(kind)];
     };
     const auto refuse = [&](CorpusUseKind kind) -> Error {
-        return makeError(
-            corpusUseRefusal(kind, ownCount(kind) == 0, name, QStringLiteral("replaced")));
+        return makeError(corpusUseRefusal(kind, ownCount(kind) == 0, name, action));
     };
     const auto unlockable = [&](int error) -> Error {
-        return makeError(corpusUnlockableRefusal(name, QStringLiteral("replaced"),
-                                                 QString::fromLocal8Bit(std::strerror(error))));
+        return makeError(
+            corpusUnlockableRefusal(name, action, QString::fromLocal8Bit(std::strerror(error))));
     };
     // Not blocking: a named pipe put at the path meanwhile is no corpus.
     state.fd =
@@ -636,8 +662,8 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
         setLock(state.fd, F_UNLCK, kReplacementByte);
         state.locked = false;
         if (!role || !work)
-            return makeError(corpusUnlockableRefusal(name, QStringLiteral("replaced"),
-                                                     (!role ? role : work).error().message));
+            return makeError(
+                corpusUnlockableRefusal(name, action, (!role ? role : work).error().message));
         if (*role)
             return refuse(CorpusUseKind::Role);
         // Work of this program or another: waited for.
@@ -648,6 +674,7 @@ CorpusReplacementLock::acquire(const QString &target, const QString &source, dou
     Q_UNUSED(target);
     Q_UNUSED(source);
     Q_UNUSED(timeoutSeconds);
+    Q_UNUSED(action);
     return replacement;
 #endif
 }

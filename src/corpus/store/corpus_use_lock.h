@@ -14,7 +14,8 @@
 // the process however it ends, leaving nothing behind. Where a file cannot
 // be locked (a file system without locks) a hold counts in its own program
 // only, and a replacement is refused in words. Any thread; no widgets. Used
-// by SqliteDb::open, the main window's roles and corpus_files.cpp.
+// by SqliteDb::open, the main window's roles, corpus_files.cpp, and the
+// library's listing (which never waits) and deletion.
 #pragma once
 
 #include "base/result.h"
@@ -73,6 +74,15 @@ public:
     // holds the file that has taken the path.
     static Result<CorpusUseHold> takeOrFail(const QString &path, CorpusUseKind kind);
 
+    // As take, for a use that must never wait for a replacement (the library
+    // listing on the interface thread): while a replacement of the file runs,
+    // in this program or in another, this fails at once, holding nothing,
+    // with a sentence saying that the corpus is busy being replaced (by this
+    // program or by another running Lexmera). A hold of this program of the
+    // same kind already on the file, and any hold taken while this one
+    // lives, counts at once: a connection opened under it does not wait.
+    static Result<CorpusUseHold> tryTake(const QString &path, CorpusUseKind kind);
+
     CorpusUseHold() = default;
     ~CorpusUseHold();
     CorpusUseHold(CorpusUseHold &&other) noexcept;
@@ -84,10 +94,16 @@ public:
     void release();
 
 private:
-    // Takes into HOLD; false, HOLD empty, when GIVE_UP_WHEN_BUSY and another
-    // program's replacement kept the file beyond the wait.
+    // What a take does while a replacement of the file runs.
+    enum class WhenReplaced {
+        WaitThenHoldHere, // take: waits; beyond the wait, holds in this program only
+        WaitThenFail,     // takeOrFail: waits; beyond the wait, holds nothing
+        FailAtOnce,       // tryTake: holds nothing, without waiting
+    };
+    // Takes into HOLD; false, HOLD empty, when WHEN_REPLACED gave up: then
+    // OTHER_PROGRAM tells whose replacement it was.
     static bool takeInto(CorpusUseHold &hold, const QString &path, CorpusUseKind kind,
-                         bool giveUpWhenBusy);
+                         WhenReplaced whenReplaced, bool *otherProgram = nullptr);
 
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
@@ -121,13 +137,15 @@ class CorpusReplacementLock
 {
 public:
     // Locks TARGET's file (nothing to lock when there is none). Fails with
-    // corpusUseRefusal's sentence (action "replaced") when a program holds
-    // the file as a role (at once) or for work (after waiting up to
-    // TIMEOUT_SECONDS for that work to end); the sentence tells this program
-    // from another. Fails with corpusUnlockableRefusal's sentence when the
-    // file cannot be opened or locked.
-    static Result<CorpusReplacementLock> acquire(const QString &target, const QString &source,
-                                                 double timeoutSeconds);
+    // corpusUseRefusal's sentence (ACTION: "replaced", or "deleted" for a
+    // deletion that holds this lock while it removes the file) when a
+    // program holds the file as a role (at once) or for work (after waiting
+    // up to TIMEOUT_SECONDS for that work to end); the sentence tells this
+    // program from another. Fails with corpusUnlockableRefusal's sentence
+    // when the file cannot be opened or locked.
+    static Result<CorpusReplacementLock>
+    acquire(const QString &target, const QString &source, double timeoutSeconds,
+            const QString &action = QStringLiteral("replaced"));
 
     CorpusReplacementLock();
     ~CorpusReplacementLock();

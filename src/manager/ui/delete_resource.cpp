@@ -74,6 +74,12 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
                     .arg(role, name, joinToolUsages(usages)));
             return;
         }
+        // The holds of every running program, another's included: its roles,
+        // searches and writes.
+        if (const Status free = checkCorpusNotHeld(entry.local_path); !free) {
+            emit signalWarning(free.error().message);
+            return;
+        }
     }
 
     const QString question =
@@ -95,7 +101,9 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
     const RemoveOutcome outcome =
         removeLibraryResource(entry.local_path, {path_to_default_library, path_to_user_library});
     if (!outcome.ok) {
-        if (outcome.permission)
+        if (!outcome.refusal.isEmpty())
+            emit signalWarning(outcome.refusal);
+        else if (outcome.permission)
             emit signalWarning(QStringLiteral("The %1 could not be deleted because the file is "
                                               "currently being used by another process.\n\n%2")
                                    .arg(role, entry.local_path));

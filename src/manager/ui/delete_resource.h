@@ -1,7 +1,9 @@
 // Deletion of a library resource (TreeWidgetLibrary::delete_resource, in
 // delete_resource.cpp): the checks that refuse it while the file may be in
-// use, the confirmation, the removal of the file with its media folder, and
-// the rebuild. Declared here: how the refusal names the tool tasks
+// use (in this program: its roles and running tool tasks; in any running
+// program: the holds on the corpus file, with the Save's sentences), the
+// confirmation, the removal of the file with its media folder, and the
+// rebuild. Declared here: how the refusal names the tool tasks
 // (corpusToolUsages, from the in-use check) and where the tools are found.
 // Interface thread only.
 #pragma once

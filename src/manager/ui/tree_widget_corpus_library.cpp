@@ -2,6 +2,7 @@
 #include "manager/ui/tree_widget_corpus_library.h"
 
 #include "corpus/store/corpus_files.h"
+#include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/held_temporary_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
@@ -9,6 +10,7 @@
 #include "manager/url_downloader.h"
 #include "widgets/dialog_geometry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,6 +36,8 @@ TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString 
     connect(this, &TreeWidgetLibrary::signalInfo, this, &TreeWidgetCorpusLibrary::show_corpus_info);
     connect(this, &TreeWidgetLibrary::signalPopulated, this,
             &TreeWidgetCorpusLibrary::markUnreadableRows);
+    m_busyPoll.setInterval(kBusyPollMs);
+    connect(&m_busyPoll, &QTimer::timeout, this, &TreeWidgetCorpusLibrary::pollBusyCorpora);
 }
 
 void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
@@ -63,7 +67,42 @@ QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
             QStringLiteral("The corpus catalogue could not be read; only the corpora "
                            "on disk are listed.\n\n") +
             warning);
+    // A corpus that could not be read for a replacement keeps what the
+    // listing before knew of it.
+    for (LibraryEntry &entry : entries) {
+        if (entry.busy.isEmpty())
+            continue;
+        for (const LibraryEntry &before : this->entries()) {
+            if (before.local_path == entry.local_path && before.in_local) {
+                entry.indexed = before.indexed;
+                break;
+            }
+        }
+    }
     return entries;
+}
+
+void TreeWidgetCorpusLibrary::pollBusyCorpora()
+{
+    bool anyBusy = false;
+    bool anyFree = false;
+    for (const LibraryEntry &entry : entries()) {
+        if (entry.busy.isEmpty())
+            continue;
+        anyBusy = true;
+        if (CorpusUseHold::tryTake(entry.local_path, CorpusUseKind::Work).ok())
+            anyFree = true;
+    }
+    if (!anyBusy) {
+        m_busyPoll.stop();
+        return;
+    }
+    // A new listing rebuilds every row: not under a running download or
+    // indexing run (a rebuild stops them), nor under a box that is open on
+    // the tree (a question whose answer acts on a row).
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (anyFree && !hasRunningRowJob() && (!modal || modal == window()))
+        update_tree();
 }
 
 void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
@@ -76,11 +115,19 @@ void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
 
 void TreeWidgetCorpusLibrary::markUnreadableRows()
 {
+    bool anyBusy = false;
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
         QTreeWidgetItem *row = *it;
         const LibraryEntry entry = entryOf(row);
         const bool damaged = !entry.damage.isEmpty();
-        const QString why = damaged ? entry.damage : entry.refusal;
+        const bool busy = !damaged && entry.refusal.isEmpty() && !entry.busy.isEmpty();
+        anyBusy = anyBusy || !entry.busy.isEmpty();
+        const QString why =
+            damaged ? entry.damage
+            : busy  ? entry.busy + QStringLiteral(" The library shows it as it was last "
+                                                   "read, and reads it again once the "
+                                                   "replacement has ended.")
+                    : entry.refusal;
         if (why.isEmpty())
             continue;
         for (int col = 0; col < columnCount(); ++col)
@@ -88,15 +135,23 @@ void TreeWidgetCorpusLibrary::markUnreadableRows()
         if (CellButtonGroup *group = primaryGroup(row)) {
             group->setToolTip(why);
             if (auto *label = group->findChild<QLabel *>()) {
-                label->setText(label->text() + (damaged ? kDamagedMark : kRefusedMark));
-                label->setStyleSheet(QStringLiteral("color: #c00000"));
+                label->setText(label->text() + (damaged ? kDamagedMark
+                                                : busy  ? kBusyMark
+                                                        : kRefusedMark));
+                if (!busy)
+                    label->setStyleSheet(QStringLiteral("color: #c00000"));
                 label->setToolTip(why);
             }
         }
-        // Indexing writes to the file; it has nothing sound to work on.
+        // Indexing writes to the file; it has nothing sound to work on (or
+        // would wait for the replacement).
         if (WidgetIndexer *indexer = indexControl(row))
             indexer->setVisible(false);
     }
+    if (anyBusy)
+        m_busyPoll.start();
+    else
+        m_busyPoll.stop();
 }
 
 QList<QTreeWidgetItem *> TreeWidgetCorpusLibrary::rowsOfDamagedCorpora()

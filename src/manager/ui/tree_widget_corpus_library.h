@@ -6,11 +6,18 @@
 // opens the corpus details dialog. A corpus known to be damaged shows
 // kDamagedMark after its name, in red, with the sentence that says so as the
 // tooltip of its row; one that every open refuses (a named pipe beside it)
-// shows kRefusedMark the same way. Interface thread only.
+// shows kRefusedMark the same way. A corpus that a running program was
+// replacing when the library was listed, and that was therefore not read,
+// shows kBusyMark and what the tree knew of it from the listing before; the
+// tree looks every kBusyPollMs whether it is free, without waiting, and
+// lists the library again once it is (when no row job runs and no other
+// dialog is open over it). Interface thread only.
 #pragma once
 
 #include "manager/library_preferences.h"
 #include "manager/ui/tree_widget_library.h"
+
+#include <QTimer>
 
 namespace lexmera {
 
@@ -18,6 +25,10 @@ namespace lexmera {
 inline const QString kDamagedMark = QStringLiteral(" (damaged)");
 // What the name of a corpus that cannot be opened ends with.
 inline const QString kRefusedMark = QStringLiteral(" (cannot be opened)");
+// What the name of a corpus that is being replaced ends with.
+inline const QString kBusyMark = QStringLiteral(" (busy)");
+// How often the tree looks whether a busy corpus is free.
+inline constexpr int kBusyPollMs = 500;
 
 class TreeWidgetCorpusLibrary : public TreeWidgetLibrary
 {
@@ -43,8 +54,11 @@ protected:
 
 private:
     void markUnreadableRows();
+    // Lists the library again when a busy corpus has become free.
+    void pollBusyCorpora();
 
     PreBuiltCorpusBuilderPreferences m_prefs;
+    QTimer m_busyPoll;
 };
 
 } // namespace lexmera

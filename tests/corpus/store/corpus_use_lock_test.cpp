@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace lexmera {
 namespace {
@@ -76,6 +77,32 @@ TEST(CorpusUseLock, AHoldOfThisProgramKeepsAReplacementOut)
         EXPECT_TRUE(CorpusReplacementLock::acquire(corpus, next, 0.05).ok())
             << "free once the hold has gone";
     }
+}
+
+// A hold that does not wait is refused at once while another thread of this
+// program replaces the file, and is had once the replacement has ended.
+TEST(CorpusUseLock, AHoldThatDoesNotWaitIsRefusedWhileThisProgramReplacesTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString corpus = writeTestFile(dir.filePath("c.db"), "corpus");
+    const QString next = writeTestFile(dir.filePath("next.db"), "next");
+    auto replacement = CorpusReplacementLock::acquire(corpus, next, 0.05);
+    ASSERT_TRUE(replacement.ok());
+    QString refusal;
+    bool held = true;
+    std::thread reader([&] {
+        const Result<CorpusUseHold> hold = CorpusUseHold::tryTake(corpus, CorpusUseKind::Work);
+        held = hold.ok();
+        refusal = held ? QString() : hold.error().message;
+    });
+    reader.join();
+    EXPECT_FALSE(held);
+    EXPECT_EQ(refusal, "The corpus database is busy. Lexmera is replacing this corpus.");
+    replacement = CorpusReplacementLock();
+    const Result<CorpusUseHold> after = CorpusUseHold::tryTake(corpus, CorpusUseKind::Work);
+    ASSERT_TRUE(after.ok());
+    EXPECT_TRUE(after.value().isHeld());
 }
 
 TEST(CorpusUseLock, AFileThatCannotBeLockedIsHeldHereAndNotReplaced)
