@@ -249,9 +249,7 @@ MainWindow::_read_corpus_info_safe(const QString &path, const QString &role, Cor
             } else {
                 reason = record.error().message;
             }
-            if (is_database_locked_error(reason))
-                reason = QStringLiteral("The corpus database is busy. ") +
-                         database_locked_advice(waits.waitedSeconds());
+            reason = corpusPickFailureReason(reason, waits);
         }
         if (offer) {
             _offer_corpus_database_upgrade(path, role, *offer);

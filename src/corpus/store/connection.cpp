@@ -312,6 +312,14 @@ QString database_locked_advice(double waited_seconds)
         .arg(QString::number(waited_seconds, 'f', 1));
 }
 
+QString corpusPickFailureReason(const QString &reason, const BusyWaitRun &run)
+{
+    if (!is_database_locked_error(reason))
+        return reason;
+    return QStringLiteral("The corpus database is busy. ") +
+           database_locked_advice(run.waitedSeconds());
+}
+
 QString format_database_locked_message(const QString &tool_name, const QString &action,
                                        double timeout_seconds)
 {

@@ -152,6 +152,12 @@ bool is_database_malformed_error(const Error &error);
 // wait and try again."
 QString database_locked_advice(double waited_seconds);
 
+// The reason that a read of a corpus picked for a role gives the user when
+// it failed with REASON: the main window's read, and a tab's own read of the
+// picked corpus. For a busy corpus "The corpus database is busy. " and
+// database_locked_advice of all that RUN waited; any other REASON as it is.
+QString corpusPickFailureReason(const QString &reason, const BusyWaitRun &run);
+
 // "{tool_name} could not {action} because the corpus database is busy.", a
 // blank line, and database_locked_advice of the wait. A worker passes the
 // time its run really waited (BusyWaitRun::waitedSeconds), which may be

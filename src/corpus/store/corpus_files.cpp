@@ -108,6 +108,11 @@ Status replaceCorpusFile(const QString &source, const QString &target,
     // would be played into the new file by its first reader.
     if (!removeCorpusSideFiles(target)) {
         unlock(*locked);
+        // Something that is no regular file (a folder left at
+        // "z.db-journal", also where no corpus stands at TARGET) is named
+        // with what to do, in the library listing's words.
+        if (const QString refusal = irregularSideFileRefusal(target); !refusal.isEmpty())
+            return makeError(refusal);
         return makeError(failed, QStringLiteral("A journal file beside it could not be removed."));
     }
     if (*locked) {

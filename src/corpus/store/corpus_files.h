@@ -54,9 +54,12 @@ Status check_corpus_not_in_use(const QString &path);
 // takes TARGET's place through replaceFileDurably, and AFTER_RENAME (may be
 // empty) runs, while no other thread of this program can open the new file
 // yet: where the caller closes a descriptor of SOURCE. Fails with
-// check_corpus_not_in_use's messages, or "The corpus file could not be
-// replaced: {target}" and the reason, leaving SOURCE in place and TARGET as
-// it was.
+// check_corpus_not_in_use's messages; with irregularSideFileRefusal's
+// sentence, as the library listing gives it, when a side file of TARGET
+// that is not a regular file could not be removed (a folder at
+// "{target}-journal", also where no corpus stands at TARGET); or with "The
+// corpus file could not be replaced: {target}" and the reason. SOURCE then
+// stays in place and TARGET as it was.
 Status replaceCorpusFile(const QString &source, const QString &target,
                          const std::function<void()> &beforeRename = {},
                          const std::function<void()> &afterRename = {});

@@ -5,7 +5,8 @@
 // so whoever removes or replaces a corpus removes its side files too
 // (corpus_files.h, held_temporary_file.h). A side file that is not a regular
 // file (a named pipe, a device) would hold SQLite's open of it for good: the
-// corpus is refused in words instead (SqliteDb::open, the library listing).
+// corpus is refused in words instead (SqliteDb::open, the library listing,
+// a replacement of a corpus file that cannot remove it).
 // Pure names, file status and file removal, no SQLite; any thread.
 #pragma once
 

@@ -2,7 +2,7 @@
 #include "tools/word/ui/wordlist.h"
 
 #include "base/global.h"
-#include "corpus/store/sqlite_db.h"
+#include "corpus/store/connection.h"
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tables/data_table_export.h"
 #include "corpus/tables/list_types.h"
@@ -58,18 +58,23 @@ void Wordlist::set_format_and_list_types()
         prefs.set(QStringLiteral("comboBoxListType"), QString());
         return;
     }
+    // Read as the main window read the corpus at the pick: waiting for a
+    // writer's lock, and a corpus that stays busy worded as there.
     Result<CorpusInfoRecord> info = makeError(QString());
-    if (Result<SqliteDb> db = SqliteDb::open(corpus_path, SqliteDb::Mode::ReadOnly))
-        info = readCorpusInfo(*db);
-    else
-        info = db.error();
+    QString reason;
+    {
+        const BusyWaitRun waits; // the waits of this read only
+        info = readCorpusInfo(corpus_path);
+        if (!info)
+            reason = corpusPickFailureReason(info.error().message, waits);
+    }
     if (!info) {
         // The tab stays usable: no format, the controls unlocked.
         corpus_format.reset();
         m_controller->enable_wordlist_controls();
         showWarning(QStringLiteral("The selected target corpus \"%1\" could not be loaded.\n"
                                    "Reason: %2")
-                        .arg(QFileInfo(corpus_path).fileName(), info.error().message));
+                        .arg(QFileInfo(corpus_path).fileName(), reason));
         return;
     }
     corpus_format = info->text(QString::fromLatin1(info_key::format));

@@ -1,0 +1,124 @@
+// The Word tab's read of a corpus picked as the target in the real main
+// window while another program writes to that corpus: beside a writer that
+// commits all the time, every pick reaches the Word tab (it waits for the
+// writer's lock as the main window's own read does, and no pick warns); a
+// corpus that stays busy beyond the wait is worded as the main window words
+// it at a pick, with all the tab waited.
+#include "../corpus/commit_loop_writer.h"
+#include "../tools/word/word_test_corpora.h"
+#include "tab_window_kit.h"
+
+#include "app/main_window.h"
+#include "corpus/store/connection.h"
+#include "tools/word/engine/wordlist_settings.h"
+#include "tools/word/ui/wordlist.h"
+#include "widgets/warning_queue.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace lexmera;
+
+namespace {
+
+QString buildCorpus(const QTemporaryDir &dir, const QString &name)
+{
+    word_test::TextCorpus spec;
+    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 .\n", 50)}};
+    return word_test::buildTextCorpus(dir.filePath("corpora"), name, spec);
+}
+
+// The warnings that the Word tab has shown or still has to show.
+QStringList wordWarnings(const QSignalSpy &shown, const Wordlist &word)
+{
+    QStringList all;
+    for (const QList<QVariant> &warning : shown)
+        all << warning.at(0).toString();
+    return all + word.warningQueue()->pending();
+}
+
+} // namespace
+
+// Forty picks between two corpora, each written by its own program that holds
+// the corpus's lock 15 ms at a time with 5 ms free between: a read that does
+// not wait meets a hold at about one pick in four, while a read that waits
+// gets in within a few tries. The Word tab reads each one.
+TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordTab)
+{
+    const TabSettingsReset settings(wordlist_settings::module());
+    QTemporaryDir dir;
+    const QString first = buildCorpus(dir, "first");
+    const QString second = buildCorpus(dir, "second");
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, first));
+    ASSERT_NE(window, nullptr);
+    auto *word = showToolTab<Wordlist>(*window, "Word");
+    ASSERT_NE(word, nullptr);
+    ASSERT_EQ(word->corpus_format.value_or(QString()), "raw_files");
+    QSignalSpy shown(word->warningQueue(), &WarningQueue::warningShown);
+
+    CommitLoopWriter writeFirst(first, 15, 5);
+    CommitLoopWriter writeSecond(second, 15, 5);
+    ASSERT_TRUE(writeFirst.start());
+    ASSERT_TRUE(writeSecond.start());
+    for (int pick = 0; pick < 40; ++pick) {
+        SCOPED_TRACE(pick);
+        const QString corpus = pick % 2 == 0 ? second : first;
+        window->update_corpus_roles("tar", corpus, QString());
+        ASSERT_EQ(window->tar_corpus_path, corpus) << "the main window's read waits";
+        EXPECT_EQ(word->corpus_path, corpus);
+        EXPECT_EQ(word->corpus_format.value_or("none").toStdString(), "raw_files")
+            << wordWarnings(shown, *word).join('\n').toStdString();
+    }
+    ASSERT_TRUE(writeFirst.stop());
+    ASSERT_TRUE(writeSecond.stop());
+    EXPECT_GT(writeFirst.committed(), 1);
+    EXPECT_GT(writeSecond.committed(), 1);
+    QTest::qWait(50); // a warning opens a turn of the event loop later
+    EXPECT_EQ(wordWarnings(shown, *word).join('\n').toStdString(), "");
+}
+
+// Another program keeps the target corpus busy beyond the wait when the
+// Word tab reads it at a pick: the tab waits and says so in the main window's
+// words, with all it waited.
+TEST(WordPickBesideWriterEndToEnd, ACorpusThatStaysBusyIsWordedAsAtThePick)
+{
+    const TabSettingsReset settings(wordlist_settings::module());
+    QTemporaryDir dir;
+    const QString corpus = buildCorpus(dir, "busy");
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, corpus));
+    ASSERT_NE(window, nullptr);
+    auto *word = showToolTab<Wordlist>(*window, "Word");
+    ASSERT_NE(word, nullptr);
+    QSignalSpy shown(word->warningQueue(), &WarningQueue::warningShown);
+
+    // One transaction that holds the lock until the writer is stopped.
+    CommitLoopWriter writer(corpus, 600000, 0);
+    ASSERT_TRUE(writer.start());
+    QElapsedTimer clock;
+    clock.start();
+    word->set_format_and_list_types();
+    const double took = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(writer.stop());
+    EXPECT_FALSE(word->corpus_format.has_value());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
+    const QString box = shown.at(0).at(0).toString();
+    const QRegularExpression sentence(
+        "^The selected target corpus \"busy\\.db\" could not be loaded\\.\nReason: The corpus "
+        "database is busy\\. Another tool is currently writing to this corpus\\. SQLite waited "
+        "for up to (\\d+\\.\\d) seconds before giving up\\. Please wait and try again\\.$");
+    const QRegularExpressionMatch match = sentence.match(box);
+    ASSERT_TRUE(match.hasMatch()) << box.toStdString();
+    // One decimal: 0.05 either way is its rounding. The whole timeout was
+    // waited, and no more than the read took.
+    const double stated = match.captured(1).toDouble();
+    EXPECT_GE(stated + 0.05, DEFAULT_DB_LOCK_TIMEOUT_SECONDS) << box.toStdString();
+    EXPECT_LE(stated - 0.05, took) << box.toStdString();
+}
