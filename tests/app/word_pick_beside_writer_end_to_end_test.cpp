@@ -1,15 +1,17 @@
-// The Word tab's read of a corpus picked as the target in the real main
-// window while another program writes to that corpus: beside a writer that
-// commits all the time, every pick reaches the Word tab (it waits for the
-// writer's lock as the main window's own read does, and no pick warns); a
-// corpus that stays busy beyond the wait is worded as the main window words
-// it at a pick, with all the tab waited.
+// The tabs' reads of corpora picked as the target and the reference in the
+// real main window while other programs write to them: beside writers that
+// commit all the time, every pick reaches the Word and Keyword tabs (they
+// wait for the writer's lock as the main window's own read does, and no pick
+// warns); a corpus that stays busy beyond the wait is worded as the main
+// window words it at a pick, with all the tab waited.
 #include "../corpus/commit_loop_writer.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
 #include "corpus/store/connection.h"
+#include "tools/keyword/engine/keyword_settings.h"
+#include "tools/keyword/ui/keywordlist.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"
 #include "widgets/warning_queue.h"
@@ -30,18 +32,18 @@ namespace {
 
 QString buildCorpus(const QTemporaryDir &dir, const QString &name)
 {
-    word_test::TextCorpus spec;
-    spec.texts = {{"story.txt", numberedText("the cat sat on mat%1 .\n", 50)}};
-    return word_test::buildTextCorpus(dir.filePath("corpora"), name, spec);
+    word_test::TextCorpus texts;
+    texts.texts = {{"story.txt", numberedText("the cat sat on mat%1 .\n", 50)}};
+    return word_test::buildTextCorpus(dir.filePath("corpora"), name, texts);
 }
 
-// The warnings that the Word tab has shown or still has to show.
-QStringList wordWarnings(const QSignalSpy &shown, const Wordlist &word)
+// The warnings that TAB has shown or still has to show.
+QStringList tabWarnings(const QSignalSpy &shown, const SearchToolWidget &tab)
 {
     QStringList all;
     for (const QList<QVariant> &warning : shown)
         all << warning.at(0).toString();
-    return all + word.warningQueue()->pending();
+    return all + tab.warningQueue()->pending();
 }
 
 } // namespace
@@ -49,10 +51,11 @@ QStringList wordWarnings(const QSignalSpy &shown, const Wordlist &word)
 // Forty picks between two corpora, each written by its own program that holds
 // the corpus's lock 15 ms at a time with 5 ms free between: a read that does
 // not wait meets a hold at about one pick in four, while a read that waits
-// gets in within a few tries. The Word tab reads each one.
-TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordTab)
+// gets in within a few tries. The Word tab reads each target, the Keyword
+// tab each target and reference.
+TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordAndKeywordTabs)
 {
-    const TabSettingsReset settings(wordlist_settings::module());
+    const TabSettingsReset settings(wordlist_settings::module(), keyword_settings::module());
     QTemporaryDir dir;
     const QString first = buildCorpus(dir, "first");
     const QString second = buildCorpus(dir, "second");
@@ -60,8 +63,11 @@ TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordTab)
     ASSERT_NE(window, nullptr);
     auto *word = showToolTab<Wordlist>(*window, "Word");
     ASSERT_NE(word, nullptr);
+    auto *keyword = qobject_cast<Keywordlist *>(window->tools.value("Keyword"));
+    ASSERT_NE(keyword, nullptr);
     ASSERT_EQ(word->corpus_format.value_or(QString()), "raw_files");
     QSignalSpy shown(word->warningQueue(), &WarningQueue::warningShown);
+    QSignalSpy keywordShown(keyword->warningQueue(), &WarningQueue::warningShown);
 
     CommitLoopWriter writeFirst(first, 15, 5);
     CommitLoopWriter writeSecond(second, 15, 5);
@@ -70,18 +76,25 @@ TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordTab)
     for (int pick = 0; pick < 40; ++pick) {
         SCOPED_TRACE(pick);
         const QString corpus = pick % 2 == 0 ? second : first;
-        window->update_corpus_roles("tar", corpus, QString());
+        const QString reference = pick % 2 == 0 ? first : second;
+        window->update_corpus_roles("tar_ref", corpus, reference);
         ASSERT_EQ(window->tar_corpus_path, corpus) << "the main window's read waits";
+        ASSERT_EQ(window->ref_corpus_path, reference);
         EXPECT_EQ(word->corpus_path, corpus);
         EXPECT_EQ(word->corpus_format.value_or("none").toStdString(), "raw_files")
-            << wordWarnings(shown, *word).join('\n').toStdString();
+            << tabWarnings(shown, *word).join('\n').toStdString();
+        EXPECT_EQ(keyword->tar_corpus_format.toStdString() + " " +
+                      keyword->ref_corpus_format.toStdString(),
+                  "raw_files raw_files")
+            << tabWarnings(keywordShown, *keyword).join('\n').toStdString();
     }
     ASSERT_TRUE(writeFirst.stop());
     ASSERT_TRUE(writeSecond.stop());
     EXPECT_GT(writeFirst.committed(), 1);
     EXPECT_GT(writeSecond.committed(), 1);
     QTest::qWait(50); // a warning opens a turn of the event loop later
-    EXPECT_EQ(wordWarnings(shown, *word).join('\n').toStdString(), "");
+    EXPECT_EQ(tabWarnings(shown, *word).join('\n').toStdString(), "");
+    EXPECT_EQ(tabWarnings(keywordShown, *keyword).join('\n').toStdString(), "");
 }
 
 // Another program keeps the target corpus busy beyond the wait when the

@@ -2,6 +2,7 @@
 
 #include "base/global.h"
 #include "base/json_writer.h"
+#include "corpus/store/connection.h"
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tables/list_types.h"
 #include "tools/cluster/engine/cluster_settings.h"
@@ -101,7 +102,9 @@ QString columnText(const WordListRow &row, const QString &column)
 
 Result<KeywordCorpusShape> readKeywordCorpusShape(const QString &path)
 {
-    Result<SqliteDb> db = SqliteDb::open(path, SqliteDb::Mode::ReadOnly);
+    // Waits for a writer's lock as every read of a picked corpus does.
+    Result<SqliteDb> db =
+        connect_with_busy_timeout(path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS, SqliteDb::Mode::ReadOnly);
     if (!db)
         return db.error();
     const Result<CorpusInfoRecord> info = readCorpusInfo(*db);

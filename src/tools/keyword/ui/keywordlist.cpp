@@ -2,6 +2,7 @@
 #include "tools/keyword/ui/keywordlist.h"
 
 #include "base/global.h"
+#include "corpus/store/connection.h"
 #include "corpus/tables/corpus_info.h"
 #include "search/doc_filter_manager.h"
 #include "search/ui/advanced_search_settings.h"
@@ -88,11 +89,13 @@ void Keywordlist::set_format_and_list_types()
     // A corpus that cannot be read keeps the list types it had (a search
     // then reports the failure); the reason is shown once here.
     auto read = [this](const QString &path, const QString &role) {
+        const BusyWaitRun waits; // the waits of this read only
         Result<KeywordCorpusShape> shape = readKeywordCorpusShape(path);
         if (!shape)
             showWarning(QStringLiteral("The selected %1 corpus \"%2\" could not be loaded.\n"
                                        "Reason: %3")
-                            .arg(role, QFileInfo(path).fileName(), shape.error().message));
+                            .arg(role, QFileInfo(path).fileName(),
+                                 corpusPickFailureReason(shape.error().message, waits)));
         return shape;
     };
     const Result<KeywordCorpusShape> tar = read(tarcorpus_path, QStringLiteral("target"));

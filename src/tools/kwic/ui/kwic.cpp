@@ -4,6 +4,7 @@
 #include "base/api_key_store.h"
 #include "base/dot_env.h"
 #include "base/global.h"
+#include "corpus/store/connection.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_info.h"
 #include "corpus/tables/list_types.h"
@@ -122,7 +123,9 @@ void Kwic::set_format_and_list_types()
     media_support.clear();
     iav_supports_images = false;
     bool iavTables = false;
-    if (auto db = SqliteDb::open(corpus_path, SqliteDb::Mode::ReadOnly)) {
+    // Waits for a writer's lock as every read of a picked corpus does.
+    if (auto db = connect_with_busy_timeout(corpus_path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
+                                            SqliteDb::Mode::ReadOnly)) {
         if (auto info = readCorpusInfo(*db)) {
             if (info->contains(QStringLiteral("indexer_type")))
                 indexerType = info->text(QStringLiteral("indexer_type"));
