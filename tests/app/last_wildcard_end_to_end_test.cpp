@@ -31,12 +31,10 @@
 #include "tools/plot/ui/plot_viewer_classic.h"
 #include "widgets/table_widget_copy_contents.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -51,33 +49,6 @@ void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
-
-namespace {
-
-// Starts TAB's search for TERM with its Start button and waits for its end.
-template <class Bar> bool search(SearchToolWidget &tab, Bar *bar, const QString &term)
-{
-    bar->comboBoxSearchTerm->setEditText(term);
-    bar->pushButtonStart->click();
-    return waitForIdle(tab);
-}
-
-// The texts of the warning boxes on screen, which are closed.
-QStringList takeBoxes()
-{
-    QCoreApplication::processEvents();
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    QCoreApplication::processEvents();
-    return texts;
-}
-
-} // namespace
 
 TEST(LastWildcardEndToEnd, KwicPlotAndCollocateFillALastPlusWithNoneAtTheEnd)
 {
@@ -117,18 +88,18 @@ TEST(LastWildcardEndToEnd, KwicPlotAndCollocateFillALastPlusWithNoneAtTheEnd)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.term);
         window->tabWidgetTools->setCurrentWidget(kwic);
-        ASSERT_TRUE(search(*kwic, kwic->kwicController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*kwic, kwic->kwicController(), c.term));
         EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), QString::number(c.hits));
 
         window->tabWidgetTools->setCurrentWidget(plot);
-        ASSERT_TRUE(search(*plot, plot->plotController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*plot, plot->plotController(), c.term));
         EXPECT_EQ(plot->plotView()->labelTotalHits->text(), QString::number(c.hits));
 
         window->tabWidgetTools->setCurrentWidget(collocate);
         collocate::Controller *bar = collocate->collocateController();
         bar->spinBoxCollocateSpanFrom->setValue(c.spanLeft);
         bar->spinBoxCollocateSpanTo->setValue(0);
-        ASSERT_TRUE(search(*collocate, bar, c.term));
+        ASSERT_TRUE(searchThroughBar(*collocate, bar, c.term));
         // Every hit here has a whole left window: its tokens are the hits'.
         EXPECT_EQ(collocate->collocateViewer()->labelTokens->text(),
                   QStringLiteral("%1/%1").arg(c.hits * c.spanLeft));
@@ -142,13 +113,13 @@ TEST(LastWildcardEndToEnd, KwicPlotAndCollocateFillALastPlusWithNoneAtTheEnd)
         EXPECT_EQ(collocates, c.collocates);
 
         window->tabWidgetTools->setCurrentWidget(cluster);
-        ASSERT_TRUE(search(*cluster, cluster->clusterController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*cluster, cluster->clusterController(), c.term));
         const TableWidgetCopyContents *clusters = cluster->clusterViewer()->tableWidget;
         QStringList shown;
         for (int r = 0; r < clusters->rowCount(); ++r)
             shown << clusters->item(r, 0)->text();
         EXPECT_EQ(shown, c.clusters);
-        EXPECT_EQ(takeBoxes(),
+        EXPECT_EQ(takeMessageBoxes(),
                   c.clusters.isEmpty() ? QStringList{"No hits found!"} : QStringList());
     }
 
@@ -160,7 +131,7 @@ TEST(LastWildcardEndToEnd, KwicPlotAndCollocateFillALastPlusWithNoneAtTheEnd)
         plot_settings::Preferences().set("radioButtonViewStyleTable", !graphic);
         plot_settings::Preferences().set("radioButtonViewStyleGraphic", graphic);
         window->tabWidgetTools->setCurrentWidget(plot);
-        ASSERT_TRUE(search(*plot, plot->plotController(), "mat +"));
+        ASSERT_TRUE(searchThroughBar(*plot, plot->plotController(), "mat +"));
         QGraphicsView *view = nullptr;
         if (auto *table = qobject_cast<plot_viewer::Viewer *>(plot->plotView()))
             view = table->plotView(0);
@@ -191,7 +162,7 @@ TEST(LastWildcardEndToEnd, KwicPlotAndCollocateFillALastPlusWithNoneAtTheEnd)
         ASSERT_EQ(marked.size(), 1);
         EXPECT_TRUE(marked.first().contains(">mat")) << marked.first().toStdString();
         saveTestShot(*window, graphic ? "file_view_from_graphic" : "file_view_from_table");
-        EXPECT_TRUE(takeBoxes().isEmpty());
+        EXPECT_TRUE(takeMessageBoxes().isEmpty());
     }
 
     window->clean_close = true;

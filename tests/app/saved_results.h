@@ -1,5 +1,6 @@
-// What the end-to-end tests of the result tabs share: waiting for a tab's run
-// to end, and a File menu save action run with its file dialog answered with
+// What the end-to-end tests of the result tabs share: a search started from a
+// tab's bar, waiting for a tab's run to end, the message boxes it showed,
+// and a File menu save action run with its file dialog answered with
 // a chosen path typed in (the names in a saved data-table archive:
 // tests/corpus/zip_entries.h).
 #pragma once
@@ -10,7 +11,9 @@
 #include "tools/common/search_tool_widget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +28,30 @@ inline bool waitForIdle(SearchToolWidget &tab, int ms = 30000)
             return !tab.isSearchRunning() && !tab.isAiRunning() && tab.startButton()->isEnabled();
         },
         ms);
+}
+
+// Types TERM into the search box of TAB's search bar BAR, clicks its Start
+// button and waits for the run to end; false when it does not end.
+template <class Bar> bool searchThroughBar(SearchToolWidget &tab, Bar *bar, const QString &term)
+{
+    bar->comboBoxSearchTerm->setEditText(term);
+    bar->pushButtonStart->click();
+    return waitForIdle(tab);
+}
+
+// Closes the message boxes on screen and gives their texts.
+inline QStringList takeMessageBoxes()
+{
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+            texts << box->text();
+            box->close();
+        }
+    }
+    QCoreApplication::processEvents();
+    return texts;
 }
 
 // Triggers ACTIONNAME of WINDOW and answers its "Save Results" dialog with

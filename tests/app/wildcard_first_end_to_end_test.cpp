@@ -24,10 +24,8 @@
 #include "tools/plot/ui/plot_viewer.h"
 #include "widgets/table_widget_copy_contents.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -44,14 +42,6 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// Starts TAB's search for TERM with its Start button and waits for its end.
-template <class Bar> bool search(SearchToolWidget &tab, Bar *bar, const QString &term)
-{
-    bar->comboBoxSearchTerm->setEditText(term);
-    bar->pushButtonStart->click();
-    return waitForIdle(tab);
-}
-
 // The rows of TABLE as the texts of COLUMNS joined by spaces, sorted.
 QStringList rows(const TableWidgetCopyContents *table, std::initializer_list<int> columns)
 {
@@ -64,21 +54,6 @@ QStringList rows(const TableWidgetCopyContents *table, std::initializer_list<int
     }
     out.sort();
     return out;
-}
-
-// Closes the message boxes on screen and gives their texts.
-QStringList takeBoxes()
-{
-    QCoreApplication::processEvents();
-    QStringList texts;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
-    }
-    QCoreApplication::processEvents();
-    return texts;
 }
 
 } // namespace
@@ -130,32 +105,32 @@ TEST(WildcardFirstEndToEnd, PlotCollocateAndClusterFindKwicsHits)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.term);
         window->tabWidgetTools->setCurrentWidget(kwic);
-        ASSERT_TRUE(search(*kwic, kwic->kwicController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*kwic, kwic->kwicController(), c.term));
         EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), QString::number(c.hits));
 
         window->tabWidgetTools->setCurrentWidget(plot);
-        ASSERT_TRUE(search(*plot, plot->plotController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*plot, plot->plotController(), c.term));
         auto *plotView = qobject_cast<plot_viewer::Viewer *>(plot->plotView());
         ASSERT_NE(plotView, nullptr);
         EXPECT_EQ(plotView->labelTotalHits->text(), QString::number(c.hits));
         EXPECT_EQ(rows(plotView->tableWidget, {2, 4}), c.plotFiles);
 
         window->tabWidgetTools->setCurrentWidget(cluster);
-        ASSERT_TRUE(search(*cluster, cluster->clusterController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*cluster, cluster->clusterController(), c.term));
         EXPECT_EQ(rows(cluster->clusterViewer()->tableWidget, {0, 2}), c.clusters);
 
         window->tabWidgetTools->setCurrentWidget(collocate);
-        ASSERT_TRUE(search(*collocate, collocate->collocateController(), c.term));
+        ASSERT_TRUE(searchThroughBar(*collocate, collocate->collocateController(), c.term));
         EXPECT_EQ(rows(collocate->collocateViewer()->tableWidget, {0, 4, 5}), c.collocates);
-        EXPECT_TRUE(takeBoxes().isEmpty());
+        EXPECT_TRUE(takeMessageBoxes().isEmpty());
     }
 
     // Any token: every word once, and no blank row.
     window->tabWidgetTools->setCurrentWidget(kwic);
-    ASSERT_TRUE(search(*kwic, kwic->kwicController(), "+"));
+    ASSERT_TRUE(searchThroughBar(*kwic, kwic->kwicController(), "+"));
     EXPECT_EQ(kwic->kwicViewer()->labelTotalHits->text(), "13");
     window->tabWidgetTools->setCurrentWidget(plot);
-    ASSERT_TRUE(search(*plot, plot->plotController(), "+"));
+    ASSERT_TRUE(searchThroughBar(*plot, plot->plotController(), "+"));
     auto *plotView = qobject_cast<plot_viewer::Viewer *>(plot->plotView());
     ASSERT_NE(plotView, nullptr);
     EXPECT_EQ(plotView->labelTotalHits->text(), "13");
