@@ -180,13 +180,13 @@ protected:
 TEST_F(BoxPlacementRun, SearchWarningsOpenCentredOverTheMainWindow)
 {
     const TabSettingsReset settings(kwic_settings::module(), keyword_settings::module());
-    kwic_ui_test::CorpusSpec corpus;
+    kwic_ui_test::CorpusTexts corpus;
     corpus.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
     const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", corpus);
-    word_test::TextCorpus refSpec;
-    refSpec.texts = {{"walk.txt", "a walk is a walk .\n"}};
+    word_test::TextCorpus refTexts;
+    refTexts.texts = {{"walk.txt", "a walk is a walk .\n"}};
     const QString reference =
-        word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+        word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refTexts);
     startWindow();
     window->update_corpus_roles("tar", target, reference);
 
@@ -272,7 +272,7 @@ TEST_F(BoxPlacementRun, ThePreviousSettingsNoticeTakesTheKeyboardFocus)
 TEST_F(BoxPlacementRun, EveryClosedWindowGivesTheKeyboardFocusBack)
 {
     const TabSettingsReset settings(kwic_settings::module());
-    kwic_ui_test::CorpusSpec corpus;
+    kwic_ui_test::CorpusTexts corpus;
     corpus.texts = {{"love.txt", "we love a walk .\n"}};
     const QString target = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", corpus);
     startWindow(false);

@@ -161,16 +161,17 @@ TEST(BusyCorpusEndToEnd, EveryTabTellsTheWaitOfItsWholeRunInItsOwnName)
     const TabSettingsReset settings(wordlist_settings::module(), collocate_settings::module(),
                                     ngram_settings::module(), keyword_settings::module());
     QTemporaryDir dir;
-    word_test::TextCorpus tarSpec;
-    tarSpec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 400)}};
-    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarSpec);
-    word_test::TextCorpus refSpec;
-    refSpec.texts = {{"walks.txt", QByteArray("the dog ran home . ").repeated(100) + "\n"}};
-    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+    word_test::TextCorpus tarTexts;
+    tarTexts.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 400)}};
+    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarTexts);
+    word_test::TextCorpus refTexts;
+    refTexts.texts = {{"walks.txt", QByteArray("the dog ran home . ").repeated(100) + "\n"}};
+    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refTexts);
     // KWIC's reading of its hits takes a while only on a larger corpus.
-    word_test::TextCorpus bigSpec;
-    bigSpec.texts = {{"long.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 15000)}};
-    const QString big = word_test::buildTextCorpus(dir.filePath("corpora"), "big", bigSpec);
+    word_test::TextCorpus bigTexts;
+    bigTexts.texts = {
+        {"long.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 15000)}};
+    const QString big = word_test::buildTextCorpus(dir.filePath("corpora"), "big", bigTexts);
 
     std::unique_ptr<MainWindow> window(openMainWindow(dir, tar, ref));
     ASSERT_NE(window, nullptr);

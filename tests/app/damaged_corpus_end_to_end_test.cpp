@@ -96,12 +96,12 @@ TEST(DamagedCorpusEndToEnd, EveryTabNamesTheDamagedFileInItsOwnNameAtTheFirstFin
                                     file_settings::module());
     QTemporaryDir dir;
     const QString corpora = dir.filePath("corpora");
-    word_test::TextCorpus tarSpec;
-    tarSpec.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 400)}};
-    const QString tar = word_test::buildTextCorpus(corpora, "target", tarSpec);
-    word_test::TextCorpus refSpec;
-    refSpec.texts = {{"walks.txt", QByteArray("the dog ran home . ").repeated(100) + "\n"}};
-    const QString ref = word_test::buildTextCorpus(corpora, "reference", refSpec);
+    word_test::TextCorpus tarTexts;
+    tarTexts.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 400)}};
+    const QString tar = word_test::buildTextCorpus(corpora, "target", tarTexts);
+    word_test::TextCorpus refTexts;
+    refTexts.texts = {{"walks.txt", QByteArray("the dog ran home . ").repeated(100) + "\n"}};
+    const QString ref = word_test::buildTextCorpus(corpora, "reference", refTexts);
 
     std::unique_ptr<MainWindow> window(openMainWindow(dir, tar, ref));
     ASSERT_NE(window, nullptr);

@@ -64,7 +64,7 @@ TEST(FileViewEndToEnd, DocumentsAndHitsReachedFromThePaneAndKwic)
     file_settings::module().resetToDefaults();
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("resources");
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"other.txt", "one dog and one cat .\n"},
                      {"story.txt", "the cat sat on the mat . the cat ran home .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);

@@ -66,13 +66,13 @@ TEST(KeywordEndToEnd, ComparesSortsPagesSavesAndJumpsToKwic)
     // tokens, 154 types); reference: "the dog ran ." 50 times and "the cat"
     // (202 tokens). Positive keywords: cat, sat and the 150 words.
     const QByteArray words = numberedText("w%1 ", 150);
-    word_test::TextCorpus tarSpec;
-    tarSpec.texts = {{"story.txt", QByteArray("the cat sat . ").repeated(5) + "\n"},
-                     {"words.txt", words + "\n"}};
-    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarSpec);
-    word_test::TextCorpus refSpec;
-    refSpec.texts = {{"walks.txt", QByteArray("the dog ran . ").repeated(50) + "the cat\n"}};
-    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+    word_test::TextCorpus tarTexts;
+    tarTexts.texts = {{"story.txt", QByteArray("the cat sat . ").repeated(5) + "\n"},
+                      {"words.txt", words + "\n"}};
+    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarTexts);
+    word_test::TextCorpus refTexts;
+    refTexts.texts = {{"walks.txt", QByteArray("the dog ran . ").repeated(50) + "the cat\n"}};
+    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refTexts);
 
     MainWindow *window = openMainWindow(dir, tar, ref);
     ASSERT_NE(window, nullptr);
@@ -180,12 +180,12 @@ TEST(KeywordEndToEnd, AMalformedPatternShowsOneBoxInWords)
 {
     const TabSettingsReset settings(keyword_settings::module());
     QTemporaryDir dir;
-    word_test::TextCorpus tarSpec;
-    tarSpec.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
-    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarSpec);
-    word_test::TextCorpus refSpec;
-    refSpec.texts = {{"walk.txt", "a walk is a walk .\n"}};
-    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refSpec);
+    word_test::TextCorpus tarTexts;
+    tarTexts.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
+    const QString tar = word_test::buildTextCorpus(dir.filePath("corpora"), "target", tarTexts);
+    word_test::TextCorpus refTexts;
+    refTexts.texts = {{"walk.txt", "a walk is a walk .\n"}};
+    const QString ref = word_test::buildTextCorpus(dir.filePath("corpora"), "reference", refTexts);
 
     MainWindow *window = openMainWindow(dir, tar, ref);
     ASSERT_NE(window, nullptr);

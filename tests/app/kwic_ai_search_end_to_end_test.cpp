@@ -31,7 +31,7 @@ TEST(KwicAiSearchEndToEnd, TheServicesAnswerBecomesTheSearchedTermList)
     ASSERT_TRUE(lexmera::testing::serveLmStudio(server, "large\\nhuge"));
 
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"sizes.txt", "a large house and a huge tree and a small cat .\n"
                                    "the huge dog saw a large bird .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "sizes", content);

@@ -54,7 +54,7 @@ TEST(KwicEndToEnd, ATermTypedInTheRealWindowGivesAPagedSortedConcordance)
     for (int i = 0; i < 150; ++i)
         text += (i % 3 ? "a cat sat on the mat today " : "the dog ran to the cat slowly ") +
                 QByteArray::number(i) + " .\n";
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
@@ -141,7 +141,7 @@ TEST(KwicEndToEnd, AMalformedPatternShowsOneBoxInWords)
     kwic_settings::module().resetToDefaults();
     dialog_adv_search_settings::Controllers().resetToDefaults();
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"love.txt", "we love a walk and we walk to love .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "love", content);
 
@@ -206,7 +206,7 @@ TEST(KwicEndToEnd, AnotherTabsSearchWaitsWhileKwicStoresItsHits)
 {
     const TabSettingsReset settings(wordlist_settings::module());
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 80)}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 
@@ -274,7 +274,7 @@ TEST(KwicEndToEnd, ACorpusKeptBusyIsWaitedForOnceAndTheWaitIsToldTruly)
 {
     const TabSettingsReset settings(wordlist_settings::module());
     QTemporaryDir dir;
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"story.txt", numberedText("the cat sat on mat%1 and the dog ran .\n", 40)}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 

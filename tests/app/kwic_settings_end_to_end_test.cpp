@@ -69,7 +69,7 @@ TEST(KwicSettingsEndToEnd, SavingTheCommandsOfTheTabAndTheKwicPageInTheRealWindo
     QByteArray text;
     for (int i = 0; i < 40; ++i)
         text += "the cat sat on the mat , \"said\" the dog .\n";
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"story.txt", text}, {"other.txt", "one cat and one dog .\n"}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
 

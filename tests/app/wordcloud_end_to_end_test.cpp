@@ -195,7 +195,7 @@ TEST_F(WordcloudEndToEnd, CloudsFromTheScratchPadInTheMaskAndFromSearches)
     QByteArray text;
     for (int i = 0; i < 40; ++i)
         text += "the black cat sat near the small dog today .\n";
-    kwic_ui_test::CorpusSpec content;
+    kwic_ui_test::CorpusTexts content;
     content.texts = {{"story.txt", text}};
     const QString corpus = kwic_ui_test::buildCorpus(dir.filePath("corpora"), "pets", content);
     window->update_corpus_roles("tar", corpus, QString());

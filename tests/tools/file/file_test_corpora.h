@@ -19,14 +19,14 @@
 namespace lexmera {
 namespace file_test {
 
-struct CorpusSpec
+struct CorpusTexts
 {
     QMap<QString, QByteArray> texts; // file name -> content
     bool tagged = false;             // word_TAG_headword items
     bool fullText = true;            // docs_fulltext and doc_token_offsets
 };
 
-inline QString buildCorpus(const QString &dir, const QString &name, const CorpusSpec &corpus)
+inline QString buildCorpus(const QString &dir, const QString &name, const CorpusTexts &corpus)
 {
     CorpusCreatorParams p;
     p.db_name = name + ".db";

@@ -25,7 +25,7 @@ protected:
     {
         kwic_settings::module().resetToDefaults();
         Global::resetToDefaults();
-        CorpusSpec content;
+        CorpusTexts content;
         content.texts = {{"a.txt", "the cat sat on the mat . the cat ran .\n"}};
         corpus = buildCorpus(dir.path(), "cats", content);
         tab = std::make_unique<Kwic>(nullptr);

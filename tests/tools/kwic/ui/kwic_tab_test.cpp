@@ -67,7 +67,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        CorpusSpec corpus;
+        CorpusTexts corpus;
         corpus.texts = {
             {"a.txt", "the cat sat on the mat . the cat ran . a dog sat on the cat .\n"},
             {"b.txt", "the dog saw the cat and the dog ran home .\n"}};
@@ -76,7 +76,7 @@ protected:
         QByteArray many;
         for (int i = 0; i < 60; ++i)
             many += "one walk " + QByteArray::number(i) + " two walk home .\n";
-        CorpusSpec big;
+        CorpusTexts big;
         big.texts = {{"a&amp;b<i>.txt", many}};
         s_many = buildCorpus(s_dir->path(), "many", big);
     }
@@ -363,7 +363,7 @@ TEST_F(KwicTabTest, OnAFullDiskAnEqualTotalIsNotTakenForTheShownSearch)
         return;
     }
     QTemporaryDir dir;
-    CorpusSpec content;
+    CorpusTexts content;
     QByteArray text;
     for (int i = 0; i < 60; ++i)
         text += "one alpha walk two beta home .\n";
@@ -514,7 +514,7 @@ TEST_F(KwicTabTest, CollocateViewRandomSetsAndHostileTexts)
 TEST_F(KwicTabTest, TrailingWildcardMatchesAtADocumentsLastWord)
 {
     QTemporaryDir dir;
-    CorpusSpec content;
+    CorpusTexts content;
     content.texts = {{"a.txt", "the cat sat"}, {"b.txt", "a dog sat on the mat"}};
     const QString corpus = buildCorpus(dir.path(), "ends", content);
     struct Case

@@ -12,13 +12,13 @@
 namespace lexmera {
 namespace kwic_ui_test {
 
-struct CorpusSpec
+struct CorpusTexts
 {
     QMap<QString, QByteArray> texts; // file name -> content
     QByteArray metadataCsv;          // empty: none
 };
 
-inline QString buildCorpus(const QString &dir, const QString &name, const CorpusSpec &corpus)
+inline QString buildCorpus(const QString &dir, const QString &name, const CorpusTexts &corpus)
 {
     return buildTextCorpus(dir, name, corpus.texts, corpus.metadataCsv);
 }
