@@ -22,10 +22,54 @@
 namespace lexmera {
 namespace plot_viewer_classic {
 
+// Qt's view keeps its centre point when it is shown, resized or scaled: a
+// result scrolled to its top left before the view is laid out (a new view is
+// shown after its result is drawn) would open in the middle of its blocks.
+// This view puts the scene's top-left corner back at its own after each of
+// these, until the user moves a scroll bar (by the bar, the wheel or a key).
+class TopLeftView : public QGraphicsView
+{
+public:
+    explicit TopLeftView(QWidget *parent) : QGraphicsView(parent)
+    {
+        for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+            connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_pinned = false; });
+    }
+
+    void pinTopLeft()
+    {
+        m_pinned = true;
+        keepTopLeft();
+    }
+    void keepTopLeft()
+    {
+        if (!m_pinned)
+            return;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QGraphicsView::showEvent(event);
+        keepTopLeft();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        keepTopLeft();
+    }
+
+private:
+    bool m_pinned = false;
+};
+
 Viewer::Viewer(QWidget *parent) : PlotView(parent)
 {
     graphicsScene = new plot::GraphicsSceneClickable(this);
-    graphicsView = new QGraphicsView(this);
+    m_view = new TopLeftView(this);
+    graphicsView = m_view;
     graphicsView->setStyleSheet(QStringLiteral("background: transparent"));
     layout()->addWidget(graphicsView);
     connect(graphicsScene, &plot::GraphicsSceneClickable::clickAction, this, &Viewer::clickAction);
@@ -77,8 +121,7 @@ void Viewer::add_plots(const QVector<PlotRow> &rows)
     graphicsView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelTotalHits->setText(QString::number(hits));
     labelTotalDocHits->setText(QString::number(files));
-    graphicsView->horizontalScrollBar()->setValue(graphicsView->horizontalScrollBar()->minimum());
-    graphicsView->verticalScrollBar()->setValue(graphicsView->verticalScrollBar()->minimum());
+    m_view->pinTopLeft();
 }
 
 void Viewer::add_plot(int rowId, const PlotRow &row)
@@ -134,6 +177,7 @@ void Viewer::zoomPlots(double zoom)
 {
     graphicsView->resetTransform();
     graphicsView->scale(zoom, zoom);
+    m_view->keepTopLeft();
 }
 
 QImage Viewer::create_image_from_scene() const

@@ -13,6 +13,8 @@ class QGraphicsView;
 namespace lexmera {
 namespace plot_viewer_classic {
 
+class TopLeftView;
+
 class Viewer : public plot::PlotView
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
 
     void setupInterface() override;
     void clear_view() override;
-    // Draws every row as blocks 0, 1, ..., writes the totals, shows the top left.
+    // Draws every row as blocks 0, 1, ..., writes the totals, shows the top
+    // left and keeps it there (when the view is shown, resized or zoomed)
+    // until the user scrolls.
     void add_plots(const QVector<PlotRow> &rows);
     // Block ROWID for ROW.
     void add_plot(int rowId, const PlotRow &row);
@@ -41,6 +45,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TopLeftView *m_view = nullptr; // graphicsView
 };
 
 } // namespace plot_viewer_classic
