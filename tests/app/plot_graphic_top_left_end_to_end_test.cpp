@@ -123,12 +123,15 @@ TEST(PlotGraphicTopLeftEndToEnd, EveryResultOpensAtTheFirstBlockUntilTheUserScro
     expectTopLeft(view, "after a new search at zoom 2.5");
 
     // The zoom changed, the window resized, the tab left and shown again.
-    bar->doubleSpinBoxZoomSize->setValue(0.7);
+    bar->doubleSpinBoxZoomSize->setValue(10);
     settle(view);
-    expectTopLeft(view, "after the zoom changed to 0.7");
+    expectTopLeft(view, "after the zoom changed to 10");
     window->resize(1024, 640);
     settle(view);
     expectTopLeft(view, "after a resize to 1024x640");
+    bar->doubleSpinBoxZoomSize->setValue(0.7);
+    settle(view);
+    expectTopLeft(view, "after the zoom changed to 0.7");
     saveTestShot(*window, "plot_graphic_top_left_1024x640");
     window->tabWidgetTools->setCurrentIndex(0);
     window->tabWidgetTools->setCurrentWidget(plot);

@@ -22,11 +22,12 @@
 namespace lexmera {
 namespace plot_viewer_classic {
 
-// Qt's view keeps its centre point when it is shown, resized or scaled: a
-// result scrolled to its top left before the view is laid out (a new view is
-// shown after its result is drawn) would open in the middle of its blocks.
-// This view puts the scene's top-left corner back at its own after each of
-// these, until the user moves a scroll bar (by the bar, the wheel or a key).
+// Qt's view centres itself on its last centre point when it is shown and
+// when it is scaled: a new view is shown after its result is drawn, before
+// it has a size, so a result scrolled to its top left then would open in the
+// middle of its blocks. This view puts the scene's top-left corner back at
+// its own top left after each of these, until the user moves a scroll bar
+// (by the bar, the wheel or a key). A resize keeps the scroll position.
 class TopLeftView : public QGraphicsView
 {
 public:
@@ -53,11 +54,6 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QGraphicsView::showEvent(event);
-        keepTopLeft();
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QGraphicsView::resizeEvent(event);
         keepTopLeft();
     }
 

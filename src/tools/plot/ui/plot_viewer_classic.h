@@ -28,8 +28,8 @@ public:
     void setupInterface() override;
     void clear_view() override;
     // Draws every row as blocks 0, 1, ..., writes the totals, shows the top
-    // left and keeps it there (when the view is shown, resized or zoomed)
-    // until the user scrolls.
+    // left and keeps it there (when the view is shown or zoomed) until the
+    // user scrolls.
     void add_plots(const QVector<PlotRow> &rows);
     // Block ROWID for ROW.
     void add_plot(int rowId, const PlotRow &row);
