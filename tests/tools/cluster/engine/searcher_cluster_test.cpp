@@ -6,6 +6,7 @@
 // wildcard before the word against one after it.
 #include <gtest/gtest.h>
 
+#include "../../../corpus/corpus_work.h"
 #include "../../../search/ui/pane_test_corpora.h"
 #include "../../kwic/engine/kwic_test_corpus.h"
 #include "corpus/store/sqlite_db.h"
@@ -15,11 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <atomic>
-#include <vector>
 
 namespace lexmera {
 namespace {
@@ -107,65 +104,6 @@ QStringList countedClusters(const QVector<QStringList> &docs, const QString &que
     rows.sort();
     return rows;
 }
-
-// Documents of LENGTHS words drawn from VOCABULARY, the first most often,
-// the same for the same SEED.
-QVector<QStringList> drawnDocs(const QStringList &vocabulary, const QVector<int> &lengths,
-                               uint32_t seed)
-{
-    // Word k is drawn 1 / (k + 1) times as often as the first.
-    std::vector<uint32_t> upTo;
-    uint32_t total = 0;
-    for (int k = 0; k < vocabulary.size(); ++k)
-        upTo.push_back(total += 100000 / uint32_t(k + 1));
-    QVector<QStringList> docs;
-    for (const int length : lengths) {
-        QStringList words;
-        for (int i = 0; i < length; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            const uint32_t r = (seed >> 8) % total;
-            words << vocabulary.at(
-                int(std::upper_bound(upTo.begin(), upTo.end(), r) - upTo.begin()));
-        }
-        docs << words;
-    }
-    return docs;
-}
-
-QMap<QString, QByteArray> textsOf(const QVector<QStringList> &docs)
-{
-    QMap<QString, QByteArray> texts;
-    for (int d = 0; d < docs.size(); ++d)
-        texts.insert(QStringLiteral("d%1.txt").arg(d), docs.at(d).join(' ').toUtf8());
-    return texts;
-}
-
-// The virtual machine instructions that SQLite runs on every connection
-// opened while a Counted is alive, in steps of kCountStep: a measure of the
-// database's work that is the same on every machine.
-std::atomic<int64_t> g_steps{0};
-constexpr int kCountStep = 64;
-
-int countStep(void *)
-{
-    g_steps.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-}
-
-int countOnOpen(sqlite3 *db, char **, const sqlite3_api_routines *)
-{
-    sqlite3_progress_handler(db, kCountStep, &countStep, nullptr);
-    return SQLITE_OK;
-}
-
-class Counted
-{
-public:
-    Counted() { sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&countOnOpen)); }
-    ~Counted() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&countOnOpen)); }
-    Counted(const Counted &) = delete;
-    Counted &operator=(const Counted &) = delete;
-};
 
 class ClusterTest : public ::testing::Test
 {
@@ -500,10 +438,9 @@ TEST(ClusterWildcardTest, ALeadingWildcardCostsWhatATrailingOneCosts)
             p.search_with_words = true;
             p.size = 2;
             p.position = "right";
-            const Counted counted;
-            g_steps = 0;
+            const CountedWork counted;
             const ClusterRun run = runCluster(p);
-            steps[leading] = g_steps;
+            steps[leading] = counted.steps();
             ASSERT_TRUE(run.result.has_value()) << run.warnings.join('\n').toStdString();
             EXPECT_FALSE(run.result->rows.isEmpty());
         }

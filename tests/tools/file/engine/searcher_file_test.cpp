@@ -1,13 +1,17 @@
 // The File View search worker on corpora made by the creator: hits of the
 // query path (numbering, placeholders, blank rows, document ends), hits of
 // Full Regex, the failures and the end every run reaches; and JumpToHit.
+#include "../../../corpus/corpus_work.h"
 #include "../file_test_corpora.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "tools/file/engine/file_rendering.h"
 #include "tools/file/engine/jump_to_hit.h"
 #include "tools/file/engine/searcher_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +279,45 @@ TEST_F(SearcherFileTest, FailuresEndTheRunWithTheirWarning)
     ASSERT_EQ(run.warnings.size(), 1);
     EXPECT_TRUE(run.warnings[0].startsWith(
         "The database file table cannot be loaded. See the error below:\n\n"));
+}
+
+// For a term whose first word is "+" or a wildcard, the statements of a run
+// read the shown document once and reach each later row by one index
+// search: none scans the corpus or searches a document by its doc_id once
+// per hit. Measured in SQLite's own counts on a corpus with the indexer's
+// indexes and statistics, whose documents and lexicon are long enough for
+// SQLite to read a term's later word first where it may.
+TEST(SearcherFileWork, WildcardFirstTermsReadTheDocumentOnce)
+{
+    QTemporaryDir dir;
+    const QString corpus =
+        file_test::buildCorpus(dir.path(), "book", {textsOf(bookLikeDocs()), false, false});
+    const Result<bool> indexed = build_corpus_indexes(corpus);
+    ASSERT_TRUE(indexed.ok() && *indexed);
+    auto db = SqliteDb::open(corpus, SqliteDb::Mode::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    const int64_t rows = db->scalar("SELECT count(*) FROM corpus")->toLongLong();
+
+    FileParams p;
+    p.corpus_path = corpus;
+    p.doc_id = file_test::docIdOf(corpus, "d2.txt");
+    p.search_with_words = true;
+    p.color = "#3773ff";
+    p.list_type = "type";
+    for (const char *term : {"+ the", "*ow the", "h*w the", "?ow the", "+ + dog"}) {
+        SCOPED_TRACE(term);
+        p.search_query = QString::fromLatin1(term);
+        const CountedWork work;
+        const RunReport run = runSearch(p);
+        ASSERT_TRUE(run.result) << run.warnings.join('\n').toStdString();
+        EXPECT_GT(run.result->hit_count, 0);
+        const QVector<StatementWork> statements = work.statements();
+        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const StatementWork &s) {
+            return s.sql.contains(QStringLiteral("FROM corpus AS R0"));
+        })) << "the worker's hit statement was not seen";
+        const QStringList walks = work.corpusWalks(rows, 50);
+        EXPECT_TRUE(walks.isEmpty()) << walks.join('\n').toStdString();
+    }
 }
 
 TEST(JumpToHit, RendersFromKeptRowsWithoutOpeningTheCorpus)

@@ -1,12 +1,17 @@
 // The Plot worker and its jump reader on small corpora built by the real
 // corpus creator.
+#include "../../../corpus/corpus_work.h"
 #include "../plot_test_corpus.h"
 #include "corpus/store/sqlite_db.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "tools/plot/engine/get_file_plot_hits.h"
 #include "tools/plot/engine/plot_stats.h"
 #include "tools/plot/engine/searcher_plot.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -504,6 +509,62 @@ TEST_F(SearcherPlotTest, HostilePlotValuesAreSkippedPieceByPiece)
     EXPECT_EQ(empty.position, -1);
     ASSERT_EQ(goneWarnings.size(), 1);
     EXPECT_TRUE(goneWarnings[0].startsWith(QString::fromLatin1(kPlotQueryFailed)));
+}
+
+// The hits of TERM (words, "+" for any word, "*" and "?" wildcards) in DOCS
+// counted word by word; a hit starts on a word and lies in its document.
+int64_t countedHits(const QVector<QStringList> &docs, const QString &term)
+{
+    QVector<QRegularExpression> words;
+    for (const QString &w : term.split(' '))
+        words << QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+            w == QLatin1String("+") ? QStringLiteral("*") : w));
+    int64_t hits = 0;
+    for (const QStringList &doc : docs) {
+        for (int i = 0; i + words.size() <= doc.size(); ++i) {
+            int k = 0;
+            while (k < words.size() && words.at(k).match(doc.at(i + k)).hasMatch())
+                ++k;
+            hits += k == words.size();
+        }
+    }
+    return hits;
+}
+
+// For a term whose first word is "+" or a wildcard, the statements the worker
+// runs read the corpus from the later word's rows and reach each first row
+// by one index search: none scans the corpus or searches a document by its
+// doc_id alone once per hit. Measured in SQLite's own counts on a corpus with
+// the indexer's indexes and statistics, whose documents and lexicon are long
+// enough for SQLite to read the later word first: a walk of the document per
+// hit costs here 500 to 3000 instructions per corpus row, the worker's
+// statements fewer than 3.
+TEST(SearcherPlotWork, WildcardFirstTermsAreReadFromTheirLaterWord)
+{
+    QTemporaryDir dir;
+    const QVector<QStringList> words = bookLikeDocs();
+    Docs docs;
+    const QMap<QString, QByteArray> texts = textsOf(words);
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        docs << qMakePair(it.key(), it.value());
+    const QString path = buildCorpus(dir.path(), docs);
+    const Result<bool> indexed = build_corpus_indexes(path);
+    ASSERT_TRUE(indexed.ok() && *indexed);
+    const int64_t rows = rowOf(path, "SELECT count(*) FROM corpus").value(0).toLongLong();
+
+    for (const char *term : {"+ the", "*ow the", "h*w the", "?ow the", "+ + dog"}) {
+        SCOPED_TRACE(term);
+        const CountedWork work;
+        const PlotRun run = runPlot(wordSearch(path, QString::fromLatin1(term)));
+        ASSERT_TRUE(run.result) << run.warnings.join('\n').toStdString();
+        EXPECT_EQ(run.result->freq, countedHits(words, QString::fromLatin1(term)));
+        const QVector<StatementWork> statements = work.statements();
+        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const StatementWork &s) {
+            return s.sql.contains(QStringLiteral("FROM corpus AS R0"));
+        })) << "the worker's hit statement was not seen";
+        const QStringList walks = work.corpusWalks(rows, 50);
+        EXPECT_TRUE(walks.isEmpty()) << walks.join('\n').toStdString();
+    }
 }
 
 } // namespace
