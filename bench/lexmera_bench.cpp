@@ -47,7 +47,7 @@ int usage()
                 "       lexmera-bench wordcloud [--words N] [--layout L] [--mask FILE] [--seed S]\n"
                 "       lexmera-bench colormap-strips DIR\n"
                 "       lexmera-bench tokens FILE [--model M]\n"
-                "       lexmera-bench library DIR\n"
+                "       lexmera-bench library DIR [--beside-writer CORPUS]\n"
                 "       lexmera-bench library-archive export|import LIBRARY ZIP\n"
                 "       lexmera-bench download BYTES [--ftp]\n"
                 "       lexmera-bench lines BYTES\n"

@@ -29,6 +29,19 @@ bool isListedCorpusFile(const QString &fileName)
 
 } // namespace
 
+CorpusListingRead readCorpusForListing(const QString &path)
+{
+    // The hold that does not wait for a replacement is kept while the flag is
+    // read, so that the flag's connection does not wait for one either.
+    const Result<CorpusUseHold> held = CorpusUseHold::tryTake(path, CorpusUseKind::Work);
+    if (!held)
+        return {false, held.error().message};
+    const Result<bool> indexed = sync_indexed_flag_without_waiting(path);
+    if (!indexed)
+        return {false, kCorpusBeingWritten};
+    return {*indexed, QString()};
+}
+
 bool pathResolvesUnder(const QString &path, const QString &root)
 {
     const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
@@ -116,19 +129,13 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
         // The flag's open is the first of the file: it finds a journal left
         // beside it, and the damage that journal did, if any. Playing a
         // journal back changes the file's size, so the size is read after.
-        // A corpus whose side file is a pipe is not opened at all, nor is
-        // one that a running program is replacing now: the hold that does
-        // not wait for that is kept while the flag is read, so that the
-        // flag's connection does not wait for a replacement either.
+        // A corpus whose side file is a pipe is not opened at all.
         entry.refusal = irregularSideFileRefusal(entry.local_path);
         entry.indexed = false;
         if (entry.refusal.isEmpty()) {
-            const Result<CorpusUseHold> held =
-                CorpusUseHold::tryTake(entry.local_path, CorpusUseKind::Work);
-            if (held)
-                entry.indexed = sync_indexed_flag(entry.local_path);
-            else
-                entry.busy = held.error().message;
+            const CorpusListingRead read = readCorpusForListing(entry.local_path);
+            entry.indexed = read.indexed;
+            entry.busy = read.busy;
         }
         entry.damage = recordedCorpusDamage(entry.local_path);
         entry.resource_params.insert(QStringLiteral("size"),

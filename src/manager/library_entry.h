@@ -3,11 +3,12 @@
 // listing of one source (`GetRoleEntries`: the catalogue, the "default" root or
 // the "user" root) and the merged, sorted listing (`GetEntries`). Listing
 // reads the catalogue and walks the roots afresh on every call, records
-// each corpus's `indexed` flag (sync_indexed_flag) and notes a corpus known
-// to be damaged, one that every open refuses (a named pipe beside it), and
-// one that a running program is replacing, which is listed without being
-// read: the listing never waits for another program. The library tree calls
-// it on the interface thread; the library benchmark calls it too.
+// each corpus's `indexed` flag (sync_indexed_flag_without_waiting) and notes a
+// corpus known to be damaged, one that every open refuses (a named pipe
+// beside it), and one that a running program is replacing or writing, which
+// is listed without being read: the listing never waits for another program
+// or connection. The library tree calls it on the interface thread; the
+// library benchmark calls it too.
 #pragma once
 
 #include "base/result.h"
@@ -45,9 +46,10 @@ struct LibraryEntry
     // otherwise.
     QString refusal;
     // Corpus files on disk: the sentence saying that the file was being
-    // replaced (by this or another running program) when it was listed, and
-    // was therefore not read (the listing never waits for a replacement):
-    // its `indexed` is false then; empty for a file that was read.
+    // replaced (by this or another running program) or written (by another
+    // connection) when it was listed, and was therefore not read (the
+    // listing never waits): its `indexed` is false then; empty for a file
+    // that was read.
     QString busy;
 
     bool isEmpty() const { return local_path.isEmpty() && local_tree_path.isEmpty(); }
@@ -64,6 +66,27 @@ struct LibraryEntry
     }
     bool operator!=(const LibraryEntry &o) const { return !(*this == o); }
 };
+
+// Why a corpus that another connection was writing when it was listed was
+// not read.
+inline const QString kCorpusBeingWritten =
+    QStringLiteral("The corpus database is busy. Another program, or a search or indexing run of "
+                   "Lexmera, is writing to this corpus.");
+
+// What the listing reads of one corpus file.
+struct CorpusListingRead
+{
+    bool indexed = false; // sync_indexed_flag_without_waiting's answer
+    QString busy;         // why it was not read; empty when it was
+};
+
+// Reads the corpus file at PATH for the listing without waiting for anyone:
+// its `indexed` flag, synchronised (a write that another connection's lock
+// keeps back is left for the next listing); or, while a replacement of the
+// file runs (CorpusUseHold::tryTake) or another connection's lock keeps it
+// from being read at once, the sentence saying that it is busy. Any thread;
+// the listing and the library tree's look at its busy rows call it.
+CorpusListingRead readCorpusForListing(const QString &path);
 
 // True when PATH lies inside ROOT, lexically and once the part of it that
 // exists is resolved (so a linked folder inside ROOT cannot lead out).

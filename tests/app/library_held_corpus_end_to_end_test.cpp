@@ -3,15 +3,22 @@
 // its target corpus or through a connection is refused in the Save's words,
 // naming the corpus, also when the other program takes its hold while the
 // question is open; the corpus and its media stay. The library listing does
-// not wait for a replacement that another program keeps from finishing: the
-// corpus is listed at once as busy, with what the listing knew before, while
-// the other program still holds it, and it is read once it is free.
+// not wait for a replacement that another program keeps from finishing, nor
+// for another program's write (a long transaction that keeps SQLite's
+// exclusive lock): the corpus is listed at once as busy, with what the
+// listing knew before, while the other program still holds it, and it is
+// read once it is free. No listing, and no look of the tree at its busy rows,
+// begins a wait of any kind: the program's own count of the waits it began
+// says so, whatever the machine's speed.
 #include "app/main_window.h"
 
 #include "../manager/killed_replacement.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "../tools/kwic/ui/corpus_lock_holder.h"
+#include "corpus/store/connection.h"
+#include "corpus/store/corpus_use_lock.h"
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
@@ -23,6 +30,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -73,6 +81,37 @@ protected:
         answerer.start(5);
         QTest::mouseClick(tree()->actionCell(row(fileName))->control("Delete"), Qt::LeftButton);
         return asked;
+    }
+
+    // The waits for another's lock that this program has begun so far: its
+    // connections' busy waits and its holds' waits for a replacement.
+    static QString waitsBegun()
+    {
+        return QStringLiteral("%1 busy waits, %2 waits for a replacement")
+            .arg(busyWaitsBegun())
+            .arg(corpusUseWaitsBegun());
+    }
+
+    // The user lists the library again: the check box rebuilds the tree.
+    void listAgain() const
+    {
+        auto *showOnline = page->findChild<QCheckBox *>("checkbox_show_online");
+        ASSERT_NE(showOnline, nullptr);
+        QTest::mouseClick(showOnline, Qt::LeftButton);
+    }
+
+    // What the user sees of the row of FILE_NAME listed as busy: its name,
+    // its tooltip and whether its Index button shows.
+    void expectBusyRow(const QString &fileName, const QString &why) const
+    {
+        SCOPED_TRACE(fileName.toStdString());
+        ASSERT_NE(row(fileName), nullptr);
+        EXPECT_EQ(shownName(fileName).toStdString(), (fileName + " (busy)").toStdString());
+        EXPECT_EQ(row(fileName)->toolTip(0).toStdString(),
+                  (why + " The library shows it as it was last read, and reads it again once the "
+                         "corpus is free.")
+                      .toStdString());
+        EXPECT_FALSE(tree()->indexControl(row(fileName))->isVisible()) << "no Index button";
     }
 
     QString lastWarning() const
@@ -167,25 +206,19 @@ TEST_F(LibraryHeldCorpusTest, TheListingDoesNotWaitForAReplacementInAnotherProgr
         ASSERT_TRUE(holders[i]->startUntilReady());
     }
 
-    // The user lists the library again: the check box rebuilds the tree.
-    auto *showOnline = page->findChild<QCheckBox *>("checkbox_show_online");
-    ASSERT_NE(showOnline, nullptr);
-    QTest::mouseClick(showOnline, Qt::LeftButton);
+    const QString before = waitsBegun();
+    ASSERT_NO_FATAL_FAILURE(listAgain());
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "the listing waited";
     for (const auto &holder : holders) {
         EXPECT_TRUE(holder->running());
         EXPECT_EQ(holder->output().toStdString(), "ready\n")
             << "the listing returned while it holds the corpus";
     }
+    // A lock on the replacement's byte may be any program's.
     const QString busy = "The corpus database is busy. Another running Lexmera is replacing this "
-                         "corpus. The library shows it as it was last read, and reads it again "
-                         "once the replacement has ended.";
-    for (const QString name : {"story.db", "other.db"}) {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_NE(row(name), nullptr);
-        EXPECT_EQ(shownName(name).toStdString(), (name + " (busy)").toStdString());
-        EXPECT_EQ(row(name)->toolTip(0).toStdString(), busy.toStdString());
-        EXPECT_FALSE(tree()->indexControl(row(name))->isVisible()) << "no Index button";
-    }
+                         "corpus, or another program holds a lock on its file.";
+    for (const QString name : {"story.db", "other.db"})
+        expectBusyRow(name, busy);
     EXPECT_TRUE(tree()->entryOf(row("story.db")).indexed.value_or(false)) << "as last known";
     EXPECT_FALSE(tree()->entryOf(row("other.db")).indexed.value_or(true)) << "never read yet";
 
@@ -200,6 +233,49 @@ TEST_F(LibraryHeldCorpusTest, TheListingDoesNotWaitForAReplacementInAnotherProgr
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return shownName("story.db") == "story.db"; }, kChildWaitMsecs));
     EXPECT_TRUE(tree()->entryOf(row("story.db")).indexed.value_or(false));
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString())
+        << "the tree's looks at its busy rows, or its listings, waited";
+    window->corpusManager->accept();
+}
+
+// Another program writes to a corpus in one long transaction (it keeps
+// SQLite's exclusive lock, as another Lexmera indexing the corpus or any
+// SQLite program does): a new listing begins no wait, lists the corpus at
+// once as busy, with its Index button hidden and what the listing before
+// knew of it, and the other corpus as it is; the tree's looks at the busy
+// row wait for nothing either, and the corpus is read once the write ends.
+TEST_F(LibraryHeldCorpusTest, TheListingDoesNotWaitForAWriteInAnotherProgram)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    buildLibraryTestCorpus(userFolder + "/other.db", false);
+    openLibrary();
+    ASSERT_TRUE(tree()->entryOf(row("story.db")).indexed.value_or(false));
+
+    CorpusLockHolder writer(story);
+    ASSERT_TRUE(writer.start());
+    const QString before = waitsBegun();
+    ASSERT_NO_FATAL_FAILURE(listAgain());
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "the listing waited";
+    expectBusyRow("story.db", "The corpus database is busy. Another program, or a search or "
+                              "indexing run of Lexmera, is writing to this corpus.");
+    EXPECT_TRUE(tree()->entryOf(row("story.db")).indexed.value_or(false)) << "as last known";
+    EXPECT_EQ(shownName("other.db").toStdString(), "other.db");
+    EXPECT_TRUE(tree()->indexControl(row("other.db"))->isVisible()) << "read: not indexed";
+
+    // The tree looks at the busy row a few times meanwhile, and lists the
+    // library again only once it can be read.
+    QSignalSpy listed(tree(), &TreeWidgetLibrary::signalPopulated);
+    QTest::qWait(3 * kBusyPollMs);
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "a look at the busy row waited";
+    EXPECT_EQ(listed.size(), 0) << "listed again while the corpus could not be read";
+    EXPECT_EQ(shownName("story.db").toStdString(), "story.db (busy)");
+
+    ASSERT_TRUE(writer.release());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shownName("story.db") == "story.db"; }, kChildWaitMsecs));
+    EXPECT_TRUE(tree()->entryOf(row("story.db")).indexed.value_or(false)) << "read now";
+    EXPECT_EQ(row("story.db")->toolTip(0).toStdString(), "");
+    EXPECT_FALSE(tree()->indexControl(row("story.db"))->isVisible());
     window->corpusManager->accept();
 }
 

@@ -179,6 +179,12 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path, double 
     return db;
 }
 
+Result<SqliteDb> connect_without_waiting(const QString &database_path, SqliteDb::Mode mode)
+{
+    // A timeout of 0 installs no busy handler: SQLite answers a lock at once.
+    return connect_with_busy_timeout(database_path, 0.0, mode);
+}
+
 Status setBusyWait(SqliteDb &db, double timeout_seconds, const QString &database_path)
 {
     const double ms = std::trunc(timeout_seconds * 1000.0);

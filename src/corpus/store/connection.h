@@ -41,6 +41,16 @@ Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
 
+// Opens the existing corpus database at DATABASE_PATH as
+// connect_with_busy_timeout does, for a reader that must never wait for
+// another connection (the library listing on the interface thread): it has
+// no busy wait, so a statement that meets another connection's lock fails
+// at once with SQLite's busy error ("database is locked"); lexmera_busy_timeout()
+// gives 0 on it. Its open does not wait for a replacement of the file either
+// when the caller holds the file already (CorpusUseHold::tryTake).
+Result<SqliteDb> connect_without_waiting(const QString &database_path,
+                                         SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);
+
 // Gives DB, a connection opened otherwise (a reader of the run's own
 // making), the busy wait of connect_with_busy_timeout: the timeout, and each
 // wait measured and counted to the run of the thread that steps its

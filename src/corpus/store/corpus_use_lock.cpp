@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -44,7 +45,6 @@
 #include <fcntl.h>
 #include <io.h>
 #else
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -127,6 +127,16 @@ const QString kBusyReplaced[2] = {
     QStringLiteral("The corpus database is busy. Lexmera is replacing this corpus."),
     QStringLiteral("The corpus database is busy. Another running Lexmera is replacing this "
                    "corpus.")};
+
+// Why the library listing does not read a file whose replacement byte is
+// locked in another program: any program that locks the file's bytes beyond
+// its end locks that byte too.
+const QString kBusyLockedElsewhere =
+    QStringLiteral("The corpus database is busy. Another running Lexmera is replacing this "
+                   "corpus, or another program holds a lock on its file.");
+
+// How many takes have begun to wait for a replacement (corpusUseWaitsBegun).
+std::atomic<quint64> g_holdWaitsBegun{0};
 
 // Where no lock can be had on the file, the sentence after its name and
 // before the system's reason.
@@ -351,6 +361,11 @@ bool isCorpusUseRefusal(const Error &error)
     return false;
 }
 
+quint64 corpusUseWaitsBegun()
+{
+    return g_holdWaitsBegun.load();
+}
+
 void setCorpusFileLockErrorForTesting(int error)
 {
 #ifndef Q_OS_WIN
@@ -422,7 +437,7 @@ Result<CorpusUseHold> CorpusUseHold::tryTake(const QString &path, CorpusUseKind 
     CorpusUseHold hold;
     bool otherProgram = false;
     if (!takeInto(hold, path, kind, WhenReplaced::FailAtOnce, &otherProgram))
-        return makeError(kBusyReplaced[otherProgram ? 1 : 0]);
+        return makeError(otherProgram ? kBusyLockedElsewhere : kBusyReplaced[0]);
     return hold;
 }
 
@@ -457,6 +472,7 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
                 return false;
             }
             // After it the path may name another file.
+            g_holdWaitsBegun.fetch_add(1);
             r.replacementEnded.wait(lock);
             continue;
         }
@@ -469,6 +485,8 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
                 dropIfUnused(r, it);
                 lock.unlock();
                 if (placed == Placed::Busy) {
+                    if (!deadline && whenReplaced != WhenReplaced::FailAtOnce)
+                        g_holdWaitsBegun.fetch_add(1);
                     if (!deadline)
                         deadline = Clock::now() + std::chrono::milliseconds(qint64(
                                                       whenReplaced == WhenReplaced::FailAtOnce

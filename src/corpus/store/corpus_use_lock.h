@@ -48,6 +48,11 @@ QString corpusUnlockableRefusal(const QString &name, const QString &action, cons
 // refusals it words itself.
 bool isCorpusUseRefusal(const Error &error);
 
+// How many takes of a hold (take, takeOrFail) have begun to wait for a
+// replacement of their file in this process, counted as each begins; a
+// tryTake never waits and never counts. Any thread.
+quint64 corpusUseWaitsBegun();
+
 // Tests only: every lock of a corpus file fails with the system error ERROR
 // from now on, as on a file system that keeps no locks; 0 ends that.
 void setCorpusFileLockErrorForTesting(int error);
@@ -77,8 +82,11 @@ public:
     // As take, for a use that must never wait for a replacement (the library
     // listing on the interface thread): while a replacement of the file runs,
     // in this program or in another, this fails at once, holding nothing,
-    // with a sentence saying that the corpus is busy being replaced (by this
-    // program or by another running Lexmera). A hold of this program of the
+    // with a sentence saying that the corpus is busy: this program is
+    // replacing it, or, for a lock of another program, another running
+    // Lexmera is replacing it or another program locks its file (any program
+    // that locks the file's bytes up to its end locks the replacement's
+    // byte too). A hold of this program of the
     // same kind already on the file, and any hold taken while this one
     // lives, counts at once: a connection opened under it does not wait.
     static Result<CorpusUseHold> tryTake(const QString &path, CorpusUseKind kind);

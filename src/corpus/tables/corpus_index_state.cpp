@@ -248,8 +248,13 @@ private:
 
 // The flag synchronisation on an open connection; see sync_indexed_flag.
 // Fails on any database error.
-Result<bool> syncOn(SqliteDb &db)
+// The flag's synchronisation on DB. With SKIP_BUSY_WRITE (a connection
+// without a busy wait), a stale flag whose write another connection's lock
+// keeps back is left for the next synchronisation, and the inspection's
+// answer given without writing.
+Result<bool> syncOn(SqliteDb &db, bool skipBusyWrite = false)
 {
+    bool inspected = false;
     {
         // The library runs this for every corpus it lists: when every row
         // already holds the answer, no write lock is needed, so a search that
@@ -260,6 +265,7 @@ Result<bool> syncOn(SqliteDb &db)
         auto state = inspectOn(db);
         if (!state)
             return state.error();
+        inspected = *state;
         auto columns = tableColumnNames(db, QStringLiteral("corpus_info"));
         if (!columns)
             return columns.error();
@@ -275,22 +281,29 @@ Result<bool> syncOn(SqliteDb &db)
                 return *state;
         }
     }
+    const auto failed = [&](const Error &error) -> Result<bool> {
+        const int code = db.errorCode() & 0xff;
+        if (skipBusyWrite && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+            return inspected;
+        return error;
+    };
     // One write transaction, so that the answer written is the one inspected.
     Transaction tx(db, true);
     if (!tx.begun())
-        return dbError(db, makeError(QStringLiteral("The corpus could not be locked.")));
+        return failed(dbError(db, makeError(QStringLiteral("The corpus could not be locked."))));
     auto state = inspectOn(db);
     if (!state)
-        return state.error();
+        return failed(state.error());
+    inspected = *state;
     auto hasInfo = ensure_indexed_column(db);
     if (!hasInfo)
-        return hasInfo.error();
+        return failed(hasInfo.error());
     if (!*hasInfo)
         return *state;
     if (Status s = writeFlag(db, *state); !s)
-        return s.error();
+        return failed(s.error());
     if (Status s = tx.commit(); !s)
-        return dbError(db, s.error());
+        return failed(dbError(db, s.error()));
     return *state;
 }
 
@@ -554,6 +567,19 @@ bool sync_indexed_flag(const QString &corpus_path)
     if (!db)
         return false;
     auto state = syncOn(*db);
+    return state.ok() && *state;
+}
+
+Result<bool> sync_indexed_flag_without_waiting(const QString &corpus_path)
+{
+    if (corpus_path.isEmpty() || !QFileInfo(corpus_path).isFile())
+        return false;
+    auto db = connect_without_waiting(corpus_path);
+    if (!db)
+        return false;
+    auto state = syncOn(*db, true);
+    if (!state && is_database_locked_error(state.error()))
+        return state.error();
     return state.ok() && *state;
 }
 

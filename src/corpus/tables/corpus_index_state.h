@@ -116,6 +116,18 @@ bool inspect_corpus_index_state(const QString &corpus_path);
 // without `corpus_info` (left unwritten) and any failure to open or write.
 bool sync_indexed_flag(const QString &corpus_path);
 
+// As sync_indexed_flag, for the library listing on the interface thread,
+// which never waits for another connection: the file is opened without a
+// busy wait (connect_without_waiting), and a stale flag is written only when
+// its write lock can be had at once; otherwise the write is left for the next
+// synchronisation and the inspection's answer given. Fails with SQLite's
+// busy error ("database is locked", is_database_locked_error) when another
+// connection's lock keeps the file from being read at once: nothing is known
+// then. Gives false for a missing file and any other failure, as
+// sync_indexed_flag does. The caller holds the file without waiting
+// (CorpusUseHold::tryTake), so that the open does not wait for a replacement.
+Result<bool> sync_indexed_flag_without_waiting(const QString &corpus_path);
+
 struct IndexBuildCallbacks
 {
     std::function<void(int)> progress_callback;           // 0 to 100

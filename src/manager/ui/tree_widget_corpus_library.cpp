@@ -2,7 +2,6 @@
 #include "manager/ui/tree_widget_corpus_library.h"
 
 #include "corpus/store/corpus_files.h"
-#include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/held_temporary_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
@@ -67,8 +66,8 @@ QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
             QStringLiteral("The corpus catalogue could not be read; only the corpora "
                            "on disk are listed.\n\n") +
             warning);
-    // A corpus that could not be read for a replacement keeps what the
-    // listing before knew of it.
+    // A corpus that could not be read for a replacement or a write keeps what
+    // the listing before knew of it.
     for (LibraryEntry &entry : entries) {
         if (entry.busy.isEmpty())
             continue;
@@ -90,7 +89,7 @@ void TreeWidgetCorpusLibrary::pollBusyCorpora()
         if (entry.busy.isEmpty())
             continue;
         anyBusy = true;
-        if (CorpusUseHold::tryTake(entry.local_path, CorpusUseKind::Work).ok())
+        if (readCorpusForListing(entry.local_path).busy.isEmpty())
             anyFree = true;
     }
     if (!anyBusy) {
@@ -126,7 +125,7 @@ void TreeWidgetCorpusLibrary::markUnreadableRows()
             damaged ? entry.damage
             : busy  ? entry.busy + QStringLiteral(" The library shows it as it was last "
                                                    "read, and reads it again once the "
-                                                   "replacement has ended.")
+                                                   "corpus is free.")
                     : entry.refusal;
         if (why.isEmpty())
             continue;
@@ -144,7 +143,7 @@ void TreeWidgetCorpusLibrary::markUnreadableRows()
             }
         }
         // Indexing writes to the file; it has nothing sound to work on (or
-        // would wait for the replacement).
+        // would wait for the replacement or the other write).
         if (WidgetIndexer *indexer = indexControl(row))
             indexer->setVisible(false);
     }

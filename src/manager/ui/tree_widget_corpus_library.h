@@ -7,11 +7,11 @@
 // kDamagedMark after its name, in red, with the sentence that says so as the
 // tooltip of its row; one that every open refuses (a named pipe beside it)
 // shows kRefusedMark the same way. A corpus that a running program was
-// replacing when the library was listed, and that was therefore not read,
-// shows kBusyMark and what the tree knew of it from the listing before; the
-// tree looks every kBusyPollMs whether it is free, without waiting, and
-// lists the library again once it is (when no row job runs and no other
-// dialog is open over it). Interface thread only.
+// replacing, or another connection writing, when the library was listed, and
+// that was therefore not read, shows kBusyMark and what the tree knew of it
+// from the listing before; the tree looks every kBusyPollMs whether it can
+// be read, without waiting, and lists the library again once it can (when no
+// row job runs and no other dialog is open over it). Interface thread only.
 #pragma once
 
 #include "manager/library_preferences.h"
@@ -25,7 +25,7 @@ namespace lexmera {
 inline const QString kDamagedMark = QStringLiteral(" (damaged)");
 // What the name of a corpus that cannot be opened ends with.
 inline const QString kRefusedMark = QStringLiteral(" (cannot be opened)");
-// What the name of a corpus that is being replaced ends with.
+// What the name of a corpus that is being replaced or written ends with.
 inline const QString kBusyMark = QStringLiteral(" (busy)");
 // How often the tree looks whether a busy corpus is free.
 inline constexpr int kBusyPollMs = 500;

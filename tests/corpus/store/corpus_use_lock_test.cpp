@@ -7,6 +7,7 @@
 
 #include "../../test_files.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -80,7 +82,8 @@ TEST(CorpusUseLock, AHoldOfThisProgramKeepsAReplacementOut)
 }
 
 // A hold that does not wait is refused at once while another thread of this
-// program replaces the file, and is had once the replacement has ended.
+// program replaces the file, without counting a wait, and is had once the
+// replacement has ended; a hold that waits counts its wait as it begins.
 TEST(CorpusUseLock, AHoldThatDoesNotWaitIsRefusedWhileThisProgramReplacesTheFile)
 {
     QTemporaryDir dir;
@@ -89,6 +92,7 @@ TEST(CorpusUseLock, AHoldThatDoesNotWaitIsRefusedWhileThisProgramReplacesTheFile
     const QString next = writeTestFile(dir.filePath("next.db"), "next");
     auto replacement = CorpusReplacementLock::acquire(corpus, next, 0.05);
     ASSERT_TRUE(replacement.ok());
+    const quint64 waits = corpusUseWaitsBegun();
     QString refusal;
     bool held = true;
     std::thread reader([&] {
@@ -99,7 +103,14 @@ TEST(CorpusUseLock, AHoldThatDoesNotWaitIsRefusedWhileThisProgramReplacesTheFile
     reader.join();
     EXPECT_FALSE(held);
     EXPECT_EQ(refusal, "The corpus database is busy. Lexmera is replacing this corpus.");
+    EXPECT_EQ(corpusUseWaitsBegun(), waits);
+    std::thread waiter([&] { CorpusUseHold::take(corpus, CorpusUseKind::Work); });
+    const QDeadlineTimer bound(30000);
+    while (corpusUseWaitsBegun() == waits && !bound.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(corpusUseWaitsBegun(), waits + 1);
     replacement = CorpusReplacementLock();
+    waiter.join();
     const Result<CorpusUseHold> after = CorpusUseHold::tryTake(corpus, CorpusUseKind::Work);
     ASSERT_TRUE(after.ok());
     EXPECT_TRUE(after.value().isHeld());

@@ -318,6 +318,57 @@ TEST(CorpusIndexState, LockedFileIsNotWritten)
     EXPECT_EQ(flagOf(path), "FALSE");
 }
 
+// The listing's synchronisation beside another connection's lock: it never
+// begins a wait. A read that the lock keeps out fails as busy and writes
+// nothing; a flag that must change while the write is kept out (a writer's
+// reserved lock, or a reader that keeps the commit out) is left as it is,
+// with the inspection's answer given.
+TEST(CorpusIndexState, TheListingsSyncNeverWaits)
+{
+    QTemporaryDir dir;
+    const QString path = makeRawCorpus(dir);
+    ASSERT_TRUE(build_corpus_indexes(path).value());
+    const struct
+    {
+        const char *other;    // what the other connection runs and keeps
+        bool stale;           // the flag must change (an index is gone)
+        const char *expected; // "busy", or the answer and the flag after
+    } cases[] = {
+        {"BEGIN EXCLUSIVE", false, "busy TRUE"},
+        {"BEGIN EXCLUSIVE", true, "busy TRUE"},
+        {"BEGIN IMMEDIATE", false, "true TRUE"},
+        {"BEGIN IMMEDIATE", true, "false TRUE"},
+        {"BEGIN; SELECT count(*) FROM corpus_info", true, "false TRUE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.other) + (c.stale ? ", stale" : ""));
+        auto other = SqliteDb::open(path);
+        ASSERT_TRUE(other.ok());
+        if (c.stale)
+            exec(*other, "DROP INDEX corpus_doc_id_index");
+        exec(*other, c.other);
+        const quint64 waits = busyWaitsBegun();
+        const Result<bool> synced = sync_indexed_flag_without_waiting(path);
+        EXPECT_EQ(busyWaitsBegun(), waits) << "no wait began";
+        exec(*other, "ROLLBACK");
+        const QString answer = synced ? (*synced ? "true" : "false")
+                               : is_database_locked_error(synced.error()) ? "busy"
+                                                                          : synced.error().text();
+        EXPECT_EQ((answer + " " + flagOf(path)).toStdString(), c.expected);
+        if (c.stale) {
+            ASSERT_TRUE(build_corpus_indexes(path).value());
+        }
+    }
+    // Free, a stale flag is written.
+    {
+        auto other = SqliteDb::open(path);
+        ASSERT_TRUE(other.ok());
+        exec(*other, "DROP INDEX corpus_doc_id_index");
+    }
+    EXPECT_EQ(sync_indexed_flag_without_waiting(path).value(), false);
+    EXPECT_EQ(flagOf(path), "FALSE");
+}
+
 TEST(CorpusIndexState, FailingStatementKeepsWhatWasBuilt)
 {
     QTemporaryDir dir;
