@@ -821,28 +821,58 @@ QString sizeInGigabytes(qint64 bytes)
 
 } // namespace
 
-Result<QByteArray> readFileBytes(const QString &path)
+Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how)
 {
     Result<std::unique_ptr<QFile>> file = openInputFile(path);
     if (!file)
         return file.error();
+    QFile &in = **file;
     // Asked of the open descriptor, before anything is read: a larger file
     // would come back empty from readAll, or fail its decoding for memory.
-    const qint64 size = (*file)->size();
-    if (size > kMaxWholeFileBytes)
+    const qint64 size = in.size();
+    if (size > how.maxBytes)
         return makeError(
             QStringLiteral("Exception: The file is too large to be read: it is %1, and "
                            "the limit is %2.")
-                .arg(sizeInGigabytes(size), sizeInGigabytes(kMaxWholeFileBytes)));
-    QByteArray bytes = (*file)->readAll();
-    if ((*file)->error() != QFileDevice::NoError)
-        return makeError(QStringLiteral("Exception: %1: %2").arg((*file)->errorString(), path));
+                .arg(sizeInGigabytes(size), sizeInGigabytes(how.maxBytes)));
+    if (how.afterSizeCheck)
+        how.afterSizeCheck(path);
+    const auto failed = [&] {
+        return makeError(QStringLiteral("Exception: %1: %2").arg(in.errorString(), path));
+    };
+    // Exactly the bytes the check found, then one more: a file that another
+    // program shortens or lengthens meanwhile ends early or goes on, and is
+    // refused rather than read in part (or as empty).
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = in.read(bytes.data() + got, size - got);
+        if (n < 0)
+            return failed();
+        if (n == 0)
+            break;
+        got += n;
+    }
+    char more = 0;
+    const qint64 beyond = got == size ? in.read(&more, 1) : 0;
+    if (beyond < 0)
+        return failed();
+    const qint64 sizeAfter = in.size();
+    if (got != size || beyond > 0 || sizeAfter != size) {
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        return makeError(QStringLiteral("Exception: The file changed while it was being read "
+                                        "(another program may be writing it): it had %1 bytes "
+                                        "when the read began and %2 bytes when it ended. Try "
+                                        "again once it is no longer being written.")
+                             .arg(english.toString(size), english.toString(sizeAfter)));
+    }
     return bytes;
 }
 
-Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode)
+Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode,
+                             const WholeFileRead &how)
 {
-    Result<QByteArray> bytes = readFileBytes(path);
+    Result<QByteArray> bytes = readFileBytes(path, how);
     if (!bytes)
         return bytes.error();
     Result<QString> text = decodeText(*bytes, codec, mode, QFileInfo(path).fileName());
