@@ -857,14 +857,18 @@ Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how)
     const qint64 beyond = got == size ? in.read(&more, 1) : 0;
     if (beyond < 0)
         return failed();
-    const qint64 sizeAfter = in.size();
+    // A file that went on past its size may not say so in its size yet.
+    const qint64 sizeAfter = qMax(in.size(), got + beyond);
     if (got != size || beyond > 0 || sizeAfter != size) {
-        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const auto bytesText = [](qint64 n) {
+            return QLocale(QLocale::English, QLocale::UnitedStates).toString(n) +
+                   (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        };
         return makeError(QStringLiteral("Exception: The file changed while it was being read "
-                                        "(another program may be writing it): it had %1 bytes "
-                                        "when the read began and %2 bytes when it ended. Try "
-                                        "again once it is no longer being written.")
-                             .arg(english.toString(size), english.toString(sizeAfter)));
+                                        "(another program may be writing it): it had %1 when "
+                                        "the read began and %2 when it ended. Try again once it "
+                                        "is no longer being written.")
+                             .arg(bytesText(size), bytesText(sizeAfter)));
     }
     return bytes;
 }
