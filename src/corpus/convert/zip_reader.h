@@ -1,10 +1,11 @@
 // Read-only access to the members of a ZIP archive (DOCX and EPUB files)
-// through libzip. Members are inflated in chunks, never trusting the sizes the
-// archive declares, and the members read from one archive may unpack to at
-// most kMaxUnpackedSize bytes together (however many are read, whatever the
-// archive's size on disk), so a small file that inflates to gigabytes (a
-// decompression bomb) is refused as too large before it takes the memory. Move-only; the
-// archive is closed with the object. One reader belongs to one thread at a time.
+// through libzip. Members are inflated in chunks, never trusting the sizes
+// the archive declares, and the members read from one archive may unpack to
+// at most kMaxUnpackedSize bytes together (however many are read, whatever
+// the archive's size on disk), so a small file that inflates to gigabytes (a
+// decompression bomb) is refused as too large before it takes the memory.
+// Move-only; the archive is closed with the object. One reader belongs to
+// one thread at a time.
 #pragma once
 
 #include "base/result.h"

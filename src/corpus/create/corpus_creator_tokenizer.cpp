@@ -222,8 +222,9 @@ public:
     // Why the last add() refused its row.
     const QString &refusal() const { return m_refusal; }
 
-    // Adds the row ENTRY; refuses it, adding nothing, when the corpus could
-    // not store it (refusal() says why).
+    // Adds the row ENTRY, or refuses it when the corpus could not store it
+    // or, with full text, the document's text so far (refusal() says why);
+    // the document is then of no use.
     bool add(TokenEntry &entry, const QString &tokenText)
     {
         QByteArray &strings = m_piece.strings;
