@@ -10,7 +10,7 @@ namespace lexmera {
 
 namespace {
 
-using Bom = CodecSpec::Bom;
+using Bom = CodecChoice::Bom;
 
 struct Row
 {
@@ -143,7 +143,7 @@ const Fallback kFallbacks[] = {
 struct Tables
 {
     QVector<EncodingEntry> entries;
-    QVector<CodecSpec> specs;
+    QVector<CodecChoice> choices;
 };
 
 const Tables &tables()
@@ -155,10 +155,10 @@ const Tables &tables()
             built.entries.push_back(
                 {QString::fromLatin1(row.group) + QStringLiteral(" [") + codec + QLatin1Char(']'),
                  codec});
-            built.specs.push_back({codec, row.icu, row.iconv, row.bom});
+            built.choices.push_back({codec, row.icu, row.iconv, row.bom});
             for (const Fallback &f : kFallbacks) {
                 if (codec == QLatin1String(f.codec))
-                    built.specs.back().fallbackIconvName = f.iconv;
+                    built.choices.back().fallbackIconvName = f.iconv;
             }
         }
         return built;
@@ -173,12 +173,12 @@ const QVector<EncodingEntry> &encodings()
     return tables().entries;
 }
 
-const CodecSpec *findCodec(const QString &codec)
+const CodecChoice *findCodec(const QString &codec)
 {
     const QString key = codec.trimmed().toLower().replace(QLatin1Char('-'), QLatin1Char('_'));
-    for (const CodecSpec &spec : tables().specs) {
-        if (spec.codec == key)
-            return &spec;
+    for (const CodecChoice &choice : tables().choices) {
+        if (choice.codec == key)
+            return &choice;
     }
     return nullptr;
 }

@@ -20,9 +20,10 @@ struct EncodingEntry
 // The 98 entries in display order; the first is "All languages [utf_32]".
 const QVector<EncodingEntry> &encodings();
 
-// How one codec name is decoded. Exactly one of icuName and iconvName is set;
+// One codec that a corpus encoding can name (a codec choice of the list) and
+// how it is decoded and encoded. Exactly one of icuName and iconvName is set;
 // ICU is used wherever it has the codec, glibc iconv for the rest.
-struct CodecSpec
+struct CodecChoice
 {
     enum class Bom {
         None,     // bytes decoded as they are (a U+FEFF stays in the text)
@@ -39,8 +40,8 @@ struct CodecSpec
     const char *fallbackIconvName = nullptr;
 };
 
-// The table entry of CODEC: a name of `encodings()`, compared case-insensitively with
+// The codec choice of CODEC: a name of `encodings()`, compared case-insensitively with
 // "-" taken as "_" ("utf-8-sig" is "utf_8_sig"). Null for an unknown name.
-const CodecSpec *findCodec(const QString &codec);
+const CodecChoice *findCodec(const QString &codec);
 
 } // namespace lexmera

@@ -28,7 +28,8 @@ ContentResult get_content(const QString &doc_path, const ContentReadOptions &opt
     if (suffix == QLatin1String("epub"))
         return convert_epub_to_txt(doc_path, options.encoding);
 
-    Result<QString> text = readTextFile(doc_path, options.encoding, options.decodeErrors());
+    Result<QString> text =
+        readTextFile(doc_path, options.encoding, options.decodeErrors(), options.wholeFile);
     if (!text)
         return ContentResult::failure(text.error().message);
     return ContentResult::success(*text);

@@ -19,10 +19,11 @@ namespace lexmera {
 // The text of DOC_PATH and an error text (empty when it was read). Never
 // throws; safe on any thread. OPTIONS is a copy of the corpus encoding and the
 // encoding-error mode taken when the build started. Every kind but DOCX,
-// EPUB, PDF and DOC is read whole, so a file of those kinds larger than
-// kMaxWholeFileBytes fails with the sentence that names its size and the
-// limit (text_codec.h); DOCX and EPUB are read by member, PDF page by page
-// from the file itself.
+// EPUB, PDF and DOC is read whole, so a file of those kinds larger than the
+// limit (kMaxWholeFileBytes) fails with the sentence that names its size and
+// the limit, and one that changes while it is read with the sentence that
+// says so (text_codec.h); DOCX and EPUB are read by member, up to what their
+// members may unpack to (zip_reader.h), PDF page by page from the file itself.
 ContentResult get_content(const QString &doc_path,
                           const ContentReadOptions &options = ContentReadOptions());
 

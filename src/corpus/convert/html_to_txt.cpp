@@ -7,7 +7,8 @@ namespace lexmera {
 
 ContentResult convert_html_to_txt(const QString &path, const ContentReadOptions &options)
 {
-    Result<QString> text = readTextFile(path, options.encoding, options.decodeErrors());
+    Result<QString> text =
+        readTextFile(path, options.encoding, options.decodeErrors(), options.wholeFile);
     if (!text)
         return ContentResult::failure(text.error().message);
     if (text->trimmed().isEmpty())

@@ -18,6 +18,9 @@ struct ContentReadOptions
     // Global.Files.radioButtonShowEncodingErrors: an undecodable byte fails the
     // file; off, undecodable bytes are dropped.
     bool strictDecoding = true;
+    // How the kinds read whole are read (text_codec.h): the program's limit
+    // unless a test sets another.
+    WholeFileRead wholeFile;
 
     DecodeErrors decodeErrors() const
     {

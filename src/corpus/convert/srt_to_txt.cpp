@@ -8,7 +8,8 @@ namespace lexmera {
 
 ContentResult convert_srt_to_txt(const QString &path, const ContentReadOptions &options)
 {
-    Result<QString> text = readTextFile(path, options.encoding, options.decodeErrors());
+    Result<QString> text =
+        readTextFile(path, options.encoding, options.decodeErrors(), options.wholeFile);
     if (!text)
         return ContentResult::failure(text.error().message);
     Result<SrtSegments> segments = parse_srt_text(*text);

@@ -9,7 +9,8 @@ namespace lexmera {
 
 ContentResult convert_sub_to_txt(const QString &path, const ContentReadOptions &options)
 {
-    Result<QString> text = readTextFile(path, options.encoding, options.decodeErrors());
+    Result<QString> text =
+        readTextFile(path, options.encoding, options.decodeErrors(), options.wholeFile);
     if (!text)
         return ContentResult::failure(text.error().message);
     static const QRegularExpression framePair(QStringLiteral("\\{[0-9]+\\}\\{[0-9]+\\}"));

@@ -328,29 +328,29 @@ struct CodecPlan
     }
 };
 
-bool isSingleByteConverter(const CodecSpec &spec)
+bool isSingleByteConverter(const CodecChoice &choice)
 {
-    if (spec.bom != CodecSpec::Bom::None)
+    if (choice.bom != CodecChoice::Bom::None)
         return false;
-    if (spec.icuName) {
+    if (choice.icuName) {
         UErrorCode status = U_ZERO_ERROR;
-        UConverterPtr conv(ucnv_open(spec.icuName, &status));
+        UConverterPtr conv(ucnv_open(choice.icuName, &status));
         return U_SUCCESS(status) && conv && ucnv_getMaxCharSize(conv.get()) == 1;
     }
     return true; // checked byte by byte below: a lead byte alone is truncated
 }
 
-std::shared_ptr<const CodecPlan> buildPlan(const CodecSpec &spec)
+std::shared_ptr<const CodecPlan> buildPlan(const CodecChoice &choice)
 {
     auto plan = std::make_shared<CodecPlan>();
     for (int i = 0; i < kCodecOverrideCount; ++i) {
         const CodecOverride &o = kCodecOverrides[i];
-        if (spec.codec == QLatin1String(o.codec))
+        if (choice.codec == QLatin1String(o.codec))
             plan->overrides.insert(QByteArray(o.bytes, o.length), &o);
     }
-    if (!isSingleByteConverter(spec))
+    if (!isSingleByteConverter(choice))
         return plan;
-    std::unique_ptr<UnitDecoder> decoder = openUnitDecoder(spec.icuName, spec.iconvName);
+    std::unique_ptr<UnitDecoder> decoder = openUnitDecoder(choice.icuName, choice.iconvName);
     if (!decoder)
         return plan;
     for (int b = 0; b < 256; ++b) {
@@ -370,14 +370,14 @@ std::shared_ptr<const CodecPlan> buildPlan(const CodecSpec &spec)
     return plan;
 }
 
-const CodecPlan &codecPlan(const CodecSpec &spec)
+const CodecPlan &codecPlan(const CodecChoice &choice)
 {
     static std::mutex mutex;
     static QHash<QString, std::shared_ptr<const CodecPlan>> plans;
     std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<const CodecPlan> &plan = plans[spec.codec];
+    std::shared_ptr<const CodecPlan> &plan = plans[choice.codec];
     if (!plan)
-        plan = buildPlan(spec);
+        plan = buildPlan(choice);
     return *plan;
 }
 
@@ -409,14 +409,14 @@ Result<QString> decodeSingleByte(const CodecPlan &plan, const char *data, qint64
 // Decoding one character at a time, so that every character's bytes can be
 // looked up in the overrides, and a character the main converter cannot read
 // can be tried with the fallback converter.
-Result<QString> decodeByUnits(const CodecSpec &spec, const CodecPlan &plan, const char *data,
+Result<QString> decodeByUnits(const CodecChoice &choice, const CodecPlan &plan, const char *data,
                               qint64 size, const DecodeContext &ctx)
 {
-    std::unique_ptr<UnitDecoder> decoder = openUnitDecoder(spec.icuName, spec.iconvName);
+    std::unique_ptr<UnitDecoder> decoder = openUnitDecoder(choice.icuName, choice.iconvName);
     if (!decoder)
         return unknownCodec(ctx.codec);
     std::unique_ptr<UnitDecoder> fallback =
-        spec.fallbackIconvName ? openUnitDecoder(nullptr, spec.fallbackIconvName) : nullptr;
+        choice.fallbackIconvName ? openUnitDecoder(nullptr, choice.fallbackIconvName) : nullptr;
     QString out;
     out.reserve(int(qMin<qint64>(size, 1 << 26)));
     const char *const limit = data + size;
@@ -459,7 +459,7 @@ Result<QString> decodeByUnits(const CodecSpec &spec, const CodecPlan &plan, cons
         decoder->reset();
         // iconv reports where a bad sequence starts, not how long it is: step
         // past one byte, as the whole-buffer loop does.
-        pos += (spec.icuName || o || u.truncated) ? u.length : 1;
+        pos += (choice.icuName || o || u.truncated) ? u.length : 1;
     }
     return out;
 }
@@ -592,17 +592,17 @@ bool startsWith(const QByteArray &bytes, const char *prefix, int n)
 }
 
 // The back-end name and the byte-order mark length for decoding BYTES.
-const char *icuNameFor(const CodecSpec &spec, const QByteArray &bytes, int *bomLen)
+const char *icuNameFor(const CodecChoice &choice, const QByteArray &bytes, int *bomLen)
 {
     *bomLen = 0;
-    switch (spec.bom) {
-    case CodecSpec::Bom::None:
+    switch (choice.bom) {
+    case CodecChoice::Bom::None:
         break;
-    case CodecSpec::Bom::Skip:
+    case CodecChoice::Bom::Skip:
         if (startsWith(bytes, "\xEF\xBB\xBF", 3))
             *bomLen = 3;
         break;
-    case CodecSpec::Bom::Detect16:
+    case CodecChoice::Bom::Detect16:
         if (startsWith(bytes, "\xFF\xFE", 2)) {
             *bomLen = 2;
         } else if (startsWith(bytes, "\xFE\xFF", 2)) {
@@ -610,7 +610,7 @@ const char *icuNameFor(const CodecSpec &spec, const QByteArray &bytes, int *bomL
             return "UTF-16BE";
         }
         break;
-    case CodecSpec::Bom::Detect32:
+    case CodecChoice::Bom::Detect32:
         if (startsWith(bytes, "\xFF\xFE\0\0", 4)) {
             *bomLen = 4;
         } else if (startsWith(bytes, "\0\0\xFE\xFF", 4)) {
@@ -619,19 +619,19 @@ const char *icuNameFor(const CodecSpec &spec, const QByteArray &bytes, int *bomL
         }
         break;
     }
-    return spec.icuName;
+    return choice.icuName;
 }
 
-QByteArray bomFor(const CodecSpec &spec)
+QByteArray bomFor(const CodecChoice &choice)
 {
-    switch (spec.bom) {
-    case CodecSpec::Bom::Skip:
+    switch (choice.bom) {
+    case CodecChoice::Bom::Skip:
         return QByteArray("\xEF\xBB\xBF", 3);
-    case CodecSpec::Bom::Detect16:
+    case CodecChoice::Bom::Detect16:
         return QByteArray("\xFF\xFE", 2);
-    case CodecSpec::Bom::Detect32:
+    case CodecChoice::Bom::Detect32:
         return QByteArray("\xFF\xFE\0\0", 4);
-    case CodecSpec::Bom::None:
+    case CodecChoice::Bom::None:
         break;
     }
     return QByteArray();
@@ -649,15 +649,15 @@ Error encodeError(const QString &codec, const QString &text, int utf16Pos)
                          .arg(utf16Pos));
 }
 
-Result<QByteArray> encodeIcu(const CodecSpec &spec, const QString &text)
+Result<QByteArray> encodeIcu(const CodecChoice &choice, const QString &text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UConverterPtr conv(ucnv_open(spec.icuName, &status));
+    UConverterPtr conv(ucnv_open(choice.icuName, &status));
     if (U_FAILURE(status) || !conv)
-        return unknownCodec(spec.codec);
+        return unknownCodec(choice.codec);
     ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                           &status);
-    QByteArray out = bomFor(spec);
+    QByteArray out = bomFor(choice);
     std::vector<char> buf(kChunk);
     const UChar *src = reinterpret_cast<const UChar *>(text.constData());
     const UChar *const begin = src;
@@ -675,17 +675,17 @@ Result<QByteArray> encodeIcu(const CodecSpec &spec, const QString &text)
             int8_t badLen = kInvalidBufferLength;
             UErrorCode ignored = U_ZERO_ERROR;
             ucnv_getInvalidUChars(conv.get(), bad, &badLen, &ignored);
-            return encodeError(spec.codec, text, int((src - begin) - badLen));
+            return encodeError(choice.codec, text, int((src - begin) - badLen));
         }
         return out;
     }
 }
 
-Result<QByteArray> encodeIconv(const CodecSpec &spec, const QString &text)
+Result<QByteArray> encodeIconv(const CodecChoice &choice, const QString &text)
 {
-    IconvHandle cd(spec.iconvName, "UTF-8");
+    IconvHandle cd(choice.iconvName, "UTF-8");
     if (!cd.ok())
-        return unknownCodec(spec.codec);
+        return unknownCodec(choice.codec);
     QByteArray utf8 = text.toUtf8();
     QByteArray out;
     char buf[kChunk];
@@ -699,7 +699,7 @@ Result<QByteArray> encodeIconv(const CodecSpec &spec, const QString &text)
         if (r != size_t(-1) || errno == E2BIG)
             continue;
         const int pos = QString::fromUtf8(utf8.constData(), int(in - utf8.data())).size();
-        return encodeError(spec.codec, text, qMin(pos, text.size() - 1));
+        return encodeError(choice.codec, text, qMin(pos, text.size() - 1));
     }
     flushIconv(cd.get(), out);
     return out;
@@ -710,62 +710,62 @@ Result<QByteArray> encodeIconv(const CodecSpec &spec, const QString &text)
 Result<QString> decodeText(const QByteArray &bytes, const QString &codec, DecodeErrors mode,
                            const QString &sourceName)
 {
-    const CodecSpec *spec = findCodec(codec);
-    if (!spec)
+    const CodecChoice *choice = findCodec(codec);
+    if (!choice)
         return unknownCodec(codec);
     int bomLen = 0;
-    const char *icuName = spec->icuName ? icuNameFor(*spec, bytes, &bomLen) : nullptr;
-    const DecodeContext ctx{spec->codec, sourceName, mode, bomLen};
+    const char *icuName = choice->icuName ? icuNameFor(*choice, bytes, &bomLen) : nullptr;
+    const DecodeContext ctx{choice->codec, sourceName, mode, bomLen};
     const char *data = bytes.constData() + bomLen;
     const qint64 size = bytes.size() - bomLen;
-    if (spec->codec == QLatin1String("utf_7"))
+    if (choice->codec == QLatin1String("utf_7"))
         return decodeUtf7(data, size, ctx);
-    if (isStatefulCodec(spec->codec)) {
+    if (isStatefulCodec(choice->codec)) {
         QString text;
         StatefulDecodeFailure failure;
-        if (decodeStateful(spec->codec, data, size, mode, &text, &failure))
+        if (decodeStateful(choice->codec, data, size, mode, &text, &failure))
             return text;
         return decodeError(ctx, failure.position,
                            QByteArray(data + failure.position, int(failure.length)),
                            failure.reason);
     }
-    const CodecPlan &plan = codecPlan(*spec);
+    const CodecPlan &plan = codecPlan(*choice);
     if (plan.singleByte)
         return decodeSingleByte(plan, data, size, ctx);
-    if (!plan.overrides.isEmpty() || spec->fallbackIconvName)
-        return decodeByUnits(*spec, plan, data, size, ctx);
+    if (!plan.overrides.isEmpty() || choice->fallbackIconvName)
+        return decodeByUnits(*choice, plan, data, size, ctx);
     if (icuName)
         return decodeIcu(icuName, data, size, ctx);
-    return decodeIconv(spec->iconvName, data, size, ctx);
+    return decodeIconv(choice->iconvName, data, size, ctx);
 }
 
 namespace {
 
-Result<QByteArray> encodeWithConverter(const CodecSpec &spec, const QString &text)
+Result<QByteArray> encodeWithConverter(const CodecChoice &choice, const QString &text)
 {
     // ICU's HZ writes "~}" before ASCII that starts a text and "~~" inside a
     // GB 2312 run, which HZ readers refuse.
-    if (spec.codec == QLatin1String("hz")) {
+    if (choice.codec == QLatin1String("hz")) {
         QByteArray bytes;
         if (encodeHz(text, &bytes))
             return bytes;
         return makeError(QStringLiteral("EncodeError: 'hz' codec can't encode the text"));
     }
-    Result<QByteArray> bytes = spec.icuName ? encodeIcu(spec, text) : encodeIconv(spec, text);
+    Result<QByteArray> bytes = choice.icuName ? encodeIcu(choice, text) : encodeIconv(choice, text);
     // The converter writes JIS X 0213 plane 1 under its 2000 designation, which
     // iso2022_jp_2004 readers refuse; the 2004 plane is a superset of it. ESC
     // starts nothing but escape sequences in ISO-2022 output.
-    if (bytes && spec.codec == QLatin1String("iso2022_jp_2004"))
+    if (bytes && choice.codec == QLatin1String("iso2022_jp_2004"))
         bytes->replace(QByteArray("\x1b$(O"), QByteArray("\x1b$(Q"));
     return bytes;
 }
 
-bool readsBack(const CodecSpec &spec, const QString &text)
+bool readsBack(const CodecChoice &choice, const QString &text)
 {
-    const Result<QByteArray> bytes = encodeWithConverter(spec, text);
+    const Result<QByteArray> bytes = encodeWithConverter(choice, text);
     if (!bytes)
         return false;
-    const Result<QString> back = decodeText(*bytes, spec.codec, DecodeErrors::Strict);
+    const Result<QString> back = decodeText(*bytes, choice.codec, DecodeErrors::Strict);
     return back && *back == text;
 }
 
@@ -773,18 +773,18 @@ bool readsBack(const CodecSpec &spec, const QString &text)
 
 Result<QByteArray> encodeText(const QString &text, const QString &codec)
 {
-    const CodecSpec *spec = findCodec(codec);
-    if (!spec)
+    const CodecChoice *choice = findCodec(codec);
+    if (!choice)
         return unknownCodec(codec);
-    Result<QByteArray> bytes = encodeWithConverter(*spec, text);
-    if (!isStatefulCodec(spec->codec) || text.isEmpty())
+    Result<QByteArray> bytes = encodeWithConverter(*choice, text);
+    if (!isStatefulCodec(choice->codec) || text.isEmpty())
         return bytes;
     // The stateful converters write some characters through sets the codec
     // does not have (ICU's JIS7 through the G2 sets of ISO-2022-JP-2). What the
     // codec's own decoder cannot read back is a character it cannot encode:
     // the shortest prefix that fails ends with it.
     if (bytes) {
-        const Result<QString> back = decodeText(*bytes, spec->codec, DecodeErrors::Strict);
+        const Result<QString> back = decodeText(*bytes, choice->codec, DecodeErrors::Strict);
         if (back && *back == text)
             return bytes;
     }
@@ -792,9 +792,9 @@ Result<QByteArray> encodeText(const QString &text, const QString &codec)
     int bad = text.size();
     while (bad - good > 1) {
         const int mid = good + (bad - good) / 2;
-        (readsBack(*spec, text.left(mid)) ? good : bad) = mid;
+        (readsBack(*choice, text.left(mid)) ? good : bad) = mid;
     }
-    return encodeError(spec->codec, text, bad - 1);
+    return encodeError(choice->codec, text, bad - 1);
 }
 
 QString normalizeLineEnds(QString text)
@@ -821,28 +821,62 @@ QString sizeInGigabytes(qint64 bytes)
 
 } // namespace
 
-Result<QByteArray> readFileBytes(const QString &path)
+Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how)
 {
     Result<std::unique_ptr<QFile>> file = openInputFile(path);
     if (!file)
         return file.error();
+    QFile &in = **file;
     // Asked of the open descriptor, before anything is read: a larger file
     // would come back empty from readAll, or fail its decoding for memory.
-    const qint64 size = (*file)->size();
-    if (size > kMaxWholeFileBytes)
+    const qint64 size = in.size();
+    if (size > how.maxBytes)
         return makeError(
             QStringLiteral("Exception: The file is too large to be read: it is %1, and "
                            "the limit is %2.")
-                .arg(sizeInGigabytes(size), sizeInGigabytes(kMaxWholeFileBytes)));
-    QByteArray bytes = (*file)->readAll();
-    if ((*file)->error() != QFileDevice::NoError)
-        return makeError(QStringLiteral("Exception: %1: %2").arg((*file)->errorString(), path));
+                .arg(sizeInGigabytes(size), sizeInGigabytes(how.maxBytes)));
+    if (how.afterSizeCheck)
+        how.afterSizeCheck(path);
+    const auto failed = [&] {
+        return makeError(QStringLiteral("Exception: %1: %2").arg(in.errorString(), path));
+    };
+    // Exactly the bytes the check found, then one more: a file that another
+    // program shortens or lengthens meanwhile ends early or goes on, and is
+    // refused rather than read in part (or as empty).
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = in.read(bytes.data() + got, size - got);
+        if (n < 0)
+            return failed();
+        if (n == 0)
+            break;
+        got += n;
+    }
+    char more = 0;
+    const qint64 beyond = got == size ? in.read(&more, 1) : 0;
+    if (beyond < 0)
+        return failed();
+    // A file that went on past its size may not say so in its size yet.
+    const qint64 sizeAfter = qMax(in.size(), got + beyond);
+    if (got != size || beyond > 0 || sizeAfter != size) {
+        const auto bytesText = [](qint64 n) {
+            return QLocale(QLocale::English, QLocale::UnitedStates).toString(n) +
+                   (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        };
+        return makeError(QStringLiteral("Exception: The file changed while it was being read "
+                                        "(another program may be writing it): it had %1 when "
+                                        "the read began and %2 when it ended. Try again once it "
+                                        "is no longer being written.")
+                             .arg(bytesText(size), bytesText(sizeAfter)));
+    }
     return bytes;
 }
 
-Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode)
+Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode,
+                             const WholeFileRead &how)
 {
-    Result<QByteArray> bytes = readFileBytes(path);
+    Result<QByteArray> bytes = readFileBytes(path, how);
     if (!bytes)
         return bytes.error();
     Result<QString> text = decodeText(*bytes, codec, mode, QFileInfo(path).fileName());

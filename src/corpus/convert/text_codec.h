@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace lexmera {
 
 // What to do with a byte sequence the codec cannot decode.
@@ -43,17 +45,31 @@ QString normalizeLineEnds(QString text);
 // about 1.07e9 bytes would no longer fit. The limit is the round figure below.
 constexpr qint64 kMaxWholeFileBytes = 1000000000;
 
+// How a file is read whole. The defaults are the program's; tests set a
+// smaller limit, or change the file between the size check and the read.
+struct WholeFileRead
+{
+    qint64 maxBytes = kMaxWholeFileBytes; // a file of exactly this size is read
+    // Called with the path before the first byte is read.
+    std::function<void(const QString &path)> afterSizeCheck;
+};
+
 // The whole file at PATH decoded as decodeText does (the decoding error names
 // the file), line ends normalised. A file that cannot be read fails with
 // "Exception: " and the system's reason naming the path; one that is not a
 // regular file (a named pipe, a device) is refused without waiting on it
-// (input_file.h); one larger than kMaxWholeFileBytes is refused before it is
-// read, with "Exception: The file is too large to be read: it is {size} GB
-// ({size} bytes), and the limit is 1 GB (1,000,000,000 bytes)."
-Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode);
+// (input_file.h); one larger than the limit is refused before it is read,
+// with "Exception: The file is too large to be read: it is {size} GB
+// ({size} bytes), and the limit is 1 GB (1,000,000,000 bytes)."; one whose
+// size changes while it is read (another program writing it) is refused with
+// "Exception: The file changed while it was being read ...", naming its size
+// when the read began and when it ended, never read in part or as empty.
+Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode,
+                             const WholeFileRead &how = WholeFileRead());
 
-// The raw bytes of PATH, with the same failures as readTextFile. Every
-// whole-file read of an input file comes here.
-Result<QByteArray> readFileBytes(const QString &path);
+// The raw bytes of PATH, exactly as many as its size when the read began,
+// with the same failures as readTextFile. Every whole-file read of an input
+// file comes here.
+Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how = WholeFileRead());
 
 } // namespace lexmera

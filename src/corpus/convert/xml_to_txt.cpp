@@ -10,7 +10,8 @@ namespace lexmera {
 
 ContentResult convert_xml_to_txt(const QString &path, const ContentReadOptions &options)
 {
-    Result<QString> text = readTextFile(path, options.encoding, options.decodeErrors());
+    Result<QString> text =
+        readTextFile(path, options.encoding, options.decodeErrors(), options.wholeFile);
     if (!text)
         return ContentResult::failure(text.error().message);
     if (text->trimmed().isEmpty())

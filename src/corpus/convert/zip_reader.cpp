@@ -3,6 +3,8 @@
 
 #include "corpus/convert/input_file.h"
 
+#include <QLocale>
+
 #include <zip.h>
 
 #include <cerrno>
@@ -23,6 +25,16 @@ namespace {
 
 constexpr zip_uint64_t kChunk = 1 << 16;
 
+// "256 MiB (268,435,456 bytes)"; a limit that is no whole number of MiB (a
+// test's) in bytes alone.
+QString unpackedSizeText(qint64 bytes)
+{
+    const QString exact = QLocale(QLocale::English, QLocale::UnitedStates).toString(bytes);
+    if (bytes % (1 << 20) != 0)
+        return exact + QStringLiteral(" bytes");
+    return QStringLiteral("%1 MiB (%2 bytes)").arg(bytes >> 20).arg(exact);
+}
+
 struct ZipFileCloser
 {
     void operator()(zip_file_t *f) const { zip_fclose(f); }
@@ -38,7 +50,7 @@ ZipReader::~ZipReader()
 
 ZipReader::ZipReader(ZipReader &&other) noexcept
     : m_zip(std::exchange(other.m_zip, nullptr)), m_path(std::move(other.m_path)),
-      m_unpacked(other.m_unpacked)
+      m_maxUnpacked(other.m_maxUnpacked), m_unpacked(other.m_unpacked)
 {
 }
 
@@ -49,12 +61,13 @@ ZipReader &ZipReader::operator=(ZipReader &&other) noexcept
             zip_discard(m_zip);
         m_zip = std::exchange(other.m_zip, nullptr);
         m_path = std::move(other.m_path);
+        m_maxUnpacked = other.m_maxUnpacked;
         m_unpacked = other.m_unpacked;
     }
     return *this;
 }
 
-Result<ZipReader> ZipReader::open(const QString &path)
+Result<ZipReader> ZipReader::open(const QString &path, qint64 maxUnpacked)
 {
     // Opened through the one opener of input files, which never waits on a
     // pipe; libzip reads the archive through a copy of that descriptor, so
@@ -83,7 +96,7 @@ Result<ZipReader> ZipReader::open(const QString &path)
         zip_error_fini(&error);
         return makeError(QStringLiteral("%1: %2").arg(reason, path));
     }
-    return ZipReader(archive, path);
+    return ZipReader(archive, path, maxUnpacked);
 }
 
 bool ZipReader::contains(const QString &member) const
@@ -103,17 +116,17 @@ Status ZipReader::stream(const QString &member,
         return makeError(QStringLiteral("Cannot read '%1' in %2: %3").arg(member, m_path, reason));
     };
     const auto tooLarge = [&] {
-        return makeError(QStringLiteral("The file is too large: its items unpack to more than "
-                                        "%1 MiB ('%2' in %3)")
-                             .arg(kMaxUnpackedSize >> 20)
-                             .arg(member, m_path));
+        return makeError(QStringLiteral("The file is too large to be read: its contents unpack "
+                                        "to more than %1, the limit for a DOCX or EPUB file "
+                                        "('%2' in %3).")
+                             .arg(unpackedSizeText(m_maxUnpacked), member, m_path));
     };
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         return cannotRead(QString::fromLocal8Bit(zip_strerror(m_zip)));
     const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
-    if (sizeKnown && st.size > zip_uint64_t(kMaxUnpackedSize - m_unpacked))
+    if (sizeKnown && st.size > zip_uint64_t(m_maxUnpacked - m_unpacked))
         return tooLarge();
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, zip_uint64_t(index), 0));
     if (!file)
@@ -128,16 +141,20 @@ Status ZipReader::stream(const QString &member,
             break;
         total += zip_uint64_t(got);
         m_unpacked += got;
-        if (m_unpacked > kMaxUnpackedSize)
+        if (m_unpacked > m_maxUnpacked)
             return tooLarge();
         if (!sink(buf.data(), got))
             return Status::success();
     }
     // libzip stops at the end of the stored data without an error of its own
-    // when an archive is cut short.
-    if (sizeKnown && total != st.size)
+    // when an archive is cut short, and reads on past a declared size that is
+    // too small.
+    if (sizeKnown && total < st.size)
         return cannotRead(
             QStringLiteral("the item ends after %1 of its %2 bytes").arg(total).arg(st.size));
+    if (sizeKnown && total > st.size)
+        return cannotRead(
+            QStringLiteral("the item unpacks to more than the %1 bytes it declares").arg(st.size));
     return Status::success();
 }
 

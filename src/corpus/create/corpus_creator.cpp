@@ -459,6 +459,7 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     setup->tokens = p.tokens;
     setup->read.encoding = encoding;
     setup->read.strictDecoding = p.strictDecoding;
+    setup->read.wholeFile = p.inputFileRead;
     setup->rowMode = p.row_processor;
     setup->fullText = fullText;
     setup->beforeReading = p.beforeReadingInput;
@@ -485,6 +486,9 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     if (!opened)
         return fail({QStringLiteral("DatabaseError"), opened.error()});
     SqliteDb &db = opened.value();
+    // SQLite refuses a row over this length ("string or blob too big"): the
+    // tokenisers pass over a file that would give one, naming it and why.
+    setup->maxRowBytes = sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, -1);
     CorpusCounts counts;
     CorpusBuildTimings timings;
     std::optional<Failure> failure;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "corpus/convert/text_codec.h"
 #include "corpus/create/media_attach.h"
 #include "corpus/create/transcript_preparation.h"
 #include "corpus/create/whisper_transcriber.h"
@@ -89,6 +90,9 @@ struct CorpusCreatorParams
     // throw as reading and tokenising would.
     std::function<void(const QString &logicalPath)> beforeReadingInput;
     std::function<void(const QString &logicalPath, int batch)> beforeHandingOnBatch;
+    // Test seam: how the inputs that are read whole are read (a smaller
+    // limit, a change to the file between its size check and its read).
+    WholeFileRead inputFileRead;
 };
 
 // Copies the current Tokens record, Global.Files.batchSize (as a whole number,

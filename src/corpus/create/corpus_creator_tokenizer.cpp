@@ -13,6 +13,7 @@
 #include "corpus/tokens/code_points.h"
 #include "corpus/tokens/token_definition_filters.h"
 
+#include <QLocale>
 #include <QSet>
 #include <QThread>
 
@@ -123,6 +124,32 @@ Utf8Span appendUtf8(QByteArray &out, const QString &s)
     return appendUtf8(out, s.constData(), s.size());
 }
 
+qint64 utf8Length(const QString &text)
+{
+    return utf8Length(text.constData(), text.size());
+}
+
+// Bytes of a `corpus` row besides its texts, at most: the record header (its
+// own size, five integer and five text serial types) and five integers of up
+// to eight bytes. A `docs_fulltext` row takes fewer (its doc_id is the rowid).
+constexpr qint64 kRowBookkeepingBytes = 2 + 5 * 1 + 5 * 5 + 5 * 8;
+
+QString englishNumber(qint64 n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
+}
+
+// The first characters of TEXT, to name a word by; a surrogate pair is never
+// cut.
+QString beginningOf(const QString &text)
+{
+    constexpr int kShown = 20;
+    if (text.size() <= kShown)
+        return text;
+    const int n = text.at(kShown - 1).isHighSurrogate() ? kShown + 1 : kShown;
+    return text.left(n) + QChar(0x2026);
+}
+
 bool hasSurrogates(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
@@ -177,6 +204,7 @@ public:
     {
         m_surrogates = hasSurrogates(text);
         m_position = 0;
+        m_documentTextBytes = 0;
         startPiece(true);
     }
 
@@ -191,11 +219,19 @@ public:
     const DocumentTokens &piece() const { return m_piece; }
     qint64 pieceBytes() const { return m_piece.strings.size() + m_piece.fullText.size(); }
 
-    void add(TokenEntry &entry, const QString &tokenText)
+    // Why the last add() refused its row.
+    const QString &refusal() const { return m_refusal; }
+
+    // Adds the row ENTRY, or refuses it when the corpus could not store it
+    // or, with full text, the document's text so far (refusal() says why);
+    // the document is then of no use.
+    bool add(TokenEntry &entry, const QString &tokenText)
     {
         QByteArray &strings = m_piece.strings;
         if (m_setup.headwordListInForce)
             entry.headword = m_setup.headwords.value(entry.type, entry.type);
+        if (!rowFits(entry))
+            return false;
         FormKey key{entry.type, entry.pos, entry.headword};
         auto found = m_formIndex.constFind(key);
         int form;
@@ -236,8 +272,21 @@ public:
             m_piece.fullText.append(strings.constData() + f.type.offset, int(f.type.length));
             m_piece.fullText.append(strings.constData() + row.type_ws.offset,
                                     int(row.type_ws.length));
+            m_documentTextBytes += qint64(f.type.length) + row.type_ws.length;
+            if (m_documentTextBytes + kRowBookkeepingBytes > m_setup.maxRowBytes) {
+                m_refusal =
+                    QStringLiteral("%1 is longer than a corpus can store with \"Store full text "
+                                   "for Full Regex\": its row in the corpus would take more "
+                                   "than %2 bytes, the most a row may take. Build without "
+                                   "that option, or split the file.")
+                        .arg(m_setup.rowMode ? QStringLiteral("A line of the file")
+                                             : QStringLiteral("The file's text"),
+                             englishNumber(m_setup.maxRowBytes));
+                return false;
+            }
         }
         m_piece.rows.push_back(row);
+        return true;
     }
 
     // The piece at hand, completed; a new piece must be started before the
@@ -260,13 +309,48 @@ public:
     }
 
 private:
+    // Whether ENTRY's `corpus` row (its five texts in UTF-8) stays within the
+    // row limit. Counted exactly only when three bytes a UTF-16 unit might
+    // not, so that a row of ordinary words costs a few additions.
+    bool rowFits(const TokenEntry &entry)
+    {
+        const qint64 units = qint64(entry.type.size()) + entry.type_lc.size() +
+                             entry.type_ws.size() + entry.pos.size() + entry.headword.size();
+        if (3 * units + kRowBookkeepingBytes <= m_setup.maxRowBytes)
+            return true;
+        const qint64 word = utf8Length(entry.type) + utf8Length(entry.type_lc) +
+                            utf8Length(entry.pos) + utf8Length(entry.headword);
+        const qint64 between = utf8Length(entry.type_ws);
+        if (word + between + kRowBookkeepingBytes <= m_setup.maxRowBytes)
+            return true;
+        const QString limit = englishNumber(m_setup.maxRowBytes);
+        if (!entry.isBlank() && word >= between)
+            m_refusal = QStringLiteral("The file contains a word longer than a corpus can store: "
+                                       "\"%1\", of %2 characters. Its row in the corpus (the word "
+                                       "with its lower-case form and the text up to the next "
+                                       "word, in UTF-8) would take more than %3 bytes, the most "
+                                       "a row may take.")
+                            .arg(beginningOf(entry.type),
+                                 englishNumber(codePointLength(entry.type)), limit);
+        else
+            m_refusal = QStringLiteral("The file contains a stretch of %1 characters between "
+                                       "words (spaces, punctuation and other characters that "
+                                       "are not part of a word), longer than a corpus can store: "
+                                       "its row in the corpus would take more than %2 bytes, the "
+                                       "most a row may take.")
+                            .arg(englishNumber(codePointLength(entry.type_ws)), limit);
+        return false;
+    }
+
     const TokenizerSetup &m_setup;
     const bool m_tokenTextIsType;
     DocumentTokens m_piece;
     QHash<FormKey, int> m_formIndex;
     QSet<QString> m_tokenTexts;
     qint64 m_position = 0;
+    qint64 m_documentTextBytes = 0; // UTF-8 of the document's full text so far
     bool m_surrogates = false;
+    QString m_refusal;
 };
 
 InputTokenizer::InputTokenizer(std::shared_ptr<const TokenizerSetup> setup)
@@ -370,6 +454,7 @@ Status InputTokenizer::packDocument(const QString &text, qint64 *tokens)
     PiecePacker &packer = *m_packer;
     packer.startDocument(text);
     *tokens = 0;
+    bool refused = false;
     const Status st = m_setup->indexer->forEachRow(text, [&](TokenEntry &entry, const QString &t) {
         const qint64 rows = m_pendingRows + qint64(packer.piece().rows.size());
         if (rows > 0 &&
@@ -380,9 +465,14 @@ Status InputTokenizer::packDocument(const QString &text, qint64 *tokens)
                 return false;
             packer.startPiece(false);
         }
-        packer.add(entry, t);
+        if (!packer.add(entry, t)) {
+            refused = true;
+            return false;
+        }
         return true;
     });
+    if (refused)
+        return makeError(packer.refusal());
     if (!st || m_stopped)
         return st;
     *tokens += packer.piece().token_count;

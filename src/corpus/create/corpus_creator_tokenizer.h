@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -154,6 +155,12 @@ struct TokenizerSetup
     bool headwordListInForce = false;
     QHash<QString, QString> headwords; // form -> headword
     int rowsPerBatch = kRowsPerBatch;  // at least 1
+    // The most bytes one row of the corpus may take (SQLite's length limit on
+    // the build's connection; none when not set). A file with a word, or a
+    // stretch between words, whose `corpus` row would take more, or (with
+    // full text) a document whose `docs_fulltext` row would, is passed over
+    // with a message saying so, before any of its rows is written.
+    qint64 maxRowBytes = std::numeric_limits<qint64>::max();
     std::shared_ptr<HeldRows> held = std::make_shared<HeldRows>();
     std::shared_ptr<TokenizerClock> clock = std::make_shared<TokenizerClock>();
     // Called on the tokenising thread before each input is read, and before

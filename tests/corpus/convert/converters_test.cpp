@@ -8,6 +8,7 @@
 #include "corpus/convert/converters.h"
 #include "corpus/convert/get_content.h"
 #include "corpus/convert/word_automation.h"
+#include "corpus/convert/zip_reader.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -415,19 +416,20 @@ TEST(GetContent, EncodingErrorModes)
     for (const auto &[file, expected] : files) {
         const QString name = QFileInfo(file).fileName();
         SCOPED_TRACE(name.toStdString());
-        const ContentResult strict = get_content(file, {"utf_8", true});
+        const ContentResult strict = get_content(file, {"utf_8", true, {}});
         EXPECT_TRUE(strict.error.startsWith("DecodeError: 'utf_8' codec can't decode byte 0xff"))
             << strict.error.toStdString();
         EXPECT_TRUE(strict.error.contains("\"" + name + "\"")) << strict.error.toStdString();
         EXPECT_EQ(strict.text, QString());
 
-        const ContentResult ignored = get_content(file, {"utf_8", false});
+        const ContentResult ignored = get_content(file, {"utf_8", false, {}});
         EXPECT_EQ(ignored.error, QString());
         EXPECT_EQ(ignored.text, expected);
     }
     // The corpus encoding applies: the same byte is a letter in Latin-1.
-    EXPECT_EQ(get_content(files[0].first, {"latin_1", true}).text, QStringLiteral("ab\u00ffcd"));
-    EXPECT_TRUE(get_content(files[0].first, {"klingon", true}).error.startsWith("Exception: "));
+    EXPECT_EQ(get_content(files[0].first, {"latin_1", true, {}}).text,
+              QStringLiteral("ab\u00ffcd"));
+    EXPECT_TRUE(get_content(files[0].first, {"klingon", true, {}}).error.startsWith("Exception: "));
 }
 
 // EPUB chapters never fail on decoding: undecodable bytes become U+FFFD.
@@ -435,10 +437,10 @@ TEST(GetContent, EpubReplacesUndecodableBytes)
 {
     Fixtures f;
     const QString book = makeEpub(f, "latin.epub", "<html><body><p>caf\xe9</p></body></html>");
-    const ContentResult result = get_content(book, {"utf_8_sig", true});
+    const ContentResult result = get_content(book, {"utf_8_sig", true, {}});
     EXPECT_EQ(result.error, QString());
     EXPECT_EQ(result.text, QStringLiteral("TwoSecond text\ncaf\ufffd"));
-    EXPECT_EQ(get_content(book, {"latin_1", true}).text,
+    EXPECT_EQ(get_content(book, {"latin_1", true, {}}).text,
               QStringLiteral("TwoSecond text\ncaf\u00e9"));
 }
 
@@ -587,6 +589,32 @@ TEST(DocConverter, AlwaysClosesAndQuitsWord)
     }
 }
 
+// Changes the size that the local and central headers of MEMBER in the ZIP
+// archive at PATH declare by DELTA bytes (the data stays as it is).
+void changeDeclaredSize(const QString &path, const QByteArray &member, qint32 delta)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    int patched = 0;
+    for (const auto &[signature, sizeField] :
+         {std::pair<QByteArray, int>{QByteArray("PK\x03\x04"), 22},
+          {QByteArray("PK\x01\x02"), 24}}) {
+        for (int at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const int nameAt = at + (signature[2] == 3 ? 30 : 46);
+            if (bytes.mid(nameAt, member.size()) != member)
+                continue;
+            auto *size = reinterpret_cast<uchar *>(bytes.data() + at + sizeField);
+            qToLittleEndian<quint32>(quint32(qint64(qFromLittleEndian<quint32>(size)) + delta),
+                                     size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    file.seek(0);
+    file.write(bytes);
+}
+
 // A few MB of DOCX or EPUB that unpack to hundreds: each fails as too large
 // while it is unpacked, before it takes the memory; a build lists such a file
 // and builds the rest.
@@ -608,9 +636,12 @@ TEST(ArchiveLimits, DecompressionBombsAreTooLarge)
         EXPECT_LT(QFileInfo(file).size(), 4 * mib);
         const ContentResult r = get_content(file);
         EXPECT_TRUE(r.text.isEmpty());
-        EXPECT_TRUE(r.error.startsWith("Exception: The file is too large: its items unpack to "
-                                       "more than 256 MiB"))
-            << r.error.toStdString();
+        EXPECT_EQ(r.error,
+                  "Exception: The file is too large to be read: its contents unpack to "
+                  "more than 256 MiB (268,435,456 bytes), the limit for a DOCX or EPUB "
+                  "file ('" +
+                      QString(file.endsWith("epub") ? "OEBPS/text/one.xhtml" : "word/main.xml") +
+                      "' in " + file + ").");
     }
 
     const QString good = f.write("good.txt", "fine words");
@@ -621,34 +652,69 @@ TEST(ArchiveLimits, DecompressionBombsAreTooLarge)
         << report.toStdString();
 }
 
+// The unpack limit on both of its sides, at a small limit (the program's is
+// the one the bombs above name): what the members read unpack to together
+// may reach the limit exactly; one byte more is refused, before any of the
+// member is unpacked when the archive declares its size, and as it unpacks
+// when the archive declares less than it really unpacks to.
+TEST(ArchiveLimits, MembersUnpackingToExactlyTheLimitAreRead)
+{
+    Fixtures f;
+    const QByteArray a(600, 'a'), b(200000, 'b');
+    const QString two = f.zip("two.zip", {{"a", a}, {"b", b}});
+    const auto tooLarge = [](const QString &member, const QString &path, const char *limit) {
+        return QStringLiteral("The file is too large to be read: its contents unpack to more "
+                              "than %1, the limit for a DOCX or EPUB file ('%2' in %3).")
+            .arg(QLatin1String(limit), member, path);
+    };
+    for (const qint64 limit : {200600, 200599}) {
+        SCOPED_TRACE(limit);
+        Result<ZipReader> zip = ZipReader::open(two, limit);
+        ASSERT_TRUE(zip.ok());
+        const Result<QByteArray> first = zip->read("a");
+        ASSERT_TRUE(first.ok());
+        EXPECT_EQ(*first, a);
+        QByteArray second;
+        const Status read = zip->stream("b", [&](const char *data, qint64 size) {
+            second.append(data, int(size));
+            return true;
+        });
+        if (limit == 200600) {
+            ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+            EXPECT_EQ(second, b);
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().message, tooLarge("b", two, "200,599 bytes"));
+            EXPECT_EQ(second.size(), 0);
+        }
+    }
+
+    // Declared as 10 bytes: unpacking to 1,001 it is refused as it unpacks;
+    // to exactly 1,000, for its wrong size.
+    for (const int size : {1001, 1000}) {
+        SCOPED_TRACE(size);
+        const QString lying =
+            f.zip(QStringLiteral("lying%1.zip").arg(size), {{"m", QByteArray(size, 'm')}});
+        changeDeclaredSize(lying, "m", 10 - size);
+        Result<ZipReader> zip = ZipReader::open(lying, 1000);
+        ASSERT_TRUE(zip.ok());
+        const Result<QByteArray> read = zip->read("m");
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message,
+                  size > 1000 ? tooLarge("m", lying, "1,000 bytes")
+                              : QStringLiteral("Cannot read 'm' in %1: the item unpacks to more "
+                                               "than the 10 bytes it declares")
+                                    .arg(lying));
+    }
+}
+
 // An item whose stored data ends before its declared size is a failed read
 // that says so, not a success or "No error".
 TEST(ArchiveLimits, ItemCutShortIsReported)
 {
     Fixtures f;
     const QString docx = makeDocx(f, "cut.docx");
-    QFile file(docx);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    // Declare the main part 100 bytes longer in its local and central headers.
-    const int nameLength = int(strlen("word/main.xml"));
-    int patched = 0;
-    for (const auto &[signature, sizeField] :
-         {std::pair<QByteArray, int>{QByteArray("PK\x03\x04"), 22},
-          {QByteArray("PK\x01\x02"), 24}}) {
-        for (int at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
-            const int nameAt = at + (signature[2] == 3 ? 30 : 46);
-            if (bytes.mid(nameAt, nameLength) != "word/main.xml")
-                continue;
-            auto *size = reinterpret_cast<uchar *>(bytes.data() + at + sizeField);
-            qToLittleEndian<quint32>(qFromLittleEndian<quint32>(size) + 100, size);
-            ++patched;
-        }
-    }
-    ASSERT_EQ(patched, 2);
-    file.seek(0);
-    file.write(bytes);
-    file.close();
+    changeDeclaredSize(docx, "word/main.xml", 100);
 
     const ContentResult r = get_content(docx);
     EXPECT_TRUE(r.text.isEmpty());

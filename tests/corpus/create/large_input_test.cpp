@@ -2,7 +2,9 @@
 // memory, made sparse so that they take no disk: every reader that reads a
 // whole file refuses one over the limit in words naming its size, before
 // reading any of it, and a PDF of any size is read by poppler from the checked
-// file, never copied into memory.
+// file, never copied into memory. The limit's two sides, a file that another
+// program changes while it is read, and a word or text longer than a corpus
+// row can hold, at limits lowered for the test.
 #include "corpus/convert/text_codec.h"
 #include "corpus/create/corpus_creator.h"
 
@@ -11,8 +13,12 @@
 #include "corpus/store/sqlite_db.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 
@@ -118,6 +124,27 @@ QStringList column(const QString &db, const QString &sql)
     return out;
 }
 
+// While it lives, every SQLite connection the process opens (the build's
+// among them) may hold rows of at most BYTES bytes.
+class RowLengthLimit
+{
+public:
+    explicit RowLengthLimit(int bytes)
+    {
+        s_bytes = bytes;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&apply));
+    }
+    ~RowLengthLimit() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&apply)); }
+
+private:
+    static int apply(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, s_bytes);
+        return SQLITE_OK;
+    }
+    static inline int s_bytes = 0;
+};
+
 double peakResidentMiB()
 {
     struct rusage usage = {};
@@ -211,4 +238,188 @@ TEST(LargeInputs, LongBlankRunUnderTheLimitIsNoCrash)
         dir.filePath("out"), {writeTestFile(dir.filePath("ok.txt"), "small words"), zeros}));
     ASSERT_TRUE(run.built) << run.warnings.join("\n").toStdString();
     EXPECT_EQ(run.scrollReports, QStringList{zeros + "\nError: The file contains no tokens."});
+}
+
+// The limit's two sides, at a small limit (the sentence above names the
+// program's): a file of exactly the limit is read, one byte more refused,
+// by every reader that reads a file whole.
+TEST(LargeInputs, FileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kLimit = 64;
+    struct Case
+    {
+        const char *name;
+        QByteArray content; // "%" is padded with spaces to the file's size
+        const char *word;
+    };
+    const Case cases[] = {{"t.txt", "plain%", "plain"},
+                          {"h.html", "<p>html%</p>", "html"},
+                          {"x.xml", "<r>xml%</r>", "xml"},
+                          {"s.srt", "1\n00:00:01,000 --> 00:00:02,000\nsrt%\n", "srt"},
+                          {"u.sub", "{1}{2}sub words%", "sub"}};
+    const auto padded = [](QByteArray content, int size) {
+        const int at = content.indexOf('%');
+        return content.replace(at, 1, QByteArray(size - (content.size() - 1), ' '));
+    };
+    QStringList inputs{writeTestFile(dir.filePath("small.txt"), "small")};
+    QStringList words{"small"};
+    QStringList expectedReport;
+    for (const Case &c : cases) {
+        inputs << writeTestFile(dir.filePath(QStringLiteral("exact/") + c.name),
+                                padded(c.content, kLimit));
+        EXPECT_EQ(QFileInfo(inputs.last()).size(), kLimit);
+        words << c.word;
+        inputs << writeTestFile(dir.filePath(QStringLiteral("over/") + c.name),
+                                padded(c.content, kLimit + 1));
+        expectedReport << inputs.last() +
+                              "\nException: The file is too large to be read: it is 0 GB (65 "
+                              "bytes), and the limit is 0 GB (64 bytes).";
+    }
+    CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), inputs);
+    p.inputFileRead.maxBytes = kLimit;
+    const BuildRun run = build(p);
+
+    ASSERT_TRUE(run.built) << run.warnings.join("\n").toStdString();
+    const QStringList built = column(dir.filePath("out/c.db"), "SELECT type FROM corpus WHERE "
+                                                               "type <> '' AND type <> 'words' "
+                                                               "ORDER BY id");
+    EXPECT_EQ(built, words);
+    ASSERT_EQ(run.scrollReports.size(), 1) << run.scrollReports.join("\n").toStdString();
+    EXPECT_EQ(run.scrollReports[0].split("\n\n"), expectedReport);
+}
+
+// Another program empties, shortens or lengthens an input between its size
+// check and its read (here a shell, run at that moment): the file is listed
+// with the change in words, never read in part or as a file without data;
+// a file left alone beside them is built.
+TEST(LargeInputs, FileChangedWhileItIsReadIsRefusedInWords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray words = "words that another program rewrites\n"; // 36 bytes
+    struct Case
+    {
+        const char *name;
+        const char *command; // run with the file as $1
+        int sizeAfter;
+    };
+    const Case cases[] = {{"emptied.txt", ": > \"$1\"", 0},
+                          {"shortened.txt", "truncate -s 10 \"$1\"", 10},
+                          {"lengthened.txt", "printf 'more words\\n' >> \"$1\"", 47},
+                          {"emptied.html", ": > \"$1\"", 0}};
+    QStringList inputs{writeTestFile(dir.filePath("steady.txt"), "steady words")};
+    QStringList expectedReport;
+    QHash<QString, QString> commands;
+    for (const Case &c : cases) {
+        inputs << writeTestFile(dir.filePath(c.name), words);
+        commands.insert(inputs.last(), QString::fromLatin1(c.command));
+        expectedReport << inputs.last() +
+                              QStringLiteral("\nException: The file changed while it was being "
+                                             "read (another program may be writing it): it had "
+                                             "36 bytes when the read began and %1 bytes when it "
+                                             "ended. Try again once it is no longer being "
+                                             "written.")
+                                  .arg(c.sizeAfter);
+    }
+    CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), inputs);
+    p.inputFileRead.afterSizeCheck = [&](const QString &path) {
+        if (commands.contains(path)) {
+            EXPECT_EQ(QProcess::execute("/bin/sh", {"-c", commands.value(path), "sh", path}), 0);
+        }
+    };
+    const BuildRun run = build(p);
+
+    ASSERT_TRUE(run.built) << run.warnings.join("\n").toStdString();
+    EXPECT_EQ(column(dir.filePath("out/c.db"), "SELECT doc_file_name FROM docs"),
+              QStringList{"steady.txt"});
+    ASSERT_EQ(run.scrollReports.size(), 1) << run.scrollReports.join("\n").toStdString();
+    EXPECT_EQ(run.scrollReports[0].split("\n\n"), expectedReport);
+}
+
+// A word, or a stretch between words, whose row would pass what SQLite lets
+// a corpus row take, and (with full text kept) a text whose full-text row
+// would: the creator's worker lists the file, saying which and why, and
+// builds the rest, where SQLite's "string or blob too big" used to fail the
+// whole build naming no file. The limit is lowered to 8,192 bytes for the
+// test (the program's is SQLite's, 1,000,000,000 bytes).
+TEST(LargeInputs, WordLongerThanACorpusRowIsNamedWithItsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const RowLengthLimit limit(8192);
+    const QString good = writeTestFile(dir.filePath("good.txt"), "good words");
+    const QString longWord =
+        writeTestFile(dir.filePath("long.txt"), "before " + QByteArray(5000, 'x') + " after");
+    const QString stretch =
+        writeTestFile(dir.filePath("stretch.txt"), "one " + QByteArray(9000, '-') + " two");
+    const QString longText =
+        writeTestFile(dir.filePath("text.txt"), "a line\n" + QByteArray("word ").repeated(2000));
+    const QString rowTooLong =
+        QStringLiteral("would take more than 8,192 bytes, the most a row may take.");
+    struct Case
+    {
+        const char *name;
+        bool fullText;
+        bool rowMode;
+        QStringList files;
+        QStringList expectedReport;
+    };
+    const Case cases[] = {
+        {"rows",
+         false,
+         false,
+         {good, longWord, stretch},
+         {longWord +
+              "\nError: The file contains a word longer than a corpus can store: "
+              "\"xxxxxxxxxxxxxxxxxxxx\u2026\", of 5,000 characters. Its row in the corpus "
+              "(the word with its lower-case form and the text up to the next word, in "
+              "UTF-8) " +
+              rowTooLong,
+          stretch +
+              "\nError: The file contains a stretch of 9,002 characters between words "
+              "(spaces, punctuation and other characters that are not part of a word), "
+              "longer than a corpus can store: its row in the corpus " +
+              rowTooLong}},
+        {"full text",
+         true,
+         false,
+         {good, longText},
+         {longText + "\nError: The file's text is longer than a corpus can store with \"Store "
+                     "full text for Full Regex\": its row in the corpus would take more than "
+                     "8,192 bytes, the most a row may take. Build without that option, or split "
+                     "the file."}},
+        {"full text, a document a line",
+         true,
+         true,
+         {good, longText},
+         {longText + "\nError: A line of the file is longer than a corpus can store with \"Store "
+                     "full text for Full Regex\": its row in the corpus would take more than "
+                     "8,192 bytes, the most a row may take. Build without that option, or split "
+                     "the file."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        CorpusCreatorParams p = simpleBuildParams(out, c.files);
+        p.info.set("supports_full_regex", c.fullText ? 1 : 0);
+        p.row_processor = c.rowMode;
+        CorpusCreator creator(p);
+        QStringList warnings, reports;
+        QString result;
+        QObject::connect(&creator, &CorpusCreator::signalWarning,
+                         [&](const QString &m) { warnings << m; });
+        QObject::connect(&creator, &CorpusCreator::signalWarningScroll,
+                         [&](const QString &, const QString &r) { reports << r; });
+        QObject::connect(&creator, &CorpusCreator::signalResult,
+                         [&](const QString &path) { result = path; });
+        creator.create_corpus();
+
+        ASSERT_EQ(result, out + "/c.db") << warnings.join("\n").toStdString();
+        EXPECT_EQ(column(result, "SELECT group_concat(type, ' ') FROM corpus WHERE type <> ''"),
+                  QStringList{"good words"});
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports[0].split("\n\n"), c.expectedReport);
+    }
 }
