@@ -1,0 +1,265 @@
+// A Delete in the corpus library of the real main window that cannot finish.
+// A media folder part of which resists (a folder in it that cannot be
+// emptied): the corpus file is deleted, the warning says so and names the
+// folder that still stands, and the library lists the rest as a leftover
+// media folder of that corpus, whose only action is Delete; that Delete
+// removes it once nothing resists. A program killed midway through a Delete
+// (a real child, killed with SIGKILL once the corpus file is gone) leaves the
+// same: the next listing shows it, and the next Delete, or build, of that
+// name removes it, so a new corpus never sits beside the old media.
+#include "app/main_window.h"
+
+#include "../manager/full_disk.h"
+#include "../manager/killed_replacement.h"
+#include "../manager/library_test_corpus.h"
+#include "../manager/ui/user_answers.h"
+#include "../test_files.h"
+#include "library_window_fixture.h"
+#include "manager/ui/cell_button_group.h"
+#include "manager/ui/tree_widget_corpus_library.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_indexer.h"
+#include "manager/ui/widget_raw_files_corpus_builder.h"
+#include "manager/ui/widget_raw_options.h"
+#include "widgets/file_list.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+const QString kQuestion = "Confirm Deletion: Are you sure you want to delete the corpus: "
+                          "story.db?\n\nThis will remove both the corpus data and its library "
+                          "entry.";
+
+// The files below FOLDER, relative to it, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class LibraryUnfinishedDeleteTest : public LibraryWindowTest
+{
+protected:
+    TreeWidgetLibrary *tree() const { return page->tree_widget; }
+    QTreeWidgetItem *row() const { return tree()->rowForTreePath("user/story.db"); }
+    QString story() const { return userFolder + "/story.db"; }
+    QString media() const { return userFolder + "/story_iav"; }
+
+    // The name the row of story.db shows.
+    QString shownName() const
+    {
+        CellButtonGroup *group = row() ? tree()->primaryGroup(row()) : nullptr;
+        QLabel *label = group ? group->findChild<QLabel *>() : nullptr;
+        return label ? label->text() : QStringLiteral("(no row)");
+    }
+
+    // Clicks Delete in the row of story.db and answers Yes; gives the boxes
+    // the user had to answer.
+    QStringList clickDelete()
+    {
+        if (!row()) {
+            ADD_FAILURE() << "story.db has no row to click Delete in";
+            return {};
+        }
+        UserAnswers answers({"Yes"});
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        QTest::mouseClick(tree()->actionCell(row())->control("Delete"), Qt::LeftButton);
+        return answers.seen;
+    }
+
+    // The warning box on show, closed; empty when none is.
+    QString takeWarning() const
+    {
+        QMessageBox *box = window->lastWarningBox();
+        if (!box || !box->isVisible())
+            return QString();
+        const QString text = box->text();
+        box->close();
+        return text;
+    }
+
+    // Lists the library again, as the user does with the check box.
+    void listAgain()
+    {
+        auto *showOnline = page->findChild<QCheckBox *>("checkbox_show_online");
+        ASSERT_NE(showOnline, nullptr);
+        QTest::mouseClick(showOnline, Qt::LeftButton);
+        QTest::mouseClick(showOnline, Qt::LeftButton);
+    }
+
+    // The row of story.db is that of a leftover media folder: marked, the
+    // folder in its tooltip, only Delete on.
+    void expectLeftoverRow()
+    {
+        ASSERT_NE(row(), nullptr) << "the rest of the media folder has a row";
+        EXPECT_EQ(shownName().toStdString(), "story.db (leftover media folder)");
+        EXPECT_TRUE(row()->toolTip(0).contains(media())) << row()->toolTip(0).toStdString();
+        EXPECT_FALSE(tree()->indexControl(row())->isVisible());
+        for (const char *action : {"Tar", "Ref", "Info", "Save"})
+            EXPECT_FALSE(tree()->actionCell(row())->control(action)->isEnabled()) << action;
+        EXPECT_TRUE(tree()->actionCell(row())->control("Delete")->isEnabled());
+    }
+
+    // Builds story.db from a text and its image through the builder page.
+    void buildStoryWithAnImage()
+    {
+        WidgetRawFilesCorpusBuilder *builder = window->corpusManager->widgetRawFilesCorpusBuilder;
+        window->corpusManager->tabs->setCurrentIndex(1);
+        builder->lineEditCorpusName->setText("story");
+        builder->clear_raw_files();
+        builder->listWidgetFilesList->addFiles(
+            {writeTestFile(dir.filePath("texts/a.txt"), "The cat sat on the mat."),
+             writeTestFile(dir.filePath("texts/a.png"), "the new image")});
+        builder->widgetRawOptions->indexerOptions->checkBoxBuildIndexes->setChecked(false);
+        QSignalSpy created(builder, &WidgetRawFilesCorpusBuilder::corpusCreated);
+        UserAnswers answers({"OK"});
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        QTest::mouseClick(builder->pushButtonCreate, Qt::LeftButton);
+        ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+            << answers.seen.join("\n").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !builder->isBuilding(); }, 60000));
+        window->corpusManager->tabs->setCurrentIndex(0);
+    }
+
+    // Deletes story.db with its media folder of many files in a child program
+    // that is killed once the corpus file is gone, with the rest of the
+    // folder still there. A child that finished first is run again on a
+    // larger folder.
+    ::testing::AssertionResult killADeleteMidway()
+    {
+        for (int files = 20000; files <= 160000; files *= 2) {
+            buildLibraryTestCorpus(story(), false);
+            for (int i = 0; i < files; ++i)
+                writeTestFile(media() + QStringLiteral("/old/%1.bin").arg(i), "old media");
+            ReplacementChild child({"delete", userFolder, story()});
+            if (::testing::AssertionResult started = child.start(); !started)
+                return started;
+            const QByteArray corpus = QFile::encodeName(story());
+            struct stat status;
+            QDeadlineTimer deadline(kChildWaitMsecs);
+            while (::stat(corpus.constData(), &status) == 0 && !deadline.hasExpired()) {
+            }
+            const bool killed = child.kill();
+            if (QFileInfo::exists(story()))
+                return ::testing::AssertionFailure() << "the child did not delete the corpus file";
+            if (killed && QFileInfo(media()).isDir())
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "every child finished before it was killed";
+    }
+};
+
+// While a folder inside the media folder resists (read-only for a user; for
+// root, who may write anything, a read-only file system mounted there in a
+// namespace of the test's own), the Delete says what it removed and what
+// stands, and the leftover it lists resists its own Delete in words too.
+TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntilItsDeleteRemovesIt)
+{
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && !insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    buildLibraryTestCorpus(story(), true);
+    writeTestFile(media() + "/images/a.png", "an image");
+    const QString locked = media() + "/locked";
+    QString reason;
+    if (asRoot) {
+        if (!mountSmallDisk(locked, 64))
+            GTEST_SKIP() << "no mount here";
+        writeTestFile(locked + "/b.png", "another image");
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(locked).constData(), nullptr,
+                          MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << std::strerror(errno);
+        reason = "Read-only file system";
+    } else {
+        writeTestFile(locked + "/b.png", "another image");
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+        reason = "Permission denied";
+    }
+    openLibrary();
+
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(),
+              ("The corpus file was deleted, but its media folder could not be deleted "
+               "completely.\n\nDeleted: " +
+               story() + "\nStill there: " + media() + "\n\n" + reason +
+               "\n\nThe library lists what is left as a leftover media folder; delete it there "
+               "once the cause is fixed.")
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(story()));
+    EXPECT_EQ(readTestFile(locked + "/b.png"), "another image");
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+
+    // Still resisting: said again, and the row stays.
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(),
+              ("The leftover media folder could not be deleted completely.\n\nStill there: " +
+               media() + "\n\n" + reason)
+                  .toStdString());
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+
+    // Once the folder can be removed, the row's Delete removes it.
+    if (asRoot)
+        ASSERT_EQ(::umount(QFile::encodeName(locked).constData()), 0) << std::strerror(errno);
+    else
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(media()));
+    EXPECT_EQ(row(), nullptr);
+    window->corpusManager->accept();
+}
+
+// A Delete killed midway leaves the corpus file gone and a part of its media
+// folder, which the next listing shows. Its Delete removes it; and so does a
+// build of a corpus of that name, whose media folder then holds its own
+// media alone.
+TEST_F(LibraryUnfinishedDeleteTest, WhatAKilledDeleteLeavesIsListedAndGoesWithTheNextDeleteOrBuild)
+{
+    ASSERT_TRUE(killADeleteMidway());
+    openLibrary();
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(media()));
+    EXPECT_EQ(row(), nullptr);
+
+    ASSERT_TRUE(killADeleteMidway());
+    ASSERT_NO_FATAL_FAILURE(listAgain());
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+    ASSERT_NO_FATAL_FAILURE(buildStoryWithAnImage());
+    EXPECT_TRUE(QFileInfo(story()).isFile());
+    EXPECT_EQ(filesBelow(media()), QStringList({"images/a.png"}));
+    EXPECT_EQ(readTestFile(media() + "/images/a.png"), "the new image");
+    EXPECT_EQ(shownName().toStdString(), "story.db");
+    window->corpusManager->accept();
+}
+
+} // namespace
+} // namespace lexmera
