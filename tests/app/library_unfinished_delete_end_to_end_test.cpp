@@ -255,7 +255,8 @@ TEST_F(LibraryUnfinishedDeleteTest, WhatAKilledDeleteLeavesIsListedAndGoesWithTh
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
     ASSERT_NO_FATAL_FAILURE(buildStoryWithAnImage());
     EXPECT_TRUE(QFileInfo(story()).isFile());
-    EXPECT_EQ(filesBelow(media()), QStringList({"images/a.png"}));
+    EXPECT_EQ(filesBelow(media()).mid(0, 3).join(", ").toStdString(), "images/a.png")
+        << "the new media alone";
     EXPECT_EQ(readTestFile(media() + "/images/a.png"), "the new image");
     EXPECT_EQ(shownName().toStdString(), "story.db");
     window->corpusManager->accept();

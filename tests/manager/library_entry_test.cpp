@@ -144,12 +144,15 @@ TEST_F(LibraryEntryTest, AMediaFolderLeftWithoutItsCorpusIsListedAsARowOfThatCor
         if (!e.leftover_media.isEmpty())
             leftovers << e.local_path + " <- " + e.leftover_media;
     }
-    EXPECT_EQ(listed, QStringList({"default/Cat/remote.db", "user/gone.db", "user/kept.DB",
-                                   "user/sub/deep.db"}));
-    EXPECT_EQ(leftovers, QStringList({prefs->defaultFolder() + "/Cat/remote.db <- " +
-                                          prefs->defaultFolder() + "/Cat/remote_iav",
-                                      user + "/gone.db <- " + user + "/gone_iav",
-                                      user + "/sub/deep.db <- " + user + "/sub/deep_iav"}));
+    EXPECT_EQ(listed.join('\n').toStdString(),
+              "default/Cat/remote.db\nuser/gone.db\nuser/kept.DB\nuser/sub/deep.db");
+    EXPECT_EQ(leftovers.join('\n').toStdString(),
+              QStringList({prefs->defaultFolder() + "/Cat/remote.db <- " + prefs->defaultFolder() +
+                               "/Cat/remote_iav",
+                           user + "/gone.db <- " + user + "/gone_iav",
+                           user + "/sub/deep.db <- " + user + "/sub/deep_iav"})
+                  .join('\n')
+                  .toStdString());
     const LibraryEntry remote = list().value(0);
     EXPECT_TRUE(remote.in_cloud && remote.in_local) << "merged with its catalogue entry";
     const LibraryEntry gone = list().value(1);

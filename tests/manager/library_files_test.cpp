@@ -317,9 +317,9 @@ TEST(LibraryFilesTest, AMediaFolderLeftWithoutItsCorpusGoesWithTheNextCorpusOrDe
     const RemoveOutcome removed = removeLibraryResource(user + "/c.db", {user});
     EXPECT_TRUE(removed.ok && removed.mediaLeft.isEmpty()) << removed.error.toStdString();
 
-    EXPECT_EQ(treeOf(user),
-              QStringList({"a.db", "b.db", "b_iav/", "b_iav/images/", "b_iav/images/new.png",
-                           "kept.db", "kept_iav/", "kept_iav/images/", "kept_iav/images/old.png"}));
+    EXPECT_EQ(treeOf(user).join(' ').toStdString(),
+              "a.db b.db b_iav/ b_iav/images/ b_iav/images/new.png kept.db kept_iav/ "
+              "kept_iav/images/ kept_iav/images/old.png");
 }
 
 } // namespace
