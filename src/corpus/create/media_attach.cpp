@@ -274,6 +274,9 @@ bool isLeftoverMediaFolder(const QString &folder, const QString &ownTemporary)
     if (corpusPathForMediaFolder(folder).isEmpty() || info.isSymLink() || !info.isDir())
         return false;
     const QString stem = info.fileName().chopped(4);
+    // The usual case, a corpus beside its media folder, needs no listing.
+    if (QFileInfo::exists(QDir(info.path()).filePath(stem + QStringLiteral(".db"))))
+        return false;
     const QString own = QFileInfo(ownTemporary).fileName();
     const auto dbAt = [&](const QString &name, int at) {
         return name.midRef(at, 3).compare(QLatin1String(".db"), Qt::CaseInsensitive) == 0;
