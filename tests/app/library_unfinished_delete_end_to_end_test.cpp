@@ -31,6 +31,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,12 +75,13 @@ protected:
         return label ? label->text() : QStringLiteral("(no row)");
     }
 
-    // Clicks Delete in the row of story.db and answers Yes; gives the boxes
+    // Clicks Delete in the row at TREE_PATH and answers Yes; gives the boxes
     // the user had to answer.
-    QStringList clickDelete()
+    QStringList clickDelete(const QString &treePath = QStringLiteral("user/story.db"))
     {
-        if (!row()) {
-            ADD_FAILURE() << "story.db has no row to click Delete in";
+        QTreeWidgetItem *item = tree()->rowForTreePath(treePath);
+        if (!item) {
+            ADD_FAILURE() << treePath.toStdString() << " has no row to click Delete in";
             return {};
         }
         UserAnswers answers({"Yes"});
@@ -84,8 +89,43 @@ protected:
             if (!qobject_cast<WidgetCorpusManager *>(dialog))
                 QTimer::singleShot(0, dialog, &QDialog::reject);
         };
-        QTest::mouseClick(tree()->actionCell(row())->control("Delete"), Qt::LeftButton);
+        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
         return answers.seen;
+    }
+
+    // Makes FOLDER resist the removal of what FILL puts into it, and gives
+    // the system's reason for that: a user cannot remove what a read-only
+    // folder holds; root, who may write anything, cannot remove what a
+    // read-only file system mounted there holds (in the test's own
+    // namespace, see runInsideFullDiskNamespace).
+    QString resist(const QString &folder, const std::function<void()> &fill)
+    {
+        if (::geteuid() != 0) {
+            fill();
+            EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            return QStringLiteral("Permission denied");
+        }
+        if (!mountSmallDisk(folder, 1024)) {
+            ADD_FAILURE() << "no mount here";
+            return QString();
+        }
+        fill();
+        EXPECT_EQ(::mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                          MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << std::strerror(errno);
+        return QStringLiteral("Read-only file system");
+    }
+
+    // FOLDER resists no more: writable again, or without the file system
+    // mounted on it (and so empty).
+    void stopResisting(const QString &folder)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::geteuid() != 0)
+            ASSERT_EQ(::chmod(path.constData(), 0755), 0);
+        else
+            ASSERT_EQ(::umount(path.constData()), 0) << std::strerror(errno);
     }
 
     // The warning box on show, closed; empty when none is.
@@ -173,36 +213,40 @@ protected:
     }
 };
 
-// While a folder inside the media folder resists (read-only for a user; for
-// root, who may write anything, a read-only file system mounted there in a
-// namespace of the test's own), the Delete says what it removed and what
-// stands, and the leftover it lists resists its own Delete in words too.
+// While a folder inside the media folder resists, the Delete says what it
+// removed and what stands, and the leftover it lists resists its own Delete
+// in words too. A corpus file that resists itself is not deleted at all, in
+// the words the library always had for that.
 TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntilItsDeleteRemovesIt)
 {
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot && !insideFullDiskRun()) {
+    if (::geteuid() == 0 && !insideFullDiskRun()) {
         runInsideFullDiskNamespace();
         return;
     }
     buildLibraryTestCorpus(story(), true);
     writeTestFile(media() + "/images/a.png", "an image");
     const QString locked = media() + "/locked";
-    QString reason;
-    if (asRoot) {
-        if (!mountSmallDisk(locked, 64))
-            GTEST_SKIP() << "no mount here";
-        writeTestFile(locked + "/b.png", "another image");
-        ASSERT_EQ(::mount(nullptr, QFile::encodeName(locked).constData(), nullptr,
-                          MS_REMOUNT | MS_RDONLY, nullptr),
-                  0)
-            << std::strerror(errno);
-        reason = "Read-only file system";
-    } else {
-        writeTestFile(locked + "/b.png", "another image");
-        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
-        reason = "Permission denied";
-    }
+    const QString reason = resist(locked, [&] { writeTestFile(locked + "/b.png", "a picture"); });
+    const QString held = userFolder + "/sub/held.db";
+    resist(userFolder + "/sub", [&] {
+        buildLibraryTestCorpus(held, true);
+        writeTestFile(userFolder + "/sub/held_iav/c.png", "its picture");
+    });
+    ASSERT_FALSE(HasFailure());
     openLibrary();
+
+    EXPECT_EQ(clickDelete("user/sub/held.db").join('|').toStdString(),
+              "Confirm Deletion: Are you sure you want to delete the corpus: held.db?\n\nThis "
+              "will remove both the corpus data and its library entry.");
+    EXPECT_EQ(takeWarning().toStdString(),
+              (::geteuid() != 0 ? "The corpus could not be deleted because the file is currently "
+                                  "being used by another process.\n\n" +
+                                      held
+                                : "The corpus could not be deleted.\n\n" + held + "\n\n" + reason)
+                  .toStdString());
+    EXPECT_TRUE(QFileInfo(held).isFile());
+    EXPECT_EQ(readTestFile(userFolder + "/sub/held_iav/c.png"), "its picture");
+    EXPECT_NE(tree()->rowForTreePath("user/sub/held.db"), nullptr);
 
     EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
     EXPECT_EQ(takeWarning().toStdString(),
@@ -213,7 +257,7 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
                "once the cause is fixed.")
                   .toStdString());
     EXPECT_FALSE(QFileInfo::exists(story()));
-    EXPECT_EQ(readTestFile(locked + "/b.png"), "another image");
+    EXPECT_EQ(readTestFile(locked + "/b.png"), "a picture");
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
 
     // Still resisting: said again, and the row stays.
@@ -225,14 +269,12 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
 
     // Once the folder can be removed, the row's Delete removes it.
-    if (asRoot)
-        ASSERT_EQ(::umount(QFile::encodeName(locked).constData()), 0) << std::strerror(errno);
-    else
-        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(stopResisting(locked));
     EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
     EXPECT_EQ(takeWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(media()));
     EXPECT_EQ(row(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(stopResisting(userFolder + "/sub"));
     window->corpusManager->accept();
 }
 
