@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <zip.h>
 
@@ -530,6 +531,22 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         return checkCorpusFileForImport(path, stop);
     };
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    // The media folder that a corpus of an archive's corpus's name left in
+    // the library without its corpus goes before anything is written (the
+    // archive may hold the new media folder ahead of its corpus), so that
+    // the corpus never sits beside media it does not know. One that cannot
+    // be removed keeps the corpus out.
+    QHash<QString, QString> leftoverMedia;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString name =
+            QString::fromUtf8(zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        const auto safe = safeRelativeResourcePath(name);
+        const QString target = safe ? QDir::cleanPath(libraryFolder + '/' + *safe) : QString();
+        if (!isCorpusFileName(name) || !safe || !pathResolvesUnder(target, libraryFolder))
+            continue;
+        if (const Result<bool> cleared = removeLeftoverMediaFolder(target); !cleared)
+            leftoverMedia.insert(name, cleared.error().text());
+    }
     QByteArray buffer(int(kChunk), Qt::Uninitialized);
     for (zip_int64_t i = 0; i < count; ++i) {
         if (stopped(options.stop)) {
@@ -567,6 +584,10 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         }
         if (options.inUse && QFileInfo::exists(target) && options.inUse(target)) {
             refuse(name, QStringLiteral("The file is in use and was not replaced."));
+            continue;
+        }
+        if (leftoverMedia.contains(name)) {
+            refuse(name, leftoverMedia.value(name));
             continue;
         }
         ZipFileHandle member(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));

@@ -94,7 +94,10 @@ struct LibraryArchiveImport
 // folder named like one in its path ("x.db-journal/"); a file member whose
 // existing target OPTIONS.inUse names; a corpus member that fails its check;
 // a member that cannot be read from the archive or written (its place is
-// taken by a folder or a file, its name is too long, the disk is full).
+// taken by a folder or a file, its name is too long, the disk is full). For
+// each corpus member, a media folder of its name left in the library without
+// its corpus (removeLeftoverMediaFolder) is removed before any member is
+// written; one that cannot be removed refuses that corpus member.
 // Fails only when the archive cannot be opened or listed.
 Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                                                      const QString &libraryFolder,

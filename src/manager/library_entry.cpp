@@ -1,6 +1,7 @@
 // Corpus library listing; see library_entry.h.
 #include "manager/library_entry.h"
 
+#include "corpus/create/media_attach.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_side_files.h"
 #include "corpus/store/corpus_use_lock.h"
@@ -67,6 +68,35 @@ bool codePointLess(const QString &a, const QString &b)
     const QVector<uint> ua = a.toUcs4();
     const QVector<uint> ub = b.toUcs4();
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
+}
+
+// Adds, for each media folder below FOLDER (at any depth, hidden folders and
+// links aside) left without its corpus, a row of that corpus: in the library,
+// so that what a Delete could not finish stays in the user's reach. The
+// media folders themselves are not walked into.
+void addLeftoverMediaFolders(const QString &root, const QString &prefix, bool user,
+                             QMap<QString, LibraryEntry> *entries, const QString &folder = {})
+{
+    const QDir dir(folder.isEmpty() ? root : folder);
+    for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (sub.isSymLink())
+            continue;
+        const QString corpus = corpusPathForMediaFolder(sub.filePath());
+        if (corpus.isEmpty()) {
+            addLeftoverMediaFolders(root, prefix, user, entries, sub.filePath());
+            continue;
+        }
+        if (!isLeftoverMediaFolder(sub.filePath()))
+            continue;
+        LibraryEntry entry;
+        entry.local_tree_path = prefix + QDir(root).relativeFilePath(corpus);
+        entry.local_path = QDir::cleanPath(corpus);
+        entry.in_local = true;
+        entry.in_user = user;
+        entry.indexed = false;
+        entry.leftover_media = QDir::cleanPath(sub.filePath());
+        entries->insert(entry.local_tree_path, entry);
+    }
 }
 
 } // namespace
@@ -142,6 +172,7 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
                                      format_size(double(QFileInfo(entry.local_path).size())));
         entries.insert(entry.local_tree_path, entry);
     }
+    addLeftoverMediaFolders(root, prefix, user, &entries);
     return entries;
 }
 

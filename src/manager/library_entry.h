@@ -7,8 +7,9 @@
 // corpus known to be damaged, one that every open refuses (a named pipe
 // beside it), and one that a running program is replacing or writing, which
 // is listed without being read: the listing never waits for another program
-// or connection. The library tree calls it on the interface thread; the
-// library benchmark calls it too.
+// or connection. A media folder left without its corpus is listed as a row of
+// that corpus. The library tree calls it on the interface thread; the library
+// benchmark calls it too.
 #pragma once
 
 #include "base/result.h"
@@ -36,6 +37,10 @@ struct LibraryEntry
     bool in_user = false;
     std::optional<bool> indexed; // corpus entries only
     QVariantMap resource_params; // "size" and the catalogue's metadata
+    // A media folder left without its corpus (corpus/create/media_attach.h):
+    // the folder's path, listed as a row of the corpus it belonged to
+    // (local_path names that corpus file, which is gone); empty otherwise.
+    QString leftover_media;
     // Corpus files on disk: the sentence that names the file as damaged by a
     // journal that was left beside it (corpus/store/corpus_damage.h); empty for a
     // file not known to be damaged.
@@ -62,7 +67,7 @@ struct LibraryEntry
                local_tree_path == o.local_tree_path && in_cloud == o.in_cloud &&
                in_local == o.in_local && in_user == o.in_user && indexed == o.indexed &&
                resource_params == o.resource_params && damage == o.damage && refusal == o.refusal &&
-               busy == o.busy;
+               busy == o.busy && leftover_media == o.leftover_media;
     }
     bool operator!=(const LibraryEntry &o) const { return !(*this == o); }
 };

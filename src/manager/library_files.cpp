@@ -1,6 +1,7 @@
 // Imports, deletion and saving of library files; see library_files.h.
 #include "manager/library_files.h"
 
+#include "corpus/create/media_attach.h"
 #include "corpus/store/connection.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_files.h"
@@ -107,6 +108,14 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
         if (inUse && QFileInfo::exists(target) && inUse(target)) {
             fail(QStringLiteral("%1 is in use and was not replaced.").arg(target));
             continue;
+        }
+        // A media folder that a corpus of this name left behind is not this
+        // corpus's.
+        if (isCorpusFileName(target)) {
+            if (const Result<bool> cleared = removeLeftoverMediaFolder(target); !cleared) {
+                fail(cleared.error().text());
+                continue;
+            }
         }
         if (withDestinations && callbacks.status)
             callbacks.status(QStringLiteral("Importing to: ") + target);
@@ -228,12 +237,44 @@ Status checkCorpusNotHeld(const QString &path)
     return Status::success();
 }
 
+namespace {
+
+// The folder that held a removed resource goes when it is now empty, unless
+// it is one of ROOTS; OUTCOME notes one that could not be removed.
+void removeEmptiedFolder(const QFileInfo &removed, const QStringList &roots, RemoveOutcome *outcome)
+{
+    const QString folder = QDir::cleanPath(removed.absolutePath());
+    for (const QString &root : roots) {
+        if (QDir::cleanPath(QFileInfo(root).absoluteFilePath()) == folder)
+            return;
+    }
+    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                             QDir::NoDotAndDotDot) &&
+        !QDir().rmdir(folder))
+        outcome->note = QStringLiteral("The empty folder could not be removed: ") + folder;
+}
+
+} // namespace
+
 RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots)
 {
     RemoveOutcome outcome;
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.isFile()) {
+        // The corpus file is gone: what is left of its media folder (a Delete
+        // that could not finish) goes now.
+        if (!isCorpusFileName(path))
+            return outcome;
+        const Result<bool> removed = removeLeftoverMediaFolder(path);
+        if (!removed) {
+            outcome.ok = false;
+            outcome.mediaLeft = mediaFolderForCorpus(path);
+            outcome.error = removed.error().detail;
+        } else if (*removed) {
+            removeEmptiedFolder(info, roots, &outcome);
+        }
         return outcome;
+    }
     // Held until the file, its side files and its media are gone.
     const auto locked = lockForDeletion(path);
     if (!locked) {
@@ -243,29 +284,27 @@ RemoveOutcome removeLibraryResource(const QString &path, const QStringList &root
     }
     std::error_code ec;
     std::filesystem::remove(fsPath(path), ec);
-    if (!ec && isCorpusFileName(path)) {
-        // Left behind, a journal would be played into the next corpus of
-        // this name.
-        removeCorpusSideFiles(path);
-        const QString media = info.absolutePath() + '/' + info.completeBaseName() + "_iav";
-        if (QFileInfo(media).isDir())
-            std::filesystem::remove_all(fsPath(media), ec);
-    }
     if (ec) {
         outcome.ok = false;
         outcome.permission = isPermissionError(ec);
         outcome.error = QString::fromStdString(ec.message());
         return outcome;
     }
-    const QString folder = QDir::cleanPath(info.absolutePath());
-    for (const QString &root : roots) {
-        if (QDir::cleanPath(QFileInfo(root).absoluteFilePath()) == folder)
+    if (isCorpusFileName(path)) {
+        // Left behind, a journal would be played into the next corpus of
+        // this name.
+        removeCorpusSideFiles(path);
+        const QString media = mediaFolderForCorpus(path);
+        if (QFileInfo(media).isDir())
+            std::filesystem::remove_all(fsPath(media), ec);
+        if (ec) {
+            outcome.ok = false;
+            outcome.mediaLeft = media;
+            outcome.error = QString::fromStdString(ec.message());
             return outcome;
+        }
     }
-    if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
-                             QDir::NoDotAndDotDot) &&
-        !QDir().rmdir(folder))
-        outcome.note = QStringLiteral("The empty folder could not be removed: ") + folder;
+    removeEmptiedFolder(info, roots, &outcome);
     return outcome;
 }
 

@@ -47,7 +47,10 @@ struct ImportFilesCallbacks
 // imported, silently; a file that CHECK refuses is not imported, with CHECK's
 // message as its reason and nothing written; a destination that leaves
 // USER_LIBRARY, one that IN_USE names, and a failed copy (a full disk: "The
-// disk is full") are not imported, with a warning. STOP (may be null), set
+// disk is full") are not imported, with a warning. A media folder that a
+// corpus of the destination's name left without its corpus
+// (removeLeftoverMediaFolder) is removed before the copy; one that cannot be
+// removed keeps the file out, with a warning. STOP (may be null), set
 // from another thread, ends the import before the next file.
 ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList &destinations,
                                      const QString &userLibrary, const FileInUseCheck &inUse,
@@ -87,16 +90,19 @@ FolderImport collectFolderImport(const QString &folder, const QStringList &patte
 Status checkCorpusNotHeld(const QString &path);
 
 // Removing a library file. `ok` false: `refusal` (when not empty) is
-// checkCorpusNotHeld's sentence and nothing was removed; else `permission`
-// tells a file held by another process or without the right to remove it
-// from any other failure, and `error` is the system's text. `note` reports
-// an emptied folder that could not be removed (the deletion itself
-// succeeded).
+// checkCorpusNotHeld's sentence and nothing was removed; else, when
+// `mediaLeft` names a corpus's media folder, the corpus file is gone (or was
+// gone before) and that folder still stands, a part of it or all; else
+// nothing was removed, and `permission` tells a file held by another process
+// or without the right to remove it from any other failure. `error` is the
+// system's text. `note` reports an emptied folder that could not be removed
+// (the deletion itself succeeded).
 struct RemoveOutcome
 {
     bool ok = true;
     QString refusal;
     bool permission = false;
+    QString mediaLeft;
     QString error;
     QString note;
 };
@@ -105,9 +111,13 @@ struct RemoveOutcome
 // and the folder "{stem}_iav" beside it with all its contents, under the
 // lock of a replacement of the file (corpus_use_lock.h): refused as
 // checkCorpusNotHeld refuses while a program holds it, and no program takes
-// a new hold before the file is gone. Then removes the folder that held PATH
-// when it is now empty and is not one of ROOTS. A PATH that names no file is
-// a success with nothing done.
+// a new hold before the file is gone. The file goes first: a media folder
+// that resists (or a program killed midway) leaves the rest of the folder
+// without its corpus. A corpus PATH that names no file removes that media
+// folder left without its corpus (removeLeftoverMediaFolder), if there is
+// one; any other PATH that names no file is a success with nothing done.
+// After a removal, the folder that held PATH is removed when it is now empty
+// and is not one of ROOTS.
 RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots);
 
 } // namespace lexmera

@@ -79,7 +79,12 @@ protected:
             QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
         });
         answerer.start(5);
-        QTest::mouseClick(tree()->actionCell(row(fileName))->control("Delete"), Qt::LeftButton);
+        QTreeWidgetItem *item = row(fileName);
+        if (!item) {
+            ADD_FAILURE() << fileName.toStdString() << " has no row to click Delete in";
+            return asked;
+        }
+        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
         return asked;
     }
 
@@ -166,7 +171,7 @@ TEST_F(LibraryHeldCorpusTest, ADeleteOfACorpusThatAnotherProgramHoldsIsRefused)
         closeWarning();
         EXPECT_TRUE(QFileInfo(story).isFile());
         EXPECT_EQ(readTestFile(media).toStdString(), "an image");
-        EXPECT_NE(row("story.db"), nullptr);
+        ASSERT_NE(row("story.db"), nullptr) << "the corpus keeps its row";
         ASSERT_TRUE(other.closeInputAndWait());
     }
 

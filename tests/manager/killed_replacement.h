@@ -1,5 +1,5 @@
 // Test helper: a real child program (killed_replacement_child.cpp) that runs
-// a library export, a corpus Save or a download, or holds a temporary file, so that a
+// a library export, a corpus Save, a Delete or a download, or holds a temporary file, so that a
 // test can kill it with SIGKILL in the middle and look at what it leaves, or
 // keep it running as a writer whose file must stay; or that uses a corpus as
 // another running program does (its target corpus, a connection to it).

@@ -12,6 +12,9 @@
 // of the body. With "replace" it replaces TARGET by SOURCE as the program
 // does, and keeps the replacement's locks just before the rename: it prints
 // "ready", renames after MS milliseconds and prints "ended: " and the outcome.
+// With "delete" it deletes CORPUS from the library whose roots are ROOT as
+// the library's Delete does (the file, then its media folder); a test kills
+// it once the file is gone.
 //
 //   lexmera_killed_replacement export LIBRARY_FOLDER ZIP
 //   lexmera_killed_replacement save SOURCE TARGET
@@ -19,12 +22,14 @@
 //   lexmera_killed_replacement role|work CORPUS
 //   lexmera_killed_replacement download URL TARGET
 //   lexmera_killed_replacement replace SOURCE TARGET MS
+//   lexmera_killed_replacement delete ROOT CORPUS
 #include "corpus/create/corpus_creator_temp_file.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/sqlite_db.h"
 #include "manager/atomic_file.h"
 #include "manager/library_archive.h"
+#include "manager/library_files.h"
 #include "manager/url_downloader.h"
 
 #include <QString>
@@ -114,7 +119,13 @@ int main(int argc, char **argv)
         });
         return ended(replaced ? nullptr : &replaced.error());
     }
+    if (mode == QLatin1String("delete") && argc == 4) {
+        const RemoveOutcome removed = removeLibraryResource(second, {first});
+        const Error failed = makeError(removed.refusal + removed.error);
+        return ended(removed.ok ? nullptr : &failed);
+    }
     std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET | "
-                "role|work CORPUS | download URL TARGET | replace SOURCE TARGET MS\n");
+                "role|work CORPUS | download URL TARGET | replace SOURCE TARGET MS | "
+                "delete ROOT CORPUS\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 // Listing the corpus library: the catalogue merged with the "default" root,
 // the "user" root, sorting, the indexed flag, hidden build files, unsafe
-// catalogue paths and an unreadable catalogue.
+// catalogue paths, media folders left without their corpus and an unreadable
+// catalogue.
 #include "manager/library_entry.h"
 
 #include "library_test_corpus.h"
@@ -115,6 +116,48 @@ TEST_F(LibraryEntryTest, LinkedFolderLeadingOutOfTheDefaultRootIsRefused)
     ASSERT_TRUE(QFile::link(dir.filePath("outside"), prefs->defaultFolder() + "/linked"));
     writeCatalogue(R"({"path": "linked/x.db"})");
     EXPECT_TRUE(list().isEmpty());
+}
+
+// A media folder whose corpus file is gone (a Delete that could not finish)
+// is a row of that corpus, at any depth and merged with its catalogue entry;
+// one beside its corpus (".db" in any case), one of a corpus being written,
+// a link and a folder inside a media folder are not.
+TEST_F(LibraryEntryTest, AMediaFolderLeftWithoutItsCorpusIsListedAsARowOfThatCorpus)
+{
+    const QString user = prefs->userFolder();
+    writeTestFile(user + "/gone_iav/images/a.png", "a");
+    writeTestFile(user + "/gone_iav/inner_iav/b.png", "b");
+    writeTestFile(user + "/sub/deep_iav/audio/c.wav", "c");
+    writeTestFile(user + "/kept.DB", "x");
+    writeTestFile(user + "/kept_iav/images/d.png", "d");
+    writeTestFile(user + "/built_iav/images/e.png", "e");
+    writeTestFile(user + "/.built.db.building-1a2b3c4d", "a build writing it");
+    QDir().mkpath(dir.filePath("elsewhere"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), user + "/linked_iav"));
+    writeTestFile(prefs->defaultFolder() + "/Cat/remote_iav/images/f.png", "f");
+    writeCatalogue(R"({"path": "Cat/remote.db", "size": 10})");
+
+    QStringList listed;
+    QStringList leftovers;
+    for (const LibraryEntry &e : list()) {
+        listed << e.local_tree_path;
+        if (!e.leftover_media.isEmpty())
+            leftovers << e.local_path + " <- " + e.leftover_media;
+    }
+    EXPECT_EQ(listed.join('\n').toStdString(),
+              "default/Cat/remote.db\nuser/gone.db\nuser/kept.DB\nuser/sub/deep.db");
+    EXPECT_EQ(leftovers.join('\n').toStdString(),
+              QStringList({prefs->defaultFolder() + "/Cat/remote.db <- " + prefs->defaultFolder() +
+                               "/Cat/remote_iav",
+                           user + "/gone.db <- " + user + "/gone_iav",
+                           user + "/sub/deep.db <- " + user + "/sub/deep_iav"})
+                  .join('\n')
+                  .toStdString());
+    const LibraryEntry remote = list().value(0);
+    EXPECT_TRUE(remote.in_cloud && remote.in_local) << "merged with its catalogue entry";
+    const LibraryEntry gone = list().value(1);
+    EXPECT_TRUE(gone.in_local && gone.in_user && !gone.in_cloud);
+    EXPECT_FALSE(QFileInfo::exists(gone.local_path));
 }
 
 TEST_F(LibraryEntryTest, UnreadableCatalogueFailsTheListingButTheTreeListingKeepsTheDisk)

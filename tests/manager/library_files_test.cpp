@@ -1,7 +1,8 @@
 // Library archives and file imports: a round trip with empty folders, hostile
 // member names, side files and folders named like them, files in use, the
 // check of every corpus member, the ".zip" name rule, and imports of files and
-// folders with vanished files and replacements; deletion with the media folder.
+// folders with vanished files and replacements; deletion with the media folder;
+// a media folder left without its corpus.
 #include "manager/library_archive.h"
 
 #include "../test_files.h"
@@ -289,6 +290,36 @@ TEST(LibraryFilesTest, RemovalTakesTheMediaFolderAndAnEmptiedFolderButNeverARoot
         EXPECT_FALSE(refused.ok);
         EXPECT_TRUE(refused.permission);
     }
+}
+
+// A media folder that a deleted corpus left without its corpus goes when a
+// corpus of its name enters the library, by a file import or a library
+// archive (whose new media folder may come ahead of its corpus), and with a
+// Delete of that name; a media folder beside its corpus stays.
+TEST(LibraryFilesTest, AMediaFolderLeftWithoutItsCorpusGoesWithTheNextCorpusOrDeleteOfItsName)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("corpora");
+    const QString user = library + "/user";
+    for (const char *name : {"a", "b", "c", "kept"})
+        writeTestFile(user + "/" + name + "_iav/images/old.png", "old");
+    writeTestFile(user + "/kept.db", "x");
+
+    const QString a = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
+    EXPECT_EQ(importLibraryFiles({a}, {}, user, {}).imported, QStringList({a}));
+    const QString zip = dir.filePath("b.zip");
+    writeZip(zip, {{"user/b_iav/", {}},
+                   {"user/b_iav/images/new.png", "new"},
+                   {"user/b.db", readAll(buildLibraryTestCorpus(dir.filePath("in/b.db"), false))}});
+    const auto imported = import_library_archive(zip, library);
+    ASSERT_TRUE(imported) << imported.error().text().toStdString();
+    EXPECT_EQ(refusedNames(*imported), QStringList());
+    const RemoveOutcome removed = removeLibraryResource(user + "/c.db", {user});
+    EXPECT_TRUE(removed.ok && removed.mediaLeft.isEmpty()) << removed.error.toStdString();
+
+    EXPECT_EQ(treeOf(user).join(' ').toStdString(),
+              "a.db b.db b_iav/ b_iav/images/ b_iav/images/new.png kept.db kept_iav/ "
+              "kept_iav/images/ kept_iav/images/old.png");
 }
 
 } // namespace

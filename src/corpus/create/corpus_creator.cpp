@@ -453,6 +453,11 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     if (!temporary)
         return warn(
             QStringLiteral("Could not initialize corpus file: %1").arg(temporary.error().message));
+    // A media folder that a corpus of this name left behind (a Delete that
+    // could not finish, a failed build) goes before this build writes media
+    // there: the new corpus never sits beside files it does not know.
+    if (const Result<bool> cleared = removeLeftoverMediaFolder(target, temporary->path()); !cleared)
+        return fail({QStringLiteral("FileError"), cleared.error()});
 
     auto setup = std::make_shared<TokenizerSetup>();
     setup->indexer = std::make_shared<const Indexer>(std::move(indexer.value()));

@@ -22,6 +22,20 @@ QString joinToolUsages(const QStringList &usages)
            usages.last();
 }
 
+QString partialDeletionMessage(const QString &deletedFile, const QString &mediaLeft,
+                               const QString &error)
+{
+    if (deletedFile.isEmpty())
+        return QStringLiteral("The leftover media folder could not be deleted completely.\n\n"
+                              "Still there: %1\n\n%2")
+            .arg(mediaLeft, error);
+    return QStringLiteral("The corpus file was deleted, but its media folder could not be "
+                          "deleted completely.\n\nDeleted: %1\nStill there: %2\n\n%3\n\nThe "
+                          "library lists what is left as a leftover media folder; delete it there "
+                          "once the cause is fixed.")
+        .arg(deletedFile, mediaLeft, error);
+}
+
 const ToolRegistry *findToolRegistry(const QObject *from)
 {
     if (const CorpusUseSource *source = findCorpusUseSource(from))
@@ -98,9 +112,17 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
     if (answer != QMessageBox::Yes)
         return;
 
+    // The row of a media folder left without its corpus is stale once a
+    // corpus of its name stands there again: that corpus is not this row's
+    // to delete, and the folder is its media folder now.
+    const bool fileThere = QFileInfo(entry.local_path).isFile();
+    if (!entry.leftover_media.isEmpty() && QFileInfo::exists(entry.local_path)) {
+        update_tree();
+        return;
+    }
     const RemoveOutcome outcome =
         removeLibraryResource(entry.local_path, {path_to_default_library, path_to_user_library});
-    if (!outcome.ok) {
+    if (!outcome.ok && outcome.mediaLeft.isEmpty()) {
         if (!outcome.refusal.isEmpty())
             emit signalWarning(outcome.refusal);
         else if (outcome.permission)
@@ -120,7 +142,12 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
             listed.indexed = false;
         }
     }
+    // A part removed is shown as it is: the rest of the media folder is
+    // listed as a leftover, which its own Delete removes later.
     update_tree();
+    if (!outcome.mediaLeft.isEmpty())
+        emit signalWarning(partialDeletionMessage(fileThere ? entry.local_path : QString(),
+                                                  outcome.mediaLeft, outcome.error));
 }
 
 } // namespace lexmera

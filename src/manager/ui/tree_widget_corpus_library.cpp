@@ -35,6 +35,8 @@ TreeWidgetCorpusLibrary::TreeWidgetCorpusLibrary(QWidget *parent, const QString 
     connect(this, &TreeWidgetLibrary::signalInfo, this, &TreeWidgetCorpusLibrary::show_corpus_info);
     connect(this, &TreeWidgetLibrary::signalPopulated, this,
             &TreeWidgetCorpusLibrary::markUnreadableRows);
+    connect(this, &TreeWidgetLibrary::signalPopulated, this,
+            &TreeWidgetCorpusLibrary::markLeftoverRows);
     m_busyPoll.setInterval(kBusyPollMs);
     connect(&m_busyPoll, &QTimer::timeout, this, &TreeWidgetCorpusLibrary::pollBusyCorpora);
 }
@@ -151,6 +153,41 @@ void TreeWidgetCorpusLibrary::markUnreadableRows()
         m_busyPoll.start();
     else
         m_busyPoll.stop();
+}
+
+void TreeWidgetCorpusLibrary::markLeftoverRows()
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        QTreeWidgetItem *row = *it;
+        const QString folder = entryOf(row).leftover_media;
+        if (folder.isEmpty())
+            continue;
+        const QString why =
+            QStringLiteral("A media folder left without its corpus file: %1\nDelete removes it; "
+                           "building a corpus of this name removes it too.")
+                .arg(folder);
+        for (int col = 0; col < columnCount(); ++col)
+            row->setToolTip(col, why);
+        // There is no corpus to index, download over it, give a role, show
+        // or save: only Delete acts.
+        if (CellButtonGroup *group = primaryGroup(row)) {
+            group->setToolTip(why);
+            if (auto *label = group->findChild<QLabel *>()) {
+                label->setText(label->text() + kLeftoverMark);
+                label->setToolTip(why);
+            }
+            if (QWidget *download = group->control(QStringLiteral("Download")))
+                download->setEnabled(false);
+        }
+        if (WidgetIndexer *indexer = indexControl(row))
+            indexer->setVisible(false);
+        if (CellButtonGroup *actions = actionCell(row)) {
+            for (const char *name : {"Tar", "Ref", "Info", "Save"}) {
+                if (QWidget *action = actions->control(QLatin1String(name)))
+                    action->setEnabled(false);
+            }
+        }
+    }
 }
 
 QList<QTreeWidgetItem *> TreeWidgetCorpusLibrary::rowsOfDamagedCorpora()

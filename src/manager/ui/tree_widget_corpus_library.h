@@ -11,7 +11,10 @@
 // that was therefore not read, shows kBusyMark and what the tree knew of it
 // from the listing before; the tree looks every kBusyPollMs whether it can
 // be read, without waiting, and lists the library again once it can (when no
-// row job runs and no other dialog is open over it). Interface thread only.
+// row job runs and no other dialog is open over it). A media folder left
+// without its corpus is a row of that corpus, marked kLeftoverMark, with the
+// folder's path in its tooltip; its Delete removes the folder, and its other
+// actions are off. Interface thread only.
 #pragma once
 
 #include "manager/library_preferences.h"
@@ -27,6 +30,8 @@ inline const QString kDamagedMark = QStringLiteral(" (damaged)");
 inline const QString kRefusedMark = QStringLiteral(" (cannot be opened)");
 // What the name of a corpus that is being replaced or written ends with.
 inline const QString kBusyMark = QStringLiteral(" (busy)");
+// What the name of a row of a media folder left without its corpus ends with.
+inline const QString kLeftoverMark = QStringLiteral(" (leftover media folder)");
 // How often the tree looks whether a busy corpus is free.
 inline constexpr int kBusyPollMs = 500;
 
@@ -54,6 +59,7 @@ protected:
 
 private:
     void markUnreadableRows();
+    void markLeftoverRows();
     // Lists the library again when a busy corpus has become free.
     void pollBusyCorpora();
 

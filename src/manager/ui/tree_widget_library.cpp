@@ -457,6 +457,12 @@ void TreeWidgetLibrary::handle_role_change(const QVariantMap &roleState, const L
     const bool tarOn = roleState.value(QStringLiteral("Tar")).toBool();
     const bool refOn = roleState.value(QStringLiteral("Ref")).toBool();
 
+    // The row of a media folder left without its corpus has no corpus to
+    // give a role (its buttons are off; a double-click comes here too).
+    if ((tarOn || refOn) && !entry.leftover_media.isEmpty()) {
+        setRolesSilently(cell, false, false);
+        return;
+    }
     if ((tarOn || refOn) && !entry.in_local) {
         setRolesSilently(cell, false, false);
         emit signalWarning(

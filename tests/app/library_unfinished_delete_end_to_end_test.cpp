@@ -1,0 +1,308 @@
+// A Delete in the corpus library of the real main window that cannot finish.
+// A media folder part of which resists (a folder in it that cannot be
+// emptied): the corpus file is deleted, the warning says so and names the
+// folder that still stands, and the library lists the rest as a leftover
+// media folder of that corpus, whose only action is Delete; that Delete
+// removes it once nothing resists. A program killed midway through a Delete
+// (a real child, killed with SIGKILL once the corpus file is gone) leaves the
+// same: the next listing shows it, and the next Delete, or build, of that
+// name removes it, so a new corpus never sits beside the old media.
+#include "app/main_window.h"
+
+#include "../manager/full_disk.h"
+#include "../manager/killed_replacement.h"
+#include "../manager/library_test_corpus.h"
+#include "../manager/ui/user_answers.h"
+#include "../test_files.h"
+#include "library_window_fixture.h"
+#include "manager/ui/cell_button_group.h"
+#include "manager/ui/tree_widget_corpus_library.h"
+#include "manager/ui/widget_corpus_manager.h"
+#include "manager/ui/widget_indexer.h"
+#include "manager/ui/widget_raw_files_corpus_builder.h"
+#include "manager/ui/widget_raw_options.h"
+#include "widgets/file_list.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace lexmera {
+namespace {
+
+const QString kQuestion = "Confirm Deletion: Are you sure you want to delete the corpus: "
+                          "story.db?\n\nThis will remove both the corpus data and its library "
+                          "entry.";
+
+// The files below FOLDER, relative to it, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+class LibraryUnfinishedDeleteTest : public LibraryWindowTest
+{
+protected:
+    TreeWidgetLibrary *tree() const { return page->tree_widget; }
+    QTreeWidgetItem *row() const { return tree()->rowForTreePath("user/story.db"); }
+    QString story() const { return userFolder + "/story.db"; }
+    QString media() const { return userFolder + "/story_iav"; }
+
+    // The name the row of story.db shows.
+    QString shownName() const
+    {
+        CellButtonGroup *group = row() ? tree()->primaryGroup(row()) : nullptr;
+        QLabel *label = group ? group->findChild<QLabel *>() : nullptr;
+        return label ? label->text() : QStringLiteral("(no row)");
+    }
+
+    // Clicks Delete in the row at TREE_PATH and answers Yes; gives the boxes
+    // the user had to answer.
+    QStringList clickDelete(const QString &treePath = QStringLiteral("user/story.db"))
+    {
+        QTreeWidgetItem *item = tree()->rowForTreePath(treePath);
+        if (!item) {
+            ADD_FAILURE() << treePath.toStdString() << " has no row to click Delete in";
+            return {};
+        }
+        UserAnswers answers({"Yes"});
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
+        return answers.seen;
+    }
+
+    // Makes FOLDER resist the removal of what FILL puts into it, and gives
+    // the system's reason for that: a user cannot remove what a read-only
+    // folder holds; root, who may write anything, cannot remove what a
+    // read-only file system mounted there holds (in the test's own
+    // namespace, see runInsideFullDiskNamespace).
+    QString resist(const QString &folder, const std::function<void()> &fill)
+    {
+        if (::geteuid() != 0) {
+            fill();
+            EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+            return QStringLiteral("Permission denied");
+        }
+        if (!mountSmallDisk(folder, 1024)) {
+            ADD_FAILURE() << "no mount here";
+            return QString();
+        }
+        fill();
+        EXPECT_EQ(::mount(nullptr, QFile::encodeName(folder).constData(), nullptr,
+                          MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << std::strerror(errno);
+        return QStringLiteral("Read-only file system");
+    }
+
+    // FOLDER resists no more: writable again, or without the file system
+    // mounted on it (and so empty).
+    void stopResisting(const QString &folder)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::geteuid() != 0)
+            ASSERT_EQ(::chmod(path.constData(), 0755), 0);
+        else
+            ASSERT_EQ(::umount(path.constData()), 0) << std::strerror(errno);
+    }
+
+    // The warning box on show, closed; empty when none is.
+    QString takeWarning() const
+    {
+        QMessageBox *box = window->lastWarningBox();
+        if (!box || !box->isVisible())
+            return QString();
+        const QString text = box->text();
+        box->close();
+        return text;
+    }
+
+    // Lists the library again, as the user does with the check box.
+    void listAgain()
+    {
+        auto *showOnline = page->findChild<QCheckBox *>("checkbox_show_online");
+        ASSERT_NE(showOnline, nullptr);
+        QTest::mouseClick(showOnline, Qt::LeftButton);
+        QTest::mouseClick(showOnline, Qt::LeftButton);
+    }
+
+    // The row of story.db is that of a leftover media folder: marked, the
+    // folder in its tooltip, only Delete on.
+    void expectLeftoverRow()
+    {
+        ASSERT_NE(row(), nullptr) << "the rest of the media folder has a row";
+        EXPECT_EQ(shownName().toStdString(), "story.db (leftover media folder)");
+        EXPECT_TRUE(row()->toolTip(0).contains(media())) << row()->toolTip(0).toStdString();
+        EXPECT_FALSE(tree()->indexControl(row())->isVisible());
+        for (const char *action : {"Tar", "Ref", "Info", "Save"})
+            EXPECT_FALSE(tree()->actionCell(row())->control(action)->isEnabled()) << action;
+        EXPECT_TRUE(tree()->actionCell(row())->control("Delete")->isEnabled());
+    }
+
+    // Builds story.db from a text and its image through the builder page.
+    void buildStoryWithAnImage()
+    {
+        WidgetRawFilesCorpusBuilder *builder = window->corpusManager->widgetRawFilesCorpusBuilder;
+        window->corpusManager->tabs->setCurrentIndex(1);
+        builder->lineEditCorpusName->setText("story");
+        builder->clear_raw_files();
+        builder->listWidgetFilesList->addFiles(
+            {writeTestFile(dir.filePath("texts/a.txt"), "The cat sat on the mat."),
+             writeTestFile(dir.filePath("texts/a.png"), "the new image")});
+        builder->widgetRawOptions->indexerOptions->checkBoxBuildIndexes->setChecked(false);
+        QSignalSpy created(builder, &WidgetRawFilesCorpusBuilder::corpusCreated);
+        UserAnswers answers({"OK"});
+        answers.onDialog = [](QDialog *dialog) {
+            if (!qobject_cast<WidgetCorpusManager *>(dialog))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        QTest::mouseClick(builder->pushButtonCreate, Qt::LeftButton);
+        ASSERT_TRUE(created.wait(60000) || created.count() == 1)
+            << answers.seen.join("\n").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !builder->isBuilding(); }, 60000));
+        window->corpusManager->tabs->setCurrentIndex(0);
+    }
+
+    // Deletes story.db with its media folder of many files in a child program
+    // that is killed once the corpus file is gone, with the rest of the
+    // folder still there. A child that finished first is run again on a
+    // larger folder.
+    ::testing::AssertionResult killADeleteMidway()
+    {
+        for (int files = 20000; files <= 160000; files *= 2) {
+            buildLibraryTestCorpus(story(), false);
+            for (int i = 0; i < files; ++i)
+                writeTestFile(media() + QStringLiteral("/old/%1.bin").arg(i), "old media");
+            ReplacementChild child({"delete", userFolder, story()});
+            if (::testing::AssertionResult started = child.start(); !started)
+                return started;
+            const QByteArray corpus = QFile::encodeName(story());
+            struct stat status;
+            QDeadlineTimer deadline(kChildWaitMsecs);
+            while (::stat(corpus.constData(), &status) == 0 && !deadline.hasExpired()) {
+            }
+            const bool killed = child.kill();
+            if (QFileInfo::exists(story()))
+                return ::testing::AssertionFailure() << "the child did not delete the corpus file";
+            if (killed && QFileInfo(media()).isDir())
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "every child finished before it was killed";
+    }
+};
+
+// While a folder inside the media folder resists, the Delete says what it
+// removed and what stands, and the leftover it lists resists its own Delete
+// in words too. A corpus file that resists itself is not deleted at all, in
+// the words the library always had for that.
+TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntilItsDeleteRemovesIt)
+{
+    if (::geteuid() == 0 && !insideFullDiskRun()) {
+        runInsideFullDiskNamespace();
+        return;
+    }
+    buildLibraryTestCorpus(story(), true);
+    writeTestFile(media() + "/images/a.png", "an image");
+    const QString locked = media() + "/locked";
+    const QString reason = resist(locked, [&] { writeTestFile(locked + "/b.png", "a picture"); });
+    const QString held = userFolder + "/sub/held.db";
+    resist(userFolder + "/sub", [&] {
+        buildLibraryTestCorpus(held, true);
+        writeTestFile(userFolder + "/sub/held_iav/c.png", "its picture");
+    });
+    ASSERT_FALSE(HasFailure());
+    openLibrary();
+
+    EXPECT_EQ(clickDelete("user/sub/held.db").join('|').toStdString(),
+              "Confirm Deletion: Are you sure you want to delete the corpus: held.db?\n\nThis "
+              "will remove both the corpus data and its library entry.");
+    EXPECT_EQ(takeWarning().toStdString(),
+              (::geteuid() != 0 ? "The corpus could not be deleted because the file is currently "
+                                  "being used by another process.\n\n" +
+                                      held
+                                : "The corpus could not be deleted.\n\n" + held + "\n\n" + reason)
+                  .toStdString());
+    EXPECT_TRUE(QFileInfo(held).isFile());
+    EXPECT_EQ(readTestFile(userFolder + "/sub/held_iav/c.png"), "its picture");
+    EXPECT_NE(tree()->rowForTreePath("user/sub/held.db"), nullptr);
+
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(),
+              ("The corpus file was deleted, but its media folder could not be deleted "
+               "completely.\n\nDeleted: " +
+               story() + "\nStill there: " + media() + "\n\n" + reason +
+               "\n\nThe library lists what is left as a leftover media folder; delete it there "
+               "once the cause is fixed.")
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(story()));
+    EXPECT_EQ(readTestFile(locked + "/b.png"), "a picture");
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+
+    // Still resisting: said again, and the row stays.
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(),
+              ("The leftover media folder could not be deleted completely.\n\nStill there: " +
+               media() + "\n\n" + reason)
+                  .toStdString());
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+
+    // Once the folder can be removed, the row's Delete removes it.
+    ASSERT_NO_FATAL_FAILURE(stopResisting(locked));
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(media()));
+    EXPECT_EQ(row(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(stopResisting(userFolder + "/sub"));
+    window->corpusManager->accept();
+}
+
+// A Delete killed midway leaves the corpus file gone and a part of its media
+// folder, which the next listing shows. Its Delete removes it; and so does a
+// build of a corpus of that name, whose media folder then holds its own
+// media alone.
+TEST_F(LibraryUnfinishedDeleteTest, WhatAKilledDeleteLeavesIsListedAndGoesWithTheNextDeleteOrBuild)
+{
+    ASSERT_TRUE(killADeleteMidway());
+    openLibrary();
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(takeWarning().toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(media()));
+    EXPECT_EQ(row(), nullptr);
+
+    ASSERT_TRUE(killADeleteMidway());
+    ASSERT_NO_FATAL_FAILURE(listAgain());
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
+    ASSERT_NO_FATAL_FAILURE(buildStoryWithAnImage());
+    EXPECT_TRUE(QFileInfo(story()).isFile());
+    EXPECT_EQ(filesBelow(media()).mid(0, 3).join(", ").toStdString(), "images/a.png")
+        << "the new media alone";
+    EXPECT_EQ(readTestFile(media() + "/images/a.png"), "the new image");
+    EXPECT_EQ(shownName().toStdString(), "story.db");
+    window->corpusManager->accept();
+}
+
+} // namespace
+} // namespace lexmera
