@@ -112,11 +112,11 @@ PickFigures pick(MainWindow &window, const QString &first, const QString &second
         figures.waits.push_back(busyWaitsBegun() - waitsBefore);
         const QStringList pending =
             word->warningQueue()->pending() + keyword->warningQueue()->pending();
-        const bool reached = window.tar_corpus_path == target &&
-                             window.ref_corpus_path == reference &&
-                             word->corpus_format.value_or(QString()) == QLatin1String("raw_files") &&
-                             keyword->tar_corpus_format == QLatin1String("raw_files") &&
-                             keyword->ref_corpus_format == QLatin1String("raw_files");
+        const bool reached =
+            window.tar_corpus_path == target && window.ref_corpus_path == reference &&
+            word->corpus_format.value_or(QString()) == QLatin1String("raw_files") &&
+            keyword->tar_corpus_format == QLatin1String("raw_files") &&
+            keyword->ref_corpus_format == QLatin1String("raw_files");
         if (!reached || !pending.isEmpty() || !warnings.isEmpty()) {
             ++figures.missed;
             if (figures.firstWarning.isEmpty())
@@ -171,8 +171,10 @@ int runPick(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(2);
-    const int picks = takeBenchOption(args, QStringLiteral("--picks"), QStringLiteral("40")).toInt();
-    const int holdMs = takeBenchOption(args, QStringLiteral("--hold"), QStringLiteral("15")).toInt();
+    const int picks =
+        takeBenchOption(args, QStringLiteral("--picks"), QStringLiteral("40")).toInt();
+    const int holdMs =
+        takeBenchOption(args, QStringLiteral("--hold"), QStringLiteral("15")).toInt();
     const int gapMs = takeBenchOption(args, QStringLiteral("--gap"), QStringLiteral("5")).toInt();
     if (args.size() != 2 || picks < 1) {
         fail(QStringLiteral("usage: lexmera-bench pick TARGET REF [--picks N] [--hold MS] "
@@ -184,9 +186,8 @@ int runPick(int argc, char **argv)
     QDir().mkpath(corpora);
     QStringList copies;
     for (const QString &corpus : args) {
-        const QString copy =
-            corpora + QLatin1Char('/') + QStringLiteral("%1-").arg(copies.size()) +
-            QFileInfo(corpus).fileName();
+        const QString copy = corpora + QLatin1Char('/') + QStringLiteral("%1-").arg(copies.size()) +
+                             QFileInfo(corpus).fileName();
         if (!QFile::copy(corpus, copy)) {
             fail(QStringLiteral("%1 could not be copied to %2").arg(corpus, copy));
             return 1;
