@@ -5,14 +5,14 @@
 //
 // The steps are short and drawn at random. A writer that commits in a loop
 // (a program that logs into a database) leaves the file free for a few
-// milliseconds of every period; a wait that tried at a fixed cadence of a
-// multiple of that period (SQLite's own steps end at a steady 100 ms, five
-// periods of a writer that holds 15 ms and pauses 5 ms) kept meeting the
-// writer's hold and waited out its whole timeout beside a file that was free
-// a quarter of the time. Steps of 1 to 8 ms at random fall into a free gap of
-// 5 ms six times in seven, at every gap, whatever the writer's period, and
-// keep a long wait at about 220 tries a second, each a few system calls: no
-// spinning.
+// milliseconds of every period. A wait at a fixed cadence that is a multiple
+// of that period (SQLite's own steps settle at 100 ms, five periods of a
+// writer that holds 15 ms and pauses 5 ms) meets the writer's hold at every
+// try once it has met it, and can wait out its whole timeout beside a file
+// that is free a quarter of the time. Steps of 1 to 8 ms at random fall into
+// a free gap of 5 ms six times in seven, at every gap, whatever the writer's
+// period, and keep a long wait at about 220 tries a second, each a few
+// system calls: no spinning.
 #pragma once
 
 #include <chrono>
