@@ -62,7 +62,8 @@ int usage()
                 "       lexmera-bench export DB TERM [--context N] [--sort KEYS]\n"
                 "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n"
                 "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n"
-                "       lexmera-bench convert [ATTRIBUTES] [CHAPTER_MIB]\n");
+                "       lexmera-bench convert [ATTRIBUTES] [CHAPTER_MIB]\n"
+                "       lexmera-bench pick TARGET REF [--picks N] [--hold MS] [--gap MS]\n");
     return 2;
 }
 
@@ -73,6 +74,8 @@ namespace lexmera::bench {
 int runWordcloud(int argc, char **argv);
 // fileview_bench.cpp; the File View tab offscreen, with its own QApplication.
 int runFileView(int argc, char **argv);
+// pick_bench.cpp; the main window offscreen, with its own QApplication.
+int runPick(int argc, char **argv);
 } // namespace lexmera::bench
 
 int main(int argc, char **argv)
@@ -87,6 +90,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runKwicTab(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "fileview") == 0)
         return lexmera::bench::runFileView(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "pick") == 0)
+        return lexmera::bench::runPick(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

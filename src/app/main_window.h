@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "base/settings_manager.h"
 #include "corpus/store/corpus_use_lock.h"
+#include "corpus/store/held_corpus_read.h"
 #include "corpus/tables/corpus_db_upgrade.h"
 #include "corpus/tables/corpus_info.h"
 #include "manager/library_entry.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QAction;
 class QJsonObject;
@@ -198,10 +200,11 @@ public:
 
     // Holds the corpus at PATH for ROLE in HOLD, then reads its corpus_info
     // (read-only; a missing file is never made): the file read is the file
-    // held. No value when it cannot be used now: a warning has been shown (a
-    // corpus that another program is still replacing after the hold's wait,
-    // which is then not held, or keeps locked beyond the busy timeout, is
-    // named busy in words), or an upgrade was offered (and perhaps started).
+    // held. With a value, that read stays open in m_pickReads. No value when
+    // it cannot be used now: a warning has been shown (a corpus that another
+    // program is still replacing after the hold's wait, which is then not
+    // held, or keeps locked beyond the busy timeout, is named busy in words),
+    // or an upgrade was offered (and perhaps started).
     std::optional<CorpusInfoRecord> _read_corpus_info_safe(const QString &path, const QString &role,
                                                            CorpusUseHold &hold);
     // db_version present and within the versions this release opens.
@@ -326,6 +329,9 @@ protected:
     // Ctrl+1..Ctrl+0 make a tab current; Ctrl+H on KWIC toggles the file name.
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A modal box over the window (a pane's warning in the middle of a pick)
+    // ends the reads of the pick kept open.
+    bool event(QEvent *event) override;
 
 private:
     void setupUi();
@@ -358,6 +364,13 @@ private:
     // that no other running program replaces them.
     CorpusUseHold m_tarRoleHold;
     CorpusUseHold m_refRoleHold;
+    // The main window's reads of the corpora that a role change picks, kept
+    // open while it is applied: the tabs and panes read those corpora again
+    // under their locks, so that a pick meets another program's writer once
+    // per corpus instead of at every read. Ended when the role change has
+    // been applied, and before any modal box, so that no writer waits for
+    // the user.
+    std::vector<HeldCorpusRead> m_pickReads;
     // The roles the library's marks show: the last role change asked for, or
     // the held roles once signalCorpusRolesHeld has set them back.
     QString m_libraryTar;

@@ -6,7 +6,10 @@
 // are dropped. The files of the two roles are held as such (CorpusUseHold)
 // before they are read, so that no other running program replaces them; a
 // corpus that cannot be held so (another program is replacing it) is reported
-// busy and not taken. Also the File menu's swap and clear commands.
+// busy and not taken. The main window's read of a picked corpus stays open
+// until the role change has been applied, so that the tabs' and panes' reads
+// of it meet another program's writer no more. Also the File menu's swap and
+// clear commands.
 #include "app/main_window.h"
 
 #include "base/api_key_store.h"
@@ -23,6 +26,7 @@
 #include "widgets/message_box_parent.h"
 #include "widgets/web_grip_splitter.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,6 +59,19 @@ void loadPane(CorpusListViewer *pane, const QString &path)
     pane->addMetaData();
     pane->addFiles();
 }
+
+// Ends the reads of a role change, however it ends.
+class PickReadsEnd
+{
+public:
+    explicit PickReadsEnd(std::vector<HeldCorpusRead> &reads) : m_reads(reads) {}
+    ~PickReadsEnd() { m_reads.clear(); }
+    PickReadsEnd(const PickReadsEnd &) = delete;
+    PickReadsEnd &operator=(const PickReadsEnd &) = delete;
+
+private:
+    std::vector<HeldCorpusRead> &m_reads;
+};
 
 } // namespace
 
@@ -89,6 +106,7 @@ void MainWindow::connectCorpusRoleChanges()
 void MainWindow::update_corpus_roles(const QString &action, const QString &tarPath,
                                      const QString &refPath)
 {
+    const PickReadsEnd pickReadsEnd(m_pickReads);
     m_libraryTar = tarPath;
     m_libraryRef = refPath;
     if (corpus_upgrade_in_progress) {
@@ -237,10 +255,17 @@ MainWindow::_read_corpus_info_safe(const QString &path, const QString &role, Cor
         std::optional<CorpusUpgradeInspection> offer;
         {
             const BusyWaitRun waits; // the waits of these reads only
-            const Result<CorpusInfoRecord> record = readCorpusInfo(path);
+            // The one wait for another program's writer: the read below, and
+            // every read of the corpus until the role change has been applied,
+            // share its lock.
+            Result<HeldCorpusRead> held = HeldCorpusRead::begin(path);
+            const Result<CorpusInfoRecord> record =
+                held ? readCorpusInfo(path) : Result<CorpusInfoRecord>(held.error());
             if (record) {
-                if (_validate_corpus_compatibility(*record))
+                if (_validate_corpus_compatibility(*record)) {
+                    m_pickReads.push_back(std::move(held).value());
                     return *record;
+                }
                 CorpusUpgradeInspection inspection = inspect_corpus_for_upgrade(path);
                 if (inspection.eligible)
                     offer = std::move(inspection);
@@ -252,6 +277,7 @@ MainWindow::_read_corpus_info_safe(const QString &path, const QString &role, Cor
             reason = corpusPickFailureReason(reason, waits);
         }
         if (offer) {
+            m_pickReads.clear(); // the offer waits for the user
             _offer_corpus_database_upgrade(path, role, *offer);
             return std::nullopt;
         }
@@ -357,6 +383,7 @@ void MainWindow::_corpus_database_upgrade_succeeded(const CorpusUpgradeResult &r
     }
     updateCorporaViewer();
     if (pending) {
+        const PickReadsEnd pickReadsEnd(m_pickReads);
         if (pending->second == kTarget)
             _apply_tar_corpus(pending->first);
         else
@@ -388,6 +415,13 @@ void MainWindow::_clear_corpus_upgrade_thread()
         corpus_upgrade_thread->deleteLater();
     corpus_upgrade_thread = nullptr;
     corpus_upgrade_worker = nullptr;
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        m_pickReads.clear();
+    return QMainWindow::event(event);
 }
 
 void MainWindow::reportHeldRoles()

@@ -1,26 +1,32 @@
 // The tabs' reads of corpora picked as the target and the reference in the
 // real main window while other programs write to them: beside writers that
 // commit all the time, every pick reaches the Word and Keyword tabs (they
-// wait for the writer's lock as the main window's own read does, and no pick
-// warns); a corpus that stays busy beyond the wait is worded as the main
-// window words it at a pick, with all the tab waited.
+// read under the main window's read of the pick, which waits for the writer's
+// lock, and no pick warns); a corpus that stays busy beyond the wait is
+// worded as the main window words it at a pick, with all the tab waited; and
+// a box that stops a pick (a pane that cannot list a corpus) leaves the
+// corpus to other programs' writers while it is up.
 #include "../corpus/commit_loop_writer.h"
 #include "../tools/word/word_test_corpora.h"
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
 #include "corpus/store/connection.h"
+#include "corpus/store/sqlite_db.h"
 #include "tools/keyword/engine/keyword_settings.h"
 #include "tools/keyword/ui/keywordlist.h"
 #include "tools/word/engine/wordlist_settings.h"
 #include "tools/word/ui/wordlist.h"
 #include "widgets/warning_queue.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +58,10 @@ QStringList tabWarnings(const QSignalSpy &shown, const SearchToolWidget &tab)
 // the corpus's lock 15 ms at a time with 5 ms free between: a read that does
 // not wait meets a hold at about one pick in four, while a read that waits
 // gets in within a few tries. The Word tab reads each target, the Keyword
-// tab each target and reference.
+// tab each target and reference. The main window's read of each corpus stays
+// open while the tabs and panes read it, so a pick waits for each writer at
+// most once (once the panes have listed both corpora: the first listing of a
+// corpus writes the table of its metadata columns).
 TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordAndKeywordTabs)
 {
     const TabSettingsReset settings(wordlist_settings::module(), keyword_settings::module());
@@ -77,7 +86,11 @@ TEST(WordPickBesideWriterEndToEnd, EveryPickReachesTheWordAndKeywordTabs)
         SCOPED_TRACE(pick);
         const QString corpus = pick % 2 == 0 ? second : first;
         const QString reference = pick % 2 == 0 ? first : second;
+        const quint64 waitsBefore = busyWaitsBegun();
         window->update_corpus_roles("tar_ref", corpus, reference);
+        if (pick > 0) {
+            EXPECT_LE(busyWaitsBegun() - waitsBefore, 2u);
+        }
         ASSERT_EQ(window->tar_corpus_path, corpus) << "the main window's read waits";
         ASSERT_EQ(window->ref_corpus_path, reference);
         EXPECT_EQ(word->corpus_path, corpus);
@@ -134,4 +147,47 @@ TEST(WordPickBesideWriterEndToEnd, ACorpusThatStaysBusyIsWordedAsAtThePick)
     const double stated = match.captured(1).toDouble();
     EXPECT_GE(stated + 0.05, DEFAULT_DB_LOCK_TIMEOUT_SECONDS) << box.toStdString();
     EXPECT_LE(stated - 0.05, took) << box.toStdString();
+}
+
+// The target pane cannot list the documents of a corpus whose docs table is
+// gone, and stops the pick with its warning box. Meanwhile another program
+// begins to write to the corpus: the pick's read of it has ended. (The corpus
+// has been listed before, while it was whole: a first listing writes the
+// table of its metadata columns, which ends the read as any write does.)
+TEST(WordPickBesideWriterEndToEnd, ABoxInThePickLeavesTheCorpusToOtherPrograms)
+{
+    const TabSettingsReset settings(wordlist_settings::module());
+    QTemporaryDir dir;
+    const QString first = buildCorpus(dir, "first");
+    const QString listless = buildCorpus(dir, "listless");
+    std::unique_ptr<MainWindow> window(openMainWindow(dir, listless));
+    ASSERT_NE(window, nullptr);
+    window->update_corpus_roles("tar", first, QString());
+    {
+        auto db = SqliteDb::open(listless);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db->exec("DROP TABLE docs").ok());
+    }
+
+    CommitLoopWriter writer(listless, 15, 5);
+    QString box;
+    ::testing::AssertionResult started = ::testing::AssertionFailure() << "no box";
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        poll.stop();
+        box = shown->text();
+        started = writer.start(); // once it holds its first transaction's lock
+        shown->accept();
+    });
+    poll.start();
+    window->update_corpus_roles("tar", listless, QString());
+    poll.stop();
+    EXPECT_TRUE(box.contains("no such table: docs")) << box.toStdString();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(writer.stop());
+    EXPECT_GT(writer.committed(), 0);
 }

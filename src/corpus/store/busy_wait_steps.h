@@ -1,24 +1,44 @@
 // The busy wait's measure, shared by the two waits of this folder: the
 // connections' busy handler (connection.h) and the holds' wait for another
 // program's replacement (corpus_use_lock.h). The default timeout of a wait
-// for a lock, and the steps it sleeps in, as SQLite's own busy wait takes
-// them: short ones first, then up to 100 ms. Pure; any thread.
+// for a lock, and the steps it sleeps in between its tries. Any thread.
+//
+// The steps are short and drawn at random. A writer that commits in a loop
+// (a program that logs into a database) leaves the file free for a few
+// milliseconds of every period. A wait at a fixed cadence that is a multiple
+// of that period (SQLite's own steps settle at 100 ms, five periods of a
+// writer that holds 15 ms and pauses 5 ms) meets the writer's hold at every
+// try once it has met it, and can wait out its whole timeout beside a file
+// that is free a quarter of the time. Steps of 1 to 8 ms at random fall into
+// a free gap of 5 ms six times in seven, at every gap, whatever the writer's
+// period, and keep a long wait at about 220 tries a second, each a few
+// system calls: no spinning.
 #pragma once
 
-#include <algorithm>
-#include <iterator>
+#include <chrono>
+#include <random>
 
 namespace lexmera {
 
 inline constexpr double DEFAULT_DB_LOCK_TIMEOUT_SECONDS = 5.0;
 
-// Milliseconds to sleep before attempt ATTEMPT + 1 of a wait (ATTEMPT counts
-// from 0), before the time that is left cuts it.
-inline int busyWaitStepMs(int attempt)
+// The bounds of a step after the first.
+inline constexpr std::chrono::microseconds kBusyWaitShortestStep{1000};
+inline constexpr std::chrono::microseconds kBusyWaitLongestStep{8000};
+
+// How long to sleep before attempt ATTEMPT + 1 of a wait (ATTEMPT counts from
+// 0), before the time that is left cuts it: 1 ms after the first try (a lock
+// about to be given back), then a step drawn at random, evenly, from
+// kBusyWaitShortestStep to kBusyWaitLongestStep, by a generator of the
+// calling thread's own.
+inline std::chrono::microseconds busyWaitStep(int attempt)
 {
-    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kStepCount = int(std::size(kSteps));
-    return kSteps[std::clamp(attempt, 0, kStepCount - 1)];
+    if (attempt <= 0)
+        return kBusyWaitShortestStep;
+    thread_local std::minstd_rand generator{std::random_device{}()};
+    std::uniform_int_distribution<std::chrono::microseconds::rep> step(
+        kBusyWaitShortestStep.count(), kBusyWaitLongestStep.count());
+    return std::chrono::microseconds(step(generator));
 }
 
 } // namespace lexmera

@@ -3,6 +3,7 @@
 #include "corpus/store/connection.h"
 
 #include "corpus/store/corpus_damage.h"
+#include "corpus/store/held_corpus_read.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace lexmera {
 
@@ -112,12 +114,13 @@ void busyTimeoutFunction(sqlite3_context *context, int, sqlite3_value **)
                        static_cast<const BusyWait *>(sqlite3_user_data(context))->timeoutMs);
 }
 
-// Waits as SQLite's own busy timeout does, in steps that grow from 1 to 100
-// ms up to the timeout, but on the clock, so that the time every wait took is
-// known: each step adds to the thread's total as it ends, and a wait that
-// gives up adds the rest. Inside a BusyWaitRun whose wait has given up (on
-// any of its threads), a lock is not waited for again. COUNT is the number of
-// earlier calls for the same lock.
+// Waits up to the timeout, as SQLite's own busy timeout does, but in the
+// short steps at random of busy_wait_steps.h, so that a wait beside a writer
+// that commits in a loop gets in within a few of its free moments, and on the
+// clock, so that the time every wait took is known: each step adds to the
+// thread's total as it ends, and a wait that gives up adds the rest. Inside a
+// BusyWaitRun whose wait has given up (on any of its threads), a lock is not
+// waited for again. COUNT is the number of earlier calls for the same lock.
 int busyHandler(void *data, int count)
 {
     auto *wait = static_cast<BusyWait *>(data);
@@ -130,6 +133,9 @@ int busyHandler(void *data, int count)
         wait->started = now;
         wait->counted = Clock::duration::zero();
         g_waitsBegun.fetch_add(1);
+        // A read of this thread held open on the file would keep out the
+        // writer of this program that the wait is for.
+        endHeldCorpusReadsOf(wait->corpus);
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->started);
     const int64_t left = wait->timeoutMs - waited.count();
@@ -139,7 +145,8 @@ int busyHandler(void *data, int count)
             t_run->giveUp(wait->corpus);
         return 0;
     }
-    sqlite3_sleep(int(std::min<int64_t>(busyWaitStepMs(count), left)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::microseconds>(busyWaitStep(count), std::chrono::milliseconds(left)));
     countWait(*wait, Clock::now());
     return 1;
 }

@@ -36,7 +36,10 @@ namespace lexmera {
 // milliseconds. A missing file is an error (no empty database is created); other open
 // failures carry SQLite's text in the detail. The caller owns the connection
 // and uses it on this thread only. Rows of its statements can be read by
-// position and by column name (Statement::value).
+// position and by column name (Statement::value). The busy handler tries
+// again in the short steps at random of busy_wait_steps.h and, as a wait
+// begins, ends the reads of the waiting thread held open on the same file
+// (held_corpus_read.h).
 Result<SqliteDb> connect_with_busy_timeout(const QString &database_path,
                                            double timeout_seconds = DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
                                            SqliteDb::Mode mode = SqliteDb::Mode::ReadWrite);

@@ -150,17 +150,16 @@ constexpr double kReplacementWaitSeconds = 2 * DEFAULT_DB_LOCK_TIMEOUT_SECONDS;
 
 using Clock = std::chrono::steady_clock;
 
-// Sleeps before ATTEMPT + 1 of a wait that ends at DEADLINE, in steps as
-// SQLite's own busy wait takes them (short ones first, then up to 100 ms);
-// false, without sleeping, once the deadline has passed.
+// Sleeps before ATTEMPT + 1 of a wait that ends at DEADLINE, in the steps of
+// the connections' busy wait (busy_wait_steps.h); false, without sleeping,
+// once the deadline has passed.
 bool waitBeforeNextAttempt(int attempt, Clock::time_point deadline)
 {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return false;
-    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-        left, std::chrono::milliseconds(busyWaitStepMs(attempt))));
+    std::this_thread::sleep_for(std::min(left, busyWaitStep(attempt)));
     return true;
 }
 

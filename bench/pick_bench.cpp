@@ -1,0 +1,240 @@
+// The "pick" subcommand: the real main window, offscreen, picks two corpora as
+// target and reference again and again, swapping them at each pick, as a
+// user does in the corpus library; first alone, then beside two other
+// programs that write to the two corpora all the time (each commits in a
+// loop, holding its corpus's lock HOLD_MS and leaving it free GAP_MS: the
+// tests' commit-loop writer). Prints, as "name: value" lines, the seconds of
+// a pick alone and beside the writers (mean, median, longest), the waits for
+// a lock begun per pick, and the picks that did not reach the Word and
+// Keyword tabs (with the first warning). The corpora are copied into a
+// temporary folder first: the writers add a table to what they write.
+//   lexmera-bench pick TARGET REF [--picks N] [--hold MS] [--gap MS]
+#include "bench_figures.h"
+
+#include "app/main_window.h"
+#include "base/get_base_names.h"
+#include "base/global.h"
+#include "corpus/store/connection.h"
+#include "tools/keyword/ui/keywordlist.h"
+#include "tools/word/ui/wordlist.h"
+#include "widgets/warning_queue.h"
+#include "widgets/web_engine_sandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace lexmera::bench {
+
+namespace {
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// Another program committing in a loop into DB: started, it holds the lock
+// of its first transaction; stopped, it has committed its last.
+class Writer
+{
+public:
+    bool start(const QString &db, int holdMs, int gapMs)
+    {
+        m_process.start(QStringLiteral(LEXMERA_COMMIT_LOOP_WRITER),
+                        {db, QString::number(holdMs), QString::number(gapMs)});
+        if (!m_process.waitForStarted(30000))
+            return false;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return false;
+        }
+        return m_process.readLine().trimmed() == "ready";
+    }
+    // The transactions committed, or -1 when the writer did not end well.
+    int stop()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000) || m_process.exitCode() != 0)
+            return -1;
+        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("committed "))
+                return line.mid(10).toInt();
+        }
+        return -1;
+    }
+    ~Writer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+struct PickFigures
+{
+    std::vector<double> seconds;
+    std::vector<quint64> waits;
+    int missed = 0;
+    QString firstWarning;
+};
+
+// The picks of a run: PICKS times "tar_ref" of the two corpora, swapped at
+// every pick.
+PickFigures pick(MainWindow &window, const QString &first, const QString &second, int picks)
+{
+    auto *word = qobject_cast<Wordlist *>(window.tools.value(QStringLiteral("Word")));
+    auto *keyword = qobject_cast<Keywordlist *>(window.tools.value(QStringLiteral("Keyword")));
+    PickFigures figures;
+    QStringList warnings;
+    const auto heard = [&](const QString &message) { warnings << message; };
+    QObject::connect(word->warningQueue(), &WarningQueue::warningShown, heard);
+    QObject::connect(keyword->warningQueue(), &WarningQueue::warningShown, heard);
+    for (int i = 0; i < picks; ++i) {
+        const QString target = i % 2 == 0 ? second : first;
+        const QString reference = i % 2 == 0 ? first : second;
+        const quint64 waitsBefore = busyWaitsBegun();
+        const Stopwatch clock;
+        window.update_corpus_roles(QStringLiteral("tar_ref"), target, reference);
+        figures.seconds.push_back(clock.seconds());
+        figures.waits.push_back(busyWaitsBegun() - waitsBefore);
+        const QStringList pending =
+            word->warningQueue()->pending() + keyword->warningQueue()->pending();
+        const bool reached =
+            window.tar_corpus_path == target && window.ref_corpus_path == reference &&
+            word->corpus_format.value_or(QString()) == QLatin1String("raw_files") &&
+            keyword->tar_corpus_format == QLatin1String("raw_files") &&
+            keyword->ref_corpus_format == QLatin1String("raw_files");
+        if (!reached || !pending.isEmpty() || !warnings.isEmpty()) {
+            ++figures.missed;
+            if (figures.firstWarning.isEmpty())
+                figures.firstWarning = (warnings + pending).value(0, QStringLiteral("none"));
+        }
+        warnings.clear();
+    }
+    return figures;
+}
+
+double mean(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0
+                          : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void print(const char *name, const PickFigures &figures)
+{
+    std::printf("%s pick seconds mean: %.4f\n", name, mean(figures.seconds));
+    std::printf("%s pick seconds median: %.4f\n", name, median(figures.seconds));
+    std::printf("%s pick seconds longest: %.4f\n", name,
+                figures.seconds.empty()
+                    ? 0.0
+                    : *std::max_element(figures.seconds.begin(), figures.seconds.end()));
+    const quint64 waits = std::accumulate(figures.waits.begin(), figures.waits.end(), quint64(0));
+    std::printf("%s waits begun per pick: %.1f\n", name,
+                figures.waits.empty() ? 0.0 : double(waits) / figures.waits.size());
+    std::printf("%s picks that missed a tab: %d\n", name, figures.missed);
+    if (figures.missed > 0)
+        std::printf("%s first warning: %s\n", name,
+                    figures.firstWarning.simplified().toLocal8Bit().constData());
+}
+
+} // namespace
+
+int runPick(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
+    disableWebEngineSandboxForRoot(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(2);
+    const int picks =
+        takeBenchOption(args, QStringLiteral("--picks"), QStringLiteral("40")).toInt();
+    const int holdMs =
+        takeBenchOption(args, QStringLiteral("--hold"), QStringLiteral("15")).toInt();
+    const int gapMs = takeBenchOption(args, QStringLiteral("--gap"), QStringLiteral("5")).toInt();
+    if (args.size() != 2 || picks < 1) {
+        fail(QStringLiteral("usage: lexmera-bench pick TARGET REF [--picks N] [--hold MS] "
+                            "[--gap MS]"));
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString corpora = dir.filePath(QStringLiteral("corpora"));
+    QDir().mkpath(corpora);
+    QStringList copies;
+    for (const QString &corpus : args) {
+        const QString copy = corpora + QLatin1Char('/') + QStringLiteral("%1-").arg(copies.size()) +
+                             QFileInfo(corpus).fileName();
+        if (!QFile::copy(corpus, copy)) {
+            fail(QStringLiteral("%1 could not be copied to %2").arg(corpus, copy));
+            return 1;
+        }
+        copies << copy;
+    }
+
+    GetBaseNames::Setup setup;
+    QDir(dir.path()).mkpath(QStringLiteral("resources"));
+    setup.resourceRoot = dir.filePath(QStringLiteral("resources"));
+    setup.os = OsKind::Linux;
+    setup.developmentRun = true;
+    const QString dataHome = dir.filePath(QStringLiteral("data"));
+    setup.env = [dataHome](const QString &name) {
+        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
+    };
+    setup.homeDir = dataHome + QStringLiteral("/home");
+    Global::General().set(QStringLiteral("confirmClose"), false);
+    auto window = std::make_unique<MainWindow>(&app, GetBaseNames(setup));
+    window->resize(1280, 800);
+    window->show();
+    if (!window->showPostViewActions()) {
+        fail(QStringLiteral("The main window's tools were not made."));
+        return 1;
+    }
+    app.processEvents();
+
+    std::printf("picks: %d\n", picks);
+    std::printf("writer hold ms: %d\n", holdMs);
+    std::printf("writer gap ms: %d\n", gapMs);
+    print("alone", pick(*window, copies.at(0), copies.at(1), picks));
+    std::fflush(stdout);
+
+    Writer first;
+    Writer second;
+    if (!first.start(copies.at(0), holdMs, gapMs) || !second.start(copies.at(1), holdMs, gapMs)) {
+        fail(QStringLiteral("The writers did not start."));
+        return 1;
+    }
+    const PickFigures beside = pick(*window, copies.at(0), copies.at(1), picks);
+    const int committedFirst = first.stop();
+    const int committedSecond = second.stop();
+    print("beside writers", beside);
+    std::printf("writer commits: %d %d\n", committedFirst, committedSecond);
+    std::printf("peak memory MiB: %.1f\n", peakMemoryMiB());
+    window.reset();
+    return committedFirst > 0 && committedSecond > 0 ? 0 : 1;
+}
+
+} // namespace lexmera::bench
