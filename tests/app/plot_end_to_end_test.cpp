@@ -7,6 +7,7 @@
 #include "../corpus/zip_entries.h"
 #include "../tools/plot/plot_test_corpus.h"
 #include "../tools/plot/ui/plot_view_items.h"
+#include "plot_view_style.h"
 #include "saved_results.h"
 #include "search_bar_fakes.h"
 #include "test_base_names.h"
@@ -114,20 +115,7 @@ TEST(PlotEndToEnd, PlotOverlayGraphicViewJumpAndSaves)
     EXPECT_TRUE(lines.value(1).startsWith("1\t"));
 
     // Tool Settings, the Plot page: "Graphic view", Apply.
-    QApplication::setActiveWindow(&window);
-    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-    QPointer<ToolSettings> tools = window.toolSettings;
-    ASSERT_TRUE(tools);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools.data()));
-    const auto items = tools->listWidget->findItems("Plot", Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    tools->listWidget->setCurrentItem(items.first());
-    SettingsPage *page = tools->page("Plot");
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(tools->stackedWidget->currentWidget(), page);
-    page->findChild<QRadioButton *>("radioButtonViewStyleGraphic")->click();
-    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
-    EXPECT_FALSE(tools && tools->isVisible());
+    ASSERT_NO_FATAL_FAILURE(applyPlotViewStyle(window, "radioButtonViewStyleGraphic"));
     auto *graphic = qobject_cast<plot_viewer_classic::Viewer *>(plotTab->plotView());
     ASSERT_NE(graphic, nullptr);
     EXPECT_TRUE(graphic->graphicsScene->items().isEmpty());

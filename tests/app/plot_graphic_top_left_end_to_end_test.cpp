@@ -5,10 +5,10 @@
 // the tab left and shown again. Once the user scrolls, the view stays where
 // the user put it.
 #include "../tools/plot/plot_test_corpus.h"
+#include "plot_view_style.h"
 #include "tab_window_kit.h"
 
 #include "app/main_window.h"
-#include "prefs/dialog_tool_settings.h"
 #include "tools/file/engine/file_settings.h"
 #include "tools/plot/engine/plot_settings.h"
 #include "tools/plot/ui/plot.h"
@@ -19,12 +19,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsView>
-#include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,25 +30,6 @@
 using namespace lexmera;
 
 namespace {
-
-// Chooses STYLE ("radioButtonViewStyleTable" or "radioButtonViewStyleGraphic")
-// on the Plot page of Tool Settings and applies it.
-void applyViewStyle(MainWindow &window, const char *style)
-{
-    QApplication::setActiveWindow(&window);
-    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-    QPointer<ToolSettings> tools = window.toolSettings;
-    ASSERT_TRUE(tools);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tools.data()));
-    const auto items = tools->listWidget->findItems("Plot", Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    tools->listWidget->setCurrentItem(items.first());
-    SettingsPage *page = tools->page("Plot");
-    ASSERT_NE(page, nullptr);
-    page->findChild<QRadioButton *>(style)->click();
-    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
-    ASSERT_FALSE(tools && tools->isVisible());
-}
 
 // Lets the shown view be laid out and shown: the new view of a result is
 // shown by a queued call, and the tab re-computes its layout one
@@ -106,7 +83,7 @@ TEST(PlotGraphicTopLeftEndToEnd, EveryResultOpensAtTheFirstBlockUntilTheUserScro
     // A table view result first, then the graphic view chosen and applied.
     ASSERT_TRUE(searchThroughBar(*plot, bar, "cat"));
     ASSERT_NE(qobject_cast<plot_viewer::Viewer *>(plot->plotView()), nullptr);
-    applyViewStyle(*window, "radioButtonViewStyleGraphic");
+    ASSERT_NO_FATAL_FAILURE(applyPlotViewStyle(*window, "radioButtonViewStyleGraphic"));
     ASSERT_TRUE(searchThroughBar(*plot, bar, "cat"));
     QGraphicsView *view = graphicView();
     ASSERT_NE(view, nullptr);
@@ -139,9 +116,9 @@ TEST(PlotGraphicTopLeftEndToEnd, EveryResultOpensAtTheFirstBlockUntilTheUserScro
     expectTopLeft(view, "after the tab was shown again");
 
     // The table view and back: the next graphic result opens at the top left.
-    applyViewStyle(*window, "radioButtonViewStyleTable");
+    ASSERT_NO_FATAL_FAILURE(applyPlotViewStyle(*window, "radioButtonViewStyleTable"));
     ASSERT_TRUE(searchThroughBar(*plot, bar, "cat"));
-    applyViewStyle(*window, "radioButtonViewStyleGraphic");
+    ASSERT_NO_FATAL_FAILURE(applyPlotViewStyle(*window, "radioButtonViewStyleGraphic"));
     ASSERT_TRUE(searchThroughBar(*plot, bar, "cat"));
     view = graphicView();
     ASSERT_NE(view, nullptr);

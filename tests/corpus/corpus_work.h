@@ -65,6 +65,14 @@ public:
         return state().statements;
     }
 
+    // Whether a statement whose text holds FRAGMENT has run.
+    bool ran(const QString &fragment) const
+    {
+        const QVector<StatementWork> runs = statements();
+        return std::any_of(runs.begin(), runs.end(),
+                           [&](const StatementWork &s) { return s.sql.contains(fragment); });
+    }
+
     // The runs that read the corpus of CORPUS_ROWS rows row by row: full
     // scans over half as many rows or more (a scan of the corpus; the
     // corpora measured have far fewer types and documents than rows), or

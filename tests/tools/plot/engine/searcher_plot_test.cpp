@@ -558,10 +558,8 @@ TEST(SearcherPlotWork, WildcardFirstTermsAreReadFromTheirLaterWord)
         const PlotRun run = runPlot(wordSearch(path, QString::fromLatin1(term)));
         ASSERT_TRUE(run.result) << run.warnings.join('\n').toStdString();
         EXPECT_EQ(run.result->freq, countedHits(words, QString::fromLatin1(term)));
-        const QVector<StatementWork> statements = work.statements();
-        EXPECT_TRUE(std::any_of(statements.begin(), statements.end(), [](const StatementWork &s) {
-            return s.sql.contains(QStringLiteral("FROM corpus AS R0"));
-        })) << "the worker's hit statement was not seen";
+        EXPECT_TRUE(work.ran(QStringLiteral("FROM corpus AS R0")))
+            << "the worker's hit statement was not seen";
         const QStringList walks = work.corpusWalks(rows, 50);
         EXPECT_TRUE(walks.isEmpty()) << walks.join('\n').toStdString();
     }
