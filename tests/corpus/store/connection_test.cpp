@@ -1,3 +1,5 @@
+#include "paged_database.h"
+
 #include "corpus/store/connection.h"
 #include "corpus/store/corpus_damage.h"
 
@@ -14,19 +16,6 @@ using namespace lexmera;
 
 namespace {
 
-// A small database with a table big enough to span several pages.
-QString makeDatabase(const QTemporaryDir &dir, const char *name = "corpus.db")
-{
-    const QString path = dir.filePath(name);
-    auto db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
-    EXPECT_TRUE(db.ok());
-    EXPECT_TRUE(db->exec("CREATE TABLE t (id INTEGER, word TEXT);"
-                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
-                         "WHERE i < 2000) INSERT INTO t SELECT i, printf('word%05d', i) FROM n")
-                    .ok());
-    return path;
-}
-
 Status countRows(SqliteDb &db)
 {
     auto n = db.scalar("SELECT COUNT(*) FROM t");
@@ -38,7 +27,7 @@ Status countRows(SqliteDb &db)
 TEST(Connection, SetsBusyTimeoutAndReadsRowsByName)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     auto db = connect_with_busy_timeout(path);
     ASSERT_TRUE(db.ok()) << db.error().text().toStdString();
     EXPECT_EQ(db->scalar("SELECT lexmera_busy_timeout()")->toInt(), 5000);
@@ -70,7 +59,7 @@ TEST(Connection, MissingFileIsAnErrorAndNotCreated)
 TEST(Connection, LockedDatabaseFailsAfterTimeoutWithBusyError)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     auto holder = SqliteDb::open(path);
     ASSERT_TRUE(holder.ok());
     ASSERT_TRUE(holder->exec("BEGIN EXCLUSIVE").ok());
@@ -92,7 +81,7 @@ TEST(Connection, LockedDatabaseFailsAfterTimeoutWithBusyError)
 TEST(Connection, WaitsForALockThatIsReleasedInTime)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     std::promise<void> locked;
     std::thread holder([&] {
         auto other = SqliteDb::open(path);
@@ -118,7 +107,7 @@ TEST(Connection, WaitsForALockThatIsReleasedInTime)
 TEST(Connection, TheBusyWaitIsMeasured)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     auto writer = SqliteDb::open(path);
     ASSERT_TRUE(writer.ok());
     ASSERT_TRUE(writer->exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (-1, 'w')").ok());
@@ -172,7 +161,7 @@ TEST(Connection, TheBusyWaitIsMeasured)
 TEST(Connection, ARunWaitsOutItsTimeoutOnce)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     auto writer = SqliteDb::open(path);
     ASSERT_TRUE(writer.ok());
     ASSERT_TRUE(writer->exec("BEGIN EXCLUSIVE").ok());
@@ -216,7 +205,7 @@ TEST(Connection, ARunWaitsOutItsTimeoutOnce)
 TEST(Connection, HelperThreadsOfARunShareItsWaitsAndItsLastRound)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     auto writer = SqliteDb::open(path);
     ASSERT_TRUE(writer.ok());
     ASSERT_TRUE(writer->exec("BEGIN EXCLUSIVE").ok());
@@ -258,7 +247,7 @@ TEST(Connection, DamagedDatabasesAreRecognised)
     QTemporaryDir dir;
 
     // Garbage over the root page of table t.
-    const QString damagedPage = makeDatabase(dir, "page.db");
+    const QString damagedPage = makePagedDatabase(dir, "page.db");
     {
         QFile f(damagedPage);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -274,7 +263,7 @@ TEST(Connection, DamagedDatabasesAreRecognised)
 
     // A schema entry whose SQL no longer parses: the open, which reads the
     // schema, names the file damaged in words.
-    const QString damagedSchema = makeDatabase(dir, "schema.db");
+    const QString damagedSchema = makePagedDatabase(dir, "schema.db");
     {
         auto w = SqliteDb::open(damagedSchema);
         ASSERT_TRUE(w.ok());

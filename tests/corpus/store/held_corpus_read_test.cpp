@@ -4,6 +4,7 @@
 // through as soon as a read of the holding thread waits for it, instead of
 // both waiting until one of them gives up.
 #include "../commit_loop_writer.h"
+#include "paged_database.h"
 
 #include "corpus/store/connection.h"
 #include "corpus/store/held_corpus_read.h"
@@ -19,18 +20,6 @@
 using namespace lexmera;
 
 namespace {
-
-QString makeDatabase(const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath("corpus.db");
-    auto db = SqliteDb::open(path, SqliteDb::Mode::ReadWriteCreate);
-    EXPECT_TRUE(db.ok());
-    EXPECT_TRUE(db->exec("CREATE TABLE t (id INTEGER, word TEXT);"
-                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                         "WHERE i < 2000) INSERT INTO t SELECT i, printf('word%05d', i) FROM n")
-                    .ok());
-    return path;
-}
 
 // The rows of t, read through a connection of its own; -1 on a failure.
 int countRows(const QString &path)
@@ -50,7 +39,7 @@ int countRows(const QString &path)
 TEST(HeldCorpusRead, ReadsUnderItWaitForNoWriterOfAnotherProgram)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     CommitLoopWriter writer(path, 15, 5);
     ASSERT_TRUE(writer.start());
 
@@ -59,7 +48,7 @@ TEST(HeldCorpusRead, ReadsUnderItWaitForNoWriterOfAnotherProgram)
     ASSERT_TRUE(held->isHeld());
     const quint64 waitsBefore = busyWaitsBegun();
     for (int read = 0; read < 20; ++read) {
-        ASSERT_EQ(countRows(path), 2000) << read;
+        ASSERT_EQ(countRows(path), kPagedDatabaseRows) << read;
         // The reads spread over several of the writer's periods.
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
     }
@@ -77,7 +66,7 @@ TEST(HeldCorpusRead, ReadsUnderItWaitForNoWriterOfAnotherProgram)
 TEST(HeldCorpusRead, AWriterOfThisProgramIsLetThroughByTheNextReadThatWaits)
 {
     QTemporaryDir dir;
-    const QString path = makeDatabase(dir);
+    const QString path = makePagedDatabase(dir);
     Result<HeldCorpusRead> held = HeldCorpusRead::begin(path);
     ASSERT_TRUE(held.ok()) << held.error().text().toStdString();
 
@@ -97,7 +86,7 @@ TEST(HeldCorpusRead, AWriterOfThisProgramIsLetThroughByTheNextReadThatWaits)
     }
     EXPECT_TRUE(held->isHeld());
 
-    EXPECT_EQ(countRows(path), 2001);
+    EXPECT_EQ(countRows(path), kPagedDatabaseRows + 1);
     writer.join();
     const Status wrote = write.get();
     EXPECT_TRUE(wrote.ok()) << wrote.error().text().toStdString();
