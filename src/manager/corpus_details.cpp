@@ -1,18 +1,21 @@
 // Corpus details rows; see corpus_details.h.
 #include "manager/corpus_details.h"
 
-#include "corpus/store/sqlite_db.h"
-#include "corpus/tables/corpus_index_state.h"
+#include "corpus/store/connection.h"
+#include "manager/library_entry.h"
 
 namespace lexmera {
 
 Result<QVector<QPair<QString, QString>>> read_corpus_details(const QString &corpus_path)
 {
-    sync_indexed_flag(corpus_path);
-    auto db = SqliteDb::open(corpus_path, SqliteDb::Mode::ReadOnly);
+    // The flag is brought up to date as the listing does it, without waiting;
+    // beside another program's write only the read below waits, measured, as
+    // a search's read does.
+    readCorpusForListing(corpus_path);
+    auto db = connect_with_busy_timeout(corpus_path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
+                                        SqliteDb::Mode::ReadOnly);
     if (!db)
         return db.error();
-    db->setBusyTimeout(5000);
     auto statement = db->prepare(QStringLiteral("SELECT * FROM corpus_info LIMIT 1"));
     if (!statement) {
         const Error &error = statement.error();

@@ -1,7 +1,10 @@
 // The rows of the corpus details dialog: every column of a corpus's
 // `corpus_info` table with the first row's value as text, after the `indexed`
-// flag has been brought up to date. The dialog calls it on the interface
-// thread; it opens its own short-lived read-only connection.
+// flag has been brought up to date (without waiting, as the listing does it).
+// The dialog calls it on the interface thread; it opens its own short-lived
+// read-only connection, which waits for another connection's lock within the
+// busy timeout (connect_with_busy_timeout) and fails with SQLite's busy error
+// ("database is locked") after it.
 #pragma once
 
 #include "base/result.h"

@@ -9,7 +9,9 @@
 // none set the download names the address and the setting; a server that
 // answers without a file (204, an endless 500 page) leaves the library as it
 // was; one that takes no connection is named with its setting. A corpus
-// downloaded where a removed corpus left its hot journal is whole.
+// downloaded where a removed corpus left its hot journal is whole; one that
+// another program begins to write as its download ends is listed as busy at
+// once, without a wait, and indexed by the user once it is free.
 #include "app/main_window.h"
 
 #include "../base/https_test_server.h"
@@ -17,7 +19,9 @@
 #include "../fake_http_server.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
+#include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "base/global.h"
+#include "corpus/store/connection.h"
 #include "manager/library_preferences.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
@@ -378,6 +382,65 @@ TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
     EXPECT_EQ(integrityCheck(corpus), QStringList({"ok"}));
     EXPECT_EQ(databaseRows(corpus, "SELECT full_name FROM corpus_info"),
               QStringList({"downloaded"}));
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// Another program begins a long write to a corpus just as its download ends
+// (it keeps SQLite's exclusive lock): the tree's follow-up of the download
+// begins no wait and does not index the corpus, which it lists at once as
+// busy; once the write ends the corpus is read, with its Index button.
+TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsListedWithoutAWait)
+{
+    QTemporaryDir source;
+    const QString built = buildLibraryTestCorpus(source.filePath("fables.db"), false);
+    QFile corpus(built);
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    server.setReply("/lexmera_resources/corpora/v2/downloads/fables.db",
+                    {200, "OK", corpus.readAll()});
+    writeFile(perUser + "/corpora/default/available_corpora.json",
+              catalogue({"downloads/fables.db"}));
+
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = openCorpusLibrary();
+    ASSERT_NE(page, nullptr);
+    TreeWidgetLibrary *tree = page->tree_widget;
+    const QString treePath = "default/downloads/fables.db";
+    WidgetDownload *download = downloadControl(page, treePath);
+    ASSERT_TRUE(download && download->isEnabled());
+
+    // The status comes before the download's end: the writer holds the
+    // corpus before the tree follows the download up.
+    CorpusLockHolder writer(perUser + "/corpora/" + treePath);
+    bool writing = false;
+    quint64 waitsBefore = 0;
+    QObject::connect(download, &WidgetDownload::signalStatus, [&](const QString &text) {
+        if (text.startsWith(QLatin1String("Download finished: "))) {
+            writing = bool(writer.start());
+            waitsBefore = busyWaitsBegun();
+        }
+    });
+    QTest::mouseClick(download->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("Corpus Ready") == 1; }, 60000))
+        << answers.seen.join('\n').toStdString();
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(busyWaitsBegun(), waitsBefore) << "the follow-up waited";
+    QTreeWidgetItem *row = tree->rowForTreePath(treePath);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(tree->entryOf(row).busy.toStdString(), kCorpusBeingWritten.toStdString());
+    EXPECT_TRUE(tree->indexControl(row)->isHidden()) << "no Index button";
+    EXPECT_FALSE(window->status_log_entries.join('\n').contains("Starting corpus indexing"))
+        << "not indexed while it is written";
+
+    ASSERT_TRUE(writer.release());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = tree->rowForTreePath(treePath);
+            return row && tree->entryOf(row).busy.isEmpty();
+        },
+        kChildWaitMsecs));
+    EXPECT_EQ(tree->entryOf(row).indexed, std::optional<bool>(false));
+    EXPECT_FALSE(tree->indexControl(row)->isHidden()) << "its Index button";
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 

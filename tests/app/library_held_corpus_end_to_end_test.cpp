@@ -7,9 +7,10 @@
 // for another program's write (a long transaction that keeps SQLite's
 // exclusive lock): the corpus is listed at once as busy, with what the
 // listing knew before, while the other program still holds it, and it is
-// read once it is free. No listing, and no look of the tree at its busy rows,
-// begins a wait of any kind: the program's own count of the waits it began
-// says so, whatever the machine's speed.
+// read once it is free; so is a corpus that another program begins to write
+// as the user's indexing of it ends. No listing, and no look of the tree at
+// its busy rows, begins a wait of any kind: the program's own count of the
+// waits it began says so, whatever the machine's speed.
 #include "app/main_window.h"
 
 #include "../manager/killed_replacement.h"
@@ -22,6 +23,7 @@
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
+#include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"
 
 #include <QApplication>
@@ -281,6 +283,74 @@ TEST_F(LibraryHeldCorpusTest, TheListingDoesNotWaitForAWriteInAnotherProgram)
     EXPECT_TRUE(tree()->entryOf(row("story.db")).indexed.value_or(false)) << "read now";
     EXPECT_EQ(row("story.db")->toolTip(0).toStdString(), "");
     EXPECT_FALSE(tree()->indexControl(row("story.db"))->isVisible());
+    window->corpusManager->accept();
+}
+
+// Another program begins a long write to a corpus just as the user's
+// indexing of it ends: the tree's follow-up of the indexing begins no wait,
+// lists the corpus at once as busy and says it is ready; once the write ends
+// the corpus is read again, indexed, with no Index button.
+TEST_F(LibraryHeldCorpusTest, AnIndexingThatEndsBesideAWriteInAnotherProgramIsFollowedWithoutAWait)
+{
+    const QString plain = buildLibraryTestCorpus(userFolder + "/plain.db", false);
+    openLibrary();
+    WidgetIndexer *indexer = tree()->indexControl(row("plain.db"));
+    ASSERT_NE(indexer, nullptr);
+    ASSERT_TRUE(indexer->isVisible());
+
+    // The status comes before the indexer's end: the writer holds the corpus
+    // before the tree follows the indexing up.
+    CorpusLockHolder writer(plain);
+    bool writing = false;
+    QString before;
+    QObject::connect(indexer, &WidgetIndexer::signalStatus, [&](const QString &text) {
+        if (text == QLatin1String("Corpus indexing finished.")) {
+            writing = bool(writer.start());
+            before = waitsBegun();
+        }
+    });
+    {
+        UserAnswers ready;
+        ready.onDialog = [](QDialog *) {}; // the corpus manager stays open
+        QTest::mouseClick(indexer->startButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ready.count("Corpus Ready: ") == 1; }, 60000))
+            << ready.seen.join('\n').toStdString();
+    }
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "the follow-up waited";
+    expectBusyRow("plain.db", kCorpusBeingWritten);
+
+    ASSERT_TRUE(writer.release());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shownName("plain.db") == "plain.db"; }, kChildWaitMsecs));
+    EXPECT_TRUE(tree()->entryOf(row("plain.db")).indexed.value_or(false));
+    EXPECT_FALSE(tree()->indexControl(row("plain.db"))->isVisible());
+    window->corpusManager->accept();
+}
+
+// Info on a corpus that another program writes to: the details' read waits
+// as a search's does, once, and the box says that the corpus is busy, not
+// that its table is incomplete; bringing the indexed flag up to date first
+// waits for nothing.
+TEST_F(LibraryHeldCorpusTest, InfoBesideAWriteInAnotherProgramWaitsOnceAndSaysSo)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    openLibrary();
+    CorpusLockHolder writer(story);
+    ASSERT_TRUE(writer.start());
+    const quint64 before = busyWaitsBegun();
+    UserAnswers info;
+    info.onDialog = [](QDialog *dialog) {
+        if (qobject_cast<WidgetCorpusViewer *>(dialog))
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+    };
+    QTest::mouseClick(tree()->actionCell(row("story.db"))->control("Info"), Qt::LeftButton);
+    EXPECT_EQ(busyWaitsBegun() - before, 1u);
+    ASSERT_EQ(info.seen.size(), 1);
+    EXPECT_TRUE(info.seen[0].startsWith("Warning: The corpus database is busy. Another tool is "
+                                        "currently writing to this corpus. SQLite waited for up to"))
+        << info.seen[0].toStdString();
+    ASSERT_TRUE(writer.release());
     window->corpusManager->accept();
 }
 

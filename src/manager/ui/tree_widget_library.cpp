@@ -4,7 +4,6 @@
 
 #include "base/exception_text.h"
 #include "corpus/store/held_temporary_file.h"
-#include "corpus/tables/corpus_index_state.h"
 #include "manager/atomic_file.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/corpus_in_use.h"
@@ -724,9 +723,16 @@ void TreeWidgetLibrary::apply_expansion_setting()
 
 void TreeWidgetLibrary::handle_download_finished(const LibraryEntry &entry)
 {
+    // The flag is read as the listing reads it, without waiting. A corpus
+    // that another program writes or replaces meanwhile is not indexed now:
+    // its row is listed as busy, and the listing of it once it is free would
+    // replace the row's control with its indexer running. Its Index button
+    // shows then.
     bool indexingDue = false;
-    if (m_postDownload == QLatin1String("auto_index"))
-        indexingDue = !sync_indexed_flag(entry.local_path);
+    if (m_postDownload == QLatin1String("auto_index")) {
+        const CorpusListingRead read = readCorpusForListing(entry.local_path);
+        indexingDue = read.busy.isEmpty() && !read.indexed;
+    }
     update_tree();
     if (indexingDue) {
         WidgetIndexer *indexer = indexControl(rowForLocalPath(entry.local_path));
@@ -741,7 +747,8 @@ void TreeWidgetLibrary::handle_download_finished(const LibraryEntry &entry)
 
 void TreeWidgetLibrary::handle_index_finished(const LibraryEntry &entry)
 {
-    sync_indexed_flag(entry.local_path);
+    // The listing records the flag without waiting; a corpus that another
+    // program writes meanwhile is listed as busy and read once it is free.
     update_tree();
     showReadyMessage(entry);
 }

@@ -1,6 +1,7 @@
 // Corpus details dialog; see widget_corpus_viewer.h.
 #include "manager/ui/widget_corpus_viewer.h"
 
+#include "corpus/store/connection.h"
 #include "manager/corpus_details.h"
 #include "manager/ui/cell_button_group.h"
 #include "widgets/dialog_geometry.h"
@@ -50,7 +51,14 @@ WidgetCorpusViewer::WidgetCorpusViewer(const QString &corpus_path, QWidget *pare
 
 bool WidgetCorpusViewer::add_corpus_info()
 {
+    const BusyWaitRun run;
     const auto rows = read_corpus_details(m_path);
+    // A corpus that another program writes is sound: the box says it is busy
+    // and what was waited, not that its table is incomplete.
+    if (!rows && is_database_locked_error(rows.error())) {
+        showWarning(corpusPickFailureReason(rows.error().text(), run));
+        return false;
+    }
     if (!rows) {
         showWarning(
             QStringLiteral("The corpus database 'info' table is not complete.\nMake sure "
