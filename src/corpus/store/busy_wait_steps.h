@@ -1,7 +1,8 @@
 // The busy wait's measure, shared by the two waits of this folder: the
 // connections' busy handler (connection.h) and the holds' wait for another
 // program's replacement (corpus_use_lock.h). The default timeout of a wait
-// for a lock, and the steps it sleeps in between its tries. Any thread.
+// for a lock, the steps it sleeps in between its tries (any thread), and
+// the sum of waits at once (CoveredTime).
 //
 // The steps are short and drawn at random. A writer that commits in a loop
 // (a program that logs into a database) leaves the file free for a few
@@ -15,7 +16,9 @@
 // system calls: no spinning.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 
 namespace lexmera {
@@ -40,5 +43,42 @@ inline std::chrono::microseconds busyWaitStep(int attempt)
         kBusyWaitShortestStep.count(), kBusyWaitLongestStep.count());
     return std::chrono::microseconds(step(generator));
 }
+
+// The time that at least one of several waits covered: a run's waits on
+// several threads at once count once, as the user waited them. The waits
+// give their parts in any order (a thread can be held up between the end of
+// a step and its report), so the parts counted are kept as disjoint spans
+// that each new part joins. Not thread-safe: its owner locks.
+template <typename TimePoint>
+class CoveredTime
+{
+public:
+    using Duration = typename TimePoint::duration;
+
+    // Adds [FROM, TO]; gives the part of it that no earlier part covered.
+    Duration add(TimePoint from, TimePoint to)
+    {
+        if (!(from < to))
+            return Duration::zero();
+        auto it = m_spans.upper_bound(from);
+        if (it != m_spans.begin() && !(std::prev(it)->second < from))
+            --it;
+        Duration covered = Duration::zero();
+        TimePoint joinedFrom = from;
+        TimePoint joinedTo = to;
+        while (it != m_spans.end() && !(to < it->first)) {
+            covered += std::max(Duration::zero(),
+                                std::min(it->second, to) - std::max(it->first, from));
+            joinedFrom = std::min(joinedFrom, it->first);
+            joinedTo = std::max(joinedTo, it->second);
+            it = m_spans.erase(it);
+        }
+        m_spans.emplace(joinedFrom, joinedTo);
+        return (to - from) - covered;
+    }
+
+private:
+    std::map<TimePoint, TimePoint> m_spans; // start -> end, disjoint
+};
 
 } // namespace lexmera

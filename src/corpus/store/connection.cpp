@@ -29,8 +29,8 @@ using Clock = std::chrono::steady_clock;
 struct BusyWaitRunState
 {
     std::mutex mutex;
-    int64_t waitedNs = 0;           // guarded by mutex
-    Clock::time_point countedUntil; // the latest end of a counted wait; guarded by mutex
+    int64_t waitedNs = 0;                     // guarded by mutex
+    CoveredTime<Clock::time_point> counted; // guarded by mutex
     std::atomic<bool> gaveUp{false};
     QStringList corpora; // guarded by mutex
     QString busyCorpus;  // the first whose lock was not had; guarded by mutex
@@ -42,17 +42,12 @@ struct BusyWaitRunState
             corpora << path;
     }
 
-    // Adds the part of [FROM, TO] that no counted wait covers. The parts
-    // come in the order in which they end, each at most one step of a wait
-    // long, so that a part before countedUntil is covered already.
+    // Adds the part of [FROM, TO] that no counted wait covers.
     void add(Clock::time_point from, Clock::time_point to)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        from = std::max(from, countedUntil);
-        if (to > from) {
-            waitedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
-            countedUntil = to;
-        }
+        waitedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(counted.add(from, to))
+                        .count();
     }
 
     double seconds()

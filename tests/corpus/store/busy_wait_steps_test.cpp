@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 using namespace lexmera;
 using std::chrono::microseconds;
@@ -46,5 +48,37 @@ TEST(BusyWaitSteps, ALongWaitNeitherSpinsNorStopsTrying)
         ASSERT_GE(step, microseconds(1000)) << attempt;
         ASSERT_LE(step, microseconds(10000)) << attempt;
         waited += step.count();
+    }
+}
+
+// Waits on several threads at once count once, whatever the order in which
+// their parts are reported: a thread held up between the end of a long step
+// and its report still has the part of that step that no other wait covered
+// counted (beside a first step of 1 ms that another wait reported before).
+TEST(BusyWaitSteps, WaitsAtOnceCountOnceInWhateverOrderTheirPartsCome)
+{
+    using Clock = std::chrono::steady_clock;
+    const struct
+    {
+        std::vector<std::pair<int, int>> parts; // in ms, in the order reported
+        int covered;
+    } cases[] = {
+        {{{17, 18}, {10, 19}}, 9},
+        {{{0, 5}, {5, 9}}, 9},
+        {{{0, 5}, {2, 4}}, 5},
+        {{{10, 20}, {0, 5}, {3, 12}}, 20},
+        {{{0, 3}, {6, 9}, {2, 7}}, 9},
+        {{{0, 3}, {6, 9}, {12, 14}}, 8},
+        {{{4, 4}, {5, 3}}, 0},
+    };
+    const Clock::time_point start = Clock::now();
+    for (const auto &c : cases) {
+        CoveredTime<Clock::time_point> time;
+        Clock::duration sum{};
+        for (const auto &[from, to] : c.parts)
+            sum += time.add(start + std::chrono::milliseconds(from),
+                            start + std::chrono::milliseconds(to));
+        EXPECT_EQ(std::chrono::duration_cast<microseconds>(sum).count(), c.covered * 1000)
+            << "parts from " << c.parts.front().first << " ms";
     }
 }
