@@ -173,6 +173,20 @@ protected:
         startWindow();
     }
 
+    // The server offers "downloads/fables.db", a corpus without indexes, and
+    // the catalogue on disk lists it, not downloaded yet.
+    void offerFables()
+    {
+        QTemporaryDir source;
+        const QString built = buildLibraryTestCorpus(source.filePath("fables.db"), false);
+        QFile corpus(built);
+        ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+        server.setReply("/lexmera_resources/corpora/v2/downloads/fables.db",
+                        {200, "OK", corpus.readAll()});
+        writeFile(perUser + "/corpora/default/available_corpora.json",
+                  catalogue({"downloads/fables.db"}));
+    }
+
     HttpsTestServer server;
 };
 
@@ -391,14 +405,7 @@ TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
 // busy; once the write ends the corpus is read, with its Index button.
 TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsListedWithoutAWait)
 {
-    QTemporaryDir source;
-    const QString built = buildLibraryTestCorpus(source.filePath("fables.db"), false);
-    QFile corpus(built);
-    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
-    server.setReply("/lexmera_resources/corpora/v2/downloads/fables.db",
-                    {200, "OK", corpus.readAll()});
-    writeFile(perUser + "/corpora/default/available_corpora.json",
-              catalogue({"downloads/fables.db"}));
+    ASSERT_NO_FATAL_FAILURE(offerFables());
 
     UserAnswers answers;
     keepManagersOpen(answers);
@@ -446,15 +453,8 @@ TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsList
 
 TEST_F(DownloadsRoadTest, ACataloguedCorpusIsDownloadedAndTheCatalogueUpdated)
 {
-    QTemporaryDir source;
-    const QString built = buildLibraryTestCorpus(source.filePath("fables.db"), false);
-    QFile corpus(built);
-    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
-    server.setReply("/lexmera_resources/corpora/v2/downloads/fables.db",
-                    {200, "OK", corpus.readAll()});
-    // The catalogue on disk lists a corpus that is not downloaded yet.
+    ASSERT_NO_FATAL_FAILURE(offerFables());
     const QString cataloguePath = perUser + "/corpora/default/available_corpora.json";
-    writeFile(cataloguePath, catalogue({"downloads/fables.db"}));
 
     UserAnswers answers;
     keepManagersOpen(answers);
