@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -328,29 +329,40 @@ TEST_F(LibraryHeldCorpusTest, AnIndexingThatEndsBesideAWriteInAnotherProgramIsFo
     window->corpusManager->accept();
 }
 
-// Info on a corpus that another program writes to: the details' read waits
-// as a search's does, once, and the box says that the corpus is busy, not
-// that its table is incomplete; bringing the indexed flag up to date first
-// waits for nothing.
-TEST_F(LibraryHeldCorpusTest, InfoBesideAWriteInAnotherProgramWaitsOnceAndSaysSo)
+// Info on a corpus that another program writes to: the box says at once,
+// without a wait, that the corpus is busy, not that its table is
+// incomplete; once the write ends Info shows the details.
+TEST_F(LibraryHeldCorpusTest, InfoBesideAWriteInAnotherProgramSaysAtOnceThatTheCorpusIsBusy)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
     openLibrary();
+    const auto clickInfo = [&] {
+        QStringList seen;
+        int detailRows = -1;
+        UserAnswers info;
+        info.onDialog = [&](QDialog *dialog) {
+            if (auto *viewer = qobject_cast<WidgetCorpusViewer *>(dialog)) {
+                detailRows = viewer->table()->rowCount();
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+        };
+        QTest::mouseClick(tree()->actionCell(row("story.db"))->control("Info"), Qt::LeftButton);
+        return std::make_pair(info.seen, detailRows);
+    };
+
     CorpusLockHolder writer(story);
     ASSERT_TRUE(writer.start());
-    const quint64 before = busyWaitsBegun();
-    UserAnswers info;
-    info.onDialog = [](QDialog *dialog) {
-        if (qobject_cast<WidgetCorpusViewer *>(dialog))
-            QTimer::singleShot(0, dialog, &QDialog::reject);
-    };
-    QTest::mouseClick(tree()->actionCell(row("story.db"))->control("Info"), Qt::LeftButton);
-    EXPECT_EQ(busyWaitsBegun() - before, 1u);
-    ASSERT_EQ(info.seen.size(), 1);
-    EXPECT_TRUE(info.seen[0].startsWith("Warning: The corpus database is busy. Another tool is "
-                                        "currently writing to this corpus. SQLite waited for up to"))
-        << info.seen[0].toStdString();
+    const QString before = waitsBegun();
+    const auto [boxes, rows] = clickInfo();
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "Info waited";
+    EXPECT_EQ(boxes.join('|').toStdString(),
+              ("Warning: " + kCorpusBeingWritten + " Please wait and try again.").toStdString());
+    EXPECT_EQ(rows, 0);
+
     ASSERT_TRUE(writer.release());
+    const auto [after, detailRows] = clickInfo();
+    EXPECT_EQ(after.join('|').toStdString(), "");
+    EXPECT_GT(detailRows, 0);
     window->corpusManager->accept();
 }
 

@@ -167,8 +167,9 @@ QString database_locked_advice(double waited_seconds);
 
 // The reason that a read of a corpus picked for a role gives the user when
 // it failed with REASON: the main window's read, and a tab's own read of the
-// picked corpus; the corpus details' read gives it too. For a busy corpus "The corpus database is busy. " and
-// database_locked_advice of all that RUN waited; any other REASON as it is.
+// picked corpus; the corpus details' read gives it too. For a busy corpus
+// "The corpus database is busy. " and database_locked_advice of all that RUN
+// waited; any other REASON as it is.
 QString corpusPickFailureReason(const QString &reason, const BusyWaitRun &run);
 
 // "{tool_name} could not {action} because the corpus database is busy.", a

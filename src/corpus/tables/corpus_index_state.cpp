@@ -246,9 +246,8 @@ private:
     SqliteDb &m_db;
 };
 
-// The flag synchronisation on an open connection; see sync_indexed_flag.
-// Fails on any database error.
-// The flag's synchronisation on DB. With SKIP_BUSY_WRITE (a connection
+// The flag's synchronisation on DB; see sync_indexed_flag. Fails on any
+// database error. With SKIP_BUSY_WRITE (a connection
 // without a busy wait), a stale flag whose write another connection's lock
 // keeps back is left for the next synchronisation, and the inspection's
 // answer given without writing.
@@ -559,25 +558,33 @@ bool inspect_corpus_index_state(const QString &corpus_path)
     return state.ok() && *state;
 }
 
-bool sync_indexed_flag(const QString &corpus_path)
+namespace {
+
+// The synchronisation of the file at CORPUS_PATH, on a connection with the
+// busy wait or, WITHOUT_WAITING, without one: false for a missing file or a
+// failed open; the failure of the synchronisation as it is.
+Result<bool> syncFile(const QString &corpus_path, bool withoutWaiting)
 {
     if (corpus_path.isEmpty() || !QFileInfo(corpus_path).isFile())
         return false;
-    auto db = connect_with_busy_timeout(corpus_path);
+    auto db = withoutWaiting ? connect_without_waiting(corpus_path)
+                             : connect_with_busy_timeout(corpus_path);
     if (!db)
         return false;
-    auto state = syncOn(*db);
+    return syncOn(*db, withoutWaiting);
+}
+
+} // namespace
+
+bool sync_indexed_flag(const QString &corpus_path)
+{
+    const Result<bool> state = syncFile(corpus_path, false);
     return state.ok() && *state;
 }
 
 Result<bool> sync_indexed_flag_without_waiting(const QString &corpus_path)
 {
-    if (corpus_path.isEmpty() || !QFileInfo(corpus_path).isFile())
-        return false;
-    auto db = connect_without_waiting(corpus_path);
-    if (!db)
-        return false;
-    auto state = syncOn(*db, true);
+    const Result<bool> state = syncFile(corpus_path, true);
     if (!state && is_database_locked_error(state.error()))
         return state.error();
     return state.ok() && *state;

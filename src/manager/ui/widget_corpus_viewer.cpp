@@ -51,12 +51,11 @@ WidgetCorpusViewer::WidgetCorpusViewer(const QString &corpus_path, QWidget *pare
 
 bool WidgetCorpusViewer::add_corpus_info()
 {
-    const BusyWaitRun run;
     const auto rows = read_corpus_details(m_path);
-    // A corpus that another program writes is sound: the box says it is busy
-    // and what was waited, not that its table is incomplete.
+    // A corpus that another program writes is sound: the box says that it is
+    // busy, not that its table is incomplete.
     if (!rows && is_database_locked_error(rows.error())) {
-        showWarning(corpusPickFailureReason(rows.error().text(), run));
+        showWarning(rows.error().message);
         return false;
     }
     if (!rows) {

@@ -1,8 +1,8 @@
 // WidgetCorpusViewer: the "Corpus Details" dialog of a library row's Info
 // button: the corpus file name and every column of its `corpus_info` table as
 // a Category / Description table, the `indexed` flag brought up to date first.
-// A corpus that another connection writes is read after a wait within the
-// busy timeout, or named as busy. Interface thread only.
+// A corpus that another program writes or replaces is named busy at once.
+// Interface thread only.
 #pragma once
 
 #include <QDialog>
