@@ -14,6 +14,7 @@
 #include "../manager/library_test_corpus.h"
 #include "../manager/other_program_writer.h"
 #include "../manager/ui/user_answers.h"
+#include "../test_files.h"
 #include "base/global.h"
 #include "corpus/store/sqlite_db.h"
 #include "manager/library_preferences.h"
@@ -39,20 +40,6 @@
 
 namespace lexmera {
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 // "ok" for a whole database at PATH; else what SQLite says.
 QString integrity(const QString &path)
@@ -105,16 +92,16 @@ TEST_F(OtherProgramsPartFilesTest, StayWholeThroughStartUpListingAndDownloads)
     // model llama.gguf, each catalogued on disk already.
     QTemporaryDir source;
     const QByteArray corpusBody =
-        readFile(buildLibraryTestCorpus(source.filePath("big.db"), false));
+        readTestFile(buildLibraryTestCorpus(source.filePath("big.db"), false));
     const QByteArray modelBody("the model's bytes");
     const QString corpora = perUser + "/corpora/default";
     const QString models = perUser + "/ai_models/default";
     const QByteArray corpusCatalogue =
         catalogue(ResourceFamilyConfig::corpora(REMOTE_HOST_BASE()), "big.db", corpusBody.size());
-    writeFile(corpora + "/available_corpora.json", corpusCatalogue);
-    writeFile(models + "/available_ai_models.json",
-              catalogue(ResourceFamilyConfig::aiModels(REMOTE_HOST_BASE()), "llama.gguf",
-                        modelBody.size()));
+    writeTestFile(corpora + "/available_corpora.json", corpusCatalogue);
+    writeTestFile(models + "/available_ai_models.json",
+                  catalogue(ResourceFamilyConfig::aiModels(REMOTE_HOST_BASE()), "llama.gguf",
+                            modelBody.size()));
     server.reply("GET", "/lexmera_resources/corpora/v2/big.db", 200, corpusBody.toStdString());
     server.reply("GET", "/lexmera_resources/corpora/v2/available_corpora.json", 200,
                  corpusCatalogue.toStdString());
@@ -138,14 +125,14 @@ TEST_F(OtherProgramsPartFilesTest, StayWholeThroughStartUpListingAndDownloads)
     }
     const auto expectPartsWhole = [&](const char *after) {
         for (const QString &part : parts)
-            EXPECT_EQ(readFile(part).toStdString(), "begun;")
+            EXPECT_EQ(readTestFile(part).toStdString(), "begun;")
                 << after << ": " << part.toStdString();
     };
     // Downloads that a killed Lexmera left: no program holds them.
     const QString leftModel = models + "/.llama.gguf.downloading-0badc0de";
     const QString leftCorpus = corpora + "/.mydata.db.downloading-0badc0de";
-    writeFile(leftModel, "killed");
-    writeFile(leftCorpus, "killed");
+    writeTestFile(leftModel, "killed");
+    writeTestFile(leftCorpus, "killed");
 
     window = std::make_unique<MainWindow>(qApp, baseNames);
     window->show();
@@ -189,7 +176,7 @@ TEST_F(OtherProgramsPartFilesTest, StayWholeThroughStartUpListingAndDownloads)
         },
         30000))
         << window->status_log_entries.join('\n').toStdString();
-    EXPECT_EQ(readFile(corpora + "/available_corpora.json"), corpusCatalogue);
+    EXPECT_EQ(readTestFile(corpora + "/available_corpora.json"), corpusCatalogue);
     expectPartsWhole("Update Library");
     QTest::qWait(1200); // the ring's second and the tree's rebuild
     window->corpusManager->accept();
@@ -206,7 +193,7 @@ TEST_F(OtherProgramsPartFilesTest, StayWholeThroughStartUpListingAndDownloads)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("AI Model Ready") == 1; }, 60000))
         << answers.seen.join('\n').toStdString()
         << window->status_log_entries.join('\n').toStdString();
-    EXPECT_EQ(readFile(models + "/llama.gguf"), modelBody);
+    EXPECT_EQ(readTestFile(models + "/llama.gguf"), modelBody);
     expectPartsWhole("the model download");
     window->AIModelManager->accept();
 
@@ -214,11 +201,11 @@ TEST_F(OtherProgramsPartFilesTest, StayWholeThroughStartUpListingAndDownloads)
     for (size_t i = 0; i < writers.size(); ++i) {
         ASSERT_TRUE(writers[i]->write("ended\n"));
         ASSERT_TRUE(writers[i]->closeInputAndWait());
-        EXPECT_EQ(readFile(parts[int(i)]), QByteArray("begun;ended"))
+        EXPECT_EQ(readTestFile(parts[int(i)]).toStdString(), "begun;ended")
             << parts[int(i)].toStdString();
     }
     EXPECT_EQ(integrity(corpora + "/big.db"), "ok");
-    EXPECT_EQ(readFile(models + "/llama.gguf"), modelBody);
+    EXPECT_EQ(readTestFile(models + "/llama.gguf"), modelBody);
     for (const QString &target :
          {corpora + "/big.db", corpora + "/available_corpora.json", models + "/llama.gguf"})
         EXPECT_EQ(downloadTemporaries(target), QStringList()) << target.toStdString();
