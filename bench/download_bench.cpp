@@ -17,6 +17,7 @@
 #include "manager/url_downloader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -236,7 +237,12 @@ int runDownload(const QStringList &args)
     std::printf("mb_per_second: %.1f\n", whole.seconds > 0 ? whole.bytes / 1e6 / whole.seconds : 0);
     std::printf("peak_memory_mib: %.1f\n", peakMemoryMiB());
     std::printf("stop_to_thread_end_seconds: %.3f\n", stopped.stopSeconds);
-    std::printf("stopped_left_no_file: %s\n", QFile::exists(target) ? "no" : "yes");
+    // Neither the target nor the download's temporary file beside it.
+    const QStringList left =
+        QDir(dir.path())
+            .entryList({QStringLiteral("download.bin"), QStringLiteral(".download.bin.*")},
+                       QDir::Files | QDir::Hidden);
+    std::printf("stopped_left_no_file: %s\n", left.isEmpty() ? "yes" : "no");
     return whole.successful ? 0 : 1;
 }
 

@@ -76,7 +76,7 @@ Status atomicWriteFile(const QString &target, const QByteArray &data);
 // exists") and FOLDER as detail.
 Status makeFolderPath(const QString &folder);
 
-// Puts the finished file SOURCE (a download's ".part" file) in place of
+// Puts the finished file SOURCE (a download's temporary file) in place of
 // TARGET: a corpus (".db") through replaceCorpusFile, which locks the corpus
 // it replaces and removes its side files first; any other file through
 // replaceFileDurably. AFTER_RENAME (may be empty) runs once SOURCE is in

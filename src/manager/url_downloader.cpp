@@ -1,5 +1,5 @@
-// One download into a ".part" file, renamed into place when complete; see
-// url_downloader.h. The body is written with writeFully, straight to the
+// One download into a held temporary file, renamed into place when complete;
+// see url_downloader.h. The body is written with writeFully, straight to the
 // file, so a full disk is named as such rather than as a short write. The transfer itself is the
 // HTTP layer's (libcurl), which also speaks FTP: its size query (SIZE, else the size in the RETR
 // reply) gives the total for the percentages.
@@ -12,7 +12,6 @@
 #include "manager/atomic_file.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -78,23 +77,6 @@ QString URLDownloader::maskCredentials(const QString &text, const QString &url)
     return masked;
 }
 
-QStringList
-URLDownloader::removeStalePartFiles(const QString &folder,
-                                    const std::function<bool(const QString &)> &isTarget)
-{
-    static const QString kPart = QStringLiteral(".part");
-    QStringList removed;
-    QDirIterator it(folder, {QStringLiteral("*") + kPart}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        if (isTarget(name.left(name.size() - kPart.size())) && removeFileIfUnheld(path))
-            removed << path;
-    }
-    return removed;
-}
-
 void URLDownloader::stop_download()
 {
     m_stop = true;
@@ -113,7 +95,7 @@ void URLDownloader::download_file()
     try {
         outcome = transfer(&error);
     } catch (...) {
-        // The ".part" file this download held went with the transfer.
+        // The temporary file this download held went with the transfer.
         error = downloadFailure(std::current_exception());
     }
     if (outcome == Outcome::Done) {
@@ -149,18 +131,20 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         return Outcome::Failed;
     }
 
-    // Held while it is written, so that the library's sweep removes only the
-    // ".part" file of a download that no longer runs; removed with this
-    // object unless it was put in place.
+    // Made only once the server sends a body; held while it is written, so
+    // that the libraries' sweeps remove only the file of a download that no
+    // longer runs; removed with this object unless it was put in place.
     HeldTemporaryFile held;
     QFile part;
     const auto writeFailure = [&](const QString &reason) {
-        return QStringLiteral("Could not write %1: %2").arg(partPath(), reason);
+        return QStringLiteral("Could not write %1: %2").arg(held.path(), reason);
     };
     const auto openPart = [&](QString *failure) {
-        Result<HeldTemporaryFile> made = HeldTemporaryFile::openNamed(partPath());
+        Result<HeldTemporaryFile> made =
+            HeldTemporaryFile::createBeside(m_localPath, TemporaryPurpose::Download);
         if (!made) {
-            *failure = writeFailure(made.error().message);
+            *failure = QStringLiteral("Could not write the download beside %1: %2")
+                           .arg(m_localPath, made.error().message);
             return false;
         }
         held = std::move(made).value();
@@ -250,13 +234,14 @@ URLDownloader::Outcome URLDownloader::transfer(QString *error)
         // The descriptor is closed once the file is the corpus, before any
         // connection of this program can open it: closing it later would drop
         // that connection's locks.
-        const Status moved = moveFileOver(partPath(), m_localPath, [&held] { held.release(); });
+        const QString body = held.path(); // release() clears the object's copy
+        const Status moved = moveFileOver(body, m_localPath, [&held] { held.release(); });
         if (moved)
             return Outcome::Done;
         *error = moved.error().text();
     }
-    // Only a ".part" file this download wrote (and holds) is removed, by
-    // HELD; failing to remove it changes nothing for the user.
+    // Only the file this download made (and holds) is removed, by HELD;
+    // failing to remove it changes nothing for the user.
     part.close();
     held.discard();
     return outcome;

@@ -5,13 +5,16 @@
 // always verified. Only an HTTP 200 reply with a body is a file: any other
 // status (204 No Content, 304 Not Modified, 300 Multiple Choices with its
 // HTML page, 404, 500...) and an empty 200 fail the download with the status
-// named. The body streams into "{local_path}.part", which replaces
-// local_path only once the whole body is there (moveFileOver: durably, and a
-// corpus the way a build replaces one, locked and without the side files of
-// the corpus it replaces), so a failed or stopped download leaves the file
-// that was at local_path untouched. The ".part" file is held while it is
-// written (held_temporary_file.h), so that the one a killed download left is
-// told apart and removed by the library's listing. Status texts and
+// named. The body streams into a temporary file of this program's own
+// beside local_path (".{name}.downloading-{8 hex}", made exclusively and held
+// while it is written: held_temporary_file.h), which replaces local_path only
+// once the whole body is there (moveFileOver: durably, and a corpus the way a
+// build replaces one, locked and without the side files of the corpus it
+// replaces), so a failed or stopped download leaves the file that was at
+// local_path untouched and no temporary file behind; the one a killed
+// download left is removed by the libraries' listings. No other file beside
+// the target is opened or removed, whatever its name (another program's
+// "{name}.part" among them). Status texts and
 // warnings name the local path; a password that the address carries never
 // appears in them. Used by the library's download controls, the catalogue
 // update and lexmera-bench.
@@ -24,10 +27,8 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
-#include <functional>
 
 namespace lexmera {
 
@@ -39,8 +40,6 @@ public:
 
     const QString &url() const { return m_url; }
     const QString &localPath() const { return m_localPath; }
-    // "{local_path}.part": where the body is written until it is complete.
-    QString partPath() const { return m_localPath + QStringLiteral(".part"); }
 
     // A PEM file of root certificates trusted instead of the system's store.
     void setCaFile(const QString &caFile) { m_caFile = caFile; }
@@ -61,15 +60,6 @@ public:
     // TEXT with every form of the password (and the whole address) that URL
     // carries replaced, so it can be shown or logged.
     static QString maskCredentials(const QString &text, const QString &url);
-
-    // Removes, in FOLDER and its sub-folders at any depth (links and hidden
-    // folders left out), the ".part" files that downloads ended before they
-    // were done (a killed program) left behind: "{name}.part" for a NAME that
-    // IS_TARGET accepts, which no running download holds (a download holds
-    // its ".part" file while it writes it). Gives the files removed. Any
-    // thread.
-    static QStringList removeStalePartFiles(const QString &folder,
-                                            const std::function<bool(const QString &)> &isTarget);
 
 public slots:
     // Runs the transfer; emits status, progress, a warning on failure (none

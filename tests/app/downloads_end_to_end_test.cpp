@@ -346,7 +346,8 @@ TEST_F(ResourceRoadTest, RepliesWithoutAFileLeaveTheLibraryAsItWas)
                           " answered with HTTP status 500 (Internal Server Error), "
                           "which carries no file."});
     EXPECT_FALSE(QFileInfo::exists(corpus));
-    EXPECT_FALSE(QFileInfo::exists(corpus + ".part"));
+    EXPECT_EQ(QDir(QFileInfo(corpus).path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "no temporary file either";
 
     updateLibrary(page);
     EXPECT_EQ(warnings().value(1), "WARNING: URL download failed (" + cataloguePath +

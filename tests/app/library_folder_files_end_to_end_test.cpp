@@ -10,6 +10,7 @@
 
 #include "../corpus/zip_entries.h"
 #include "../fake_http_server.h"
+#include "../manager/download_temporaries.h"
 #include "../manager/killed_replacement.h"
 #include "../manager/ui/user_answers.h"
 #include "../unwritten_pipe.h"
@@ -101,7 +102,7 @@ TEST_F(LibraryFolderFilesTest, APipeInTheExportFolderIsNeverOpened)
 
 // The server sends half of each corpus and then holds the connection: one
 // download is killed there, the other still runs when the library is listed.
-TEST_F(LibraryFolderFilesTest, AKilledDownloadsPartFileGoesAtTheNextListing)
+TEST_F(LibraryFolderFilesTest, AKilledDownloadsFileGoesAtTheNextListing)
 {
     const std::string half(64 * 1024, 'x');
     testing::FakeHttpServer server;
@@ -114,20 +115,26 @@ TEST_F(LibraryFolderFilesTest, AKilledDownloadsPartFileGoesAtTheNextListing)
             out.hold();
         });
     const QString folder = page->tree_widget->path_to_default_library + "/lab";
-    const QString killed = folder + "/killed.db.part";
-    const QString running = folder + "/running.db.part";
-    const auto halfWritten = [&half](const QString &part) {
-        return [&half, part] { return QFileInfo(part).size() == qint64(half.size()); };
+    QString killed;
+    QString running;
+    // Its temporary file once it holds half the corpus.
+    const auto halfWritten = [&half](const QString &target, QString *file) {
+        return [&half, target, file] {
+            *file = downloadTemporaries(target).value(0);
+            return QFileInfo(*file).size() == qint64(half.size());
+        };
     };
     ReplacementChild killedDownload(
         {"download", QString::fromStdString(server.url("/killed.db")), folder + "/killed.db"});
     ASSERT_TRUE(killedDownload.start());
-    ASSERT_TRUE(killedDownload.waitUntil(halfWritten(killed), "write half the corpus"));
+    ASSERT_TRUE(killedDownload.waitUntil(halfWritten(folder + "/killed.db", &killed),
+                                         "write half the corpus"));
     ASSERT_TRUE(killedDownload.kill());
     ReplacementChild runningDownload(
         {"download", QString::fromStdString(server.url("/running.db")), folder + "/running.db"});
     ASSERT_TRUE(runningDownload.start());
-    ASSERT_TRUE(runningDownload.waitUntil(halfWritten(running), "write half the corpus"));
+    ASSERT_TRUE(runningDownload.waitUntil(halfWritten(folder + "/running.db", &running),
+                                          "write half the corpus"));
 
     openLibrary();
     EXPECT_FALSE(QFileInfo::exists(killed)) << "the killed download's file is gone";

@@ -3,22 +3,26 @@
 // or redirected elsewhere, stops while data flows or while the server is
 // silent, and a scripted FTP server that reports a file's size in its RETR
 // reply, through SIZE or not at all. Every failure leaves the file that was
-// at the target untouched and no ".part" file behind; a second download into
-// a file that another one is downloading keeps off that one's ".part" file. A
-// corpus downloaded over one that a killed writer left with its hot journal
-// is whole.
+// at the target untouched and no temporary file behind; two downloads into
+// one file at once each write a file of their own, and another program's
+// "NAME.part" beside the target, written and held open over HTTP or FTP
+// downloads of NAME, stays whole and its own. A corpus downloaded over one
+// that a killed writer left with its hot journal is whole.
 #include "manager/url_downloader.h"
 
 #include "../base/https_test_server.h"
 #include "../corpus/killed_writer.h"
 #include "../fake_http_server.h"
 #include "../test_files.h"
+#include "download_temporaries.h"
 #include "ftp_test_server.h"
 #include "full_disk.h"
 #include "library_test_corpus.h"
+#include "other_program_writer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,11 +91,13 @@ protected:
 
     QString httpUrl(const std::string &path) { return QString::fromStdString(http.url(path)); }
 
-    // The target holds OLD; a failed download must leave it so.
+    // The target holds OLD; a failed download must leave it so, and leave
+    // no other file beside it.
     void expectOldFileKept()
     {
         EXPECT_EQ(readFile(target), QByteArray("old content"));
-        EXPECT_FALSE(QFile::exists(target + ".part"));
+        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"file.db"}));
     }
 
     QTemporaryDir dir;
@@ -114,7 +120,7 @@ TEST_F(DownloaderTest, ABodyWithoutLengthIsWrittenWholeAndShowsOnlyTheEnd)
 
     EXPECT_TRUE(out.successful);
     EXPECT_EQ(readFile(target), QByteArray("first part,second part"));
-    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(downloadTemporaries(target), QStringList());
     EXPECT_EQ(out.progress, QList<int>{100});
     EXPECT_EQ(out.statuses,
               (QStringList{"Downloading: " + target, "Download finished: " + target}));
@@ -285,8 +291,11 @@ TEST_F(DownloaderTest, AFullDiskIsNamedWithThePathAndKeepsTheOldFile)
     const Outcome out = run(downloader);
     EXPECT_FALSE(out.successful);
     ASSERT_EQ(out.warnings.size(), 1);
-    EXPECT_EQ(out.warnings[0], "URL download failed (" + target + "): Could not write " + target +
-                                   ".part: The disk is full");
+    const QRegularExpression named(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape("URL download failed (" + target + "): Could not write " +
+                                   QFileInfo(target).path() + "/.file.db.downloading-") +
+        "[0-9a-f]{8}: The disk is full"));
+    EXPECT_TRUE(named.match(out.warnings[0]).hasMatch()) << out.warnings[0].toStdString();
     expectOldFileKept();
 }
 
@@ -330,10 +339,11 @@ TEST_F(DownloaderTest, AStopEndsTheTransferSilentlyWhetherDataFlowsOrNot)
     expectOldFileKept();
 }
 
-// Two downloads into one file at once (two programs, or a second press): the
-// second finds the first's ".part" file held and fails saying so, without
-// touching it, and the first completes whole.
-TEST_F(DownloaderTest, ASecondDownloadIntoTheSameFileLeavesTheFirstAlone)
+// Two downloads into one file at once (two programs, or a second press):
+// each writes a file of its own, so the second neither touches the first's
+// file nor waits for it, and each puts a whole body in place; the last to
+// end is the one that stays.
+TEST_F(DownloaderTest, TwoDownloadsIntoTheSameFileEachWriteTheirOwn)
 {
     const std::string half(50000, 'a');
     std::promise<void> sendRest;
@@ -350,21 +360,64 @@ TEST_F(DownloaderTest, ASecondDownloadIntoTheSameFileLeavesTheFirstAlone)
         URLDownloader downloader(httpUrl("/first.db"), target);
         return run(downloader);
     });
+    QString firstFile;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo(target + ".part").size() == qint64(half.size()); }, 30000));
+        [&] {
+            firstFile = downloadTemporaries(target).value(0);
+            return QFileInfo(firstFile).size() == qint64(half.size());
+        },
+        30000));
     URLDownloader second(httpUrl("/second.db"), target);
-    const Outcome refused = run(second);
-    EXPECT_EQ(refused.warnings.join('\n').toStdString(),
-              ("URL download failed (" + target + "): Could not write " + target +
-               ".part: Another running program is writing it.")
-                  .toStdString());
-    EXPECT_EQ(QFileInfo(target + ".part").size(), qint64(half.size()));
+    const Outcome done = run(second);
+    EXPECT_TRUE(done.successful) << done.warnings.join('\n').toStdString();
+    EXPECT_EQ(readFile(target), QByteArray("second"));
+    EXPECT_EQ(downloadTemporaries(target), QStringList({firstFile}));
+    EXPECT_EQ(readFile(firstFile), QByteArray::fromStdString(half));
 
     sendRest.set_value();
-    const Outcome done = first.get();
-    EXPECT_TRUE(done.successful) << done.warnings.join('\n').toStdString();
+    const Outcome last = first.get();
+    EXPECT_TRUE(last.successful) << last.warnings.join('\n').toStdString();
     EXPECT_EQ(readFile(target), QByteArray::fromStdString(half + half));
-    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(downloadTemporaries(target), QStringList());
+}
+
+// Another program (a browser, say) writes "NAME.part" beside the target and
+// keeps it open, without a lock: a download of NAME, over HTTP into a corpus
+// and over FTP into a model, neither truncates nor takes over that file, and
+// the other program goes on writing into it after the download.
+TEST_F(DownloaderTest, AnotherProgramsPartFileStaysWholeThroughADownload)
+{
+    const std::string body(100000, 'n');
+    http.reply("GET", "/n.db", 200, body);
+    FtpTestServer ftp;
+    ftp.addFile("n.gguf", body);
+    ASSERT_TRUE(ftp.start());
+    const struct
+    {
+        const char *name;
+        QString url;
+        QString target;
+    } cases[] = {
+        {"http corpus", httpUrl("/n.db"), dir.filePath("http/n.db")},
+        {"ftp model", QString::fromStdString(ftp.url("/n.gguf")), dir.filePath("ftp/n.gguf")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString part = c.target + ".part";
+        OtherProgramWriter writer(part, "the other program's start,");
+        ASSERT_TRUE(writer.startUntilReady());
+
+        URLDownloader downloader(c.url, c.target);
+        const Outcome out = run(downloader);
+        ASSERT_TRUE(out.successful) << out.warnings.join('\n').toStdString();
+        EXPECT_EQ(readFile(c.target), QByteArray::fromStdString(body));
+        EXPECT_EQ(readFile(part), QByteArray("the other program's start,"));
+        ASSERT_TRUE(writer.write("and its end\n"));
+        ASSERT_TRUE(writer.closeInputAndWait());
+        EXPECT_EQ(readFile(part), QByteArray("the other program's start,and its end"));
+        EXPECT_EQ(readFile(c.target), QByteArray::fromStdString(body));
+        EXPECT_EQ(downloadTemporaries(c.target), QStringList());
+    }
 }
 
 TEST(DownloaderTls, TheCallersRootCertificateIsTrustedAndNoOtherIs)
@@ -399,7 +452,7 @@ TEST(DownloaderTls, TheCallersRootCertificateIsTrustedAndNoOtherIs)
     const Outcome trusted = fetch(server.caFile());
     ASSERT_TRUE(trusted.successful) << trusted.warnings.join('\n').toStdString();
     EXPECT_EQ(readFile(target), QByteArray("{\"schema_version\": 2}"));
-    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(downloadTemporaries(target), QStringList());
 }
 
 TEST(DownloaderFtp, TheSizeComesFromSizeOrTheRetrReplyAndNeitherStillFetches)
@@ -471,7 +524,7 @@ TEST(DownloaderFtp, LoginMissingFilesAndASilentServer)
             EXPECT_FALSE(text.contains("p%40ss")) << text.toStdString();
         }
         EXPECT_EQ(readFile(target), QByteArray("old content"));
-        EXPECT_FALSE(QFile::exists(target + ".part"));
+        EXPECT_EQ(downloadTemporaries(target), QStringList());
     }
 
     FtpTestServer silent;

@@ -19,9 +19,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -49,6 +47,8 @@ QString purposeMark(TemporaryPurpose purpose)
         return QStringLiteral("replacing");
     case TemporaryPurpose::ExportCopy:
         return QStringLiteral("exporting");
+    case TemporaryPurpose::Download:
+        return QStringLiteral("downloading");
     }
     return QStringLiteral("replacing");
 }
@@ -59,7 +59,7 @@ QString purposeMark(TemporaryPurpose purpose)
 bool isTemporaryName(const QString &name)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\..+\\.(building|replacing|exporting)-[0-9a-f]{8}")));
+        QStringLiteral("\\..+\\.(building|replacing|exporting|downloading)-[0-9a-f]{8}")));
     return pattern.match(name).hasMatch();
 }
 
@@ -123,18 +123,17 @@ void closeHandle(int handle)
 #endif
 }
 
-// Removes the file PATH, and with WITH_SIDE_FILES its side files, unless a
-// program holds it. The removal happens under the file's own lock, taken
-// here: a writer that still holds it keeps it. A file with a second name (a
-// hard link) is not a leftover of this program, which never links its files.
-bool removeIfUnheld(const QString &path, bool withSideFiles)
+// Removes the file PATH and its side files, unless a program holds it. The
+// removal happens under the file's own lock, taken here: a writer that still
+// holds it keeps it. A file with a second name (a hard link) is not a
+// leftover of this program, which never links its files.
+bool removeIfUnheld(const QString &path)
 {
 #ifdef Q_OS_WIN
     // A running writer keeps the file open, which makes the removal fail.
     if (!QFile::remove(path))
         return false;
-    if (withSideFiles)
-        removeCorpusSideFiles(path);
+    removeCorpusSideFiles(path);
     return true;
 #else
     const int fd = holdExisting(path);
@@ -145,8 +144,7 @@ bool removeIfUnheld(const QString &path, bool withSideFiles)
     if (::fstat(fd, &held) == 0 && held.st_nlink == 1 && stillAt(fd, QFile::encodeName(path))) {
         // The side files first: a sweep cut short leaves the file itself,
         // which the next sweep finds, never a side file without its owner.
-        if (withSideFiles)
-            removeCorpusSideFiles(path);
+        removeCorpusSideFiles(path);
         removed = ::unlink(QFile::encodeName(path).constData()) == 0;
     }
     ::close(fd);
@@ -374,72 +372,10 @@ QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive, con
     collectTemporaries(folder, recursive, prefix, &temporaries);
     QStringList removed;
     for (const QString &path : qAsConst(temporaries)) {
-        if (removeIfUnheld(path, true))
+        if (removeIfUnheld(path))
             removed << path;
     }
     return removed;
-}
-
-Result<HeldTemporaryFile> HeldTemporaryFile::openNamed(const QString &path)
-{
-#ifdef Q_OS_WIN
-    // The open handle keeps the file from being removed; denying other
-    // writers keeps a second writer out.
-    std::wstring native;
-    const int fd =
-        _wsopen(nativePath(path, &native), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                _SH_DENYWR, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
-        return makeError(systemError());
-    if (_chsize_s(fd, 0) != 0) {
-        const QString reason = writeErrorText(errno);
-        _close(fd);
-        return makeError(reason);
-    }
-    return HeldTemporaryFile(path, fd);
-#else
-    const QByteArray name = QFile::encodeName(path);
-    // A sweeper holds an unheld file for the moment it takes to remove it;
-    // after it the open makes a new file. Another writer holds the file for
-    // as long as it writes.
-    constexpr int kAttempts = 50;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const int fd =
-            ::open(name.constData(),
-                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0)
-            return makeError(systemError());
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return makeError(QStringLiteral("It is not a regular file."));
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int code = errno;
-            ::close(fd);
-            if (code != EWOULDBLOCK)
-                return makeError(QString::fromLocal8Bit(std::strerror(code)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            continue;
-        }
-        if (!stillAt(fd, QFile::encodeName(path))) {
-            ::close(fd); // removed by a sweeper meanwhile
-            continue;
-        }
-        if (::ftruncate(fd, 0) != 0) {
-            const QString reason = writeErrorText(errno);
-            ::close(fd);
-            return makeError(reason);
-        }
-        return HeldTemporaryFile(path, fd);
-    }
-    return makeError(QStringLiteral("Another running program is writing it."));
-#endif
-}
-
-bool removeFileIfUnheld(const QString &path)
-{
-    return removeIfUnheld(path, false);
 }
 
 } // namespace lexmera

@@ -1,13 +1,15 @@
 // Replacing a file the durable way, through a temporary file beside it that
 // the writing program holds. The temporary file has a hidden name the program
-// recognises (".{target name}.{purpose}-{8 hex}") and is held by a lock for as
-// long as it is written, so that the leftover of a killed program (no holder
-// any more) is told apart from the file of a running one and removed: at the
-// next replacement of the same target name, by the corpus library's listing
-// and by a library export or Save into its folder. The new file is synced, renamed over the target
-// in one step and the folder synced (replaceFileDurably), so after a power cut the target is the
-// old file or the whole new one. Builds, imports, archives, downloads and the library's Save use
-// it. Any thread; no widgets.
+// recognises (".{target name}.{purpose}-{8 hex}"), claimed by an exclusive
+// create, and is held by a lock for as long as it is written, so that the
+// leftover of a killed program (no holder any more) is told apart from the
+// file of a running one and removed: at the next replacement of the same
+// target name, by the corpus and AI model libraries' listings and by a
+// library export or Save into its folder. A file of any other name is never
+// taken for one, whoever wrote it. The new file is synced, renamed over the
+// target in one step and the folder synced (replaceFileDurably), so after a
+// power cut the target is the old file or the whole new one. Builds, imports,
+// archives, downloads and the library's Save use it. Any thread; no widgets.
 #pragma once
 
 #include "base/result.h"
@@ -37,6 +39,7 @@ enum class TemporaryPurpose {
     Build,       // ".{name}.building-{hex}": a corpus build
     Replacement, // ".{name}.replacing-{hex}": a copy, import, Save or archive
     ExportCopy,  // ".{name}.exporting-{hex}": a corpus read out for an archive
+    Download,    // ".{name}.downloading-{hex}": a download's body until it is complete
 };
 
 // True when the file name (or path) NAME is of exactly the form this module
@@ -53,17 +56,6 @@ public:
     // system's reason and the folder as message.
     static Result<HeldTemporaryFile> createBeside(const QString &target, TemporaryPurpose purpose);
 
-    // Holds the file at PATH, a name of the caller's own rather than one of
-    // this module's (a download's "{target}.part"), as createBeside holds its
-    // file, so that the one a killed program left is told apart from the one
-    // a running program writes (removeFileIfUnheld): opens it for writing
-    // (made when missing) and, once held, empties it. Fails with the system's
-    // reason, or, when PATH names no regular file or another running program
-    // holds it, with "It is not a regular file." or "Another running program
-    // is writing it."; the caller names the path. An existing file is then
-    // left as it was.
-    static Result<HeldTemporaryFile> openNamed(const QString &path);
-
     HeldTemporaryFile() = default;
     // Removes the file unless it was renamed into place.
     ~HeldTemporaryFile();
@@ -73,8 +65,8 @@ public:
     HeldTemporaryFile &operator=(const HeldTemporaryFile &) = delete;
 
     const QString &path() const { return m_path; }
-    // The open descriptor that holds the file, for writing when it came from
-    // openNamed; -1 once let go. It stays this object's.
+    // The open descriptor that holds the file, open for reading and writing;
+    // -1 once let go. It stays this object's.
     int descriptor() const { return m_handle; }
 
     // Replaces TARGET by this file through replaceFileDurably; on success the
@@ -112,10 +104,5 @@ private:
 // temporary files removed. Held files stay. Never waits for a file.
 QStringList removeStaleTemporaryFiles(const QString &folder, bool recursive = false,
                                       const QString &prefix = QStringLiteral("."));
-
-// Removes the file at PATH, under its own lock, unless it is no regular file,
-// has a second name or a running program holds it (HeldTemporaryFile). True
-// when it was removed.
-bool removeFileIfUnheld(const QString &path);
 
 } // namespace lexmera

@@ -2,10 +2,10 @@
 #include "manager/ui/tree_widget_ai_model_library.h"
 
 #include "base/global.h"
+#include "corpus/store/held_temporary_file.h"
 #include "manager/ai_model_entries.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_toggle_push_button.h"
-#include "manager/url_downloader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,12 +60,10 @@ void TreeWidgetAIModelLibrary::setPerUserRoot(const QString &perUserRoot)
 
 QVector<LibraryEntry> TreeWidgetAIModelLibrary::listEntries()
 {
-    // The ".part" files of killed downloads (a model of some GB each); files
-    // still written by a running download stay.
-    const QString catalogue = QFileInfo(m_prefs.manifestPath()).fileName();
-    URLDownloader::removeStalePartFiles(path_to_default_library, [&](const QString &name) {
-        return endsWith(name, ".gguf") || endsWith(name, ".bin") || name == catalogue;
-    });
+    // The files of killed downloads and imports (a model of some GB each):
+    // only files of the program's own names that no running program holds.
+    // Any other file stays, whatever its name.
+    removeStaleTemporaryFiles(path_to_library, true);
     QString warning;
     QVector<LibraryEntry> entries = GetAIModelEntries(m_prefs).get_entries_or_disk(&warning);
     if (!warning.isEmpty())

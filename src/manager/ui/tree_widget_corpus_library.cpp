@@ -6,7 +6,6 @@
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"
-#include "manager/url_downloader.h"
 #include "widgets/dialog_geometry.h"
 
 #include <QApplication>
@@ -52,15 +51,10 @@ void TreeWidgetCorpusLibrary::setPerUserRoot(const QString &perUserRoot)
 
 QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
 {
-    // Leftovers of builds, imports and saves that were killed, in the
-    // library's folders; files still written by a running program stay.
+    // Leftovers of builds, imports, saves and downloads that were killed, in
+    // the library's folders: only files of the program's own names that no
+    // running program holds. Any other file stays, whatever its name.
     removeStaleTemporaryFiles(path_to_library, true);
-    // And the ".part" files of killed downloads, which write only corpora and
-    // the catalogue, into the "default" folder.
-    const QString catalogue = QFileInfo(m_prefs.manifestPath()).fileName();
-    URLDownloader::removeStalePartFiles(path_to_default_library, [&](const QString &name) {
-        return isCorpusFileName(name) || name == catalogue;
-    });
     QString warning;
     QVector<LibraryEntry> entries = GetEntries(m_prefs).get_entries_or_disk(&warning);
     if (!warning.isEmpty())

@@ -22,7 +22,8 @@ TEST(HeldTemporaryFileTest, NamesOfTemporaryFiles)
 {
     for (const char *name :
          {".x.db.building-1a2b3c4d", ".x.db.replacing-0badc0de", ".library.zip.exporting-00c0ffee",
-          ".x.db.replacing-0badc0de-journal", "dir/.m.gguf.replacing-12345678"})
+          ".x.db.replacing-0badc0de-journal", "dir/.m.gguf.replacing-12345678",
+          ".m.gguf.downloading-0a1b2c3d", ".available_corpora.json.downloading-12345678"})
         EXPECT_TRUE(isHeldTemporaryFileName(name)) << name;
     // Only the form the program writes: 8 lower-case hex digits at the end.
     for (const char *name :
@@ -30,7 +31,8 @@ TEST(HeldTemporaryFileTest, NamesOfTemporaryFiles)
           ".x.db.building-7", ".notes.building-cafe", ".x.db.building-1a2b3c4d5",
           ".plan.building-deadbeef.db", ".x.building-1a2b3c4d.db", ".notes.copy-1",
           ".x.db.replacing-0badc0de.txt", ".x.db.replacing-0badc0de\n", "notes-journal",
-          ".x.db-journal"})
+          ".x.db-journal", "x.db.part", ".x.db.part", "m.gguf.downloading-0a1b2c3d",
+          ".m.gguf.downloading-0a1b2c3d.part"})
         EXPECT_FALSE(isHeldTemporaryFileName(name)) << name;
 }
 

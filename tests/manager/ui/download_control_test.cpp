@@ -9,6 +9,7 @@
 
 #include "../../app/test_base_names.h"
 #include "../../fake_http_server.h"
+#include "../download_temporaries.h"
 #include "../library_test_corpus.h"
 #include "manager/library_preferences.h"
 #include "manager/ui/cell_button_group.h"
@@ -99,7 +100,7 @@ TEST_F(DownloadControlTest, ABodyWithoutLengthKeepsTheRingAtZeroUntilTheEnd)
     EXPECT_EQ(clicked.size(), 2);
     EXPECT_TRUE(control.ring()->isVisibleTo(&control));
     EXPECT_TRUE(control.stopButton()->isVisibleTo(&control));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".part"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadTemporaries(target).isEmpty(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(control.ring()->progress(), 0);
     EXPECT_FALSE(QFile::exists(target)) << "nothing at the target before the end";
@@ -125,7 +126,7 @@ TEST_F(DownloadControlTest, AStopHidesTheRingAtOnceAndLeavesTheOldFile)
     QSignalSpy warnings(&control, &WidgetDownload::signalWarning);
     QSignalSpy status(&control, &WidgetDownload::signalStatus);
     control.start_download();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".part"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadTemporaries(target).isEmpty(); }, 10000));
 
     QTest::mouseClick(control.stopButton(), Qt::LeftButton);
     EXPECT_FALSE(control.ring()->isVisibleTo(&control));
@@ -135,7 +136,7 @@ TEST_F(DownloadControlTest, AStopHidesTheRingAtOnceAndLeavesTheOldFile)
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_EQ(status.size(), 2); // "Starting file download...", "Downloading: ..."
     EXPECT_EQ(readFile(target), QByteArray("old content"));
-    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(downloadTemporaries(target), QStringList());
 
     // The same control downloads again, with a new worker.
     release = true;
@@ -150,10 +151,10 @@ TEST_F(DownloadControlTest, AControlDestroyedMidTransferHandsItsThreadToTheKeepe
         WidgetDownload control;
         control.add_url_downloader(url("/held.db"), target);
         control.start_download();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".part"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadTemporaries(target).isEmpty(); }, 10000));
     } // stopped; the worker ends at its next look at the stop flag
     EXPECT_TRUE(QTest::qWaitFor([] { return ThreadKeeper::instance().kept() == 0; }, 10000));
-    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(downloadTemporaries(target), QStringList());
     EXPECT_FALSE(QFile::exists(target));
 }
 
@@ -278,11 +279,11 @@ TEST_F(DownloadControlTest, ClosingTheAIModelManagerStopsItsDownloads)
     auto *updater = window.manager->updater->control<WidgetDownload>("Download");
     EXPECT_TRUE(updater->localPath().endsWith("/ai_models/default/available_ai_models.json"));
     updater->start_download();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return QFile::exists(updater->localPath() + ".part"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !downloadTemporaries(updater->localPath()).isEmpty(); }, 10000));
     window.button_box->button(QDialogButtonBox::Ok)->click();
     EXPECT_FALSE(updater->isRunning()) << "the OK button waited for the download's thread";
-    EXPECT_FALSE(QFile::exists(updater->localPath() + ".part"));
+    EXPECT_EQ(downloadTemporaries(updater->localPath()), QStringList());
 }
 
 } // namespace lexmera
