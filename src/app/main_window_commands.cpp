@@ -3,6 +3,7 @@
 // the keys it handles itself (Ctrl+1..Ctrl+0, Ctrl+H).
 #include "app/main_window.h"
 
+#include "base/file_write.h"
 #include "base/global.h"
 #include "base/update_checker.h"
 #include "tools/ngram/ui/ngram.h"
@@ -10,10 +11,12 @@
 #include "widgets/markdown_web_dialog.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
-#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -32,15 +35,30 @@ ToolWidget *currentToolOf(const QTabWidget *tabs)
     return qobject_cast<ToolWidget *>(tabs->currentWidget());
 }
 
-// Text as UTF-8 without a byte-order mark, line breaks as the platform's.
-Status writeText(const QString &path, const QString &text)
+// Save Results: the text as UTF-8 without a byte-order mark, line breaks as
+// the platform's, or the image in the format that the extension of PATH
+// names. Only a whole file replaces one already at PATH (writeFileAtomically),
+// so a write that fails, on a full disk say, leaves that file as it was.
+Status writeResults(const QString &path, const SavedContents &contents)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return makeError(QStringLiteral("The results could not be saved."), file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return makeError(QStringLiteral("The results could not be saved."), file.errorString());
+    const QString notSaved = QStringLiteral("The results could not be saved.");
+    QByteArray bytes;
+    if (contents.extension == QLatin1String(".png")) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QFileInfo(path).suffix().toLatin1());
+        if (!writer.write(contents.image))
+            return makeError(notSaved, writer.errorString() + QStringLiteral(": ") + path);
+    } else {
+        QString text = contents.text;
+#ifdef Q_OS_WIN
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+#endif
+        bytes = text.toUtf8();
+    }
+    const Status written = writeFileAtomically(path, bytes);
+    if (!written)
+        return makeError(notSaved, written.error().message + QStringLiteral(": ") + path);
     return Status::success();
 }
 
@@ -87,13 +105,7 @@ void MainWindow::saveResults()
                                 proposedResultsName(tool->label(), contents->extension));
     if (path.isEmpty())
         return;
-    Status saved = Status::success();
-    if (contents->extension == QLatin1String(".png")) {
-        if (!contents->image.save(path))
-            saved = makeError(QStringLiteral("The results could not be saved."), path);
-    } else {
-        saved = writeText(path, contents->text);
-    }
+    const Status saved = writeResults(path, *contents);
     if (!saved) {
         showErrorWarning(saved.error().text());
         return;

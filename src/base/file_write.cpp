@@ -1,7 +1,8 @@
 // Writes that keep their reason; see file_write.h.
 #include "base/file_write.h"
 
-#include <QFile>
+#include <QFileDevice>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,35 @@
 
 namespace lexmera {
 
+namespace {
+
+// The reason a failed open or close of FILE gives, a full disk in words.
+QString fileErrorText(const QFileDevice &file)
+{
+    if (file.error() == QFileDevice::ResourceError || file.errorString() == qt_error_string(ENOSPC))
+        return writeErrorText(ENOSPC);
+    return file.errorString();
+}
+
+// Syncs what was written to the descriptor FD to the disk.
+bool syncToDisk(int fd, QString *error)
+{
+#ifdef Q_OS_WIN
+    const bool synced = ::_commit(fd) == 0;
+#else
+    int result;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const bool synced = result == 0;
+#endif
+    if (!synced)
+        *error = writeErrorText(errno);
+    return synced;
+}
+
+} // namespace
+
 QString writeErrorText(int code)
 {
     if (code == ENOSPC)
@@ -22,12 +52,11 @@ QString writeErrorText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool writeFully(QFile &out, const char *data, qint64 size, QString *error)
+bool writeFully(QFileDevice &out, const char *data, qint64 size, QString *error)
 {
     // Whatever Qt still buffers goes first, so the bytes stay in order.
     if (!out.flush()) {
-        *error =
-            out.error() == QFileDevice::ResourceError ? writeErrorText(ENOSPC) : out.errorString();
+        *error = fileErrorText(out);
         return false;
     }
     const int fd = out.handle();
@@ -56,6 +85,23 @@ bool writeFully(QFile &out, const char *data, qint64 size, QString *error)
         size -= n;
     }
     return true;
+}
+
+Status writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return makeError(fileErrorText(file), path);
+    // QSaveFile's own commit goes on when the sync fails; this one does not.
+    QString error;
+    if (!writeFully(file, bytes.constData(), bytes.size(), &error) ||
+        !syncToDisk(file.handle(), &error)) {
+        file.cancelWriting(); // the temporary file goes with FILE
+        return makeError(error, path);
+    }
+    if (!file.commit())
+        return makeError(fileErrorText(file), path);
+    return Status::success();
 }
 
 } // namespace lexmera

@@ -5,6 +5,7 @@
 #include "base/settings_manager.h"
 
 #include "base/api_key_store.h"
+#include "base/file_write.h"
 #include "base/global.h"
 #include "base/settings_ranges.h"
 
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -267,21 +267,6 @@ DecodedMapping decodeMappingLeniently(const QJsonObject &object)
             out.undecodable << it.key();
     }
     return out;
-}
-
-Status writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return makeError(file.errorString(), path);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return makeError(error, path);
-    }
-    if (!file.commit())
-        return makeError(file.errorString(), path);
-    return Status::success();
 }
 
 QString backupPath(const QString &path)

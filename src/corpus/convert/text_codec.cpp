@@ -35,6 +35,10 @@
 #include <string>
 #include <vector>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace lexmera {
 
 namespace {
@@ -808,15 +812,72 @@ QString normalizeLineEnds(QString text)
 
 namespace {
 
-// "2.3 GB (2,300,000,000 bytes)": the figure in GB for the reader, the bytes
-// so that a file just over the limit does not read as the limit itself.
-QString sizeInGigabytes(qint64 bytes)
+// "1,000,036 bytes".
+QString byteCount(qint64 n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(n) +
+           (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+}
+
+// BYTES in GB to one decimal ("2.3"), "1" for 1.0.
+QString gigabytes(qint64 bytes)
 {
     QString gb = QString::number(double(bytes) / 1e9, 'f', 1);
     if (gb.endsWith(QLatin1String(".0")))
         gb.chop(2);
-    return QStringLiteral("%1 GB (%2 bytes)")
-        .arg(gb, QLocale(QLocale::English, QLocale::UnitedStates).toString(bytes));
+    return gb;
+}
+
+// "it is 2.3 GB (2,300,000,000 bytes), which is over the limit of 1 GB
+// (1,000,000,000 bytes)". The figure in GB is for the reader; it is left out
+// where it would read as no figure at all (under 0.1 GB) or, for the file, as
+// the limit itself (1,000,000,001 bytes is "1 GB" too).
+QString overTheLimit(qint64 size, qint64 limit)
+{
+    const auto withGigabytes = [](qint64 bytes, const QString &gb, bool show) {
+        return show ? QStringLiteral("%1 GB (%2)").arg(gb, byteCount(bytes)) : byteCount(bytes);
+    };
+    const QString limitGb = gigabytes(limit);
+    const QString sizeGb = gigabytes(size);
+    return QStringLiteral("it is %1, which is over the limit of %2")
+        .arg(withGigabytes(size, sizeGb, sizeGb != limitGb && sizeGb != QLatin1String("0")),
+             withGigabytes(limit, limitGb, limitGb != QLatin1String("0")));
+}
+
+// What tells one state of a file's contents from another over a read: its
+// size and its modification time, as precise as the file system keeps it
+// (nanoseconds on Linux), so that a rewrite in place to the same size is
+// seen too, unless it falls within one tick of the file system's clock.
+struct FileStamp
+{
+    qint64 size = 0;
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+
+    bool operator==(const FileStamp &o) const
+    {
+        return size == o.size && seconds == o.seconds && nanoseconds == o.nanoseconds;
+    }
+};
+
+// The stamp of the file FILE has open, asked of its descriptor.
+Result<FileStamp> stampOf(QFile &file)
+{
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (::fstat(file.handle(), &st) != 0)
+        return makeError(
+            QStringLiteral("Exception: %1: %2").arg(qt_error_string(errno), file.fileName()));
+#ifdef Q_OS_DARWIN
+    const struct timespec &modified = st.st_mtimespec;
+#else
+    const struct timespec &modified = st.st_mtim;
+#endif
+    return FileStamp{qint64(st.st_size), qint64(modified.tv_sec), qint64(modified.tv_nsec)};
+#else
+    const qint64 ms = file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+    return FileStamp{file.size(), ms / 1000, (ms % 1000) * 1000000};
+#endif
 }
 
 } // namespace
@@ -829,12 +890,13 @@ Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how)
     QFile &in = **file;
     // Asked of the open descriptor, before anything is read: a larger file
     // would come back empty from readAll, or fail its decoding for memory.
-    const qint64 size = in.size();
+    const Result<FileStamp> before = stampOf(in);
+    if (!before)
+        return before.error();
+    const qint64 size = before->size;
     if (size > how.maxBytes)
-        return makeError(
-            QStringLiteral("Exception: The file is too large to be read: it is %1, and "
-                           "the limit is %2.")
-                .arg(sizeInGigabytes(size), sizeInGigabytes(how.maxBytes)));
+        return makeError(QStringLiteral("Exception: The file is too large to be read: %1.")
+                             .arg(overTheLimit(size, how.maxBytes)));
     if (how.afterSizeCheck)
         how.afterSizeCheck(path);
     const auto failed = [&] {
@@ -842,7 +904,8 @@ Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how)
     };
     // Exactly the bytes the check found, then one more: a file that another
     // program shortens or lengthens meanwhile ends early or goes on, and is
-    // refused rather than read in part (or as empty).
+    // refused rather than read in part (or as empty); one it rewrites in
+    // place shows a new modification time.
     QByteArray bytes(int(size), Qt::Uninitialized);
     qint64 got = 0;
     while (got < size) {
@@ -857,20 +920,22 @@ Result<QByteArray> readFileBytes(const QString &path, const WholeFileRead &how)
     const qint64 beyond = got == size ? in.read(&more, 1) : 0;
     if (beyond < 0)
         return failed();
-    // A file that went on past its size may not say so in its size yet.
-    const qint64 sizeAfter = qMax(in.size(), got + beyond);
-    if (got != size || beyond > 0 || sizeAfter != size) {
-        const auto bytesText = [](qint64 n) {
-            return QLocale(QLocale::English, QLocale::UnitedStates).toString(n) +
-                   (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-        };
-        return makeError(QStringLiteral("Exception: The file changed while it was being read "
-                                        "(another program may be writing it): it had %1 when "
-                                        "the read began and %2 when it ended. Try again once it "
-                                        "is no longer being written.")
-                             .arg(bytesText(size), bytesText(sizeAfter)));
-    }
-    return bytes;
+    const Result<FileStamp> after = stampOf(in);
+    if (!after)
+        return after.error();
+    if (got == size && beyond == 0 && *after == *before)
+        return bytes;
+    const QString sizes =
+        after->size == size
+            ? QStringLiteral("it had %1 both when the read began and when it ended, but was "
+                             "written over in between")
+                  .arg(byteCount(size))
+            : QStringLiteral("it had %1 when the read began and %2 when it ended")
+                  .arg(byteCount(size), byteCount(after->size));
+    return makeError(QStringLiteral("Exception: The file changed while it was being read "
+                                    "(another program may be writing it): %1. Try again once it "
+                                    "is no longer being written.")
+                         .arg(sizes));
 }
 
 Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode,

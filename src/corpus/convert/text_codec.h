@@ -59,10 +59,12 @@ struct WholeFileRead
 // "Exception: " and the system's reason naming the path; one that is not a
 // regular file (a named pipe, a device) is refused without waiting on it
 // (input_file.h); one larger than the limit is refused before it is read,
-// with "Exception: The file is too large to be read: it is {size} GB
-// ({size} bytes), and the limit is 1 GB (1,000,000,000 bytes)."; one whose
-// size changes while it is read (another program writing it) is refused with
-// "Exception: The file changed while it was being read ...", naming its size
+// with "Exception: The file is too large to be read: it is 2.3 GB
+// (2,300,000,000 bytes), which is over the limit of 1 GB (1,000,000,000
+// bytes)." (a size whose GB figure would read as the limit's is given in
+// bytes alone); one that another program changes while it is read (its size
+// or its modification time differs at the end of the read) is refused with
+// "Exception: The file changed while it was being read ...", naming its sizes
 // when the read began and when it ended, never read in part or as empty.
 Result<QString> readTextFile(const QString &path, const QString &codec, DecodeErrors mode,
                              const WholeFileRead &how = WholeFileRead());

@@ -12,6 +12,7 @@
 #include "../simple_build.h"
 #include "corpus/store/sqlite_db.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,19 +164,20 @@ TEST(LargeInputs, WholeFileReadersRefuseAFileOverTheLimitNamingItsSize)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString tooLarge =
-        "Exception: The file is too large to be read: it is 2.3 GB (2,300,000,000 bytes), and the "
-        "limit is 1 GB (1,000,000,000 bytes).";
+        "Exception: The file is too large to be read: it is 2.3 GB (2,300,000,000 bytes), which "
+        "is over the limit of 1 GB (1,000,000,000 bytes).";
     QStringList inputs{writeTestFile(dir.filePath("ok.txt"), "small words")};
     QStringList expected;
     for (const char *suffix : {"txt", "csv", "html", "xml", "srt", "sub"}) {
         inputs << writeSparse(dir.filePath(QStringLiteral("big.") + suffix), kSparseSize);
         expected << inputs.last() + "\n" + tooLarge;
     }
-    // Just over the limit: refused without reading the gigabyte before it.
+    // Just over the limit: refused without reading the gigabyte before it,
+    // its size in bytes alone, since "1 GB" would read as the limit itself.
     inputs << writeSparse(dir.filePath("edge.txt"), kMaxWholeFileBytes + 1);
     expected << inputs.last() +
-                    "\nException: The file is too large to be read: it is 1 GB (1,000,000,001 "
-                    "bytes), and the limit is 1 GB (1,000,000,000 bytes).";
+                    "\nException: The file is too large to be read: it is 1,000,000,001 bytes, "
+                    "which is over the limit of 1 GB (1,000,000,000 bytes).";
 
     CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), inputs);
     p.grouping_list_file = writeSparse(dir.filePath("headwords.txt"), kSparseSize);
@@ -274,8 +276,8 @@ TEST(LargeInputs, FileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused)
         inputs << writeTestFile(dir.filePath(QStringLiteral("over/") + c.name),
                                 padded(c.content, kLimit + 1));
         expectedReport << inputs.last() +
-                              "\nException: The file is too large to be read: it is 0 GB (65 "
-                              "bytes), and the limit is 0 GB (64 bytes).";
+                              "\nException: The file is too large to be read: it is 65 bytes, "
+                              "which is over the limit of 64 bytes.";
     }
     CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), inputs);
     p.inputFileRead.maxBytes = kLimit;
@@ -290,38 +292,48 @@ TEST(LargeInputs, FileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused)
     EXPECT_EQ(run.scrollReports[0].split("\n\n"), expectedReport);
 }
 
-// Another program empties, shortens or lengthens an input between its size
-// check and its read (here a shell, run at that moment): the file is listed
-// with the change in words, never read in part or as a file without data;
-// a file left alone beside them is built.
+// Another program empties, shortens, lengthens or rewrites an input between
+// its size check and its read (here a shell, run at that moment): the file is
+// listed with the change in words, with the sizes it had when the read began
+// and ended, never read in part or as a file without data; a rewrite to the
+// same size is told by the file's modification time, which the test sets
+// back a day first. A file left alone beside them is built.
 TEST(LargeInputs, FileChangedWhileItIsReadIsRefusedInWords)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray words = "words that another program rewrites\n"; // 36 bytes
+    const QString changed = "\nException: The file changed while it was being read (another "
+                            "program may be writing it): it had 36 bytes ";
+    const QString tryAgain = ". Try again once it is no longer being written.";
+    const QString sizes = "when the read began and %1 bytes when it ended";
+    const QString sameSize =
+        "both when the read began and when it ended, but was written over in between";
     struct Case
     {
         const char *name;
         const char *command; // run with the file as $1
-        int sizeAfter;
+        QString change;
     };
-    const Case cases[] = {{"emptied.txt", ": > \"$1\"", 0},
-                          {"shortened.txt", "truncate -s 10 \"$1\"", 10},
-                          {"lengthened.txt", "printf 'more words\\n' >> \"$1\"", 47},
-                          {"emptied.html", ": > \"$1\"", 0}};
+    const Case cases[] = {
+        {"emptied.txt", ": > \"$1\"", sizes.arg(0)},
+        {"shortened.txt", "truncate -s 10 \"$1\"", sizes.arg(10)},
+        {"lengthened.txt", "printf 'more words\\n' >> \"$1\"", sizes.arg(47)},
+        {"much longer.txt", "head -c 100000 /dev/zero >> \"$1\"", sizes.arg("100,036")},
+        {"emptied.html", ": > \"$1\"", sizes.arg(0)},
+        {"written over.txt", "printf 'WORDS THAT' 1<> \"$1\"", sameSize},
+        {"rewritten.txt", "printf 'other words, the same length again.\\n' > \"$1\"", sameSize}};
     QStringList inputs{writeTestFile(dir.filePath("steady.txt"), "steady words")};
     QStringList expectedReport;
     QHash<QString, QString> commands;
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
     for (const Case &c : cases) {
         inputs << writeTestFile(dir.filePath(c.name), words);
+        QFile written(inputs.last());
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(yesterday, QFileDevice::FileModificationTime));
         commands.insert(inputs.last(), QString::fromLatin1(c.command));
-        expectedReport << inputs.last() +
-                              QStringLiteral("\nException: The file changed while it was being "
-                                             "read (another program may be writing it): it had "
-                                             "36 bytes when the read began and %1 bytes when it "
-                                             "ended. Try again once it is no longer being "
-                                             "written.")
-                                  .arg(c.sizeAfter);
+        expectedReport << inputs.last() + changed + c.change + tryAgain;
     }
     CorpusCreatorParams p = simpleBuildParams(dir.filePath("out"), inputs);
     p.inputFileRead.afterSizeCheck = [&](const QString &path) {
