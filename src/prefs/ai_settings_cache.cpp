@@ -1,11 +1,12 @@
 // Model-list caches and the recommended selection of the AI settings page.
 #include "prefs/ai_settings_cache.h"
 
+#include "base/file_write.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -263,14 +264,11 @@ QByteArray modelCacheJson(const QString &serviceKey, const QStringList &models,
 Status writeModelCache(const QString &path, const QString &serviceKey, const QStringList &models,
                        const ModelRules &rules, bool showAll, const QDateTime &nowUtc)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const Status written =
+        writeFileAtomically(path, modelCacheJson(serviceKey, models, rules, showAll, nowUtc));
+    if (!written)
         return makeError(QStringLiteral("The model list could not be written."),
-                         file.errorString());
-    file.write(modelCacheJson(serviceKey, models, rules, showAll, nowUtc));
-    if (!file.commit())
-        return makeError(QStringLiteral("The model list could not be written."),
-                         file.errorString());
+                         written.error().text());
     return Status::success();
 }
 

@@ -1,6 +1,8 @@
 // The record of corpus files found damaged; see corpus_damage.h.
 #include "corpus/store/corpus_damage.h"
 
+#include "base/file_write.h"
+
 #include "base/get_base_names.h"
 
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QVector>
 
 #include <algorithm>
@@ -217,11 +218,10 @@ public:
         QJsonArray damaged;
         for (const Damage &entry : kept)
             damaged.append(toJson(entry));
-        QSaveFile out(recordPath);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QJsonDocument(QJsonObject{{QStringLiteral("damaged"), damaged}}).toJson());
-            out.commit();
-        }
+        // A write that fails keeps the record as it was: an emptied record
+        // would forget every damaged corpus.
+        writeFileAtomically(
+            recordPath, QJsonDocument(QJsonObject{{QStringLiteral("damaged"), damaged}}).toJson());
         m_stamp = kNeverRead;
     }
 
