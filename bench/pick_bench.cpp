@@ -6,8 +6,12 @@
 // tests' commit-loop writer). Prints, as "name: value" lines, the seconds of
 // a pick alone and beside the writers (mean, median, longest), the waits for
 // a lock begun per pick, and the picks that did not reach the Word and
-// Keyword tabs (with the first warning). The corpora are copied into a
-// temporary folder first: the writers add a table to what they write.
+// Keyword tabs (with the first warning). Then, beside the same writers, the
+// read of the library's Info on the first corpus (the "Corpus Details"
+// dialog's), as many times, each at another moment of the writer's period:
+// the tries, how many said that the corpus was busy, and the seconds of a
+// read (median, longest). The corpora are copied into a temporary folder
+// first: the writers add a table to what they write.
 //   lexmera-bench pick TARGET REF [--picks N] [--hold MS] [--gap MS]
 #include "bench_figures.h"
 
@@ -15,6 +19,7 @@
 #include "base/get_base_names.h"
 #include "base/global.h"
 #include "corpus/store/connection.h"
+#include "manager/corpus_details.h"
 #include "tools/keyword/ui/keywordlist.h"
 #include "tools/word/ui/wordlist.h"
 #include "widgets/warning_queue.h"
@@ -31,6 +36,8 @@
 #include <cstdio>
 #include <memory>
 #include <numeric>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace lexmera::bench {
@@ -158,6 +165,37 @@ void print(const char *name, const PickFigures &figures)
                     figures.firstWarning.simplified().toLocal8Bit().constData());
 }
 
+// TRIES reads of CORPUS's details as Info reads them, each after a pause
+// of 0 to 20 ms at random, so that the tries fall at every moment of a
+// writer's period.
+void info(const QString &corpus, int tries)
+{
+    std::minstd_rand generator(20261217);
+    std::uniform_int_distribution<int> pause(0, 20000);
+    std::vector<double> seconds;
+    int busy = 0;
+    QString firstBusy;
+    for (int i = 0; i < tries; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(generator)));
+        const Stopwatch clock;
+        const auto rows = read_corpus_details(corpus);
+        seconds.push_back(clock.seconds());
+        if (!rows) {
+            ++busy;
+            if (firstBusy.isEmpty())
+                firstBusy = rows.error().message;
+        }
+    }
+    std::printf("info beside a writer tries: %d\n", tries);
+    std::printf("info beside a writer busy answers: %d\n", busy);
+    std::printf("info beside a writer seconds median: %.4f\n", median(seconds));
+    std::printf("info beside a writer seconds longest: %.4f\n",
+                *std::max_element(seconds.begin(), seconds.end()));
+    if (busy > 0)
+        std::printf("info beside a writer first busy answer: %s\n",
+                    firstBusy.simplified().toLocal8Bit().constData());
+}
+
 } // namespace
 
 int runPick(int argc, char **argv)
@@ -227,10 +265,11 @@ int runPick(int argc, char **argv)
         fail(QStringLiteral("The writers did not start."));
         return 1;
     }
-    const PickFigures beside = pick(*window, copies.at(0), copies.at(1), picks);
+    print("beside writers", pick(*window, copies.at(0), copies.at(1), picks));
+    std::fflush(stdout);
+    info(copies.at(0), picks);
     const int committedFirst = first.stop();
     const int committedSecond = second.stop();
-    print("beside writers", beside);
     std::printf("writer commits: %d %d\n", committedFirst, committedSecond);
     std::printf("peak memory MiB: %.1f\n", peakMemoryMiB());
     window.reset();

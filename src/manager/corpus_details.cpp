@@ -2,36 +2,41 @@
 #include "manager/corpus_details.h"
 
 #include "corpus/store/connection.h"
-#include "manager/library_entry.h"
+#include "corpus/store/corpus_use_lock.h"
+#include "corpus/tables/corpus_index_state.h"
 
 namespace lexmera {
 
 namespace {
 
 const QString kLocked = QStringLiteral("database is locked");
+const QString kTryAgain = QStringLiteral(" Please wait and try again.");
 
 } // namespace
 
 Result<QVector<QPair<QString, QString>>> read_corpus_details(const QString &corpus_path)
 {
-    // The flag is brought up to date as the listing does it, without
-    // waiting: a corpus that another program writes or replaces now is named
-    // busy at once, and the window does not wait for it.
-    const CorpusListingRead listed = readCorpusForListing(corpus_path);
-    if (!listed.busy.isEmpty())
-        return makeError(listed.busy + QStringLiteral(" Please wait and try again."), kLocked);
-    // A write that begins after that look is waited for, measured, as a
-    // search's read waits.
+    // A replacement of the file may last seconds: it is not waited for. The
+    // hold, kept while the file is read, lets the connection below open
+    // without waiting for one either.
+    const Result<CorpusUseHold> held = CorpusUseHold::tryTake(corpus_path, CorpusUseKind::Work);
+    if (!held)
+        return makeError(held.error().message + kTryAgain, kLocked);
+    // Another connection's lock is waited for, measured, as a search's read
+    // waits for it, but only for a moment.
     const BusyWaitRun waits;
     const auto failed = [&](const QString &reason) -> Error {
         if (is_database_locked_error(reason))
             return makeError(corpusPickFailureReason(reason, waits), kLocked);
         return makeError(reason);
     };
-    auto db = connect_with_busy_timeout(corpus_path, DEFAULT_DB_LOCK_TIMEOUT_SECONDS,
-                                        SqliteDb::Mode::ReadOnly);
+    auto db = connect_with_busy_timeout(corpus_path, kCorpusDetailsWaitSeconds);
     if (!db)
         return failed(db.error().text());
+    // The flag first, so that the row of `indexed` shows the real state; a
+    // file that cannot be written keeps its flag.
+    if (const Result<bool> synced = sync_indexed_flag_on(*db); !synced)
+        return failed(synced.error().text());
     auto statement = db->prepare(QStringLiteral("SELECT * FROM corpus_info LIMIT 1"));
     if (!statement) {
         const Error &error = statement.error();

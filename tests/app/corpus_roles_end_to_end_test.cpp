@@ -332,8 +332,9 @@ TEST_F(RoadTest, APickDuringAnotherProgramsReplacementHoldsTheNewFileOrSaysItIsB
         ASSERT_TRUE(window->lastWarningBox());
         EXPECT_EQ(window->lastWarningBox()->text(),
                   "The selected target corpus \"story.db\" could not be loaded.\nReason: The "
-                  "corpus database is busy. Another running Lexmera is replacing this corpus. "
-                  "Lexmera waited for 10.0 seconds before giving up. Please wait and try again.");
+                  "corpus database is busy. Another running Lexmera is replacing this corpus, "
+                  "or another program holds a lock on its file. Lexmera waited for 10.0 seconds "
+                  "before giving up. Please wait and try again.");
         window->lastWarningBox()->close();
         EXPECT_EQ(marks("story.db"), "00");
         EXPECT_EQ(tool("KWIC")->corpus_path, "");

@@ -10,9 +10,14 @@
 // read once it is free; so is a corpus that another program begins to write
 // as the user's indexing of it ends. No listing, and no look of the tree at
 // its busy rows, begins a wait of any kind: the program's own count of the
-// waits it began says so, whatever the machine's speed.
+// waits it began says so, whatever the machine's speed. Info waits out a
+// writer's short holds and says that a corpus is busy, with no dialog after
+// its box, only once its own short wait is over; for a lock on the file
+// that another program keeps it says so at once, in the words of the
+// listing, which a pick uses too.
 #include "app/main_window.h"
 
+#include "../corpus/commit_loop_writer.h"
 #include "../manager/killed_replacement.h"
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
@@ -21,10 +26,12 @@
 #include "corpus/store/connection.h"
 #include "corpus/store/corpus_use_lock.h"
 #include "library_window_fixture.h"
+#include "manager/corpus_details.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_corpus_viewer.h"
 #include "manager/ui/widget_indexer.h"
+#include "manager/ui/widget_toggle_push_button.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +39,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -132,6 +140,47 @@ protected:
     {
         if (QMessageBox *box = window->lastWarningBox())
             box->close();
+    }
+
+    WidgetTogglePushButton *roleButton(const QString &fileName, const QString &role) const
+    {
+        QTreeWidgetItem *item = row(fileName);
+        EXPECT_NE(item, nullptr) << fileName.toStdString();
+        return item ? tree()->actionCell(item)->control<WidgetTogglePushButton>(role) : nullptr;
+    }
+
+    // What the user meets on a click of Info in the row of FILE_NAME: the
+    // boxes ("title: text"), and the rows of the details dialog (-1 when
+    // none was shown).
+    struct InfoAnswer
+    {
+        QStringList boxes;
+        int detailRows = -1;
+    };
+    InfoAnswer clickInfo(const QString &fileName) const
+    {
+        InfoAnswer answer;
+        UserAnswers info;
+        info.onDialog = [&](QDialog *dialog) {
+            if (auto *viewer = qobject_cast<WidgetCorpusViewer *>(dialog))
+                answer.detailRows = viewer->table()->rowCount();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        };
+        QTest::mouseClick(tree()->actionCell(row(fileName))->control("Info"), Qt::LeftButton);
+        answer.boxes = info.seen;
+        return answer;
+    }
+
+    // The seconds that BOX, Info's box on a corpus another program writes
+    // to, says were waited; -1 when it is not that box.
+    static double statedWait(const QString &box)
+    {
+        static const QRegularExpression busy(
+            "^Warning: The corpus database is busy\\. Another tool is currently writing to this "
+            "corpus\\. SQLite waited for up to ([0-9]+\\.[0-9]) seconds before giving up\\. "
+            "Please wait and try again\\.$");
+        const QRegularExpressionMatch match = busy.match(box);
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
     }
 };
 
@@ -329,40 +378,101 @@ TEST_F(LibraryHeldCorpusTest, AnIndexingThatEndsBesideAWriteInAnotherProgramIsFo
     window->corpusManager->accept();
 }
 
-// Info on a corpus that another program writes to: the box says at once,
-// without a wait, that the corpus is busy, not that its table is
-// incomplete; once the write ends Info shows the details.
-TEST_F(LibraryHeldCorpusTest, InfoBesideAWriteInAnotherProgramSaysAtOnceThatTheCorpusIsBusy)
+// Info on a corpus that another program commits to in a loop (holding its
+// lock 15 ms, then 5 ms free), at moments all over the writer's period: the
+// short holds are waited out, as a search's read waits them out, and the
+// details show. Should the machine keep a try from the free moments, that
+// try says the corpus is busy only once it has waited the whole moment
+// Info waits, and no dialog follows its box.
+TEST_F(LibraryHeldCorpusTest, InfoBesideAProgramThatCommitsInALoopShowsTheDetails)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
     openLibrary();
-    const auto clickInfo = [&] {
-        QStringList seen;
-        int detailRows = -1;
-        UserAnswers info;
-        info.onDialog = [&](QDialog *dialog) {
-            if (auto *viewer = qobject_cast<WidgetCorpusViewer *>(dialog)) {
-                detailRows = viewer->table()->rowCount();
-                QTimer::singleShot(0, dialog, &QDialog::reject);
-            }
-        };
-        QTest::mouseClick(tree()->actionCell(row("story.db"))->control("Info"), Qt::LeftButton);
-        return std::make_pair(info.seen, detailRows);
-    };
+    CommitLoopWriter writer(story, 15, 5);
+    ASSERT_TRUE(writer.start());
+    constexpr int kTries = 12;
+    int shown = 0;
+    for (int i = 0; i < kTries; ++i) {
+        SCOPED_TRACE(i);
+        QTest::qSleep(7); // another moment of the writer's period
+        const InfoAnswer answer = clickInfo("story.db");
+        if (answer.boxes.isEmpty()) {
+            EXPECT_GT(answer.detailRows, 0);
+            ++shown;
+            continue;
+        }
+        ASSERT_EQ(answer.boxes.size(), 1) << answer.boxes.join('|').toStdString();
+        EXPECT_GE(statedWait(answer.boxes[0]), kCorpusDetailsWaitSeconds)
+            << "said busy before its wait was over: " << answer.boxes[0].toStdString();
+        EXPECT_EQ(answer.detailRows, -1) << "a dialog after the busy box";
+    }
+    EXPECT_GE(4 * shown, 3 * kTries) << shown << " of " << kTries << " tries showed the details";
+    ASSERT_TRUE(writer.stop());
+    EXPECT_GT(writer.committed(), 1);
+    window->corpusManager->accept();
+}
 
+// Info on a corpus that another program writes to in one long transaction:
+// after its short wait the box says that the corpus is busy, not that its
+// table is incomplete, and no empty dialog follows; once the write ends
+// Info shows the details.
+TEST_F(LibraryHeldCorpusTest, InfoBesideALongWriteSaysThatTheCorpusIsBusy)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    openLibrary();
     CorpusLockHolder writer(story);
     ASSERT_TRUE(writer.start());
-    const QString before = waitsBegun();
-    const auto [boxes, rows] = clickInfo();
-    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "Info waited";
-    EXPECT_EQ(boxes.join('|').toStdString(),
-              ("Warning: " + kCorpusBeingWritten + " Please wait and try again.").toStdString());
-    EXPECT_EQ(rows, 0);
+    const InfoAnswer busy = clickInfo("story.db");
+    ASSERT_EQ(busy.boxes.size(), 1) << busy.boxes.join('|').toStdString();
+    EXPECT_GE(statedWait(busy.boxes[0]), kCorpusDetailsWaitSeconds) << busy.boxes[0].toStdString();
+    EXPECT_EQ(busy.detailRows, -1) << "a dialog after the busy box";
 
     ASSERT_TRUE(writer.release());
-    const auto [after, detailRows] = clickInfo();
-    EXPECT_EQ(after.join('|').toStdString(), "");
-    EXPECT_GT(detailRows, 0);
+    const InfoAnswer free = clickInfo("story.db");
+    EXPECT_EQ(free.boxes.join('|').toStdString(), "");
+    EXPECT_GT(free.detailRows, 0);
+    window->corpusManager->accept();
+}
+
+// Another program (not a Lexmera) keeps a shared lock on the whole of a
+// corpus file, which covers the byte that a replacement locks. The listing
+// says why the corpus is busy; Info says the same at once, without a wait
+// of any kind and without a dialog; a Target pick says it too, once its
+// wait for a replacement is over, and the role stays empty. Once the lock
+// is gone the pick loads the corpus.
+TEST_F(LibraryHeldCorpusTest, ALockOfAnotherProgramOnTheFileIsToldAlikeByTheListingInfoAndAPick)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", true);
+    openLibrary();
+    ReplacementChild locker({"lock", story});
+    ASSERT_TRUE(locker.startUntilReady());
+    const QString busy = "The corpus database is busy. Another running Lexmera is replacing this "
+                         "corpus, or another program holds a lock on its file.";
+    ASSERT_NO_FATAL_FAILURE(listAgain());
+    expectBusyRow("story.db", busy);
+
+    const QString before = waitsBegun();
+    const InfoAnswer info = clickInfo("story.db");
+    EXPECT_EQ(waitsBegun().toStdString(), before.toStdString()) << "Info waited";
+    EXPECT_EQ(info.boxes.join('|').toStdString(),
+              ("Warning: " + busy + " Please wait and try again.").toStdString());
+    EXPECT_EQ(info.detailRows, -1) << "a dialog after the busy box";
+
+    QTest::mouseClick(roleButton("story.db", "Tar"), Qt::LeftButton);
+    EXPECT_EQ(lastWarning().toStdString(),
+              ("The selected target corpus \"story.db\" could not be loaded.\nReason: " + busy +
+               " Lexmera waited for 10.0 seconds before giving up. Please wait and try again.")
+                  .toStdString());
+    closeWarning();
+    EXPECT_EQ(window->tar_corpus_path, "");
+    EXPECT_FALSE(roleButton("story.db", "Tar")->is_on());
+
+    ASSERT_TRUE(locker.closeInputAndWait());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shownName("story.db") == "story.db"; }, kChildWaitMsecs));
+    QTest::mouseClick(roleButton("story.db", "Tar"), Qt::LeftButton);
+    EXPECT_EQ(lastWarning().toStdString(), "");
+    EXPECT_EQ(window->tar_corpus_path, story);
     window->corpusManager->accept();
 }
 

@@ -2,7 +2,8 @@
 // a library export, a corpus Save, a Delete or a download, or holds a temporary file, so that a
 // test can kill it with SIGKILL in the middle and look at what it leaves, or
 // keep it running as a writer whose file must stay; or that uses a corpus as
-// another running program does (its target corpus, a connection to it).
+// another running program does (its target corpus, a connection to it), or
+// locks its file as a program other than Lexmera may.
 //
 // A test program that includes this header is listed in tests/CMakeLists.txt,
 // which builds the child first and gives its path as

@@ -14,7 +14,9 @@
 // "ready", renames after MS milliseconds and prints "ended: " and the outcome.
 // With "delete" it deletes CORPUS from the library whose roots are ROOT as
 // the library's Delete does (the file, then its media folder); a test kills
-// it once the file is gone.
+// it once the file is gone. With "lock" it takes a shared record lock on the
+// whole of FILE, as a program other than Lexmera may (a backup or a sync
+// tool), prints "ready" and ends when its standard input ends.
 //
 //   lexmera_killed_replacement export LIBRARY_FOLDER ZIP
 //   lexmera_killed_replacement save SOURCE TARGET
@@ -23,6 +25,7 @@
 //   lexmera_killed_replacement download URL TARGET
 //   lexmera_killed_replacement replace SOURCE TARGET MS
 //   lexmera_killed_replacement delete ROOT CORPUS
+//   lexmera_killed_replacement lock FILE
 #include "corpus/create/corpus_creator_temp_file.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/corpus_use_lock.h"
@@ -35,8 +38,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,8 +129,24 @@ int main(int argc, char **argv)
         const Error failed = makeError(removed.refusal + removed.error);
         return ended(removed.ok ? nullptr : &failed);
     }
+    if (mode == QLatin1String("lock") && argc == 3) {
+        const int fd = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+        struct flock whole;
+        std::memset(&whole, 0, sizeof whole);
+        whole.l_type = F_RDLCK;
+        whole.l_whence = SEEK_SET; // from byte 0 to the end and beyond
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &whole) != 0) {
+            const Error failed = makeError(QString::fromLocal8Bit(std::strerror(errno)));
+            return ended(&failed);
+        }
+        std::printf("ready\n");
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        return 0;
+    }
     std::printf("failed: usage: export LIBRARY ZIP | save SOURCE TARGET | hold TARGET | "
                 "role|work CORPUS | download URL TARGET | replace SOURCE TARGET MS | "
-                "delete ROOT CORPUS\n");
+                "delete ROOT CORPUS | lock FILE\n");
     return 2;
 }

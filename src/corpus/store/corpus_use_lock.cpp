@@ -121,21 +121,19 @@ const Refusal kRefusals[2][2] = {
      {"is used by a running search or write of another running Lexmera",
       "Wait for it to finish."}}};
 
-// Why a hold that does not wait (or no longer waits) for a replacement of
-// the file is not had: one of this program, one of another.
-const QString kBusyReplaced[2] = {
-    QStringLiteral("The corpus database is busy. Lexmera is replacing this corpus."),
-    QStringLiteral("The corpus database is busy. Another running Lexmera is replacing this "
-                   "corpus.")};
+// Why a hold that does not wait for a replacement of the file by this
+// program is not had.
+const QString kBusyReplacedHere =
+    QStringLiteral("The corpus database is busy. Lexmera is replacing this corpus.");
 
-// Why the library listing does not read a file whose replacement byte is
-// locked in another program: any program that locks the file's bytes beyond
-// its end locks that byte too.
+// Why a hold that does not wait (or no longer waits) for a lock on the
+// replacement's byte of the file in another program is not had: any program
+// that locks the file's bytes beyond its end locks that byte too.
 const QString kBusyLockedElsewhere =
     QStringLiteral("The corpus database is busy. Another running Lexmera is replacing this "
                    "corpus, or another program holds a lock on its file.");
 
-// How many takes have begun to wait for a replacement (corpusUseWaitsBegun).
+// How many waits the takes of holds have begun (corpusUseWaitsBegun).
 std::atomic<quint64> g_holdWaitsBegun{0};
 
 // Where no lock can be had on the file, the sentence after its name and
@@ -152,13 +150,18 @@ using Clock = std::chrono::steady_clock;
 
 // Sleeps before ATTEMPT + 1 of a wait that ends at DEADLINE, in the steps of
 // the connections' busy wait (busy_wait_steps.h); false, without sleeping,
-// once the deadline has passed.
-bool waitBeforeNextAttempt(int attempt, Clock::time_point deadline)
+// once the deadline has passed. The first sleep of a wait adds one to
+// WAITS_BEGUN, when given: a wait is counted where it begins, whoever asked
+// for it.
+bool waitBeforeNextAttempt(int attempt, Clock::time_point deadline,
+                           std::atomic<quint64> *waitsBegun = nullptr)
 {
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return false;
+    if (waitsBegun && attempt == 0)
+        waitsBegun->fetch_add(1);
     std::this_thread::sleep_for(std::min(left, busyWaitStep(attempt)));
     return true;
 }
@@ -424,7 +427,7 @@ Result<CorpusUseHold> CorpusUseHold::takeOrFail(const QString &path, CorpusUseKi
 {
     CorpusUseHold hold;
     if (!takeInto(hold, path, kind, WhenReplaced::WaitThenFail))
-        return makeError(kBusyReplaced[1] +
+        return makeError(kBusyLockedElsewhere +
                          QStringLiteral(" Lexmera waited for %1 seconds before giving up. Please "
                                         "wait and try again.")
                              .arg(QString::number(kReplacementWaitSeconds, 'f', 1)));
@@ -436,7 +439,7 @@ Result<CorpusUseHold> CorpusUseHold::tryTake(const QString &path, CorpusUseKind 
     CorpusUseHold hold;
     bool otherProgram = false;
     if (!takeInto(hold, path, kind, WhenReplaced::FailAtOnce, &otherProgram))
-        return makeError(otherProgram ? kBusyLockedElsewhere : kBusyReplaced[0]);
+        return makeError(otherProgram ? kBusyLockedElsewhere : kBusyReplacedHere);
     return hold;
 }
 
@@ -484,14 +487,12 @@ bool CorpusUseHold::takeInto(CorpusUseHold &hold, const QString &path, CorpusUse
                 dropIfUnused(r, it);
                 lock.unlock();
                 if (placed == Placed::Busy) {
-                    if (!deadline && whenReplaced != WhenReplaced::FailAtOnce)
-                        g_holdWaitsBegun.fetch_add(1);
                     if (!deadline)
                         deadline = Clock::now() + std::chrono::milliseconds(qint64(
                                                       whenReplaced == WhenReplaced::FailAtOnce
                                                           ? 0
                                                           : 1000 * kReplacementWaitSeconds));
-                    if (!waitBeforeNextAttempt(attempt++, *deadline)) {
+                    if (!waitBeforeNextAttempt(attempt++, *deadline, &g_holdWaitsBegun)) {
                         if (otherProgram)
                             *otherProgram = true;
                         if (whenReplaced != WhenReplaced::WaitThenHoldHere)

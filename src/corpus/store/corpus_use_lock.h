@@ -48,9 +48,9 @@ QString corpusUnlockableRefusal(const QString &name, const QString &action, cons
 // refusals it words itself.
 bool isCorpusUseRefusal(const Error &error);
 
-// How many takes of a hold (take, takeOrFail) have begun to wait for a
-// replacement of their file in this process, counted as each begins; a
-// tryTake never waits and never counts. Any thread.
+// How many waits for a replacement of their file the takes of holds have
+// begun in this process, whatever the take (a tryTake's too, which should
+// never wait), counted where each wait begins. Any thread.
 quint64 corpusUseWaitsBegun();
 
 // Tests only: every lock of a corpus file fails with the system error ERROR
@@ -74,9 +74,11 @@ public:
     // As take, for a use that must count in every program or not at all (a
     // role): where take would go on holding the file in this program only
     // because another program's replacement kept it beyond the wait, this
-    // fails with a sentence saying that the corpus is busy being replaced,
-    // and holds nothing. Once the replacement has ended within the wait, it
-    // holds the file that has taken the path.
+    // fails, holding nothing, with a sentence saying that the corpus is
+    // busy: another running Lexmera is replacing it or another program
+    // locks its file (as tryTake says it), and how long it waited. Once the
+    // replacement has ended within the wait, it holds the file that has
+    // taken the path.
     static Result<CorpusUseHold> takeOrFail(const QString &path, CorpusUseKind kind);
 
     // As take, for a use that must never wait for a replacement (the library

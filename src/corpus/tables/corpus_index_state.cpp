@@ -247,8 +247,8 @@ private:
 };
 
 // The flag's synchronisation on DB; see sync_indexed_flag. Fails on any
-// database error. With SKIP_BUSY_WRITE (a connection
-// without a busy wait), a stale flag whose write another connection's lock
+// database error. With SKIP_BUSY_WRITE (a connection without a busy wait, or
+// with a short one), a stale flag whose write another connection's lock
 // keeps back is left for the next synchronisation, and the inspection's
 // answer given without writing.
 Result<bool> syncOn(SqliteDb &db, bool skipBusyWrite = false)
@@ -582,12 +582,27 @@ bool sync_indexed_flag(const QString &corpus_path)
     return state.ok() && *state;
 }
 
-Result<bool> sync_indexed_flag_without_waiting(const QString &corpus_path)
+namespace {
+
+// The answer of a synchronisation that leaves a busy write: SQLite's busy
+// error when the file could not be read, else false for any failure.
+Result<bool> answerOrBusy(const Result<bool> &state)
 {
-    const Result<bool> state = syncFile(corpus_path, true);
     if (!state && is_database_locked_error(state.error()))
         return state.error();
     return state.ok() && *state;
+}
+
+} // namespace
+
+Result<bool> sync_indexed_flag_without_waiting(const QString &corpus_path)
+{
+    return answerOrBusy(syncFile(corpus_path, true));
+}
+
+Result<bool> sync_indexed_flag_on(SqliteDb &db)
+{
+    return answerOrBusy(syncOn(db, true));
 }
 
 namespace {

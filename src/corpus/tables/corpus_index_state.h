@@ -128,6 +128,14 @@ bool sync_indexed_flag(const QString &corpus_path);
 // (CorpusUseHold::tryTake), so that the open does not wait for a replacement.
 Result<bool> sync_indexed_flag_without_waiting(const QString &corpus_path);
 
+// As sync_indexed_flag_without_waiting, on DB, a connection to the corpus
+// that the caller opened with the busy wait it chose (a short one, for a
+// read on the interface thread): a stale flag whose write lock is not had
+// within that wait is left for the next synchronisation. Fails with SQLite's
+// busy error when the file cannot be read within the wait; gives false on
+// any other failure. DB's thread.
+Result<bool> sync_indexed_flag_on(SqliteDb &db);
+
 struct IndexBuildCallbacks
 {
     std::function<void(int)> progress_callback;           // 0 to 100

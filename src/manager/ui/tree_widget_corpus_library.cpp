@@ -104,7 +104,10 @@ void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
 {
     WidgetCorpusViewer viewer(entry.local_path, this);
     apply_dialog_geometry(this, &viewer);
-    viewer.add_corpus_info();
+    // A busy corpus is told by its box alone: an empty dialog after it would
+    // tell nothing more.
+    if (!viewer.add_corpus_info() && viewer.wasBusy())
+        return;
     viewer.exec();
 }
 

@@ -54,7 +54,8 @@ bool WidgetCorpusViewer::add_corpus_info()
     const auto rows = read_corpus_details(m_path);
     // A corpus that another program writes is sound: the box says that it is
     // busy, not that its table is incomplete.
-    if (!rows && is_database_locked_error(rows.error())) {
+    m_busy = !rows && is_database_locked_error(rows.error());
+    if (m_busy) {
         showWarning(rows.error().message);
         return false;
     }

@@ -62,6 +62,9 @@ PlanStatement planStatement(const QueryPlan &plan, qint64 docId, const SqlFragme
         select << r + QStringLiteral(".doc_token_id");
         // CROSS JOIN keeps this order: the document's rows drive, each
         // candidate is checked from the lexicon before the next row is joined.
+        // So R0 is always read first, and each later row is found from it by
+        // the first form of the position join alone: written one way round
+        // only, the statement would be planned the same and cost no more.
         if (i > 0)
             joins << QStringLiteral("CROSS JOIN corpus AS %1 ON ").arg(r) +
                          position_join_condition(r, i, QStringLiteral("R0"),
