@@ -128,7 +128,8 @@ public:
             failure = upgradeInTransaction();
 
         if (failure) {
-            if (!m_tmpPath.isEmpty() && QFileInfo::exists(m_tmpPath))
+            // Only the ".tmp" file this run made, while it is still that.
+            if (!m_tmpPath.isEmpty())
                 QFile::remove(m_tmpPath);
             if (m_backupDone && QFileInfo::exists(m_backupPath))
                 result.backup_path = m_backupPath;
@@ -188,15 +189,29 @@ private:
         return {};
     }
 
+    // The ".tmp" name is claimed by an exclusive create, so that the file
+    // written, and removed on a failure, is this run's and never a file
+    // another program made under that name meanwhile.
     Step chooseBackup()
     {
+        const auto taken = [](const QString &path) {
+            const QFileInfo file(path);
+            return file.exists() || file.isSymLink();
+        };
         const QFileInfo info(m_path);
         for (int n = 1; n <= kMaxBackupNumber; ++n) {
             const QString candidate = backupName(info, n);
-            if (!QFileInfo::exists(candidate) && !QFileInfo::exists(tmpName(candidate))) {
+            if (taken(candidate))
+                continue;
+            QFile claim(tmpName(candidate));
+            if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
                 m_backupPath = candidate;
+                m_tmpPath = claim.fileName();
                 return {};
             }
+            if (!taken(claim.fileName()))
+                return fail(QStringLiteral("The backup could not be written: %1: %2")
+                                .arg(claim.errorString(), claim.fileName()));
         }
         return fail(QStringLiteral("No available legacy corpus backup filename could be found."));
     }
@@ -209,7 +224,6 @@ private:
                                                     SqliteDb::Mode::ReadOnly);
             if (!source)
                 return fail(source.error().text());
-            m_tmpPath = tmpName(m_backupPath);
             auto target = SqliteDb::open(m_tmpPath, SqliteDb::Mode::ReadWriteCreate);
             if (!target)
                 return fail(target.error().text());
@@ -231,8 +245,11 @@ private:
             if (rc != SQLITE_OK)
                 return fail(target->errorMessage());
         }
+        // The rename never replaces a file that took the backup's name
+        // meanwhile.
         if (!QFile::rename(m_tmpPath, m_backupPath))
             return fail(QStringLiteral("The backup could not be renamed to %1.").arg(m_backupPath));
+        m_tmpPath.clear(); // its name is free for others again
         m_backupDone = true;
         return {};
     }
@@ -490,7 +507,7 @@ private:
     const CorpusUpgradeInspection m_inspection;
     const CorpusUpgradeCallbacks &m_callbacks;
     QString m_backupPath;
-    QString m_tmpPath;
+    QString m_tmpPath; // the claimed ".tmp" file while it is this run's
     bool m_backupDone = false;
 };
 

@@ -50,7 +50,9 @@ struct CorpusUpgradeCallbacks
 
 // Upgrades an eligible database in place: checks free space (1.5 times the
 // file), that the file passes quick_check and is unlocked, backs it up to
-// "{stem}.pre_v2_backup_{n}{.ext}" beside it (written as ".tmp" first), then in
+// "{stem}.pre_v2_backup_{n}{.ext}" beside it (written as ".tmp" first, under a
+// name it claims by an exclusive create; a failure removes only that file of
+// its own, never one another program made under that name), then in
 // one BEGIN IMMEDIATE transaction adds the new columns (and `format` from the
 // layout when it is missing or blank), numbers the lexical positions, builds
 // and checks the indexes (with ANALYZE for a corpus built from texts) and sets

@@ -378,6 +378,39 @@ TEST(CorpusUpgrade, FailureHalfWayLeavesTheOriginalUntouched)
     EXPECT_EQ(inspect_corpus_for_upgrade(path).status, "legacy");
 }
 
+// Another program makes a file under the backup's ".tmp" name while an
+// upgrade runs that then fails: its file is never written over or removed.
+// While the backup is written, the name is the upgrade's own.
+TEST(CorpusUpgrade, AnotherProgramsFileUnderTheTemporaryNameStays)
+{
+    const struct
+    {
+        const char *status; // when the other program tries
+        bool nameFree;
+    } cases[] = {{"Backing up c.db...", false}, {"Upgrading the corpus database...", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        QTemporaryDir dir;
+        const QString path =
+            makeLegacyRaw(dir.filePath("c.db"), {QStringLiteral("1.9"), false, false, true});
+        const QString tmp = dir.filePath("c.pre_v2_backup_1.db.tmp");
+        bool made = false;
+        CorpusUpgradeCallbacks callbacks;
+        callbacks.status = [&](const QString &status) {
+            QFile other(tmp);
+            if (status == c.status && other.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                made = other.write("another program's") > 0;
+        };
+        const CorpusUpgradeResult result = upgrade_corpus_database(path, {}, callbacks);
+        EXPECT_EQ(result.error, "One or more lexical tokens have no lexical position.");
+        EXPECT_EQ(result.backup_path, dir.filePath("c.pre_v2_backup_1.db"));
+        EXPECT_EQ(made, c.nameFree);
+        if (made) {
+            EXPECT_EQ(bytesOf(tmp), "another program's");
+        }
+    }
+}
+
 // A trigger stored in the corpus never runs during the upgrade: this one
 // would wipe the positions when the version is written.
 TEST(CorpusUpgrade, TriggersInTheFileDoNotRun)

@@ -1,6 +1,7 @@
 // The mask page and the mask library in the resource tree.
 #include "tools/wordcloud/ui/widget_mask_options.h"
 
+#include "manager/atomic_file.h"
 #include "tools/wordcloud/engine/word_cloud_generator.h"
 #include "tools/wordcloud/engine/wordcloud_settings.h"
 #include "widgets/bold_label.h"
@@ -34,35 +35,18 @@ SettingsClass *controllers()
 
 const QString kMaskName = QStringLiteral("comboBoxMaskName");
 
-// Copies SOURCE over TARGET without losing TARGET when the copy fails: the
-// bytes go to a hidden file beside it first. Empty text on success, else the
-// error.
+// Copies SOURCE over TARGET through a held temporary file of the program's
+// own beside it, which replaces TARGET in one step once it is whole: a copy
+// that fails leaves TARGET as it was, and no other file of that folder is
+// touched, whatever its name. Empty text on success, else the error.
 QString copyReplacing(const QString &source, const QString &target)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
     if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return QString(); // already in place
-    const QString part =
-        to.absolutePath() + QStringLiteral("/.") + to.fileName() + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile input(source);
-    if (!input.copy(part))
-        return input.errorString();
-    if (to.exists()) {
-        QFile old(target);
-        if (!old.remove()) {
-            QFile::remove(part);
-            return old.errorString();
-        }
-    }
-    QFile copied(part);
-    if (!copied.rename(target)) {
-        const QString error = copied.errorString();
-        QFile::remove(part);
-        return error;
-    }
-    return QString();
+    const Status copied = atomicCopyFile(source, target);
+    return copied ? QString() : copied.error().message;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // resource tree.
 #include "tools/wordcloud/ui/wordcloud_controller.h"
 
+#include "../../../test_files.h"
+#include "corpus/store/held_temporary_file.h"
 #include "tools/wordcloud/ui/appearance_pages.h"
 #include "tools/wordcloud/ui/widget_mask_options.h"
 #include "tools/wordcloud/ui/widget_scratch_pad.h"
@@ -157,7 +159,7 @@ TEST_F(WordcloudControlsTest, OneEntryIsTickedAndTheSearchIsCaseSensitive)
     EXPECT_EQ(ticked(list), QStringList{"solid/star.svg"});
 }
 
-TEST_F(WordcloudControlsTest, AddMaskCancelledOrReplacingACustomPng)
+TEST_F(WordcloudControlsTest, AddMaskCancelledReplacingOrFailingKeepsTheLibraryWhole)
 {
     auto box = toolBoxWithMaskPage(kAll, "default/cloud.svg");
     WidgetMaskOptions *page = box->mask_options;
@@ -174,24 +176,64 @@ TEST_F(WordcloudControlsTest, AddMaskCancelledOrReplacingACustomPng)
     EXPECT_EQ(warning, "No file have been chosen");
 
     writePng(masks("custom/shape.png"), Qt::white);
+    // A user's own file whose name looks like a copy's leftover.
+    const QByteArray usersBytes = "a user's file, not a copy in progress";
+    writeTestFile(masks("custom/.shape.png.part"), usersBytes);
     box->set_mask_types(kAll, "default/cloud.svg");
+    // Adds SOURCE through the dialog; THEN answers the next box, if any.
+    const auto addMask = [&](const QString &source, std::function<void(QWidget *)> then = {}) {
+        answerNextModal([&](QWidget *modal) {
+            auto *dialog = static_cast<QFileDialog *>(modal);
+            // The typed name, as a user would enter it: selectFile does not
+            // reach a folder the dialog has not listed yet.
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(source);
+            if (then)
+                answerNextModal(then);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        page->pushButtonAddMask->click();
+    };
+    const auto temporaryFilesIn = [](const QString &folder) {
+        QStringList found;
+        for (const QString &name : QDir(folder).entryList(QDir::Hidden | QDir::Files)) {
+            if (isHeldTemporaryFileName(name))
+                found << name;
+        }
+        return found;
+    };
+
     QDir().mkpath(dir.filePath("outside"));
     const QString source = dir.filePath("outside/shape.png");
     writePng(source, Qt::black);
-    answerNextModal([&](QWidget *modal) {
-        auto *dialog = static_cast<QFileDialog *>(modal);
-        // The typed name, as a user would enter it: selectFile does not reach
-        // a folder the dialog has not listed yet.
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(source);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    page->pushButtonAddMask->click();
+    addMask(source);
     EXPECT_EQ(QImage(masks("custom/shape.png")).pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(entries(page->listWidgetMasks).count("custom/shape.png"), 1);
     EXPECT_FALSE(ticked(page->listWidgetMasks).contains("custom/shape.png"))
         << "adding does not choose";
-    EXPECT_FALSE(
-        QDir(masks("custom")).entryList(QDir::Hidden | QDir::Files).join(",").contains(".part"));
+    EXPECT_EQ(readTestFile(masks("custom/.shape.png.part")), usersBytes);
+    EXPECT_EQ(temporaryFilesIn(masks("custom")), QStringList());
+
+    // A source that cannot be read to its end (an I/O error, which file
+    // permissions cannot give a test that runs as root): the mask in the
+    // library stays whole, and the failure is reported.
+    const QByteArray before = readTestFile(masks("custom/shape.png"));
+    QDir().mkpath(dir.filePath("failing"));
+    const QString failing = dir.filePath("failing/shape.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), failing));
+    QString report;
+    addMask(failing, [&](QWidget *modal) {
+        auto *box = qobject_cast<MessageBoxScroll *>(modal);
+        ASSERT_NE(box, nullptr);
+        report = box->messageLabel()->text() + "|" + box->scrollText()->toPlainText();
+        box->close();
+    });
+    EXPECT_TRUE(report.startsWith("The following masks could not be added to the library. See "
+                                  "the error report below.|" +
+                                  QDir::toNativeSeparators(failing) + "\n"))
+        << report.toStdString();
+    EXPECT_EQ(readTestFile(masks("custom/shape.png")), before);
+    EXPECT_EQ(readTestFile(masks("custom/.shape.png.part")), usersBytes);
+    EXPECT_EQ(temporaryFilesIn(masks("custom")), QStringList());
 }
 
 TEST_F(WordcloudControlsTest, DeleteMaskAsksAndRemovesOnlyOnYes)
