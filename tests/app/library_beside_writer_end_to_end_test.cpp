@@ -124,11 +124,11 @@ TEST_F(LibraryBesideWriterTest, ACorpusWrittenInALoopChangesOnlyItsRowOnce)
 
     EXPECT_EQ(shown.join('|').toStdString(), "c095.db (busy)|c095.db") << "changed once";
     EXPECT_EQ(rebuilt.size(), 0) << "the tree was rebuilt";
-    EXPECT_EQ(row("c095.db"), selected);
-    EXPECT_EQ(tree()->currentItem(), selected);
-    EXPECT_TRUE(selected->isSelected());
     EXPECT_EQ(tree()->verticalScrollBar()->value(), scroll);
     EXPECT_EQ(tree()->get_expanded_state(), expanded);
+    ASSERT_EQ(row("c095.db"), selected) << "its row was replaced";
+    EXPECT_EQ(tree()->currentItem(), selected);
+    EXPECT_TRUE(selected->isSelected());
     EXPECT_EQ(tree()->actionCell(selected), actions.data()) << "its controls were replaced";
     EXPECT_EQ(tree()->indexControl(row("c001.db")), otherIndexer.data());
     EXPECT_EQ(selected->toolTip(0).toStdString(), "");
@@ -141,7 +141,8 @@ TEST_F(LibraryBesideWriterTest, ACorpusWrittenInALoopChangesOnlyItsRowOnce)
     // target role, and the main window takes it.
     QTest::mouseClick(actions->control("Tar"), Qt::LeftButton);
     ASSERT_TRUE(tree()->current_tar_entry.has_value());
-    EXPECT_EQ(*tree()->current_tar_entry, tree()->entryOf(selected));
+    EXPECT_TRUE(*tree()->current_tar_entry == tree()->entryOf(selected))
+        << "the role holds the entry as listed: " << tree()->current_tar_entry->busy.toStdString();
     EXPECT_EQ(window->tar_corpus_path, userFolder + "/c095.db");
     ASSERT_TRUE(writer.stop());
     window->corpusManager->accept();
