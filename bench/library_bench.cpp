@@ -21,13 +21,13 @@
 // this process (and per minute), the busy corpora read again, and, shown,
 // whether the scroll position and the selection were kept.
 #include "bench_figures.h"
+#include "loop_writer_process.h"
 
 #include "manager/library_archive.h"
 #include "manager/library_entry.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_library_manager.h"
-#include "widgets/web_engine_sandbox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -148,35 +148,6 @@ void runFor(int ms)
     loop.exec();
 }
 
-// Another program writing to one corpus, the tests' commit-loop writer:
-// started, it holds the lock of its first transaction.
-class LoopWriter
-{
-public:
-    bool start(const QString &db, int holdMs, int gapMs)
-    {
-        m_process.start(QStringLiteral(LEXMERA_COMMIT_LOOP_WRITER),
-                        {db, QString::number(holdMs), QString::number(gapMs)});
-        if (!m_process.waitForStarted(30000))
-            return false;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(30000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    ~LoopWriter()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(30000))
-            m_process.kill();
-        m_process.waitForFinished(30000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 // The figures of one part of a library-tree run.
 struct TreePhase
 {
@@ -218,12 +189,7 @@ int busyRows(const TreeWidgetLibrary *tree)
 
 int runLibraryTree(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
-    disableWebEngineSandboxForRoot(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareOffscreenApplication(argc, argv);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(2);
     const int corpora =
@@ -241,17 +207,7 @@ int runLibraryTree(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    GetBaseNames::Setup setup;
-    QDir(dir.path()).mkpath(QStringLiteral("resources"));
-    setup.resourceRoot = dir.filePath(QStringLiteral("resources"));
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    const QString dataHome = dir.filePath(QStringLiteral("data"));
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + QStringLiteral("/home");
-    WidgetCorpusManager manager(nullptr, GetBaseNames(setup));
+    WidgetCorpusManager manager(nullptr, throwAwayBaseNames(dir.path()));
     const QString user = manager.inbuilt_settings.userFolder();
     QDir().mkpath(user);
     QStringList paths;
@@ -264,9 +220,9 @@ int runLibraryTree(int argc, char **argv)
         }
     }
     // Each held corpus: one transaction that lasts the whole run.
-    std::vector<std::unique_ptr<LoopWriter>> writers;
+    std::vector<std::unique_ptr<LoopWriterProcess>> writers;
     for (int i = 0; i < held; ++i) {
-        writers.push_back(std::make_unique<LoopWriter>());
+        writers.push_back(std::make_unique<LoopWriterProcess>());
         if (!writers.back()->start(paths[i], 86400000, 0)) {
             std::fprintf(stderr, "the holder of %s did not start\n",
                          paths[i].toLocal8Bit().constData());
@@ -274,7 +230,7 @@ int runLibraryTree(int argc, char **argv)
         }
     }
     if (looped >= 0) {
-        writers.push_back(std::make_unique<LoopWriter>());
+        writers.push_back(std::make_unique<LoopWriterProcess>());
         if (!writers.back()->start(paths[looped], 15, 5)) {
             std::fprintf(stderr, "the loop writer did not start\n");
             return 1;
@@ -327,6 +283,8 @@ int runLibraryTree(int argc, char **argv)
     const TreePhase hidden = measureTree(tree, seconds * 1000);
     printPhase("hidden", hidden, seconds);
     std::printf("peak memory MiB: %.1f\n", peakMemoryMiB());
+    for (const auto &writer : writers)
+        writer->stop();
     return 0;
 }
 

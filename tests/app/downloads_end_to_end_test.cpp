@@ -189,6 +189,21 @@ protected:
                   catalogue({"downloads/fables.db"}));
     }
 
+    // The corpus library open with fables.db offered: its page and the
+    // download control of its row.
+    void openOnOfferedFables(WidgetLibraryManager *&page, WidgetDownload *&download)
+    {
+        ASSERT_NO_FATAL_FAILURE(offerFables());
+        page = openCorpusLibrary();
+        ASSERT_NE(page, nullptr);
+        download = downloadControl(page, kFables);
+        ASSERT_TRUE(download && download->isEnabled());
+    }
+
+    // Where fables.db is downloaded to.
+    QString fablesCorpus() const { return perUser + "/corpora/" + kFables; }
+
+    static inline const QString kFables = QStringLiteral("default/downloads/fables.db");
     HttpsTestServer server;
 };
 
@@ -408,17 +423,13 @@ TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
 // is ready. Once the write ends the corpus is indexed, and then it is ready.
 TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsIndexedOnceFree)
 {
-    ASSERT_NO_FATAL_FAILURE(offerFables());
-
     UserAnswers answers;
     keepManagersOpen(answers);
-    WidgetLibraryManager *page = openCorpusLibrary();
-    ASSERT_NE(page, nullptr);
+    WidgetLibraryManager *page = nullptr;
+    WidgetDownload *download = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnOfferedFables(page, download));
     TreeWidgetLibrary *tree = page->tree_widget;
-    const QString treePath = "default/downloads/fables.db";
-    const QString corpus = perUser + "/corpora/" + treePath;
-    WidgetDownload *download = downloadControl(page, treePath);
-    ASSERT_TRUE(download && download->isEnabled());
+    const QString corpus = fablesCorpus();
 
     // The status comes before the download's end: the writer holds the
     // corpus before the tree follows the download up.
@@ -441,7 +452,7 @@ TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsInde
     ASSERT_TRUE(writing);
     EXPECT_EQ(busyWaitsBegun(), waitsBefore) << "the follow-up waited";
     EXPECT_EQ(answers.count("Corpus Ready"), 0) << "ready before it was indexed";
-    QTreeWidgetItem *row = tree->rowForTreePath(treePath);
+    QTreeWidgetItem *row = tree->rowForTreePath(kFables);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(tree->entryOf(row).busy.toStdString(), kCorpusBeingWritten.toStdString());
     EXPECT_EQ(row->toolTip(0).toStdString(),
@@ -457,7 +468,7 @@ TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsInde
         << answers.seen.join('\n').toStdString();
     EXPECT_TRUE(answers.seen.contains("Corpus Ready: The corpus \"fables.db\" is ready for use."));
     EXPECT_TRUE(window->status_log_entries.join('\n').contains("Corpus indexing finished."));
-    row = tree->rowForTreePath(treePath);
+    row = tree->rowForTreePath(kFables);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(tree->entryOf(row).indexed, std::optional<bool>(true));
     EXPECT_TRUE(inspect_corpus_index_state(corpus));
@@ -470,16 +481,12 @@ TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsInde
 // finds it busy or free at first, the corpus ends indexed, and ready once.
 TEST_F(DownloadsRoadTest, ACorpusWrittenInALoopAsItsDownloadEndsIsIndexedAndReady)
 {
-    ASSERT_NO_FATAL_FAILURE(offerFables());
-
     UserAnswers answers;
     keepManagersOpen(answers);
-    WidgetLibraryManager *page = openCorpusLibrary();
-    ASSERT_NE(page, nullptr);
-    const QString treePath = "default/downloads/fables.db";
-    const QString corpus = perUser + "/corpora/" + treePath;
-    WidgetDownload *download = downloadControl(page, treePath);
-    ASSERT_TRUE(download && download->isEnabled());
+    WidgetLibraryManager *page = nullptr;
+    WidgetDownload *download = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnOfferedFables(page, download));
+    const QString corpus = fablesCorpus();
 
     CommitLoopWriter writer(corpus, 15, 5);
     bool writing = false;
@@ -497,7 +504,7 @@ TEST_F(DownloadsRoadTest, ACorpusWrittenInALoopAsItsDownloadEndsIsIndexedAndRead
     QTreeWidgetItem *row = nullptr;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            row = tree->rowForTreePath(treePath);
+            row = tree->rowForTreePath(kFables);
             return row && tree->entryOf(row).busy.isEmpty();
         },
         60000));

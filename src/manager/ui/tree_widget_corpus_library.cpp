@@ -87,11 +87,12 @@ QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
     return entries;
 }
 
-QList<QTreeWidgetItem *> TreeWidgetCorpusLibrary::busyRows()
+QList<QTreeWidgetItem *>
+TreeWidgetCorpusLibrary::rowsWhere(const std::function<bool(const LibraryEntry &)> &test)
 {
     QList<QTreeWidgetItem *> rows;
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        if (!entryOf(*it).busy.isEmpty())
+        if (test(entryOf(*it)))
             rows << *it;
     }
     return rows;
@@ -125,7 +126,8 @@ void TreeWidgetCorpusLibrary::hideEvent(QHideEvent *event)
 
 void TreeWidgetCorpusLibrary::pollBusyCorpora()
 {
-    const QList<QTreeWidgetItem *> rows = busyRows();
+    const QList<QTreeWidgetItem *> rows =
+        rowsWhere([](const LibraryEntry &entry) { return !entry.busy.isEmpty(); });
     bool gone = false;
     for (int i = 0; i < std::min<int>(rows.size(), kBusyRowsPerLook); ++i) {
         QTreeWidgetItem *row = rows.at((m_busyTurn + i) % rows.size());
@@ -241,12 +243,7 @@ void TreeWidgetCorpusLibrary::markLeftoverRows()
 
 QList<QTreeWidgetItem *> TreeWidgetCorpusLibrary::rowsOfDamagedCorpora()
 {
-    QList<QTreeWidgetItem *> rows;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        if (!entryOf(*it).damage.isEmpty())
-            rows << *it;
-    }
-    return rows;
+    return rowsWhere([](const LibraryEntry &entry) { return !entry.damage.isEmpty(); });
 }
 
 } // namespace lexmera

@@ -26,6 +26,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 namespace lexmera {
 
 // What the name of a damaged corpus's row ends with.
@@ -77,7 +79,8 @@ private:
     // Looks at busy rows while the tree is on screen and there is any (or a
     // download waits to go on); not otherwise.
     void updateBusyPoll();
-    QList<QTreeWidgetItem *> busyRows();
+    // The rows whose entries pass TEST, top to bottom.
+    QList<QTreeWidgetItem *> rowsWhere(const std::function<bool(const LibraryEntry &)> &test);
 
     PreBuiltCorpusBuilderPreferences m_prefs;
     QTimer m_busyPoll;
