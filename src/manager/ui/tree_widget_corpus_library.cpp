@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QShowEvent>
 #include <QTreeWidgetItemIterator>
 
@@ -154,6 +155,11 @@ void TreeWidgetCorpusLibrary::pollBusyCorpora()
         update_tree();
     else if (free)
         followUpDownloads();
+    // Each look at another moment of a writer's cycle: a program that
+    // commits at a steady pace (every 20 ms, say) would otherwise meet every
+    // look at the same point of it, and hold the corpus at each.
+    m_busyPoll.setInterval(kBusyPollMs * 3 / 4 +
+                           int(QRandomGenerator::global()->bounded(kBusyPollMs / 2)));
     updateBusyPoll();
 }
 

@@ -38,7 +38,8 @@ inline const QString kRefusedMark = QStringLiteral(" (cannot be opened)");
 inline const QString kBusyMark = QStringLiteral(" (busy)");
 // What the name of a row of a media folder left without its corpus ends with.
 inline const QString kLeftoverMark = QStringLiteral(" (leftover media folder)");
-// How often the tree looks whether a busy corpus is free.
+// How often the tree looks whether a busy corpus is free, on average (each
+// wait is drawn between three quarters and five quarters of it).
 inline constexpr int kBusyPollMs = 500;
 // How many busy corpora one look reads at most.
 inline constexpr int kBusyRowsPerLook = 4;
