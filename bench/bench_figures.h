@@ -3,6 +3,7 @@
 // search worker as its tab runs it.
 #pragma once
 
+#include "base/get_base_names.h"
 #include "base/stopwatch.h"
 #include "search/worker_kit.h"
 
@@ -31,6 +32,16 @@ void printFigures(const BuildFigures &figures);
 
 // Peak resident memory of this process in MiB.
 double peakMemoryMiB();
+
+// What a benchmark's widget application needs before it is made, from its
+// command line: the offscreen platform and the software Quick back end
+// unless the environment names others, the web engine's sandbox off for
+// root, and shared OpenGL contexts.
+void prepareOffscreenApplication(int argc, char **argv);
+
+// The folders of a program run that keeps everything in DIR: an empty
+// resource tree and a per-user folder of its own (XDG_DATA_HOME there).
+GetBaseNames throwAwayBaseNames(const QString &dir);
 
 // Subcommands; ARGS excludes the program and subcommand names. Return the
 // process exit code.

@@ -63,7 +63,9 @@ int usage()
                 "       lexmera-bench plot DB TERM [--set N] [--overlay TERM2] [--full-regex]\n"
                 "       lexmera-bench fileview DB DOC_ID TERM [--full-regex]\n"
                 "       lexmera-bench convert [ATTRIBUTES] [CHAPTER_MIB]\n"
-                "       lexmera-bench pick TARGET REF [--picks N] [--hold MS] [--gap MS]\n");
+                "       lexmera-bench pick TARGET REF [--picks N] [--hold MS] [--gap MS]\n"
+                "       lexmera-bench library-tree CORPUS [--corpora N] [--held K]"
+                " [--loop-writer I] [--seconds S]\n");
     return 2;
 }
 
@@ -76,6 +78,8 @@ int runWordcloud(int argc, char **argv);
 int runFileView(int argc, char **argv);
 // pick_bench.cpp; the main window offscreen, with its own QApplication.
 int runPick(int argc, char **argv);
+// library_bench.cpp; the corpus manager offscreen, with its own QApplication.
+int runLibraryTree(int argc, char **argv);
 } // namespace lexmera::bench
 
 int main(int argc, char **argv)
@@ -92,6 +96,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runFileView(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "pick") == 0)
         return lexmera::bench::runPick(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "library-tree") == 0)
+        return lexmera::bench::runLibraryTree(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

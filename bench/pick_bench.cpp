@@ -14,6 +14,7 @@
 // first: the writers add a table to what they write.
 //   lexmera-bench pick TARGET REF [--picks N] [--hold MS] [--gap MS]
 #include "bench_figures.h"
+#include "loop_writer_process.h"
 
 #include "app/main_window.h"
 #include "base/get_base_names.h"
@@ -23,13 +24,11 @@
 #include "tools/keyword/ui/keywordlist.h"
 #include "tools/word/ui/wordlist.h"
 #include "widgets/warning_queue.h"
-#include "widgets/web_engine_sandbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -48,47 +47,6 @@ void fail(const QString &message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
-
-// Another program committing in a loop into DB: started, it holds the lock
-// of its first transaction; stopped, it has committed its last.
-class Writer
-{
-public:
-    bool start(const QString &db, int holdMs, int gapMs)
-    {
-        m_process.start(QStringLiteral(LEXMERA_COMMIT_LOOP_WRITER),
-                        {db, QString::number(holdMs), QString::number(gapMs)});
-        if (!m_process.waitForStarted(30000))
-            return false;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(30000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    // The transactions committed, or -1 when the writer did not end well.
-    int stop()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(30000) || m_process.exitCode() != 0)
-            return -1;
-        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("committed "))
-                return line.mid(10).toInt();
-        }
-        return -1;
-    }
-    ~Writer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(30000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
 
 struct PickFigures
 {
@@ -200,13 +158,8 @@ void info(const QString &corpus, int tries)
 
 int runPick(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
     qputenv("LEXMERA_UPDATE_CHECK_ON_STARTUP", "0");
-    disableWebEngineSandboxForRoot(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareOffscreenApplication(argc, argv);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(2);
     const int picks =
@@ -233,18 +186,8 @@ int runPick(int argc, char **argv)
         copies << copy;
     }
 
-    GetBaseNames::Setup setup;
-    QDir(dir.path()).mkpath(QStringLiteral("resources"));
-    setup.resourceRoot = dir.filePath(QStringLiteral("resources"));
-    setup.os = OsKind::Linux;
-    setup.developmentRun = true;
-    const QString dataHome = dir.filePath(QStringLiteral("data"));
-    setup.env = [dataHome](const QString &name) {
-        return name == QLatin1String("XDG_DATA_HOME") ? dataHome : QString();
-    };
-    setup.homeDir = dataHome + QStringLiteral("/home");
     Global::General().set(QStringLiteral("confirmClose"), false);
-    auto window = std::make_unique<MainWindow>(&app, GetBaseNames(setup));
+    auto window = std::make_unique<MainWindow>(&app, throwAwayBaseNames(dir.path()));
     window->resize(1280, 800);
     window->show();
     if (!window->showPostViewActions()) {
@@ -259,8 +202,8 @@ int runPick(int argc, char **argv)
     print("alone", pick(*window, copies.at(0), copies.at(1), picks));
     std::fflush(stdout);
 
-    Writer first;
-    Writer second;
+    LoopWriterProcess first;
+    LoopWriterProcess second;
     if (!first.start(copies.at(0), holdMs, gapMs) || !second.start(copies.at(1), holdMs, gapMs)) {
         fail(QStringLiteral("The writers did not start."));
         return 1;

@@ -43,6 +43,27 @@ CorpusListingRead readCorpusForListing(const QString &path)
     return {*indexed, QString()};
 }
 
+void readListedCorpusFile(LibraryEntry &entry)
+{
+    // The flag's open is the first of the file: it finds a journal left
+    // beside it, and the damage that journal did, if any. Playing a journal
+    // back changes the file's size, so the size is read after. A corpus
+    // whose side file is a pipe is not opened at all.
+    entry.refusal = irregularSideFileRefusal(entry.local_path);
+    entry.indexed = false;
+    entry.busy.clear();
+    if (entry.refusal.isEmpty()) {
+        const CorpusListingRead read = readCorpusForListing(entry.local_path);
+        entry.indexed = read.indexed;
+        entry.busy = read.busy;
+    }
+    entry.damage = recordedCorpusDamage(entry.local_path);
+    // A catalogued corpus shows the catalogue's size.
+    if (!entry.in_cloud)
+        entry.resource_params.insert(QStringLiteral("size"),
+                                     format_size(double(QFileInfo(entry.local_path).size())));
+}
+
 bool pathResolvesUnder(const QString &path, const QString &root)
 {
     const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
@@ -156,20 +177,7 @@ Result<QMap<QString, LibraryEntry>> GetRoleEntries::generate_entries() const
         entry.local_path = QDir::cleanPath(root + '/' + relative);
         entry.in_local = true;
         entry.in_user = user;
-        // The flag's open is the first of the file: it finds a journal left
-        // beside it, and the damage that journal did, if any. Playing a
-        // journal back changes the file's size, so the size is read after.
-        // A corpus whose side file is a pipe is not opened at all.
-        entry.refusal = irregularSideFileRefusal(entry.local_path);
-        entry.indexed = false;
-        if (entry.refusal.isEmpty()) {
-            const CorpusListingRead read = readCorpusForListing(entry.local_path);
-            entry.indexed = read.indexed;
-            entry.busy = read.busy;
-        }
-        entry.damage = recordedCorpusDamage(entry.local_path);
-        entry.resource_params.insert(QStringLiteral("size"),
-                                     format_size(double(QFileInfo(entry.local_path).size())));
+        readListedCorpusFile(entry);
         entries.insert(entry.local_tree_path, entry);
     }
     addLeftoverMediaFolders(root, prefix, user, &entries);

@@ -93,6 +93,13 @@ struct CorpusListingRead
 // the listing and the library tree's look at its busy rows call it.
 CorpusListingRead readCorpusForListing(const QString &path);
 
+// Reads the corpus file of ENTRY (its local_path, on disk) as the listing
+// does, without waiting: sets its refusal, indexed, busy and damage, and the
+// file's size unless the entry is catalogued (which shows the catalogue's).
+// The listing calls it for every corpus file; the library tree for a busy
+// row that it looks at again.
+void readListedCorpusFile(LibraryEntry &entry);
+
 // True when PATH lies inside ROOT, lexically and once the part of it that
 // exists is resolved (so a linked folder inside ROOT cannot lead out).
 bool pathResolvesUnder(const QString &path, const QString &root);

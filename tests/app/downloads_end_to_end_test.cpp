@@ -11,10 +11,11 @@
 // was; one that takes no connection is named with its setting. A corpus
 // downloaded where a removed corpus left its hot journal is whole; one that
 // another program begins to write as its download ends is listed as busy at
-// once, without a wait, and indexed by the user once it is free.
+// once, without a wait, waits, and is indexed and ready once it is free.
 #include "app/main_window.h"
 
 #include "../base/https_test_server.h"
+#include "../corpus/commit_loop_writer.h"
 #include "../corpus/killed_writer.h"
 #include "../fake_http_server.h"
 #include "../manager/library_test_corpus.h"
@@ -22,6 +23,7 @@
 #include "../tools/kwic/ui/corpus_lock_holder.h"
 #include "base/global.h"
 #include "corpus/store/connection.h"
+#include "corpus/tables/corpus_index_state.h"
 #include "manager/library_preferences.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_library.h"
@@ -187,6 +189,21 @@ protected:
                   catalogue({"downloads/fables.db"}));
     }
 
+    // The corpus library open with fables.db offered: its page and the
+    // download control of its row.
+    void openOnOfferedFables(WidgetLibraryManager *&page, WidgetDownload *&download)
+    {
+        ASSERT_NO_FATAL_FAILURE(offerFables());
+        page = openCorpusLibrary();
+        ASSERT_NE(page, nullptr);
+        download = downloadControl(page, kFables);
+        ASSERT_TRUE(download && download->isEnabled());
+    }
+
+    // Where fables.db is downloaded to.
+    QString fablesCorpus() const { return perUser + "/corpora/" + kFables; }
+
+    static inline const QString kFables = QStringLiteral("default/downloads/fables.db");
     HttpsTestServer server;
 };
 
@@ -402,24 +419,22 @@ TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
 
 // Another program begins a long write to a corpus just as its download ends
 // (it keeps SQLite's exclusive lock): the tree's follow-up of the download
-// begins no wait and does not index the corpus, which it lists at once as
-// busy; once the write ends the corpus is read, with its Index button.
-TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsListedWithoutAWait)
+// begins no wait, lists the corpus at once as busy and says that it waits,
+// in the status bar and the row's tooltip; it does not say that the corpus
+// is ready. Once the write ends the corpus is indexed, and then it is ready.
+TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsIndexedOnceFree)
 {
-    ASSERT_NO_FATAL_FAILURE(offerFables());
-
     UserAnswers answers;
     keepManagersOpen(answers);
-    WidgetLibraryManager *page = openCorpusLibrary();
-    ASSERT_NE(page, nullptr);
+    WidgetLibraryManager *page = nullptr;
+    WidgetDownload *download = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnOfferedFables(page, download));
     TreeWidgetLibrary *tree = page->tree_widget;
-    const QString treePath = "default/downloads/fables.db";
-    WidgetDownload *download = downloadControl(page, treePath);
-    ASSERT_TRUE(download && download->isEnabled());
+    const QString corpus = fablesCorpus();
 
     // The status comes before the download's end: the writer holds the
     // corpus before the tree follows the download up.
-    CorpusLockHolder writer(perUser + "/corpora/" + treePath);
+    CorpusLockHolder writer(corpus);
     bool writing = false;
     quint64 waitsBefore = 0;
     QObject::connect(download, &WidgetDownload::signalStatus, [&](const QString &text) {
@@ -428,27 +443,77 @@ TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsList
             waitsBefore = busyWaitsBegun();
         }
     });
+    const QString waiting =
+        "The corpus \"fables.db\" has been downloaded but is busy: another program is using it. "
+        "Lexmera waits until it is free, then indexes it and tells you when it is ready.";
+    QTest::mouseClick(download->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->status_log_entries.join('\n').contains(waiting); }, 60000))
+        << window->status_log_entries.join('\n').toStdString();
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(busyWaitsBegun(), waitsBefore) << "the follow-up waited";
+    EXPECT_EQ(answers.count("Corpus Ready"), 0) << "ready before it was indexed";
+    QTreeWidgetItem *row = tree->rowForTreePath(kFables);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(tree->entryOf(row).busy.toStdString(), kCorpusBeingWritten.toStdString());
+    EXPECT_EQ(row->toolTip(0).toStdString(),
+              (kCorpusBeingWritten + " The download has finished: Lexmera indexes the corpus once "
+                                     "it is free, then tells you when it is ready.")
+                  .toStdString());
+    EXPECT_TRUE(tree->indexControl(row)->isHidden()) << "no Index button";
+    EXPECT_FALSE(window->status_log_entries.join('\n').contains("Starting corpus indexing"))
+        << "indexed while it is written";
+
+    ASSERT_TRUE(writer.release());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("Corpus Ready") == 1; }, 60000))
+        << answers.seen.join('\n').toStdString();
+    EXPECT_TRUE(answers.seen.contains("Corpus Ready: The corpus \"fables.db\" is ready for use."));
+    EXPECT_TRUE(window->status_log_entries.join('\n').contains("Corpus indexing finished."));
+    row = tree->rowForTreePath(kFables);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(tree->entryOf(row).indexed, std::optional<bool>(true));
+    EXPECT_TRUE(inspect_corpus_index_state(corpus));
+    EXPECT_EQ(row->toolTip(0).toStdString(), "");
+    EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+}
+
+// Another program commits to the corpus in a loop from the moment its
+// download ends (the lock held 15 ms, then free 5 ms): whether the library
+// finds it busy or free at first, the corpus ends indexed, and ready once.
+TEST_F(DownloadsRoadTest, ACorpusWrittenInALoopAsItsDownloadEndsIsIndexedAndReady)
+{
+    UserAnswers answers;
+    keepManagersOpen(answers);
+    WidgetLibraryManager *page = nullptr;
+    WidgetDownload *download = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnOfferedFables(page, download));
+    const QString corpus = fablesCorpus();
+
+    CommitLoopWriter writer(corpus, 15, 5);
+    bool writing = false;
+    QObject::connect(download, &WidgetDownload::signalStatus, [&](const QString &text) {
+        if (text.startsWith(QLatin1String("Download finished: ")))
+            writing = bool(writer.start());
+    });
     QTest::mouseClick(download->startButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("Corpus Ready") == 1; }, 60000))
         << answers.seen.join('\n').toStdString();
     ASSERT_TRUE(writing);
-    EXPECT_EQ(busyWaitsBegun(), waitsBefore) << "the follow-up waited";
-    QTreeWidgetItem *row = tree->rowForTreePath(treePath);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(tree->entryOf(row).busy.toStdString(), kCorpusBeingWritten.toStdString());
-    EXPECT_TRUE(tree->indexControl(row)->isHidden()) << "no Index button";
-    EXPECT_FALSE(window->status_log_entries.join('\n').contains("Starting corpus indexing"))
-        << "not indexed while it is written";
-
-    ASSERT_TRUE(writer.release());
+    // Listed again after the indexing, it may be busy once more: it is read
+    // free soon after.
+    TreeWidgetLibrary *tree = page->tree_widget;
+    QTreeWidgetItem *row = nullptr;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            row = tree->rowForTreePath(treePath);
+            row = tree->rowForTreePath(kFables);
             return row && tree->entryOf(row).busy.isEmpty();
         },
-        kChildWaitMsecs));
-    EXPECT_EQ(tree->entryOf(row).indexed, std::optional<bool>(false));
-    EXPECT_FALSE(tree->indexControl(row)->isHidden()) << "its Index button";
+        60000));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(tree->entryOf(row).indexed, std::optional<bool>(true));
+    ASSERT_TRUE(writer.stop());
+    EXPECT_GT(writer.committed(), 0);
+    EXPECT_TRUE(inspect_corpus_index_state(corpus));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
 }
 

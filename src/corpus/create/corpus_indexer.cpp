@@ -2,10 +2,43 @@
 // flag rules live in corpus_index_state.cpp.
 #include "corpus/create/corpus_indexer.h"
 
+#include "corpus/store/connection.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_index_state.h"
 
+#include <QFileInfo>
+
 namespace lexmera {
+
+namespace {
+
+// Why a run that ended without error did not build every index of the
+// corpus at PATH, in words.
+QString shortfallReason(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("The corpus file is no longer there: %1").arg(path);
+    const std::optional<QString> format = get_corpus_format(path);
+    if (!format || get_required_index_names(*format, path).isEmpty())
+        return QStringLiteral("This corpus has nothing to index: it is not a corpus built from "
+                              "texts or word lists whose indexes Lexmera knows.");
+    return QStringLiteral("Some of the indexes it needs were still missing when the run ended; "
+                          "another program may have changed the corpus meanwhile. Click the "
+                          "corpus's Index button to try again.");
+}
+
+// The cause of a run that failed with ERROR, in words.
+QString failureReason(const Error &error)
+{
+    if (!is_database_locked_error(error))
+        return error.text();
+    return QStringLiteral("The corpus was busy: another program, or a search of Lexmera, was "
+                          "writing to it, and the indexing could not wait any longer. The "
+                          "indexes built so far are kept. Once that write has finished, click "
+                          "the corpus's Index button to build the rest.");
+}
+
+} // namespace
 
 CorpusIndexer::CorpusIndexer(QString corpus_path, QObject *parent)
     : QObject(parent), m_corpus_path(std::move(corpus_path))
@@ -45,12 +78,14 @@ void CorpusIndexer::run()
         } else if (*built) {
             emit signalStatus(QStringLiteral("Corpus indexing finished."));
         } else {
-            emit signalWarning(QStringLiteral("Corpus indexes could not be fully created."));
+            emit signalWarning(QStringLiteral("Corpus indexes could not be fully created.\n\n") +
+                               shortfallReason(m_corpus_path));
         }
         emit signalResult(m_corpus_path);
     } else {
         sync_indexed_flag(m_corpus_path);
-        emit signalWarning(QStringLiteral("Corpus indexing failed.\n\n") + built.error().text());
+        emit signalWarning(QStringLiteral("Corpus indexing failed.\n\n") +
+                           failureReason(built.error()));
     }
     emit signalFinished();
 }

@@ -25,9 +25,10 @@ class SqliteDb;
 //  - stopped: signalStatus("Corpus indexing cancelled.") and signalResult;
 //  - complete: signalStatus("Corpus indexing finished.") and signalResult;
 //  - incomplete or nothing to build: signalWarning("Corpus indexes could not
-//    be fully created.") and signalResult;
+//    be fully created.\n\n{why}") and signalResult;
 //  - a database error: signalWarning("Corpus indexing failed.\n\n{error}"),
-//    no result;
+//    no result; a busy corpus (SQLite's "database is locked") is told in
+//    words, with what to do;
 // and signalFinished last on every path. After a stop or an error the flag is
 // synchronised with the indexes that exist.
 class CorpusIndexer : public QObject

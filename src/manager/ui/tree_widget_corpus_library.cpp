@@ -11,8 +11,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QLabel>
+#include <QRandomGenerator>
+#include <QShowEvent>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 namespace lexmera {
 
@@ -77,27 +82,79 @@ QVector<LibraryEntry> TreeWidgetCorpusLibrary::listEntries()
     return entries;
 }
 
+QList<QTreeWidgetItem *>
+TreeWidgetCorpusLibrary::rowsWhere(const std::function<bool(const LibraryEntry &)> &test)
+{
+    QList<QTreeWidgetItem *> rows;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        if (test(entryOf(*it)))
+            rows << *it;
+    }
+    return rows;
+}
+
+void TreeWidgetCorpusLibrary::updateBusyPoll()
+{
+    const bool onScreen = isVisible() && !window()->isMinimized();
+    bool due = false;
+    if (onScreen) {
+        for (const LibraryEntry &entry : entries())
+            due = due || !entry.busy.isEmpty() || awaitsDownloadFollowUp(entry.local_path);
+    }
+    if (!due)
+        m_busyPoll.stop();
+    else if (!m_busyPoll.isActive())
+        m_busyPoll.start();
+}
+
+void TreeWidgetCorpusLibrary::showEvent(QShowEvent *event)
+{
+    TreeWidgetLibrary::showEvent(event);
+    updateBusyPoll();
+}
+
+void TreeWidgetCorpusLibrary::hideEvent(QHideEvent *event)
+{
+    TreeWidgetLibrary::hideEvent(event);
+    m_busyPoll.stop();
+}
+
 void TreeWidgetCorpusLibrary::pollBusyCorpora()
 {
-    bool anyBusy = false;
-    bool anyFree = false;
-    for (const LibraryEntry &entry : entries()) {
-        if (entry.busy.isEmpty())
+    const QList<QTreeWidgetItem *> rows =
+        rowsWhere([](const LibraryEntry &entry) { return !entry.busy.isEmpty(); });
+    bool gone = false;
+    for (int i = 0; i < std::min<int>(rows.size(), kBusyRowsPerLook); ++i) {
+        QTreeWidgetItem *row = rows.at((m_busyTurn + i) % rows.size());
+        LibraryEntry entry = entryOf(row);
+        if (!QFileInfo(entry.local_path).isFile()) {
+            gone = true;
             continue;
-        anyBusy = true;
-        if (readCorpusForListing(entry.local_path).busy.isEmpty())
-            anyFree = true;
+        }
+        ++m_busyReads;
+        readListedCorpusFile(entry);
+        if (!entry.busy.isEmpty())
+            continue; // as it was: the row keeps what was known of it
+        replaceRowEntry(row, entry);
+        markUnreadableRow(row);
     }
-    if (!anyBusy) {
-        m_busyPoll.stop();
-        return;
-    }
-    // A new listing rebuilds every row: not under a running download or
-    // indexing run (a rebuild stops them), nor under a box that is open on
-    // the tree (a question whose answer acts on a row).
+    m_busyTurn = rows.isEmpty() ? 0 : (m_busyTurn + kBusyRowsPerLook) % rows.size();
+    // A corpus that is gone takes its row with it: a new listing, not under
+    // a running download or indexing run (a rebuild stops them), nor under a
+    // box that is open on the tree (a question whose answer acts on a row).
+    // The same holds for a waiting download that goes on: it may open a box.
     const QWidget *modal = QApplication::activeModalWidget();
-    if (anyFree && !hasRunningRowJob() && (!modal || modal == window()))
+    const bool free = !modal || modal == window();
+    if (gone && free && !hasRunningRowJob())
         update_tree();
+    else if (free)
+        followUpDownloads();
+    // Each look at another moment of a writer's cycle: a program that
+    // commits at a steady pace (every 20 ms, say) would otherwise meet every
+    // look at the same point of it, and hold the corpus at each.
+    m_busyPoll.setInterval(kBusyPollMs * 3 / 4 +
+                           int(QRandomGenerator::global()->bounded(kBusyPollMs / 2)));
+    updateBusyPoll();
 }
 
 void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
@@ -113,43 +170,43 @@ void TreeWidgetCorpusLibrary::show_corpus_info(const LibraryEntry &entry)
 
 void TreeWidgetCorpusLibrary::markUnreadableRows()
 {
-    bool anyBusy = false;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        QTreeWidgetItem *row = *it;
-        const LibraryEntry entry = entryOf(row);
-        const bool damaged = !entry.damage.isEmpty();
-        const bool busy = !damaged && entry.refusal.isEmpty() && !entry.busy.isEmpty();
-        anyBusy = anyBusy || !entry.busy.isEmpty();
-        const QString why =
-            damaged ? entry.damage
-            : busy  ? entry.busy + QStringLiteral(" The library shows it as it was last "
-                                                   "read, and reads it again once the "
-                                                   "corpus is free.")
-                    : entry.refusal;
-        if (why.isEmpty())
-            continue;
-        for (int col = 0; col < columnCount(); ++col)
-            row->setToolTip(col, why);
-        if (CellButtonGroup *group = primaryGroup(row)) {
-            group->setToolTip(why);
-            if (auto *label = group->findChild<QLabel *>()) {
-                label->setText(label->text() + (damaged ? kDamagedMark
-                                                : busy  ? kBusyMark
-                                                        : kRefusedMark));
-                if (!busy)
-                    label->setStyleSheet(QStringLiteral("color: #c00000"));
-                label->setToolTip(why);
-            }
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        markUnreadableRow(*it);
+    m_busyTurn = 0;
+    updateBusyPoll();
+}
+
+void TreeWidgetCorpusLibrary::markUnreadableRow(QTreeWidgetItem *row)
+{
+    const LibraryEntry entry = entryOf(row);
+    const bool damaged = !entry.damage.isEmpty();
+    const bool busy = !damaged && entry.refusal.isEmpty() && !entry.busy.isEmpty();
+    const QString after =
+        awaitsDownloadFollowUp(entry.local_path)
+            ? QStringLiteral(" The download has finished: Lexmera indexes the corpus once it is "
+                             "free, then tells you when it is ready.")
+            : QStringLiteral(" The library shows it as it was last read, and reads it again once "
+                             "the corpus is free.");
+    const QString why = damaged ? entry.damage : busy ? entry.busy + after : entry.refusal;
+    if (why.isEmpty())
+        return;
+    for (int col = 0; col < columnCount(); ++col)
+        row->setToolTip(col, why);
+    if (CellButtonGroup *group = primaryGroup(row)) {
+        group->setToolTip(why);
+        if (auto *label = group->findChild<QLabel *>()) {
+            label->setText(label->text() + (damaged ? kDamagedMark
+                                            : busy  ? kBusyMark
+                                                    : kRefusedMark));
+            if (!busy)
+                label->setStyleSheet(QStringLiteral("color: #c00000"));
+            label->setToolTip(why);
         }
-        // Indexing writes to the file; it has nothing sound to work on (or
-        // would wait for the replacement or the other write).
-        if (WidgetIndexer *indexer = indexControl(row))
-            indexer->setVisible(false);
     }
-    if (anyBusy)
-        m_busyPoll.start();
-    else
-        m_busyPoll.stop();
+    // Indexing writes to the file; it has nothing sound to work on (or
+    // would wait for the replacement or the other write).
+    if (WidgetIndexer *indexer = indexControl(row))
+        indexer->setVisible(false);
 }
 
 void TreeWidgetCorpusLibrary::markLeftoverRows()
@@ -189,12 +246,7 @@ void TreeWidgetCorpusLibrary::markLeftoverRows()
 
 QList<QTreeWidgetItem *> TreeWidgetCorpusLibrary::rowsOfDamagedCorpora()
 {
-    QList<QTreeWidgetItem *> rows;
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        if (!entryOf(*it).damage.isEmpty())
-            rows << *it;
-    }
-    return rows;
+    return rowsWhere([](const LibraryEntry &entry) { return !entry.damage.isEmpty(); });
 }
 
 } // namespace lexmera

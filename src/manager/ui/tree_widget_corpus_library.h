@@ -9,9 +9,13 @@
 // shows kRefusedMark the same way. A corpus that a running program was
 // replacing, or another connection writing, when the library was listed, and
 // that was therefore not read, shows kBusyMark and what the tree knew of it
-// from the listing before; the tree looks every kBusyPollMs whether it can
-// be read, without waiting, and lists the library again once it can (when no
-// row job runs and no other dialog is open over it). A media folder left
+// from the listing before. While the tree is on screen it looks every
+// kBusyPollMs, without waiting, whether such corpora can be read, at most
+// kBusyRowsPerLook of them at a time (in turn), so that many busy corpora
+// cost no more than a few; a corpus read free changes its row in place
+// (name, tooltip, Index button, size), without a rebuild. A row turns busy
+// only at a listing, so a corpus that another program writes many times a
+// second changes its row once. A media folder left
 // without its corpus is a row of that corpus, marked kLeftoverMark, with the
 // folder's path in its tooltip; its Delete removes the folder, and its other
 // actions are off. Interface thread only.
@@ -21,6 +25,8 @@
 #include "manager/ui/tree_widget_library.h"
 
 #include <QTimer>
+
+#include <functional>
 
 namespace lexmera {
 
@@ -32,8 +38,11 @@ inline const QString kRefusedMark = QStringLiteral(" (cannot be opened)");
 inline const QString kBusyMark = QStringLiteral(" (busy)");
 // What the name of a row of a media folder left without its corpus ends with.
 inline const QString kLeftoverMark = QStringLiteral(" (leftover media folder)");
-// How often the tree looks whether a busy corpus is free.
+// How often the tree looks whether a busy corpus is free, on average (each
+// wait is drawn between three quarters and five quarters of it).
 inline constexpr int kBusyPollMs = 500;
+// How many busy corpora one look reads at most.
+inline constexpr int kBusyRowsPerLook = 4;
 
 class TreeWidgetCorpusLibrary : public TreeWidgetLibrary
 {
@@ -50,21 +59,34 @@ public:
     // The rows of corpora known to be damaged, top to bottom.
     QList<QTreeWidgetItem *> rowsOfDamagedCorpora();
 
+    // How many times the tree has read a busy corpus again so far.
+    quint64 busyCorpusReads() const { return m_busyReads; }
+
 public slots:
     // Opens the "Corpus Details" dialog on the entry's file, modally.
     void show_corpus_info(const LibraryEntry &entry);
 
 protected:
     QVector<LibraryEntry> listEntries() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void markUnreadableRows();
+    void markUnreadableRow(QTreeWidgetItem *row);
     void markLeftoverRows();
-    // Lists the library again when a busy corpus has become free.
+    // Reads busy corpora again; a corpus read free changes its row in place.
     void pollBusyCorpora();
+    // Looks at busy rows while the tree is on screen and there is any (or a
+    // download waits to go on); not otherwise.
+    void updateBusyPoll();
+    // The rows whose entries pass TEST, top to bottom.
+    QList<QTreeWidgetItem *> rowsWhere(const std::function<bool(const LibraryEntry &)> &test);
 
     PreBuiltCorpusBuilderPreferences m_prefs;
     QTimer m_busyPoll;
+    int m_busyTurn = 0; // where the next look begins among the busy rows
+    quint64 m_busyReads = 0;
 };
 
 } // namespace lexmera

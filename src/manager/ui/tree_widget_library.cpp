@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -71,6 +72,24 @@ QVariant paramValue(const QVariantMap &params, const QString &key)
             return it.value();
     }
     return QVariant();
+}
+
+// The name a resource row shows: the first non-empty of DisplayName,
+// NormalizedName and Model, else its path part.
+QString rowLabel(const LibraryEntry &entry, const QString &part)
+{
+    for (const char *key : {"DisplayName", "NormalizedName", "Model"}) {
+        const QString label =
+            paramValue(entry.resource_params, QLatin1String(key)).toString().trimmed();
+        if (!label.isEmpty())
+            return label;
+    }
+    return part;
+}
+
+QString useCaseOf(const LibraryEntry &entry)
+{
+    return paramValue(entry.resource_params, QStringLiteral("UseCase")).toString().trimmed();
 }
 
 } // namespace
@@ -250,6 +269,10 @@ void TreeWidgetLibrary::populate_tree()
     for (auto it = m_toggles.begin(); it != m_toggles.end(); ++it)
         updateToggle(it.key());
     emit signalPopulated();
+    // A download that waits for its corpus to be free goes on once a
+    // listing has read it.
+    if (!m_downloadFollowUps.isEmpty())
+        QTimer::singleShot(0, this, &TreeWidgetLibrary::followUpDownloads);
 }
 
 QTreeWidgetItem *TreeWidgetLibrary::makeFolderRow(QTreeWidgetItem *parent, const QString &part)
@@ -288,14 +311,7 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
     m_rowEntries.insert(row, entry);
 
     // Name cell.
-    QString label;
-    for (const char *key : {"DisplayName", "NormalizedName", "Model"}) {
-        label = paramValue(entry.resource_params, QLatin1String(key)).toString().trimmed();
-        if (!label.isEmpty())
-            break;
-    }
-    if (label.isEmpty())
-        label = part;
+    const QString label = rowLabel(entry, part);
     QStringList names;
     if (m_role == QLatin1String("corpus")) {
         if (entry.in_cloud)
@@ -311,8 +327,7 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
     } else {
         auto *group = new CellButtonGroup(names);
         group->setObjectName(QStringLiteral("PrimaryGroup"));
-        const QString useCase =
-            paramValue(entry.resource_params, QStringLiteral("UseCase")).toString().trimmed();
+        const QString useCase = useCaseOf(entry);
         if (!useCase.isEmpty()) {
             group->setToolTip(useCase);
             for (QLabel *l : group->findChildren<QLabel *>())
@@ -322,8 +337,9 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
         connect(group, &CellButtonGroup::signalWarning, this, &TreeWidgetLibrary::signalWarning);
         if (auto *indexer = group->control<WidgetIndexer>(QStringLiteral("Index"))) {
             indexer->set_corpus_path(entry.local_path);
-            connect(indexer, &WidgetIndexer::signalFinished, this,
-                    [this, entry] { handle_index_finished(entry); });
+            connect(indexer, &WidgetIndexer::signalFinished, this, [this, entry, indexer] {
+                handle_index_finished(currentEntry(entry), indexer->lastRunFailed());
+            });
         }
         // The catalogue path check: a download only ever writes inside the
         // library folder.
@@ -331,23 +347,16 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
         if (download && pathResolvesUnder(entry.local_path, path_to_library)) {
             download->add_url_downloader(entry.remote_url.value_or(QString()), entry.local_path);
             connect(download, &WidgetDownload::signalFinished, this,
-                    [this, entry] { handle_download_finished(entry); });
+                    [this, entry] { handle_download_finished(currentEntry(entry)); });
         }
         setItemWidget(row, 0, group);
         m_primaryGroups.insert(row, group);
     }
 
-    // Property columns.
-    for (int col = 1; col < m_columns.size(); ++col) {
-        const QString name = m_columns[col];
-        if (name.compare(QLatin1String("Actions"), Qt::CaseInsensitive) == 0)
-            continue;
-        row->setText(col, paramValue(entry.resource_params, name).toString());
-        if (name.compare(QLatin1String("size"), Qt::CaseInsensitive) == 0)
-            row->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-    }
+    setPropertyCells(row, entry);
 
-    // Action cell.
+    // Action cell. Its handlers act on the row's entry as it is when
+    // clicked: a busy row's entry changes in place once it is read.
     if (m_columns.size() < 2)
         return;
     auto *cell = new CellButtonGroup(m_actions);
@@ -355,27 +364,30 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
     const bool whisperModel = entry.local_path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive);
     connect(cell, &CellButtonGroup::signalRoleChanged, this,
             [this, entry, cell](const QVariantMap &state, const QVariantMap &) {
-                handle_role_change(state, entry, cell);
+                handle_role_change(state, currentEntry(entry), cell);
             });
     connect(cell, &CellButtonGroup::signalSelectChanged, this,
             [this, entry, whisperModel](bool on, const QVariantMap &) {
                 if (whisperModel)
-                    emit signalWhisperChanged(on, entry);
+                    emit signalWhisperChanged(on, currentEntry(entry));
                 else
-                    emit signalSelectChanged(on, entry);
+                    emit signalSelectChanged(on, currentEntry(entry));
             });
     connect(cell, &CellButtonGroup::signalWhisperChanged, this,
-            [this, entry](bool on, const QVariantMap &) { emit signalWhisperChanged(on, entry); });
+            [this, entry](bool on, const QVariantMap &) {
+                emit signalWhisperChanged(on, currentEntry(entry));
+            });
     for (const char *name : {"Tar", "Ref", "Select"}) {
         if (auto *button = cell->control<WidgetTogglePushButton>(QLatin1String(name)))
             button->set_info_dict({{QStringLiteral("role"), QLatin1String(name)},
                                    {QStringLiteral("local_path"), entry.local_path}});
     }
-    connect(cell, &CellButtonGroup::signalInfo, this, [this, entry] { emit signalInfo(entry); });
+    connect(cell, &CellButtonGroup::signalInfo, this,
+            [this, entry] { emit signalInfo(currentEntry(entry)); });
     connect(cell, &CellButtonGroup::signalClose, this, &TreeWidgetLibrary::signalClose);
     connect(cell, &CellButtonGroup::signalSave, this, [this, entry] {
         emit signalSave();
-        save_resource(entry);
+        save_resource(currentEntry(entry));
     });
     if (QWidget *remove = cell->control(QStringLiteral("Delete"))) {
         remove->setToolTip(
@@ -389,7 +401,7 @@ void TreeWidgetLibrary::fillResourceRow(QTreeWidgetItem *row, const LibraryEntry
     }
     connect(cell, &CellButtonGroup::signalDelete, this, [this, entry] {
         emit signalDelete();
-        delete_resource(entry);
+        delete_resource(currentEntry(entry));
     });
     setItemWidget(row, m_columns.size() - 1, cell);
     m_actionCells.insert(row, cell);
@@ -403,7 +415,8 @@ void TreeWidgetLibrary::setRowState(QTreeWidgetItem *row, const LibraryEntry &en
         if (QWidget *download = group->control(QStringLiteral("Download")))
             download->setEnabled(!local);
         if (auto *indexer = group->control<WidgetIndexer>(QStringLiteral("Index"))) {
-            const bool show = local && !entry.indexed.value_or(false);
+            // A run on the row (a row changed in place) keeps its ring.
+            const bool show = (local && !entry.indexed.value_or(false)) || indexer->isRunning();
             indexer->setVisible(show);
             indexer->setEnabled(show);
         }
@@ -418,6 +431,66 @@ void TreeWidgetLibrary::setRowState(QTreeWidgetItem *row, const LibraryEntry &en
         if (QWidget *widget = itemWidget(row, col))
             widget->setEnabled(local);
     }
+}
+
+void TreeWidgetLibrary::setPropertyCells(QTreeWidgetItem *row, const LibraryEntry &entry)
+{
+    for (int col = 1; col < m_columns.size(); ++col) {
+        const QString name = m_columns[col];
+        if (name.compare(QLatin1String("Actions"), Qt::CaseInsensitive) == 0)
+            continue;
+        row->setText(col, paramValue(entry.resource_params, name).toString());
+        if (name.compare(QLatin1String("size"), Qt::CaseInsensitive) == 0)
+            row->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+LibraryEntry TreeWidgetLibrary::currentEntry(const LibraryEntry &listed) const
+{
+    for (const auto &row : m_rows) {
+        if (row.second.local_tree_path == listed.local_tree_path)
+            return row.second;
+    }
+    return listed;
+}
+
+void TreeWidgetLibrary::replaceRowEntry(QTreeWidgetItem *row, const LibraryEntry &entry)
+{
+    if (!m_rowEntries.contains(row))
+        return;
+    const LibraryEntry old = m_rowEntries.value(row);
+    m_rowEntries.insert(row, entry);
+    for (auto &listed : m_rows) {
+        if (listed.first == row)
+            listed.second = entry;
+    }
+    CellButtonGroup *cell = m_actionCells.value(row);
+    for (auto &listed : m_cells) {
+        if (cell && listed.first == cell)
+            listed.second = entry;
+    }
+    for (LibraryEntry &listed : m_entries) {
+        if (listed.local_tree_path == old.local_tree_path)
+            listed = entry;
+    }
+    for (auto *held : {&current_tar_entry, &current_ref_entry}) {
+        if (*held && (*held)->local_path == entry.local_path)
+            *held = entry;
+    }
+    setPropertyCells(row, entry);
+    // The plain row's name and tooltips; a subclass marks it again.
+    for (int col = 0; col < columnCount(); ++col)
+        row->setToolTip(col, QString());
+    if (CellButtonGroup *group = m_primaryGroups.value(row)) {
+        const QString useCase = useCaseOf(entry);
+        group->setToolTip(useCase);
+        for (QLabel *label : group->findChildren<QLabel *>()) {
+            label->setText(rowLabel(entry, row->data(0, Qt::UserRole).toString()));
+            label->setStyleSheet(QString());
+            label->setToolTip(useCase);
+        }
+    }
+    setRowState(row, entry);
 }
 
 void TreeWidgetLibrary::setRolesSilently(CellButtonGroup *cell, std::optional<bool> tar,
@@ -723,34 +796,59 @@ void TreeWidgetLibrary::apply_expansion_setting()
 
 void TreeWidgetLibrary::handle_download_finished(const LibraryEntry &entry)
 {
-    // The flag is read as the listing reads it, without waiting. A corpus
-    // that another program writes or replaces meanwhile is not indexed now:
-    // its row is listed as busy, and the listing of it once it is free would
-    // replace the row's control with its indexer running. Its Index button
-    // shows then.
-    bool indexingDue = false;
-    if (m_postDownload == QLatin1String("auto_index")) {
-        const CorpusListingRead read = readCorpusForListing(entry.local_path);
-        indexingDue = read.busy.isEmpty() && !read.indexed;
-    }
+    // The listing reads the downloaded corpus, without waiting. One that
+    // another program writes or replaces meanwhile is listed as busy: it is
+    // followed up (indexed, then said to be ready) once the library reads it
+    // free, when the tree looks at its busy rows again or at a new listing.
+    m_downloadFollowUps.insert(entry.local_path);
     update_tree();
-    if (indexingDue) {
-        WidgetIndexer *indexer = indexControl(rowForLocalPath(entry.local_path));
-        if (indexer && !indexer->isRunning()) {
-            indexer->show();
-            indexer->start_indexing();
-        }
-        return;
-    }
-    showReadyMessage(entry);
+    followUpDownloads();
+    if (awaitsDownloadFollowUp(entry.local_path))
+        emit signalStatus(
+            QStringLiteral("The corpus \"%1\" has been downloaded but is busy: another program "
+                           "is using it. Lexmera waits until it is free, then indexes it and "
+                           "tells you when it is ready.")
+                .arg(entry.fileName()));
 }
 
-void TreeWidgetLibrary::handle_index_finished(const LibraryEntry &entry)
+bool TreeWidgetLibrary::awaitsDownloadFollowUp(const QString &localPath) const
+{
+    return m_downloadFollowUps.contains(localPath);
+}
+
+void TreeWidgetLibrary::followUpDownloads()
+{
+    const QSet<QString> due = m_downloadFollowUps;
+    for (const QString &path : due) {
+        QTreeWidgetItem *row = rowForLocalPath(path);
+        const LibraryEntry entry = entryOf(row);
+        if (row && !entry.busy.isEmpty())
+            continue; // waits until the corpus is free
+        m_downloadFollowUps.remove(path);
+        if (!row)
+            continue; // no longer listed (deleted meanwhile)
+        if (m_postDownload == QLatin1String("auto_index") && !entry.indexed.value_or(false)) {
+            // The ready message waits for the end of indexing.
+            WidgetIndexer *indexer = indexControl(row);
+            if (indexer && !indexer->isRunning()) {
+                indexer->show();
+                indexer->start_indexing();
+            }
+            continue;
+        }
+        showReadyMessage(entry);
+    }
+}
+
+void TreeWidgetLibrary::handle_index_finished(const LibraryEntry &entry, bool failed)
 {
     // The listing records the flag without waiting; a corpus that another
     // program writes meanwhile is listed as busy and read once it is free.
+    // A run that did not build every index has said why in its warning: the
+    // corpus is not said to be ready then.
     update_tree();
-    showReadyMessage(entry);
+    if (!failed)
+        showReadyMessage(entry);
 }
 
 void TreeWidgetLibrary::showReadyMessage(const LibraryEntry &entry)

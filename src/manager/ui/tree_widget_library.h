@@ -78,8 +78,14 @@ public:
     void handle_role_change(const QVariantMap &roleState, const LibraryEntry &entry,
                             CellButtonGroup *cell);
 
+    // Indexes a downloaded corpus that is not indexed (with the post-download
+    // action "auto_index") and says when it is ready. A corpus that is busy
+    // when listed waits, with a status saying so, until the tree reads it
+    // free.
     void handle_download_finished(const LibraryEntry &entry);
-    void handle_index_finished(const LibraryEntry &entry);
+    // Lists the library again and says that the corpus is ready, unless the
+    // run FAILED (it did not build every index; its warning says why).
+    void handle_index_finished(const LibraryEntry &entry, bool failed = false);
     void save_resource(const LibraryEntry &entry);
     void delete_resource(const LibraryEntry &entry);
 
@@ -130,8 +136,23 @@ protected:
     // reported by signalWarning and the corpora on disk are still listed.
     virtual QVector<LibraryEntry> listEntries();
 
+    // Gives the resource row ROW the entry ENTRY in place, without a rebuild:
+    // its bookkeeping, a held role's entry, its property cells, its plain
+    // name and tooltips and its row state. Its controls (and a job one of
+    // them runs), the scroll position, the selection and the expansion stay.
+    void replaceRowEntry(QTreeWidgetItem *row, const LibraryEntry &entry);
+    // Whether a finished download waits for its corpus at LOCAL_PATH to be
+    // free before it is indexed and said to be ready.
+    bool awaitsDownloadFollowUp(const QString &localPath) const;
+    // Goes on with each waiting download whose corpus is listed free now.
+    void followUpDownloads();
+
 private:
     void fillResourceRow(QTreeWidgetItem *row, const LibraryEntry &entry, const QString &part);
+    void setPropertyCells(QTreeWidgetItem *row, const LibraryEntry &entry);
+    // The entry of the row listed as LISTED now (it may have changed in
+    // place); LISTED when that row is gone.
+    LibraryEntry currentEntry(const LibraryEntry &listed) const;
     QTreeWidgetItem *makeFolderRow(QTreeWidgetItem *parent, const QString &part);
     void setRowState(QTreeWidgetItem *row, const LibraryEntry &entry);
     void setRolesSilently(CellButtonGroup *cell, std::optional<bool> tar, std::optional<bool> ref);
@@ -158,6 +179,8 @@ private:
     QHash<QTreeWidgetItem *, CellButtonGroup *> m_actionCells;
     QHash<QTreeWidgetItem *, CellButtonGroup *> m_primaryGroups;
     QHash<QTreeWidgetItem *, QToolButton *> m_toggles;
+    // Local paths of downloaded corpora that wait to be free.
+    QSet<QString> m_downloadFollowUps;
 };
 
 } // namespace lexmera

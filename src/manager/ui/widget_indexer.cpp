@@ -24,9 +24,12 @@ void WidgetIndexer::start_indexing()
     if (m_corpusPath.isEmpty() || isRunning())
         return;
     emit signalStatus(QStringLiteral("Starting corpus indexing..."));
+    m_lastRunFailed = false;
     auto *indexer = new CorpusIndexer(m_corpusPath);
     connect(indexer, &CorpusIndexer::signalProgress, this, &WidgetIndexer::update_progress);
     connect(indexer, &CorpusIndexer::signalStatus, this, &WidgetIndexer::signalStatus);
+    // The indexer warns only when a run does not build every index.
+    connect(indexer, &CorpusIndexer::signalWarning, this, [this] { m_lastRunFailed = true; });
     connect(indexer, &CorpusIndexer::signalWarning, this, &WidgetIndexer::signalWarning);
     connect(indexer, &CorpusIndexer::signalFinished, this, &WidgetIndexer::indexing_finished);
     runInThread(indexer, &CorpusIndexer::run, &CorpusIndexer::signalFinished,

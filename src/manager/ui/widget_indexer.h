@@ -22,6 +22,9 @@ public:
     // Stops a running indexer (waiting up to 3000 ms), then stores PATH.
     void set_corpus_path(const QString &path);
     QString corpusPath() const { return m_corpusPath; }
+    // Whether the last run ended with a warning: not every index could be
+    // built, or the run failed. False before a run and after a stop.
+    bool lastRunFailed() const { return m_lastRunFailed; }
 
 public slots:
     // Nothing without a path or while the previous run's thread still runs.
@@ -38,6 +41,7 @@ protected:
 
 private:
     QString m_corpusPath;
+    bool m_lastRunFailed = false;
 };
 
 } // namespace lexmera

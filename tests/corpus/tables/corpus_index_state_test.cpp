@@ -608,11 +608,30 @@ TEST(CorpusIndexer, WarningsForFailureAndNothingToBuild)
     EXPECT_EQ(log.last(), "finished");
     EXPECT_FALSE(log.join('|').contains("result "));
 
+    // What was not built is said in words: a file that is gone, a corpus of
+    // a kind without indexes.
     const QString missing = dir.filePath("missing.db");
-    CorpusIndexer nothing(missing);
-    log = recordRun(nothing);
-    EXPECT_EQ(log.mid(2), QStringList({"warning Corpus indexes could not be fully created.",
-                                       "result " + missing, "finished"}));
+    const QString notes = makeRawCorpus(dir, {}, "notes.db");
+    {
+        SqliteDb db = openRw(notes);
+        exec(db, "UPDATE corpus_info SET format = 'notes'");
+    }
+    const struct
+    {
+        QString path;
+        QString why;
+    } shortfalls[] = {
+        {missing, "The corpus file is no longer there: " + missing},
+        {notes, "This corpus has nothing to index: it is not a corpus built from texts or word "
+                "lists whose indexes Lexmera knows."},
+    };
+    for (const auto &c : shortfalls) {
+        CorpusIndexer nothing(c.path);
+        log = recordRun(nothing);
+        EXPECT_EQ(log.mid(2),
+                  QStringList({"warning Corpus indexes could not be fully created.\n\n" + c.why,
+                               "result " + c.path, "finished"}));
+    }
 }
 
 TEST(CorpusIndexer, RunsInItsOwnThread)
