@@ -347,6 +347,7 @@ TEST(LibraryArchiveTest, TheMarkOfALeftoverIsNeitherExportedNorImported)
     const QString copy = dir.filePath("copy");
     const auto imported = import_library_archive(zip, copy);
     ASSERT_TRUE(imported);
+    EXPECT_EQ(refusedNames(*imported), QStringList()) << "not in the archive";
     EXPECT_EQ(treeOf(copy), QStringList({"user/", "user/gone_iav/", "user/gone_iav/images/",
                                          "user/gone_iav/images/a.png"}));
 
@@ -359,6 +360,19 @@ TEST(LibraryArchiveTest, TheMarkOfALeftoverIsNeitherExportedNorImported)
     EXPECT_EQ(marked->refused.front().reason,
               "The mark of a deleted corpus's media folder is never imported.");
     EXPECT_FALSE(hasRemovalMark(copy + "/user/m_iav"));
+
+    // An archive kept in the leftover of one of its corpora stays, and that
+    // corpus with it.
+    const QString inside = copy + "/user/gone_iav/library.zip";
+    ASSERT_TRUE(markMediaFolderForRemoval(copy + "/user/gone.db"));
+    writeZip(inside, {{"user/gone.db",
+                       readAll(buildLibraryTestCorpus(dir.filePath("in/gone.db"), false))}});
+    const auto kept = import_library_archive(inside, copy);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(refusedNames(*kept), QStringList({"user/gone.db"}));
+    EXPECT_TRUE(kept->refused.front().reason.contains("library.zip"));
+    EXPECT_TRUE(QFileInfo(inside).isFile());
+    EXPECT_FALSE(QFileInfo::exists(copy + "/user/gone.db"));
 }
 
 // A Delete of a corpus whose media folder holds corpus files removes
