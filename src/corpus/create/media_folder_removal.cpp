@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The mark's name inside a media folder: hidden, and not a name that media
-// or any other program's file takes.
+// The mark's name inside a media folder: hidden, and named after this
+// program, which alone writes it (a library archive never brings one).
 const QString kMarkName = QStringLiteral(".lexmera-deleted-corpus");
 
 // Files a refusal names before it says how many more there are.
@@ -128,7 +128,9 @@ void walk(const fs::path &dir, const QString &relative, MediaFolderContents *con
         ++contents->files;
         if (!fs::is_regular_file(status))
             continue;
-        contents->bytes += qint64(it->file_size(statError));
+        const std::uintmax_t size = it->file_size(statError);
+        if (!statError)
+            contents->bytes += qint64(size);
         if (isCorpusName(name))
             contents->corpora << path;
         else if (lockedByAProgram(fromFsPath(it->path())))
