@@ -12,6 +12,7 @@
 
 #include "base/file_write.h"
 #include "corpus/create/media_attach.h"
+#include "corpus/create/media_folder_removal.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_files.h"
 #include "corpus/store/held_temporary_file.h"
@@ -457,10 +458,12 @@ Result<LibraryArchiveFigures> export_library_archive(const QString &libraryFolde
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        // Left out: the archive, and the temporary files of running builds,
+        // Left out: the archive, the temporary files of running builds,
         // imports and saves (and of this export when it writes inside the
-        // folder).
-        if (info.absoluteFilePath() == archiveAbsolute || isHeldTemporaryFileName(info.fileName()))
+        // folder), and the mark of a leftover media folder, which is this
+        // library's own.
+        if (info.absoluteFilePath() == archiveAbsolute ||
+            isHeldTemporaryFileName(info.fileName()) || isRemovalMarkName(info.fileName()))
             continue;
         const QString relative = root.relativeFilePath(path);
         if (info.isDir() && !info.isSymLink())
@@ -531,11 +534,11 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         return checkCorpusFileForImport(path, stop);
     };
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    // The media folder that a corpus of an archive's corpus's name left in
-    // the library without its corpus goes before anything is written (the
-    // archive may hold the new media folder ahead of its corpus), so that
-    // the corpus never sits beside media it does not know. One that cannot
-    // be removed keeps the corpus out.
+    // The media folder that a Delete of a corpus of an archive's corpus's
+    // name left in the library without its corpus goes before anything is
+    // written (the archive may hold the new media folder ahead of its
+    // corpus), so that the corpus never sits beside media it does not know.
+    // One that cannot be removed keeps the corpus out.
     QHash<QString, QString> leftoverMedia;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString name =
@@ -544,7 +547,8 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         const QString target = safe ? QDir::cleanPath(libraryFolder + '/' + *safe) : QString();
         if (!isCorpusFileName(name) || !safe || !pathResolvesUnder(target, libraryFolder))
             continue;
-        if (const Result<bool> cleared = removeLeftoverMediaFolder(target); !cleared)
+        if (const Result<bool> cleared = removeLeftoverMediaFolder(target, QString(), {zipPath});
+            !cleared)
             leftoverMedia.insert(name, cleared.error().text());
     }
     QByteArray buffer(int(kChunk), Qt::Uninitialized);
@@ -572,6 +576,13 @@ Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
         if (std::any_of(parts.begin(), parts.end(),
                         [](const QString &part) { return isCorpusSideFile(part); })) {
             refuse(name, QStringLiteral("A database's side file is never imported."));
+            continue;
+        }
+        // Written, it would make the folder a leftover of a Delete that never
+        // was, which the library lists and removes while this import fills it.
+        if (isRemovalMarkName(trimmed)) {
+            refuse(name, QStringLiteral("The mark of a deleted corpus's media folder is never "
+                                        "imported."));
             continue;
         }
         if (folder) {

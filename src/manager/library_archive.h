@@ -53,8 +53,9 @@ struct LibraryArchiveFigures
 
 // Writes every folder and file below LIBRARY_FOLDER into a new archive at
 // ZIP_PATH (replacing it). Left out: the archive itself when it lies inside the
-// folder, the temporary files of running builds, imports and saves, and every
-// side file of a corpus ("x.db-journal"; "notes-journal" is an ordinary file
+// folder, the temporary files of running builds, imports and saves, the mark
+// of a leftover media folder (isRemovalMarkName), and every side file of a
+// corpus ("x.db-journal"; "notes-journal" is an ordinary file
 // and goes in). A corpus (".db") is stored as a whole copy read through SQLite
 // (copyCorpusSnapshot, one corpus at a time, in a held temporary file beside
 // ZIP_PATH): a hot journal is rolled back first, a writer's uncommitted pages
@@ -91,13 +92,15 @@ struct LibraryArchiveImport
 // Refused, with a reason, and the rest still imported: a member that is
 // absolute, has a drive letter, a backslash or a ".." part, or whose place
 // resolves outside the folder; every side file and every member with a
-// folder named like one in its path ("x.db-journal/"); a file member whose
+// folder named like one in its path ("x.db-journal/"); the mark of a
+// leftover media folder (isRemovalMarkName); a file member whose
 // existing target OPTIONS.inUse names; a corpus member that fails its check;
 // a member that cannot be read from the archive or written (its place is
 // taken by a folder or a file, its name is too long, the disk is full). For
-// each corpus member, a media folder of its name left in the library without
-// its corpus (removeLeftoverMediaFolder) is removed before any member is
-// written; one that cannot be removed refuses that corpus member.
+// each corpus member, a media folder of its name that a Delete left in the
+// library without its corpus (removeLeftoverMediaFolder) is removed before
+// any member is written; one that cannot be removed refuses that corpus
+// member.
 // Fails only when the archive cannot be opened or listed.
 Result<LibraryArchiveFigures> import_library_archive(const QString &zipPath,
                                                      const QString &libraryFolder,

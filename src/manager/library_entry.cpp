@@ -2,6 +2,7 @@
 #include "manager/library_entry.h"
 
 #include "corpus/create/media_attach.h"
+#include "corpus/create/media_folder_removal.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_side_files.h"
 #include "corpus/store/corpus_use_lock.h"
@@ -92,9 +93,12 @@ bool codePointLess(const QString &a, const QString &b)
 }
 
 // Adds, for each media folder below FOLDER (at any depth, hidden folders and
-// links aside) left without its corpus, a row of that corpus: in the library,
-// so that what a Delete could not finish stays in the user's reach. The
-// media folders themselves are not walked into.
+// links aside) that a Delete left without its corpus (marked as a leftover:
+// isLeftoverMediaFolder), a row of that corpus: in the library, so that what
+// a Delete could not finish stays in the user's reach. A folder of such a
+// name without the mark is no leftover (a user's own, another program's
+// import in progress) and has no row. The media folders themselves are not
+// walked into.
 void addLeftoverMediaFolders(const QString &root, const QString &prefix, bool user,
                              QMap<QString, LibraryEntry> *entries, const QString &folder = {})
 {

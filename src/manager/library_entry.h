@@ -7,9 +7,9 @@
 // corpus known to be damaged, one that every open refuses (a named pipe
 // beside it), and one that a running program is replacing or writing, which
 // is listed without being read: the listing never waits for another program
-// or connection. A media folder left without its corpus is listed as a row of
-// that corpus. The library tree calls it on the interface thread; the library
-// benchmark calls it too.
+// or connection. A media folder that a Delete left without its corpus (its
+// mark says so, media_folder_removal.h) is listed as a row of that corpus. The library tree calls
+// it on the interface thread; the library benchmark calls it too.
 #pragma once
 
 #include "base/result.h"
@@ -37,7 +37,7 @@ struct LibraryEntry
     bool in_user = false;
     std::optional<bool> indexed; // corpus entries only
     QVariantMap resource_params; // "size" and the catalogue's metadata
-    // A media folder left without its corpus (corpus/create/media_attach.h):
+    // A media folder left without its corpus (corpus/create/media_folder_removal.h):
     // the folder's path, listed as a row of the corpus it belonged to
     // (local_path names that corpus file, which is gone); empty otherwise.
     QString leftover_media;

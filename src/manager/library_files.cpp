@@ -2,6 +2,7 @@
 #include "manager/library_files.h"
 
 #include "corpus/create/media_attach.h"
+#include "corpus/create/media_folder_removal.h"
 #include "corpus/store/connection.h"
 #include "corpus/store/corpus_damage.h"
 #include "corpus/store/corpus_files.h"
@@ -11,11 +12,13 @@
 #include "corpus/tables/corpus_info.h"
 #include "manager/atomic_file.h"
 #include "manager/library_entry.h"
+#include "manager/resource_library.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -109,10 +112,11 @@ ImportFilesReport importLibraryFiles(const QStringList &files, const QStringList
             fail(QStringLiteral("%1 is in use and was not replaced.").arg(target));
             continue;
         }
-        // A media folder that a corpus of this name left behind is not this
-        // corpus's.
+        // A media folder that a Delete of a corpus of this name left behind
+        // is not this corpus's.
         if (isCorpusFileName(target)) {
-            if (const Result<bool> cleared = removeLeftoverMediaFolder(target); !cleared) {
+            if (const Result<bool> cleared = removeLeftoverMediaFolder(target, QString(), {file});
+                !cleared) {
                 fail(cleared.error().text());
                 continue;
             }
@@ -229,12 +233,77 @@ FolderImport collectFolderImport(const QString &folder, const QStringList &patte
     return result;
 }
 
+QString corpusLockedByAnotherProgramRefusal(const QString &name)
+{
+    return QStringLiteral("The corpus \"%1\" cannot be deleted because another program is "
+                          "writing it or reading it.\n\nPlease wait for that program to finish, "
+                          "or close it, and try again.")
+        .arg(name);
+}
+
+namespace {
+
+// Under the replacement's lock: SQLite's own lock of the corpus at PATH,
+// taken without waiting, and held until the caller has removed the file.
+Result<std::optional<SqliteDb>> lockCorpusForDeletion(const QString &path)
+{
+    if (!isCorpusFileName(path))
+        return std::optional<SqliteDb>();
+    auto locked = lockCorpusWithoutWaiting(path);
+    if (!locked)
+        return makeError(corpusLockedByAnotherProgramRefusal(QFileInfo(path).fileName()));
+    return locked;
+}
+
+} // namespace
+
 Status checkCorpusNotHeld(const QString &path)
 {
     const auto locked = lockForDeletion(path);
     if (!locked)
         return locked.error();
+    if (*locked) {
+        if (const auto sqliteLock = lockCorpusForDeletion(path); !sqliteLock)
+            return sqliteLock.error();
+    }
     return Status::success();
+}
+
+Result<DeletionScope> inspectDeletion(const QString &path)
+{
+    DeletionScope scope;
+    if (!isCorpusFileName(path))
+        return scope;
+    const QString media = mediaFolderForCorpus(path);
+    const QFileInfo folder(media);
+    if (folder.isSymLink() || !folder.isDir())
+        return scope;
+    const bool file = QFileInfo(path).isFile();
+    if (!file && !isLeftoverMediaFolder(media))
+        return scope;
+    scope.mediaFolder = media;
+    scope.leftover = !file;
+    scope.contents = inspectMediaFolder(media);
+    if (const Status removable = mediaFolderRemovable(media, scope.contents); !removable)
+        return makeError((file ? QStringLiteral("The corpus \"%1\" was not deleted.")
+                                     .arg(QFileInfo(path).fileName())
+                               : QStringLiteral("The leftover media folder was not deleted.")) +
+                         QStringLiteral("\n\n") + removable.error().text());
+    return scope;
+}
+
+QString fileCountText(qint64 files)
+{
+    return QLocale(QLocale::English).toString(files) +
+           (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+QString describeFolderContents(const MediaFolderContents &contents)
+{
+    if (contents.files == 0)
+        return QStringLiteral("no files");
+    return QStringLiteral("%1 (%2)").arg(fileCountText(contents.files),
+                                         format_size(double(contents.bytes)));
 }
 
 namespace {
@@ -254,55 +323,83 @@ void removeEmptiedFolder(const QFileInfo &removed, const QStringList &roots, Rem
         outcome->note = QStringLiteral("The empty folder could not be removed: ") + folder;
 }
 
+// Removes the media folder of SCOPE into OUTCOME; false when a part stays.
+bool removeScopeMedia(const DeletionScope &scope, RemoveOutcome *outcome)
+{
+    outcome->mediaFiles = scope.contents.files;
+    const MediaRemoval removal = removeMediaFolder(scope.mediaFolder);
+    outcome->mediaFilesRemoved = removal.filesRemoved;
+    if (removal.ok())
+        return true;
+    outcome->ok = false;
+    outcome->mediaLeft = scope.mediaFolder;
+    outcome->error = removal.error;
+    return false;
+}
+
 } // namespace
 
 RemoveOutcome removeLibraryResource(const QString &path, const QStringList &roots)
 {
     RemoveOutcome outcome;
     const QFileInfo info(path);
+    const auto refuse = [&outcome](const Error &error) {
+        outcome.ok = false;
+        outcome.refusal = error.message;
+        return outcome;
+    };
     if (!info.isFile()) {
         // The corpus file is gone: what is left of its media folder (a Delete
         // that could not finish) goes now.
-        if (!isCorpusFileName(path))
-            return outcome;
-        const Result<bool> removed = removeLeftoverMediaFolder(path);
-        if (!removed) {
-            outcome.ok = false;
-            outcome.mediaLeft = mediaFolderForCorpus(path);
-            outcome.error = removed.error().detail;
-        } else if (*removed) {
+        const Result<DeletionScope> scope = inspectDeletion(path);
+        if (!scope)
+            return refuse(scope.error());
+        if (scope->leftover && removeScopeMedia(*scope, &outcome))
             removeEmptiedFolder(info, roots, &outcome);
-        }
         return outcome;
     }
     // Held until the file, its side files and its media are gone.
     const auto locked = lockForDeletion(path);
-    if (!locked) {
-        outcome.ok = false;
-        outcome.refusal = locked.error().message;
-        return outcome;
+    if (!locked)
+        return refuse(locked.error());
+    // Held until the file is gone: another program's write waits for it,
+    // and then finds the file removed instead of losing its commit.
+    auto sqliteLock = lockCorpusForDeletion(path);
+    if (!sqliteLock)
+        return refuse(sqliteLock.error());
+    const Result<DeletionScope> scope = inspectDeletion(path);
+    if (!scope)
+        return refuse(scope.error());
+    const bool withMedia = !scope->mediaFolder.isEmpty();
+    if (withMedia) {
+        if (const Status marked = markMediaFolderForRemoval(path); !marked) {
+            outcome.ok = false;
+            outcome.error = marked.error().message + QStringLiteral(": ") + scope->mediaFolder;
+            return outcome;
+        }
     }
     std::error_code ec;
     std::filesystem::remove(fsPath(path), ec);
     if (ec) {
+        if (withMedia)
+            unmarkMediaFolder(path);
         outcome.ok = false;
         outcome.permission = isPermissionError(ec);
         outcome.error = QString::fromStdString(ec.message());
         return outcome;
     }
+    outcome.fileRemoved = true;
+    sqliteLock->reset();
     if (isCorpusFileName(path)) {
         // Left behind, a journal would be played into the next corpus of
         // this name.
         removeCorpusSideFiles(path);
-        const QString media = mediaFolderForCorpus(path);
-        if (QFileInfo(media).isDir())
-            std::filesystem::remove_all(fsPath(media), ec);
-        if (ec) {
-            outcome.ok = false;
-            outcome.mediaLeft = media;
-            outcome.error = QString::fromStdString(ec.message());
+        if (withMedia && !removeScopeMedia(*scope, &outcome))
             return outcome;
-        }
+        // A link in the media folder's place goes as a link.
+        const QString media = mediaFolderForCorpus(path);
+        if (!withMedia && QFileInfo(media).isSymLink())
+            QFile::remove(media);
     }
     removeEmptiedFolder(info, roots, &outcome);
     return outcome;

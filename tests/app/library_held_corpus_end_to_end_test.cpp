@@ -200,7 +200,9 @@ TEST_F(LibraryHeldCorpusTest, ADeleteOfACorpusThatAnotherProgramHoldsIsRefused)
                          "running Lexmera and cannot be deleted. Wait for it to finish.";
     const QString question = "Confirm Deletion: Are you sure you want to delete the corpus: "
                              "story.db?\n\nThis will remove both the corpus data and its library "
-                             "entry.";
+                             "entry.\n\nThe media folder beside it goes too, with all it holds "
+                             "(1 file (8.0 B)): " +
+                             userFolder + "/story_iav";
     const struct
     {
         const char *use;

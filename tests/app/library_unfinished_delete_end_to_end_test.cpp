@@ -1,12 +1,15 @@
 // A Delete in the corpus library of the real main window that cannot finish.
 // A media folder part of which resists (a folder in it that cannot be
-// emptied): the corpus file is deleted, the warning says so and names the
-// folder that still stands, and the library lists the rest as a leftover
-// media folder of that corpus, whose only action is Delete; that Delete
-// removes it once nothing resists. A program killed midway through a Delete
-// (a real child, killed with SIGKILL once the corpus file is gone) leaves the
-// same: the next listing shows it, and the next Delete, or build, of that
-// name removes it, so a new corpus never sits beside the old media.
+// emptied): the corpus file is deleted, the warning says so, with how many of
+// the folder's files went, names the folder that still stands and the folder
+// that refused, and the library lists the rest as a leftover media folder of
+// that corpus, whose only action is Delete; that Delete asks naming the
+// folder and what it holds, and removes it once nothing resists, and the
+// status line then says so instead of the earlier warning. A program killed
+// midway through a Delete (a real child, killed with SIGKILL once the corpus
+// file is gone) leaves the same, marked as the Delete's: the next listing
+// shows it, and the next Delete, or build, of that name removes it, so a new
+// corpus never sits beside the old media.
 #include "app/main_window.h"
 
 #include "../manager/full_disk.h"
@@ -14,7 +17,9 @@
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
+#include "corpus/create/media_folder_removal.h"
 #include "library_window_fixture.h"
+#include "manager/library_files.h"
 #include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_corpus_manager.h"
@@ -44,9 +49,24 @@
 namespace lexmera {
 namespace {
 
-const QString kQuestion = "Confirm Deletion: Are you sure you want to delete the corpus: "
-                          "story.db?\n\nThis will remove both the corpus data and its library "
-                          "entry.";
+// The question of a Delete of NAME whose media folder MEDIA holds what
+// CONTENTS says.
+QString corpusQuestion(const QString &name, const QString &media, const QString &contents)
+{
+    return "Confirm Deletion: Are you sure you want to delete the corpus: " + name +
+           "?\n\nThis will remove both the corpus data and its library entry.\n\nThe media "
+           "folder beside it goes too, with all it holds (" +
+           contents + "): " + media;
+}
+
+// The question of a Delete of the leftover media folder MEDIA of story.db.
+QString leftoverQuestion(const QString &media, const QString &contents)
+{
+    return "Confirm Deletion: Are you sure you want to delete the leftover media folder: " + media +
+           "?\n\nIt holds " + contents +
+           ". The corpus story.db, whose media it held, was "
+           "deleted before.";
+}
 
 // The files below FOLDER, relative to it, sorted.
 QStringList filesBelow(const QString &folder)
@@ -235,45 +255,58 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
     ASSERT_FALSE(HasFailure());
     openLibrary();
 
+    const QString heldMedia = userFolder + "/sub/held_iav";
     EXPECT_EQ(clickDelete("user/sub/held.db").join('|').toStdString(),
-              "Confirm Deletion: Are you sure you want to delete the corpus: held.db?\n\nThis "
-              "will remove both the corpus data and its library entry.");
+              corpusQuestion("held.db", heldMedia, "1 file (11.0 B)").toStdString());
+    // A user cannot remove the file from its folder; on a read-only file
+    // system not even the mark can be written, and the Delete stops there.
     EXPECT_EQ(takeWarning().toStdString(),
               (::geteuid() != 0 ? "The corpus could not be deleted because the file is currently "
                                   "being used by another process.\n\n" +
                                       held
-                                : "The corpus could not be deleted.\n\n" + held + "\n\n" + reason)
+                                : "The corpus could not be deleted.\n\n" + held + "\n\n" + reason +
+                                      ": " + heldMedia)
                   .toStdString());
     EXPECT_TRUE(QFileInfo(held).isFile());
-    EXPECT_EQ(readTestFile(userFolder + "/sub/held_iav/c.png"), "its picture");
+    EXPECT_EQ(everythingBelow(heldMedia), QStringList({"c.png"})) << "no mark left";
     EXPECT_NE(tree()->rowForTreePath("user/sub/held.db"), nullptr);
 
-    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
-    EXPECT_EQ(takeWarning().toStdString(),
-              ("The corpus file was deleted, but its media folder could not be deleted "
-               "completely.\n\nDeleted: " +
-               story() + "\nStill there: " + media() + "\n\n" + reason +
-               "\n\nThe library lists what is left as a leftover media folder; delete it there "
-               "once the cause is fixed.")
-                  .toStdString());
+    EXPECT_EQ(clickDelete().join('|').toStdString(),
+              corpusQuestion("story.db", media(), "2 files (17.0 B)").toStdString());
+    const QString warning =
+        "The corpus file was deleted, but its media folder could not be deleted "
+        "completely.\n\nDeleted: " +
+        story() + ", and 1 file of 2 in its media folder\nStill there: " + media() + "\n\n" +
+        reason + ": " + locked +
+        "\n\nThe library lists what is left as a leftover media folder; delete it there once the "
+        "cause is fixed.";
+    EXPECT_EQ(takeWarning().toStdString(), warning.toStdString());
     EXPECT_FALSE(QFileInfo::exists(story()));
     EXPECT_EQ(readTestFile(locked + "/b.png"), "a picture");
+    EXPECT_TRUE(hasRemovalMark(media())) << "what is left is marked as the Delete's";
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
 
     // Still resisting: said again, and the row stays.
-    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    EXPECT_EQ(clickDelete().join('|').toStdString(),
+              leftoverQuestion(media(), "1 file (9.0 B)").toStdString());
     EXPECT_EQ(takeWarning().toStdString(),
-              ("The leftover media folder could not be deleted completely.\n\nStill there: " +
-               media() + "\n\n" + reason)
+              ("The leftover media folder could not be deleted completely.\n\nDeleted: 0 files "
+               "of 1 in it\nStill there: " +
+               media() + "\n\n" + reason + ": " + locked)
                   .toStdString());
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
 
-    // Once the folder can be removed, the row's Delete removes it.
+    // Once the folder can be removed, the row's Delete removes it, and the
+    // status line no longer shows the warning.
     ASSERT_NO_FATAL_FAILURE(stopResisting(locked));
-    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    const QString contents = ::geteuid() != 0 ? "1 file (9.0 B)" : "no files";
+    EXPECT_EQ(clickDelete().join('|').toStdString(),
+              leftoverQuestion(media(), contents).toStdString());
     EXPECT_EQ(takeWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(media()));
     EXPECT_EQ(row(), nullptr);
+    EXPECT_EQ(window->statusWidget->text().toStdString(),
+              ("Deleted the leftover media folder: " + media()).toStdString());
     ASSERT_NO_FATAL_FAILURE(stopResisting(userFolder + "/sub"));
     window->corpusManager->accept();
 }
@@ -285,9 +318,11 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
 TEST_F(LibraryUnfinishedDeleteTest, WhatAKilledDeleteLeavesIsListedAndGoesWithTheNextDeleteOrBuild)
 {
     ASSERT_TRUE(killADeleteMidway());
+    EXPECT_TRUE(hasRemovalMark(media()));
     openLibrary();
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
-    EXPECT_EQ(clickDelete().join('|').toStdString(), kQuestion.toStdString());
+    const QString left = describeFolderContents(inspectMediaFolder(media()));
+    EXPECT_EQ(clickDelete().join('|').toStdString(), leftoverQuestion(media(), left).toStdString());
     EXPECT_EQ(takeWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(media()));
     EXPECT_EQ(row(), nullptr);

@@ -4,6 +4,7 @@
 // catalogue.
 #include "manager/library_entry.h"
 
+#include "corpus/create/media_folder_removal.h"
 #include "library_test_corpus.h"
 
 #include <QDir>
@@ -118,10 +119,12 @@ TEST_F(LibraryEntryTest, LinkedFolderLeadingOutOfTheDefaultRootIsRefused)
     EXPECT_TRUE(list().isEmpty());
 }
 
-// A media folder whose corpus file is gone (a Delete that could not finish)
-// is a row of that corpus, at any depth and merged with its catalogue entry;
-// one beside its corpus (".db" in any case), one of a corpus being written,
-// a link and a folder inside a media folder are not.
+// A media folder that a Delete marked and whose corpus file is gone (the
+// Delete could not finish) is a row of that corpus, at any depth and merged
+// with its catalogue entry; one beside its corpus (".db" in any case), one
+// of a corpus being written, a link, a folder inside a media folder and a
+// folder that no Delete marked (a user's own, another program's import in
+// progress) are not.
 TEST_F(LibraryEntryTest, AMediaFolderLeftWithoutItsCorpusIsListedAsARowOfThatCorpus)
 {
     const QString user = prefs->userFolder();
@@ -135,6 +138,12 @@ TEST_F(LibraryEntryTest, AMediaFolderLeftWithoutItsCorpusIsListedAsARowOfThatCor
     QDir().mkpath(dir.filePath("elsewhere"));
     ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), user + "/linked_iav"));
     writeTestFile(prefs->defaultFolder() + "/Cat/remote_iav/images/f.png", "f");
+    writeTestFile(user + "/photos_iav/holiday.jpg", "the user's own");
+    writeTestFile(user + "/m_iav/images/1.png", "an import writing it");
+    for (const QString &corpus :
+         {user + "/gone.db", user + "/gone_iav/inner.db", user + "/sub/deep.db", user + "/kept.db",
+          user + "/built.db", prefs->defaultFolder() + "/Cat/remote.db"})
+        ASSERT_TRUE(markMediaFolderForRemoval(corpus)) << corpus.toStdString();
     writeCatalogue(R"({"path": "Cat/remote.db", "size": 10})");
 
     QStringList listed;

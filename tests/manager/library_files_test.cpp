@@ -6,6 +6,7 @@
 #include "manager/library_archive.h"
 
 #include "../test_files.h"
+#include "corpus/create/media_folder_removal.h"
 #include "corpus/store/sqlite_db.h"
 #include "library_test_corpus.h"
 #include "manager/library_files.h"
@@ -292,34 +293,106 @@ TEST(LibraryFilesTest, RemovalTakesTheMediaFolderAndAnEmptiedFolderButNeverARoot
     }
 }
 
-// A media folder that a deleted corpus left without its corpus goes when a
-// corpus of its name enters the library, by a file import or a library
+// A media folder that a Delete marked and left without its corpus goes when
+// a corpus of its name enters the library, by a file import or a library
 // archive (whose new media folder may come ahead of its corpus), and with a
-// Delete of that name; a media folder beside its corpus stays.
-TEST(LibraryFilesTest, AMediaFolderLeftWithoutItsCorpusGoesWithTheNextCorpusOrDeleteOfItsName)
+// Delete of that name; a media folder beside its corpus stays, and so does a
+// folder of such a name that no Delete marked (a user's own, another
+// program's import in progress), whatever comes in beside it.
+TEST(LibraryFilesTest, AMarkedMediaFolderLeftWithoutItsCorpusGoesWithTheNextCorpusOrDeleteOfItsName)
 {
     QTemporaryDir dir;
     const QString library = dir.filePath("corpora");
     const QString user = library + "/user";
-    for (const char *name : {"a", "b", "c", "kept"})
+    for (const char *name : {"a", "b", "c", "kept", "u", "v"})
         writeTestFile(user + "/" + name + "_iav/images/old.png", "old");
+    for (const char *name : {"a", "b", "c", "kept"})
+        ASSERT_TRUE(markMediaFolderForRemoval(user + "/" + name + ".db"));
     writeTestFile(user + "/kept.db", "x");
 
     const QString a = buildLibraryTestCorpus(dir.filePath("in/a.db"), false);
-    EXPECT_EQ(importLibraryFiles({a}, {}, user, {}).imported, QStringList({a}));
+    const QString u = buildLibraryTestCorpus(dir.filePath("in/u.db"), false);
+    EXPECT_EQ(importLibraryFiles({a, u}, {}, user, {}).imported, QStringList({a, u}));
     const QString zip = dir.filePath("b.zip");
+    const QByteArray corpus = readAll(buildLibraryTestCorpus(dir.filePath("in/b.db"), false));
     writeZip(zip, {{"user/b_iav/", {}},
                    {"user/b_iav/images/new.png", "new"},
-                   {"user/b.db", readAll(buildLibraryTestCorpus(dir.filePath("in/b.db"), false))}});
+                   {"user/b.db", corpus},
+                   {"user/v.db", corpus}});
     const auto imported = import_library_archive(zip, library);
     ASSERT_TRUE(imported) << imported.error().text().toStdString();
     EXPECT_EQ(refusedNames(*imported), QStringList());
     const RemoveOutcome removed = removeLibraryResource(user + "/c.db", {user});
     EXPECT_TRUE(removed.ok && removed.mediaLeft.isEmpty()) << removed.error.toStdString();
+    EXPECT_EQ(removed.mediaFilesRemoved, 1);
 
     EXPECT_EQ(treeOf(user).join(' ').toStdString(),
               "a.db b.db b_iav/ b_iav/images/ b_iav/images/new.png kept.db kept_iav/ "
-              "kept_iav/images/ kept_iav/images/old.png");
+              "kept_iav/.lexmera-deleted-corpus kept_iav/images/ kept_iav/images/old.png u.db "
+              "u_iav/ u_iav/images/ u_iav/images/old.png v.db v_iav/ v_iav/images/ "
+              "v_iav/images/old.png");
+}
+
+// The mark is the library's own: an export leaves it out, and an archive
+// that brings one has it refused, so that an import in progress never fills a
+// folder that the library takes for a leftover.
+TEST(LibraryArchiveTest, TheMarkOfALeftoverIsNeitherExportedNorImported)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("corpora");
+    writeTestFile(library + "/user/gone_iav/images/a.png", "a");
+    ASSERT_TRUE(markMediaFolderForRemoval(library + "/user/gone.db"));
+    const QString zip = dir.filePath("library.zip");
+    ASSERT_TRUE(export_library_archive(library, zip));
+    const QString copy = dir.filePath("copy");
+    const auto imported = import_library_archive(zip, copy);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(refusedNames(*imported), QStringList()) << "not in the archive";
+    EXPECT_EQ(treeOf(copy), QStringList({"user/", "user/gone_iav/", "user/gone_iav/images/",
+                                         "user/gone_iav/images/a.png"}));
+
+    writeZip(zip, {{"user/m_iav/.lexmera-deleted-corpus",
+                    readAll(library + "/user/gone_iav/.lexmera-deleted-corpus")},
+                   {"user/m_iav/images/1.png", "new"}});
+    const auto marked = import_library_archive(zip, copy);
+    ASSERT_TRUE(marked);
+    ASSERT_EQ(refusedNames(*marked), QStringList({"user/m_iav/.lexmera-deleted-corpus"}));
+    EXPECT_EQ(marked->refused.front().reason,
+              "The mark of a deleted corpus's media folder is never imported.");
+    EXPECT_FALSE(hasRemovalMark(copy + "/user/m_iav"));
+
+    // An archive kept in the leftover of one of its corpora stays, and that
+    // corpus with it.
+    const QString inside = copy + "/user/gone_iav/library.zip";
+    ASSERT_TRUE(markMediaFolderForRemoval(copy + "/user/gone.db"));
+    writeZip(inside, {{"user/gone.db",
+                       readAll(buildLibraryTestCorpus(dir.filePath("in/gone.db"), false))}});
+    const auto kept = import_library_archive(inside, copy);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(refusedNames(*kept), QStringList({"user/gone.db"}));
+    EXPECT_TRUE(kept->refused.front().reason.contains("library.zip"));
+    EXPECT_TRUE(QFileInfo(inside).isFile());
+    EXPECT_FALSE(QFileInfo::exists(copy + "/user/gone.db"));
+}
+
+// A Delete of a corpus whose media folder holds corpus files removes
+// nothing: not the corpus file, not the folder, and it leaves no mark.
+TEST(LibraryFilesTest, ADeleteWhoseMediaFolderHoldsCorporaRemovesNothing)
+{
+    QTemporaryDir dir;
+    const QString user = dir.filePath("corpora/user");
+    const QString notes = writeTestFile(user + "/notes.db", "x");
+    writeTestFile(user + "/notes_iav/a.db", "a");
+    writeTestFile(user + "/notes_iav/sub/b.DB", "b");
+    const QStringList before = treeOf(user);
+    const RemoveOutcome refused = removeLibraryResource(notes, {user});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.refusal.toStdString(),
+              ("The corpus \"notes.db\" was not deleted.\n\nThe media folder " + user +
+               "/notes_iav is not removed, because it holds corpus files, which are not media. "
+               "Move them out of it first.\n\na.db\nsub/b.DB")
+                  .toStdString());
+    EXPECT_EQ(treeOf(user), before);
 }
 
 } // namespace

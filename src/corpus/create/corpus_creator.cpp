@@ -13,6 +13,7 @@
 #include "corpus/create/corpus_creator_temp_file.h"
 #include "corpus/create/corpus_creator_tokenizer.h"
 #include "corpus/create/corpus_creator_writer.h"
+#include "corpus/create/media_folder_removal.h"
 #include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/corpus_index_state.h"
@@ -63,6 +64,25 @@ QString failureText(const Failure &f)
     if (!f.error.detail.isEmpty())
         line += QLatin1Char('\n') + f.error.detail;
     return kCreationFailed + QStringLiteral("\n\n") + line;
+}
+
+// Every file that the build of P reads.
+QStringList buildInputs(const CorpusCreatorParams &p)
+{
+    QStringList inputs = p.corpus_files + p.metadata_files + p.auto_whisper_audio_files;
+    inputs << p.grouping_list_file;
+    for (auto it = p.auto_srt_documents.cbegin(); it != p.auto_srt_documents.cend(); ++it) {
+        const TranscriptMedia &media = it->media;
+        inputs << it.key() << it->source_srt_path << media.source_json_path
+               << media.source_audio_path << media.source_video_path;
+    }
+    for (const MediaMatches *matches :
+         {&p.auto_image_matches, &p.auto_audio_matches, &p.auto_video_matches}) {
+        for (auto it = matches->cbegin(); it != matches->cend(); ++it)
+            inputs << it.key() << it->source_path;
+    }
+    inputs.removeAll(QString());
+    return inputs;
 }
 
 bool usableFileName(const QString &name)
@@ -453,11 +473,13 @@ Result<CorpusBuildSummary> buildOrThrow(CorpusCreatorParams p, const CorpusBuild
     if (!temporary)
         return warn(
             QStringLiteral("Could not initialize corpus file: %1").arg(temporary.error().message));
-    // A media folder that a corpus of this name left behind (a Delete that
-    // could not finish, a failed build) goes before this build writes media
-    // there: the new corpus never sits beside files it does not know.
-    if (const Result<bool> cleared = removeLeftoverMediaFolder(target, temporary->path()); !cleared)
-        return fail({QStringLiteral("FileError"), cleared.error()});
+    // A media folder that a Delete of a corpus of this name left behind goes
+    // before this build writes media there: the new corpus never sits beside
+    // files it does not know. One that holds this build's inputs stays.
+    if (const Result<bool> cleared =
+            removeLeftoverMediaFolder(target, temporary->path(), buildInputs(p));
+        !cleared)
+        return fail({QString(), cleared.error()});
 
     auto setup = std::make_shared<TokenizerSetup>();
     setup->indexer = std::make_shared<const Indexer>(std::move(indexer.value()));

@@ -159,9 +159,10 @@ struct CorpusBuildSummary
 // document: its message says so and, when some files could not be read, goes
 // with their report through warningScroll instead of `warning`. Files that
 // could not be read are otherwise reported by warningScroll and passed over.
-// A media folder of the corpus's name left without its corpus
-// (removeLeftoverMediaFolder) is removed before anything is written; one
-// that cannot be removed fails the build (FileError, naming it). Temporary
+// A media folder that a Delete of a corpus of this name left without its
+// corpus (removeLeftoverMediaFolder) is removed before anything is written;
+// one that holds a corpus file, a held file or an input of the build, or that
+// cannot be removed, fails the build, naming it. Temporary
 // transcript documents are removed on every path. Never throws.
 Result<CorpusBuildSummary> buildRawFilesCorpus(CorpusCreatorParams params,
                                                const CorpusBuildCallbacks &callbacks);

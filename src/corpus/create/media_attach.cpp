@@ -7,7 +7,6 @@
 
 #include "corpus/convert/input_file.h"
 #include "corpus/convert/text_codec.h"
-#include "corpus/store/held_temporary_file.h"
 #include "corpus/store/sqlite_db.h"
 #include "corpus/tables/media_tables.h"
 
@@ -20,8 +19,6 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace lexmera {
 
@@ -266,51 +263,6 @@ QString corpusPathForMediaFolder(const QString &folder)
     if (!name.endsWith(QLatin1String("_iav")) || name.size() == 4)
         return QString();
     return QDir(info.path()).filePath(name.chopped(4) + QStringLiteral(".db"));
-}
-
-bool isLeftoverMediaFolder(const QString &folder, const QString &ownTemporary)
-{
-    const QFileInfo info(folder);
-    if (corpusPathForMediaFolder(folder).isEmpty() || info.isSymLink() || !info.isDir())
-        return false;
-    const QString stem = info.fileName().chopped(4);
-    // The usual case, a corpus beside its media folder, needs no listing.
-    if (QFileInfo::exists(QDir(info.path()).filePath(stem + QStringLiteral(".db"))))
-        return false;
-    const QString own = QFileInfo(ownTemporary).fileName();
-    const auto dbAt = [&](const QString &name, int at) {
-        return name.midRef(at, 3).compare(QLatin1String(".db"), Qt::CaseInsensitive) == 0;
-    };
-    const QStringList names =
-        QDir(info.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Unsorted);
-    for (const QString &name : names) {
-        // Its corpus ("x.db", "x.DB"), whatever kind of file stands there.
-        if (name.size() == stem.size() + 3 && name.startsWith(stem) && dbAt(name, stem.size()))
-            return false;
-        // A corpus of this name being written (".x.db.building-1a2b3c4d").
-        if (name != own && name.startsWith(QLatin1Char('.') + stem) &&
-            dbAt(name, stem.size() + 1) && name.midRef(stem.size() + 4, 1) == QLatin1String(".") &&
-            isHeldTemporaryFileName(name))
-            return false;
-    }
-    return true;
-}
-
-Result<bool> removeLeftoverMediaFolder(const QString &corpusPath, const QString &ownTemporary)
-{
-    const QString folder = mediaFolderForCorpus(corpusPath);
-    if (!isLeftoverMediaFolder(folder, ownTemporary))
-        return false;
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
-    if (ec)
-        return makeError(
-            QStringLiteral("The media folder left without its corpus could not be removed: %1")
-                .arg(folder),
-            QString::fromLocal8Bit(ec.message().c_str()));
-    return true;
 }
 
 Status validate_media_build(bool supports_full_regex, bool row_processor,

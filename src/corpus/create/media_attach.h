@@ -2,10 +2,10 @@
 // files into the media folder beside the corpus, records them as assets linked
 // to their documents, and ties every transcript segment to the document's
 // tokens. Also the check, made before a build, that refuses the combinations
-// whose segments cannot be mapped, and the media folder left without its
-// corpus (which the library lists and deletes, and a build removes before it
-// writes). Tables and inserts are media_tables.h's; the creator calls
-// attach_auto_detected_media inside its one transaction.
+// whose segments cannot be mapped, and the names of a corpus's media folder
+// (media_folder_removal.h removes such folders). Tables and inserts are
+// media_tables.h's; the creator calls attach_auto_detected_media inside its
+// one transaction.
 #pragma once
 
 #include "base/result.h"
@@ -78,24 +78,6 @@ QString mediaFolderForCorpus(const QString &corpus_path);
 // The corpus file that the media folder FOLDER belongs to by its name, beside
 // it ("x_iav" -> "x.db"); empty when the name does not end with "_iav".
 QString corpusPathForMediaFolder(const QString &folder);
-
-// True when FOLDER is a media folder left without its corpus: a folder (not a
-// link) named "{stem}_iav" beside which stands no "{stem}.db" (".db" in any
-// letter case) and lies no temporary file of such a corpus (held_temporary_
-// file.h: one that a running build, import or Save may be writing; the
-// caller's own, OWN_TEMPORARY, aside). A Delete that could not finish leaves
-// one (a part of the folder resisted, the program was killed midway), and so
-// does a failed first build. Reads names and file status only; any thread.
-bool isLeftoverMediaFolder(const QString &folder, const QString &ownTemporary = QString());
-
-// Removes the media folder of CORPUS_PATH with everything in it when it is
-// left without its corpus (isLeftoverMediaFolder), so that a new corpus of
-// that name never sits beside media it does not know. True when it was
-// removed, false when there was none to remove. Fails with a sentence naming
-// the folder and the system's reason as detail; what could be removed is
-// gone then. Any thread.
-Result<bool> removeLeftoverMediaFolder(const QString &corpusPath,
-                                       const QString &ownTemporary = QString());
 
 // Refuses, before anything is written, the builds whose transcript segments
 // cannot be tied to tokens: a transcript with audio, video or a sidecar (every

@@ -6,6 +6,7 @@
 #include "corpus/create/wordlist_creator.h"
 
 #include "corpus/create/corpus_creator_temp_file.h"
+#include "corpus/create/media_folder_removal.h"
 
 #include "corpus/convert/csv_sniffer.h"
 #include "corpus/store/corpus_use_lock.h"
@@ -710,9 +711,19 @@ void WordListCorpusCreator::create_corpus()
             QStringLiteral("The corpus name cannot be used as a file name: %1").arg(name));
     } else {
         Result<TemporaryCorpusFile> temporary = TemporaryCorpusFile::createBeside(target);
-        Result<SqliteDb> opened = temporary
-                                      ? SqliteDb::open(temporary->path(), SqliteDb::Mode::ReadWrite)
-                                      : Result<SqliteDb>(temporary.error());
+        // As a build from files does: the media folder that a Delete of a
+        // corpus of this name left goes, and the new corpus never sits
+        // beside media it does not know.
+        const Result<bool> cleared =
+            temporary
+                ? removeLeftoverMediaFolder(target, temporary->path(),
+                                            {m_params.wordlist_path, m_params.corpus_info_path,
+                                             m_params.wordlist_info_path})
+                : Result<bool>(false);
+        Result<SqliteDb> opened =
+            !temporary ? Result<SqliteDb>(temporary.error())
+            : !cleared ? Result<SqliteDb>(cleared.error())
+                       : SqliteDb::open(temporary->path(), SqliteDb::Mode::ReadWrite);
         if (!opened) {
             emit signalWarning(kDataNotProcessed + QStringLiteral("\n\n") + opened.error().text());
         } else {

@@ -73,7 +73,10 @@ public:
 
 public slots:
     // Runs the whole import on the calling thread and reports by the signals;
-    // cannot be stopped.
+    // cannot be stopped. A media folder that a Delete of a corpus of this
+    // name left without its corpus is removed first, as a build from files
+    // removes it (removeLeftoverMediaFolder); one that cannot go fails the
+    // import, naming it.
     void create_corpus();
 
 signals:

@@ -44,12 +44,13 @@ const QString kInUseAdvice = QStringLiteral(
 // exclusive lock too, against the shared lock that a connection in WAL mode
 // keeps on it from its first read until it is closed, with the busy wait.
 // The mode is set after the open's first read: set before, that read would
-// already need the exclusive lock, without a busy wait yet.
-Result<std::optional<SqliteDb>> lockExistingCorpus(const QString &path)
+// already need the exclusive lock, without a busy wait yet. WAIT false: a
+// connection without a busy wait, which fails at once.
+Result<std::optional<SqliteDb>> lockExistingCorpus(const QString &path, bool wait = true)
 {
     if (!QFileInfo(path).isFile())
         return std::optional<SqliteDb>();
-    auto db = connect_with_busy_timeout(path);
+    auto db = wait ? connect_with_busy_timeout(path) : connect_without_waiting(path);
     if (!db)
         return std::optional<SqliteDb>();
     db->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
@@ -81,6 +82,18 @@ Status check_corpus_not_in_use(const QString &path)
         return locked.error();
     unlock(*locked);
     return Status::success();
+}
+
+Result<std::optional<SqliteDb>> lockCorpusWithoutWaiting(const QString &path)
+{
+    auto locked = lockExistingCorpus(path, false);
+    if (locked && *locked) {
+        // Closed once the file is gone, the connection would delete the
+        // "-wal" file of whatever corpus has taken the name meanwhile.
+        int persist = 1;
+        sqlite3_file_control((*locked)->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
+    return locked;
 }
 
 Status replaceCorpusFile(const QString &source, const QString &target,

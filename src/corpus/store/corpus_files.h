@@ -21,12 +21,14 @@
 
 #include "base/result.h"
 #include "corpus/store/corpus_side_files.h"
+#include "corpus/store/sqlite_db.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace lexmera {
 
@@ -39,6 +41,16 @@ namespace lexmera {
 // run, a reader of a corpus in WAL mode). A missing file, and a file that is
 // no database, are not in use.
 Status check_corpus_not_in_use(const QString &path);
+
+// Takes SQLite's exclusive lock on the corpus at PATH as
+// check_corpus_not_in_use does, but without waiting: fails at once, with its
+// "in use" message, while another connection of any program holds a lock on
+// the corpus database (a write, a read transaction; in WAL mode, any open
+// connection). The lock lasts as long as the connection given (none for a
+// missing file or one that is no database), which the caller closes after it
+// has removed the file (a Delete, under its CorpusReplacementLock); closing
+// it then removes no side file by name.
+Result<std::optional<SqliteDb>> lockCorpusWithoutWaiting(const QString &path);
 
 // Replaces the corpus at TARGET by the finished file SOURCE (beside it, its
 // own connections closed): how a build's temporary file, a download, an

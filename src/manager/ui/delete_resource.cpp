@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QVariant>
 #include <QWidget>
@@ -22,18 +23,20 @@ QString joinToolUsages(const QStringList &usages)
            usages.last();
 }
 
-QString partialDeletionMessage(const QString &deletedFile, const QString &mediaLeft,
-                               const QString &error)
+QString partialDeletionMessage(const QString &deletedFile, const RemoveOutcome &outcome)
 {
+    const QString removed = QStringLiteral("%1 of %2")
+                                .arg(fileCountText(outcome.mediaFilesRemoved),
+                                     QLocale(QLocale::English).toString(outcome.mediaFiles));
     if (deletedFile.isEmpty())
         return QStringLiteral("The leftover media folder could not be deleted completely.\n\n"
-                              "Still there: %1\n\n%2")
-            .arg(mediaLeft, error);
+                              "Deleted: %1 in it\nStill there: %2\n\n%3")
+            .arg(removed, outcome.mediaLeft, outcome.error);
     return QStringLiteral("The corpus file was deleted, but its media folder could not be "
-                          "deleted completely.\n\nDeleted: %1\nStill there: %2\n\n%3\n\nThe "
-                          "library lists what is left as a leftover media folder; delete it there "
-                          "once the cause is fixed.")
-        .arg(deletedFile, mediaLeft, error);
+                          "deleted completely.\n\nDeleted: %1, and %2 in its media folder\n"
+                          "Still there: %3\n\n%4\n\nThe library lists what is left as a "
+                          "leftover media folder; delete it there once the cause is fixed.")
+        .arg(deletedFile, removed, outcome.mediaLeft, outcome.error);
 }
 
 const ToolRegistry *findToolRegistry(const QObject *from)
@@ -89,34 +92,59 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
             return;
         }
         // The holds of every running program, another's included: its roles,
-        // searches and writes.
+        // searches and writes, and another program's lock on the database.
         if (const Status free = checkCorpusNotHeld(entry.local_path); !free) {
             emit signalWarning(free.error().message);
             return;
         }
     }
 
-    const QString question =
-        entry.in_cloud
-            ? QStringLiteral("Are you sure you want to remove the local copy of the %1: %2?\n\nThe "
-                             "%1 will remain available in the library and can be downloaded again.")
-                  .arg(role, name)
-            : QStringLiteral("Are you sure you want to delete the %1: %2?\n\nThis will remove both "
-                             "the %1 data and its library entry.")
-                  .arg(role, name);
-    const auto answer =
-        QMessageBox::question(this,
-                              entry.in_cloud ? QStringLiteral("Confirm Local Removal")
-                                             : QStringLiteral("Confirm Deletion"),
-                              question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // What goes with the file: its media folder, or the leftover media
+    // folder of the row alone. One that holds what must stay is refused.
+    const Result<DeletionScope> inspected = inspectDeletion(entry.local_path);
+    if (!inspected) {
+        emit signalWarning(inspected.error().message);
+        return;
+    }
+    const DeletionScope &scope = *inspected;
+    // The row of a media folder left without its corpus is stale once that
+    // folder is no leftover any more (a corpus of its name stands there
+    // again, another program removed it).
+    if (!entry.leftover_media.isEmpty() && !scope.leftover) {
+        update_tree();
+        return;
+    }
+
+    QString question;
+    if (scope.leftover)
+        question = QStringLiteral("Are you sure you want to delete the leftover media folder: "
+                                  "%1?\n\nIt holds %2. The corpus %3, whose media it held, was "
+                                  "deleted before.")
+                       .arg(scope.mediaFolder, describeFolderContents(scope.contents), name);
+    else if (entry.in_cloud)
+        question =
+            QStringLiteral("Are you sure you want to remove the local copy of the %1: %2?\n\nThe "
+                           "%1 will remain available in the library and can be downloaded again.")
+                .arg(role, name);
+    else
+        question = QStringLiteral("Are you sure you want to delete the %1: %2?\n\nThis will "
+                                  "remove both the %1 data and its library entry.")
+                       .arg(role, name);
+    if (!scope.leftover && !scope.mediaFolder.isEmpty())
+        question += QStringLiteral("\n\nThe media folder beside it goes too, with all it holds "
+                                   "(%1): %2")
+                        .arg(describeFolderContents(scope.contents), scope.mediaFolder);
+    const auto answer = QMessageBox::question(
+        this,
+        entry.in_cloud && !scope.leftover ? QStringLiteral("Confirm Local Removal")
+                                          : QStringLiteral("Confirm Deletion"),
+        question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
-    // The row of a media folder left without its corpus is stale once a
-    // corpus of its name stands there again: that corpus is not this row's
-    // to delete, and the folder is its media folder now.
-    const bool fileThere = QFileInfo(entry.local_path).isFile();
-    if (!entry.leftover_media.isEmpty() && QFileInfo::exists(entry.local_path)) {
+    // A corpus of the leftover's name may have come while the user was asked:
+    // it is not this row's to delete, and the folder is its media folder now.
+    if (scope.leftover && QFileInfo::exists(entry.local_path)) {
         update_tree();
         return;
     }
@@ -134,6 +162,12 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
                                    .arg(role, entry.local_path, outcome.error));
         return;
     }
+    // Said on the status line, where a warning of an earlier part of this
+    // Delete would stand otherwise.
+    if (outcome.ok)
+        emit signalStatus(scope.leftover ? QStringLiteral("Deleted the leftover media folder: ") +
+                                               scope.mediaFolder
+                                         : QStringLiteral("Deleted: ") + entry.local_path);
     if (!outcome.note.isEmpty())
         emit signalStatus(outcome.note);
     for (LibraryEntry &listed : m_entries) {
@@ -146,8 +180,8 @@ void TreeWidgetLibrary::delete_resource(const LibraryEntry &entry)
     // listed as a leftover, which its own Delete removes later.
     update_tree();
     if (!outcome.mediaLeft.isEmpty())
-        emit signalWarning(partialDeletionMessage(fileThere ? entry.local_path : QString(),
-                                                  outcome.mediaLeft, outcome.error));
+        emit signalWarning(
+            partialDeletionMessage(outcome.fileRemoved ? entry.local_path : QString(), outcome));
 }
 
 } // namespace lexmera

@@ -9,6 +9,7 @@
 // Interface thread only.
 #pragma once
 
+#include "manager/library_files.h"
 #include "manager/ui/corpus_in_use.h"
 
 #include <QString>
@@ -21,13 +22,13 @@ namespace lexmera {
 // "A", "A, and B", "A, B, and C".
 QString joinToolUsages(const QStringList &usages);
 
-// The warning of a Delete after which the media folder MEDIA_LEFT still
-// stands, a part of it or all (ERROR: the system's text): naming
-// DELETED_FILE, the corpus file that this Delete removed, and saying that
-// the library lists the rest; without DELETED_FILE, the Delete of that rest
-// (a leftover media folder) resisted again.
-QString partialDeletionMessage(const QString &deletedFile, const QString &mediaLeft,
-                               const QString &error);
+// The warning of a Delete after which the media folder OUTCOME.mediaLeft
+// still stands, a part of it or all, with the reasons and the folders that
+// gave them (OUTCOME.error): naming DELETED_FILE, the corpus file that this
+// Delete removed, and how many of the folder's files went with it, and
+// saying that the library lists the rest; without DELETED_FILE, the Delete
+// of that rest (a leftover media folder) resisted again.
+QString partialDeletionMessage(const QString &deletedFile, const RemoveOutcome &outcome);
 
 // The tool registry of the main window found from FROM: its ancestors first,
 // then FROM's window, then the application's top-level windows; nullptr.

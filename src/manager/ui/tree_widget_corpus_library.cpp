@@ -217,8 +217,9 @@ void TreeWidgetCorpusLibrary::markLeftoverRows()
         if (folder.isEmpty())
             continue;
         const QString why =
-            QStringLiteral("A media folder left without its corpus file: %1\nDelete removes it; "
-                           "building a corpus of this name removes it too.")
+            QStringLiteral("A media folder that a Delete of its corpus left behind: %1\nDelete "
+                           "removes it; building or importing a corpus of this name removes it "
+                           "too.")
                 .arg(folder);
         for (int col = 0; col < columnCount(); ++col)
             row->setToolTip(col, why);

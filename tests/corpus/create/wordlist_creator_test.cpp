@@ -2,6 +2,7 @@
 
 #include "../../test_files.h"
 #include "../statement_rows.h"
+#include "corpus/create/media_folder_removal.h"
 #include "corpus/store/sqlite_db.h"
 
 #include <QDir>
@@ -505,6 +506,38 @@ TEST_F(WordListCreatorTest, CorpusNameWithAFolderIsRefused)
     ASSERT_EQ(out.warnings.size(), 1);
     EXPECT_TRUE(out.warnings.first().startsWith("The data could not be processed."));
     EXPECT_FALSE(QFile::exists(dir.filePath("../escape.db")));
+}
+
+// As a build from files: the media folder that a Delete of a corpus of the
+// name marked and left goes; a folder of that name without the mark stays,
+// and a marked one holding the word list refuses the import in words.
+TEST_F(WordListCreatorTest, AMarkedLeftoverMediaFolderGoesAsWithABuildFromFiles)
+{
+    writeFile("wl_iav/images/old.png", "old media");
+    ASSERT_TRUE(markMediaFolderForRemoval(corpusPath()));
+    writeFile("mine_iav/holiday.jpg", "the user's picture");
+    ASSERT_TRUE(importSimple("type,freq\na,1\n").success);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("wl_iav")));
+    ASSERT_TRUE(importSimple("type,freq\na,1\n", "mine").success);
+    EXPECT_EQ(readTestFile(dir.filePath("mine_iav/holiday.jpg")), "the user's picture");
+
+    WordListImportParams params;
+    params.db_name = "held.db";
+    params.save_to_path = dir.path();
+    params.wordlist_path = writeFile("held_iav/list.csv", "type,freq\na,1\n");
+    ASSERT_TRUE(markMediaFolderForRemoval(corpusPath("held")));
+    CorpusCreatorFromSimpleWordList creator(params);
+    const Outcome refused = runCreator(creator);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.allWarnings().toStdString(),
+              ("The data could not be processed.\nSee the error report below.\n\nThe media "
+               "folder " +
+               dir.filePath("held_iav") +
+               " is not removed, because it holds files that are to be read from it. Move them "
+               "out of it first.\n\nlist.csv")
+                  .toStdString());
+    EXPECT_EQ(readTestFile(params.wordlist_path), "type,freq\na,1\n");
+    EXPECT_FALSE(QFileInfo::exists(corpusPath("held")));
 }
 
 TEST_F(WordListCreatorTest, ComplexImportTakesTheFilesColumnsAsGiven)

@@ -347,8 +347,11 @@ TEST_F(LibraryTreeTest, DeletionRefusesRolesAndRunningIndexingThenRemovesAfterYe
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(
             answers.seen[0].toStdString(),
-            "Confirm Deletion: Are you sure you want to delete the corpus: x.db?\n\nThis will "
-            "remove both the corpus data and its library entry.");
+            ("Confirm Deletion: Are you sure you want to delete the corpus: x.db?\n\nThis will "
+             "remove both the corpus data and its library entry.\n\nThe media folder beside it "
+             "goes too, with all it holds (1 file (3.0 B)): " +
+             user("proj/x_iav"))
+                .toStdString());
         EXPECT_TRUE(QFileInfo::exists(x.local_path));
     }
     UserAnswers answers({"Yes"});

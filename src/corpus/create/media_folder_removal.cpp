@@ -1,0 +1,385 @@
+// The media folder's removal and the mark that makes a leftover; see
+// media_folder_removal.h. The mark is written before the corpus file goes and
+// removed after everything else in the folder, so that no order of a kill or
+// a failure leaves a part of a Delete's folder unmarked. Its content names the
+// folder's corpus: a marked folder renamed or copied under another name is no
+// leftover of that name.
+#include "corpus/create/media_folder_removal.h"
+
+#include "corpus/create/media_attach.h"
+#include "corpus/store/corpus_side_files.h"
+#include "corpus/store/held_temporary_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace lexmera {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The mark's name inside a media folder: hidden, and named after this
+// program, which alone writes it (a library archive never brings one).
+const QString kMarkName = QStringLiteral(".lexmera-deleted-corpus");
+
+// Files a refusal names before it says how many more there are.
+constexpr int kNamedFiles = 5;
+
+fs::path fsPath(const QString &path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString fromFsPath(const fs::path &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+QString markPath(const QString &folder)
+{
+    return QDir(folder).filePath(kMarkName);
+}
+
+// What the mark of FOLDER holds: a sentence for whoever finds it, naming the
+// corpus of the folder's name.
+QByteArray markContent(const QString &folder)
+{
+    const QString stem = QFileInfo(folder).fileName().chopped(4);
+    return QStringLiteral("Lexmera deleted the corpus \"%1.db\" of this media folder and removes "
+                          "the folder. Its corpus library lists what is left of it as a leftover "
+                          "media folder, which its Delete removes.\n")
+        .arg(stem)
+        .toUtf8();
+}
+
+// Whether a program holds a lock on the regular file at PATH: a record lock
+// (also one of this process: the query of an open file description's lock
+// sees those) or a whole-file lock. A file that cannot be opened cannot be
+// told. The open neither waits (a file that became a pipe) nor follows a
+// link.
+bool lockedByAProgram(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false; // a file open in any program refuses its removal there
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct flock query;
+    std::memset(&query, 0, sizeof query);
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+#ifdef F_OFD_GETLK
+    bool held = ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+#else
+    bool held = ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+#endif
+    // A shared whole-file lock is refused only by another's exclusive one,
+    // and keeps no other reader out for the moment it is held.
+    if (!held) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            held = errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return held;
+#endif
+}
+
+// A name of a corpus in any of its states: the file, its side files, a
+// temporary file that a build, import or Save writes it in.
+bool isCorpusName(const QString &name)
+{
+    return isCorpusFileName(name) || isCorpusSideFile(name) || isHeldTemporaryFileName(name);
+}
+
+void walk(const fs::path &dir, const QString &relative, MediaFolderContents *contents)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const QString name = fromFsPath(it->path().filename());
+        if (relative.isEmpty() && name == kMarkName)
+            continue;
+        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        std::error_code statError;
+        const fs::file_status status = it->symlink_status(statError);
+        if (fs::is_directory(status)) {
+            walk(it->path(), path, contents);
+            continue;
+        }
+        ++contents->files;
+        if (!fs::is_regular_file(status))
+            continue;
+        const std::uintmax_t size = it->file_size(statError);
+        if (!statError)
+            contents->bytes += qint64(size);
+        if (isCorpusName(name))
+            contents->corpora << path;
+        else if (lockedByAProgram(fromFsPath(it->path())))
+            contents->held << path;
+    }
+}
+
+// The files named in a refusal: the first few, then how many more.
+QString fileList(const QStringList &files)
+{
+    QStringList named = files.mid(0, kNamedFiles);
+    if (files.size() > kNamedFiles)
+        named << QStringLiteral("and %1 more").arg(files.size() - kNamedFiles);
+    return named.join(QLatin1Char('\n'));
+}
+
+struct Failures
+{
+    QStringList lines; // "{reason}: {folder}", each once
+    void add(const std::error_code &ec, const fs::path &folder)
+    {
+        const QString line = QString::fromLocal8Bit(ec.message().c_str()) + QStringLiteral(": ") +
+                             fromFsPath(folder);
+        if (!lines.contains(line))
+            lines << line;
+    }
+};
+
+// Removes what DIR holds (at the top, all but the mark), counting the files
+// removed; false when anything stays.
+bool removeContents(const fs::path &dir, bool top, qint64 *removed, Failures *failures)
+{
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!top || fromFsPath(it->path().filename()) != kMarkName)
+            entries.push_back(*it);
+    }
+    if (ec) {
+        failures->add(ec, dir);
+        return false;
+    }
+    bool all = true;
+    for (const fs::directory_entry &entry : entries) {
+        std::error_code statError;
+        const bool folder = fs::is_directory(entry.symlink_status(statError));
+        if (folder && !removeContents(entry.path(), false, removed, failures)) {
+            all = false;
+            continue;
+        }
+        std::error_code removeError;
+        fs::remove(entry.path(), removeError);
+        if (removeError) {
+            failures->add(removeError, dir);
+            all = false;
+        } else if (!folder) {
+            ++*removed;
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+MediaFolderContents inspectMediaFolder(const QString &folder, const QStringList &keep)
+{
+    MediaFolderContents contents;
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return contents;
+    walk(fsPath(folder), QString(), &contents);
+    const QString root = info.canonicalFilePath() + QLatin1Char('/');
+    for (const QString &path : keep) {
+        const QFileInfo kept(path);
+        const QString resolved =
+            kept.exists() ? kept.canonicalFilePath() : QDir::cleanPath(kept.absoluteFilePath());
+        if (resolved.startsWith(root))
+            contents.inputs << resolved.mid(root.size());
+    }
+    for (QStringList *list : {&contents.corpora, &contents.held, &contents.inputs}) {
+        list->removeDuplicates();
+        list->sort();
+    }
+    return contents;
+}
+
+Status mediaFolderRemovable(const QString &folder, const MediaFolderContents &contents)
+{
+    const auto refuse = [&](const QString &why, const QStringList &files) {
+        return makeError(QStringLiteral("The media folder %1 is not removed, because %2")
+                             .arg(QDir::toNativeSeparators(folder), why),
+                         fileList(files));
+    };
+    if (!contents.corpora.isEmpty())
+        return refuse(QStringLiteral("it holds corpus files, which are not media. Move them out "
+                                     "of it first."),
+                      contents.corpora);
+    if (!contents.held.isEmpty())
+        return refuse(QStringLiteral("a running program holds files in it. Wait for that program "
+                                     "to finish, or close it, first."),
+                      contents.held);
+    if (!contents.inputs.isEmpty())
+        return refuse(QStringLiteral("it holds files that are to be read from it. Move them out "
+                                     "of it first."),
+                      contents.inputs);
+    return Status::success();
+}
+
+Status markMediaFolderForRemoval(const QString &corpusPath)
+{
+    const QString folder = mediaFolderForCorpus(corpusPath);
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return Status::success();
+    const QString mark = markPath(folder);
+    const QByteArray content = markContent(folder);
+#ifdef Q_OS_WIN
+    QFile file(mark);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size() || !file.flush())
+        return makeError(file.errorString(), mark);
+    return Status::success();
+#else
+    const QByteArray name = QFile::encodeName(mark);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return makeError(QString::fromLocal8Bit(std::strerror(errno)), mark);
+    errno = 0;
+    const bool written =
+        ::write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size()) &&
+        ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(name.constData());
+        return makeError(QString::fromLocal8Bit(std::strerror(writeError ? writeError : EIO)),
+                         mark);
+    }
+    // The folder's entry of the mark, so that after a power cut a folder
+    // whose corpus is gone is marked.
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return Status::success();
+#endif
+}
+
+void unmarkMediaFolder(const QString &corpusPath)
+{
+    const QString folder = mediaFolderForCorpus(corpusPath);
+    if (hasRemovalMark(folder))
+        QFile::remove(markPath(folder));
+}
+
+bool hasRemovalMark(const QString &folder)
+{
+    if (corpusPathForMediaFolder(folder).isEmpty())
+        return false;
+    const QString mark = markPath(folder);
+    const QFileInfo info(mark);
+    const QByteArray content = markContent(folder);
+    if (info.isSymLink() || !info.isFile() || info.size() != content.size())
+        return false;
+    QFile file(mark);
+    return file.open(QIODevice::ReadOnly) && file.read(content.size() + 1) == content;
+}
+
+bool isRemovalMarkName(const QString &name)
+{
+    return QFileInfo(name).fileName() == kMarkName;
+}
+
+bool isLeftoverMediaFolder(const QString &folder, const QString &ownTemporary)
+{
+    const QFileInfo info(folder);
+    if (corpusPathForMediaFolder(folder).isEmpty() || info.isSymLink() || !info.isDir())
+        return false;
+    const QString stem = info.fileName().chopped(4);
+    // The usual case, a corpus beside its media folder, needs no listing.
+    if (QFileInfo::exists(QDir(info.path()).filePath(stem + QStringLiteral(".db"))))
+        return false;
+    if (!hasRemovalMark(folder))
+        return false;
+    const QString own = QFileInfo(ownTemporary).fileName();
+    const auto dbAt = [&](const QString &name, int at) {
+        return name.midRef(at, 3).compare(QLatin1String(".db"), Qt::CaseInsensitive) == 0;
+    };
+    const QStringList names =
+        QDir(info.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Unsorted);
+    for (const QString &name : names) {
+        // Its corpus ("x.db", "x.DB"), whatever kind of file stands there.
+        if (name.size() == stem.size() + 3 && name.startsWith(stem) && dbAt(name, stem.size()))
+            return false;
+        // A corpus of this name being written (".x.db.building-1a2b3c4d").
+        if (name != own && name.startsWith(QLatin1Char('.') + stem) &&
+            dbAt(name, stem.size() + 1) && name.midRef(stem.size() + 4, 1) == QLatin1String(".") &&
+            isHeldTemporaryFileName(name))
+            return false;
+    }
+    return true;
+}
+
+MediaRemoval removeMediaFolder(const QString &folder)
+{
+    MediaRemoval removal;
+    const fs::path root = fsPath(folder);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(root, ec);
+    if (ec || !fs::exists(status))
+        return removal;
+    Failures failures;
+    if (!fs::is_directory(status)) {
+        fs::remove(root, ec);
+        if (ec)
+            failures.add(ec, root.parent_path());
+    } else if (removeContents(root, true, &removal.filesRemoved, &failures)) {
+        // Everything else is gone: the mark, then the folder.
+        fs::remove(root / fsPath(kMarkName), ec);
+        if (ec)
+            failures.add(ec, root);
+        else if (fs::remove(root, ec); ec)
+            failures.add(ec, root.parent_path());
+    }
+    removal.error = failures.lines.join(QLatin1Char('\n'));
+    return removal;
+}
+
+Result<bool> removeLeftoverMediaFolder(const QString &corpusPath, const QString &ownTemporary,
+                                       const QStringList &keep)
+{
+    const QString folder = mediaFolderForCorpus(corpusPath);
+    if (!isLeftoverMediaFolder(folder, ownTemporary))
+        return false;
+    if (const Status removable = mediaFolderRemovable(folder, inspectMediaFolder(folder, keep));
+        !removable)
+        return removable.error();
+    const MediaRemoval removed = removeMediaFolder(folder);
+    if (!removed.ok())
+        return makeError(
+            QStringLiteral("The media folder left without its corpus could not be removed: %1")
+                .arg(folder),
+            removed.error);
+    return true;
+}
+
+} // namespace lexmera
