@@ -161,9 +161,13 @@ protected:
     {
         InfoAnswer answer;
         UserAnswers info;
+        // Only the details dialog is closed: once a busy box has gone, the
+        // corpus manager is the active modal window again, and stays open.
         info.onDialog = [&](QDialog *dialog) {
-            if (auto *viewer = qobject_cast<WidgetCorpusViewer *>(dialog))
-                answer.detailRows = viewer->table()->rowCount();
+            auto *viewer = qobject_cast<WidgetCorpusViewer *>(dialog);
+            if (!viewer)
+                return;
+            answer.detailRows = viewer->table()->rowCount();
             QTimer::singleShot(0, dialog, &QDialog::reject);
         };
         QTest::mouseClick(tree()->actionCell(row(fileName))->control("Info"), Qt::LeftButton);

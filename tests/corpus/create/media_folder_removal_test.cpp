@@ -7,13 +7,13 @@
 #include "corpus/create/media_folder_removal.h"
 
 #include "../../test_files.h"
-#include "corpus/store/held_temporary_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -87,8 +87,12 @@ TEST_F(MediaFolderRemovalTest, ALeftoverHoldingWhatMustStayIsRefusedWithNothingR
     const QString notes = markedFolder("notes");
     writeTestFile(notes + "/a.db", "a corpus");
     const QString flocked = markedFolder("flocked");
-    auto download = HeldTemporaryFile::openNamed(flocked + "/video.part");
-    ASSERT_TRUE(download);
+    // A file that a running program holds with a whole-file lock, as a
+    // download of this program holds its file.
+    const QString video = writeTestFile(flocked + "/video.mp4", "a video being written");
+    int flockFd = ::open(QFile::encodeName(video).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(flockFd, 0);
+    ASSERT_EQ(::flock(flockFd, LOCK_EX | LOCK_NB), 0);
     // A record lock of another open file description, as SQLite's locks of
     // another program look from here.
     const QString recordLocked = markedFolder("recorded");
@@ -114,7 +118,7 @@ TEST_F(MediaFolderRemovalTest, ALeftoverHoldingWhatMustStayIsRefusedWithNothingR
          {},
          "it holds corpus files, which are not media. Move them out of it first.",
          "a.db"},
-        {flocked, {}, "a running program holds files in it.", "video.part"},
+        {flocked, {}, "a running program holds files in it.", "video.mp4"},
         {recordLocked, {}, "a running program holds files in it.", "log.sqlite"},
         {talks,
          {path("talks_iav/../talks_iav/input.txt")},
@@ -137,7 +141,7 @@ TEST_F(MediaFolderRemovalTest, ALeftoverHoldingWhatMustStayIsRefusedWithNothingR
     EXPECT_EQ(readTestFile(input), "the build's input");
 
     // Let go, the held files are media like any other.
-    download = HeldTemporaryFile();
+    ::close(flockFd);
     EXPECT_EQ(removeLeftoverMediaFolder(path("flocked.db")).value(), true);
     EXPECT_EQ(removeLeftoverMediaFolder(path("recorded.db")).value(), true);
 }
