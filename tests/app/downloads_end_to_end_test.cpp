@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace lexmera {
 namespace {
 
@@ -189,15 +191,25 @@ protected:
                   catalogue({"downloads/fables.db"}));
     }
 
-    // The corpus library open with fables.db offered: its page and the
-    // download control of its row.
-    void openOnOfferedFables(WidgetLibraryManager *&page, WidgetDownload *&download)
+    // Downloads fables.db, offered in the corpus library, with the managers
+    // kept open by ANSWERS: AS_IT_ENDS runs as soon as the download says
+    // that it has finished, before the tree follows the download up. Gives
+    // the library's tree.
+    void downloadFables(UserAnswers &answers, const std::function<void()> &asItEnds,
+                        TreeWidgetLibrary *&tree)
     {
+        keepManagersOpen(answers);
         ASSERT_NO_FATAL_FAILURE(offerFables());
-        page = openCorpusLibrary();
+        WidgetLibraryManager *page = openCorpusLibrary();
         ASSERT_NE(page, nullptr);
-        download = downloadControl(page, kFables);
+        WidgetDownload *download = downloadControl(page, kFables);
         ASSERT_TRUE(download && download->isEnabled());
+        tree = page->tree_widget;
+        QObject::connect(download, &WidgetDownload::signalStatus, [asItEnds](const QString &text) {
+            if (text.startsWith(QLatin1String("Download finished: ")))
+                asItEnds();
+        });
+        QTest::mouseClick(download->startButton(), Qt::LeftButton);
     }
 
     // Where fables.db is downloaded to.
@@ -425,28 +437,23 @@ TEST_F(ResourceRoadTest, ADownloadedCorpusIsWholeBesideAnOldCorpusJournal)
 TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsIndexedOnceFree)
 {
     UserAnswers answers;
-    keepManagersOpen(answers);
-    WidgetLibraryManager *page = nullptr;
-    WidgetDownload *download = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openOnOfferedFables(page, download));
-    TreeWidgetLibrary *tree = page->tree_widget;
     const QString corpus = fablesCorpus();
-
     // The status comes before the download's end: the writer holds the
     // corpus before the tree follows the download up.
     CorpusLockHolder writer(corpus);
     bool writing = false;
     quint64 waitsBefore = 0;
-    QObject::connect(download, &WidgetDownload::signalStatus, [&](const QString &text) {
-        if (text.startsWith(QLatin1String("Download finished: "))) {
-            writing = bool(writer.start());
-            waitsBefore = busyWaitsBegun();
-        }
-    });
     const QString waiting =
         "The corpus \"fables.db\" has been downloaded but is busy: another program is using it. "
         "Lexmera waits until it is free, then indexes it and tells you when it is ready.";
-    QTest::mouseClick(download->startButton(), Qt::LeftButton);
+    TreeWidgetLibrary *tree = nullptr;
+    ASSERT_NO_FATAL_FAILURE(downloadFables(
+        answers,
+        [&] {
+            writing = bool(writer.start());
+            waitsBefore = busyWaitsBegun();
+        },
+        tree));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->status_log_entries.join('\n').contains(waiting); }, 60000))
         << window->status_log_entries.join('\n').toStdString();
@@ -483,25 +490,17 @@ TEST_F(DownloadsRoadTest, ACorpusThatAnotherProgramWritesAsItsDownloadEndsIsInde
 TEST_F(DownloadsRoadTest, ACorpusWrittenInALoopAsItsDownloadEndsIsIndexedAndReady)
 {
     UserAnswers answers;
-    keepManagersOpen(answers);
-    WidgetLibraryManager *page = nullptr;
-    WidgetDownload *download = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openOnOfferedFables(page, download));
     const QString corpus = fablesCorpus();
-
     CommitLoopWriter writer(corpus, 15, 5);
     bool writing = false;
-    QObject::connect(download, &WidgetDownload::signalStatus, [&](const QString &text) {
-        if (text.startsWith(QLatin1String("Download finished: ")))
-            writing = bool(writer.start());
-    });
-    QTest::mouseClick(download->startButton(), Qt::LeftButton);
+    TreeWidgetLibrary *tree = nullptr;
+    ASSERT_NO_FATAL_FAILURE(downloadFables(
+        answers, [&] { writing = bool(writer.start()); }, tree));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count("Corpus Ready") == 1; }, 60000))
         << answers.seen.join('\n').toStdString();
     ASSERT_TRUE(writing);
     // Listed again after the indexing, it may be busy once more: it is read
     // free soon after.
-    TreeWidgetLibrary *tree = page->tree_widget;
     QTreeWidgetItem *row = nullptr;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

@@ -51,11 +51,6 @@ protected:
         ASSERT_NE(tree(), nullptr);
     }
 
-    TreeWidgetCorpusLibrary *tree() const
-    {
-        return qobject_cast<TreeWidgetCorpusLibrary *>(page->tree_widget);
-    }
-
     // NAME.db built by the real creator from TEXTS, copied into FOLDER.
     QString corpus(const QString &folder, const QString &name,
                    const QMap<QString, QByteArray> &texts = kTexts)
@@ -78,11 +73,6 @@ protected:
                 QTimer::singleShot(0, dialog, &QDialog::reject);
         };
         LibraryWindowTest::openLibrary();
-    }
-
-    QTreeWidgetItem *row(const QString &fileName)
-    {
-        return tree()->rowForTreePath("user/" + fileName);
     }
 
     WidgetTogglePushButton *tarButton(const QString &fileName)

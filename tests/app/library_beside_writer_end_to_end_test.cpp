@@ -14,8 +14,6 @@
 #include "../manager/library_test_corpus.h"
 #include "../manager/ui/user_answers.h"
 #include "../tools/kwic/ui/corpus_lock_holder.h"
-#include "corpus/store/connection.h"
-#include "corpus/store/corpus_use_lock.h"
 #include "corpus/store/sqlite_db.h"
 #include "library_window_fixture.h"
 #include "manager/ui/cell_button_group.h"
@@ -23,8 +21,6 @@
 #include "manager/ui/widget_indexer.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -40,24 +36,6 @@ namespace {
 class LibraryBesideWriterTest : public LibraryWindowTest
 {
 protected:
-    TreeWidgetCorpusLibrary *tree() const
-    {
-        return qobject_cast<TreeWidgetCorpusLibrary *>(page->tree_widget);
-    }
-
-    QTreeWidgetItem *row(const QString &fileName) const
-    {
-        return tree()->rowForTreePath("user/" + fileName);
-    }
-
-    QString shownName(const QString &fileName) const
-    {
-        QTreeWidgetItem *item = row(fileName);
-        CellButtonGroup *group = item ? tree()->primaryGroup(item) : nullptr;
-        QLabel *label = group ? group->findChild<QLabel *>() : nullptr;
-        return label ? label->text() : QStringLiteral("(no row)");
-    }
-
     // The library lists FILE_NAME as busy: listed again until it is (each
     // listing meets the loop writer's lock three times in four).
     void listUntilBusy(const QString &fileName) const
@@ -65,19 +43,6 @@ protected:
         for (int i = 0; i < 200 && shownName(fileName) != fileName + " (busy)"; ++i)
             tree()->update_tree();
         ASSERT_EQ(shownName(fileName).toStdString(), (fileName + " (busy)").toStdString());
-    }
-
-    static QString waitsBegun()
-    {
-        return QStringLiteral("%1 busy waits, %2 waits for a replacement")
-            .arg(busyWaitsBegun())
-            .arg(corpusUseWaitsBegun());
-    }
-
-    QString shownWarning() const
-    {
-        QMessageBox *box = window->lastWarningBox();
-        return box && box->isVisible() ? box->text() : QString();
     }
 };
 

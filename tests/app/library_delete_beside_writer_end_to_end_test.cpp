@@ -14,18 +14,9 @@
 #include "corpus/store/sqlite_db.h"
 #include "library_window_fixture.h"
 #include "manager/library_files.h"
-#include "manager/ui/cell_button_group.h"
-#include "manager/ui/tree_widget_library.h"
-
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace lexmera {
@@ -34,46 +25,6 @@ namespace {
 class LibraryDeleteBesideWriterTest : public LibraryWindowTest
 {
 protected:
-    TreeWidgetLibrary *tree() const { return page->tree_widget; }
-
-    // Clicks Delete in the row of story.db. The question, if one comes, is
-    // answered Yes, after ON_QUESTION has run while it is open. Gives the
-    // boxes the user had to answer.
-    QStringList clickDelete(const std::function<void()> &onQuestion = {})
-    {
-        QStringList asked;
-        QTimer answerer;
-        QPointer<QMessageBox> answered;
-        QObject::connect(&answerer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == answered)
-                return;
-            answered = box;
-            asked << box->windowTitle() + ": " + box->text();
-            if (onQuestion)
-                onQuestion();
-            QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
-        });
-        answerer.start(5);
-        QTreeWidgetItem *item = tree()->rowForTreePath("user/story.db");
-        if (!item) {
-            ADD_FAILURE() << "story.db has no row to click Delete in";
-            return asked;
-        }
-        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
-        return asked;
-    }
-
-    QString takeWarning() const
-    {
-        QMessageBox *box = window->lastWarningBox();
-        if (!box || !box->isVisible())
-            return QString();
-        const QString text = box->text();
-        box->close();
-        return text;
-    }
-
     // The rows the other programs wrote into the corpus.
     static QString notes(const QString &corpus)
     {
@@ -109,7 +60,8 @@ TEST_F(LibraryDeleteBesideWriterTest, ADeleteBesideAnotherProgramsTransactionIsR
         SCOPED_TRACE("a writer's transaction before the click");
         CommitLoopWriter writer(story, 3600000, 0);
         ASSERT_TRUE(writer.start());
-        EXPECT_EQ(clickDelete().join('|').toStdString(), "") << "refused before the question";
+        EXPECT_EQ(clickDelete("story.db").join('|').toStdString(), "")
+            << "refused before the question";
         EXPECT_EQ(takeWarning().toStdString(), refusal.toStdString());
         ASSERT_TRUE(writer.stop()) << "the writer's COMMIT succeeds";
         EXPECT_EQ(writer.committed(), 1);
@@ -117,8 +69,9 @@ TEST_F(LibraryDeleteBesideWriterTest, ADeleteBesideAnotherProgramsTransactionIsR
     {
         SCOPED_TRACE("a writer's transaction begun while the user is asked");
         CommitLoopWriter writer(story, 3600000, 0);
-        EXPECT_EQ(clickDelete([&] { ASSERT_TRUE(writer.start()); }).join('|').toStdString(),
-                  question.toStdString());
+        EXPECT_EQ(
+            clickDelete("story.db", [&] { ASSERT_TRUE(writer.start()); }).join('|').toStdString(),
+            question.toStdString());
         EXPECT_EQ(takeWarning().toStdString(), refusal.toStdString());
         ASSERT_TRUE(writer.stop());
         EXPECT_EQ(writer.committed(), 1);
@@ -127,7 +80,7 @@ TEST_F(LibraryDeleteBesideWriterTest, ADeleteBesideAnotherProgramsTransactionIsR
         SCOPED_TRACE("a reader's transaction");
         CorpusLockHolder reader(story, CorpusLockHolder::Reader);
         ASSERT_TRUE(reader.start());
-        EXPECT_EQ(clickDelete().join('|').toStdString(), "");
+        EXPECT_EQ(clickDelete("story.db").join('|').toStdString(), "");
         EXPECT_EQ(takeWarning().toStdString(), refusal.toStdString());
         ASSERT_TRUE(reader.release()) << "the reader's write afterwards succeeds";
     }
@@ -136,7 +89,7 @@ TEST_F(LibraryDeleteBesideWriterTest, ADeleteBesideAnotherProgramsTransactionIsR
     EXPECT_NE(tree()->rowForTreePath("user/story.db"), nullptr);
 
     // The other programs are done: the Delete goes through.
-    EXPECT_EQ(clickDelete().join('|').toStdString(), question.toStdString());
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(), question.toStdString());
     EXPECT_EQ(takeWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(story));
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/story_iav"));

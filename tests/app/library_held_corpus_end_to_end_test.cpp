@@ -23,8 +23,6 @@
 #include "../manager/ui/user_answers.h"
 #include "../test_files.h"
 #include "../tools/kwic/ui/corpus_lock_holder.h"
-#include "corpus/store/connection.h"
-#include "corpus/store/corpus_use_lock.h"
 #include "library_window_fixture.h"
 #include "manager/corpus_details.h"
 #include "manager/ui/cell_button_group.h"
@@ -33,12 +31,9 @@
 #include "manager/ui/widget_indexer.h"
 #include "manager/ui/widget_toggle_push_button.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -55,59 +50,6 @@ namespace {
 class LibraryHeldCorpusTest : public LibraryWindowTest
 {
 protected:
-    TreeWidgetLibrary *tree() const { return page->tree_widget; }
-
-    QTreeWidgetItem *row(const QString &fileName) const
-    {
-        return tree()->rowForTreePath("user/" + fileName);
-    }
-
-    // The name the row of FILE_NAME shows.
-    QString shownName(const QString &fileName) const
-    {
-        QTreeWidgetItem *item = row(fileName);
-        CellButtonGroup *group = item ? tree()->primaryGroup(item) : nullptr;
-        QLabel *label = group ? group->findChild<QLabel *>() : nullptr;
-        return label ? label->text() : QStringLiteral("(no row)");
-    }
-
-    // Clicks Delete in the row of FILE_NAME. The question, if one comes, is
-    // answered Yes, after ON_QUESTION has run while it is open. Gives the
-    // boxes the user had to answer ("title: text").
-    QStringList clickDelete(const QString &fileName, const std::function<void()> &onQuestion = {})
-    {
-        QStringList asked;
-        QTimer answerer;
-        QPointer<QMessageBox> answered;
-        QObject::connect(&answerer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == answered)
-                return;
-            answered = box;
-            asked << box->windowTitle() + ": " + box->text();
-            if (onQuestion)
-                onQuestion();
-            QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
-        });
-        answerer.start(5);
-        QTreeWidgetItem *item = row(fileName);
-        if (!item) {
-            ADD_FAILURE() << fileName.toStdString() << " has no row to click Delete in";
-            return asked;
-        }
-        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
-        return asked;
-    }
-
-    // The waits for another's lock that this program has begun so far: its
-    // connections' busy waits and its holds' waits for a replacement.
-    static QString waitsBegun()
-    {
-        return QStringLiteral("%1 busy waits, %2 waits for a replacement")
-            .arg(busyWaitsBegun())
-            .arg(corpusUseWaitsBegun());
-    }
-
     // The user lists the library again: the check box rebuilds the tree.
     void listAgain() const
     {
@@ -128,12 +70,6 @@ protected:
                          "corpus is free.")
                       .toStdString());
         EXPECT_FALSE(tree()->indexControl(row(fileName))->isVisible()) << "no Index button";
-    }
-
-    QString lastWarning() const
-    {
-        QMessageBox *box = window->lastWarningBox();
-        return box && box->isVisible() ? box->text() : QString();
     }
 
     void closeWarning() const
@@ -225,7 +161,7 @@ TEST_F(LibraryHeldCorpusTest, ADeleteOfACorpusThatAnotherProgramHoldsIsRefused)
             asked = clickDelete("story.db");
             EXPECT_EQ(asked.join("|").toStdString(), "") << "refused before the user is asked";
         }
-        EXPECT_EQ(lastWarning().toStdString(), c.refusal.toStdString());
+        EXPECT_EQ(shownWarning().toStdString(), c.refusal.toStdString());
         closeWarning();
         EXPECT_TRUE(QFileInfo(story).isFile());
         EXPECT_EQ(readTestFile(media).toStdString(), "an image");
@@ -236,7 +172,7 @@ TEST_F(LibraryHeldCorpusTest, ADeleteOfACorpusThatAnotherProgramHoldsIsRefused)
     // Once the other program has let it go, the corpus is deleted with its
     // media.
     EXPECT_EQ(clickDelete("story.db").join("|").toStdString(), question.toStdString());
-    EXPECT_EQ(lastWarning().toStdString(), "");
+    EXPECT_EQ(shownWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(story));
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/story_iav"));
     EXPECT_EQ(row("story.db"), nullptr);
@@ -465,7 +401,7 @@ TEST_F(LibraryHeldCorpusTest, ALockOfAnotherProgramOnTheFileIsToldAlikeByTheList
     EXPECT_EQ(info.detailRows, -1) << "a dialog after the busy box";
 
     QTest::mouseClick(roleButton("story.db", "Tar"), Qt::LeftButton);
-    EXPECT_EQ(lastWarning().toStdString(),
+    EXPECT_EQ(shownWarning().toStdString(),
               ("The selected target corpus \"story.db\" could not be loaded.\nReason: " + busy +
                " Lexmera waited for 10.0 seconds before giving up. Please wait and try again.")
                   .toStdString());
@@ -477,7 +413,7 @@ TEST_F(LibraryHeldCorpusTest, ALockOfAnotherProgramOnTheFileIsToldAlikeByTheList
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return shownName("story.db") == "story.db"; }, kChildWaitMsecs));
     QTest::mouseClick(roleButton("story.db", "Tar"), Qt::LeftButton);
-    EXPECT_EQ(lastWarning().toStdString(), "");
+    EXPECT_EQ(shownWarning().toStdString(), "");
     EXPECT_EQ(window->tar_corpus_path, story);
     window->corpusManager->accept();
 }

@@ -16,7 +16,6 @@
 #include "../test_files.h"
 #include "corpus/create/media_folder_removal.h"
 #include "library_window_fixture.h"
-#include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_raw_files_corpus_builder.h"
@@ -24,8 +23,6 @@
 #include "widgets/file_list.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -38,8 +35,6 @@ namespace {
 class LibraryLeftoverMediaTest : public LibraryWindowTest
 {
 protected:
-    TreeWidgetLibrary *tree() const { return page->tree_widget; }
-
     // The user's rows, a leftover's marked.
     QStringList userRows() const
     {
@@ -78,30 +73,6 @@ protected:
         QTest::qWait(50);
         window->corpusManager->tabs->setCurrentIndex(0);
         return answers.seen;
-    }
-
-    // Clicks Delete in the row of TREE_PATH, answering Yes; gives the boxes.
-    QStringList clickDelete(const QString &treePath)
-    {
-        QTreeWidgetItem *item = tree()->rowForTreePath(treePath);
-        if (!item) {
-            ADD_FAILURE() << treePath.toStdString() << " has no row";
-            return {};
-        }
-        UserAnswers answers({"Yes"});
-        keepManagerOpen(answers);
-        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
-        return answers.seen;
-    }
-
-    QString takeWarning() const
-    {
-        QMessageBox *box = window->lastWarningBox();
-        if (!box || !box->isVisible())
-            return QString();
-        const QString text = box->text();
-        box->close();
-        return text;
     }
 
     QString text(const char *relative, const char *content)
@@ -178,7 +149,7 @@ TEST_F(LibraryLeftoverMediaTest, AMarkedFolderHoldingACorpusOrABuildsInputIsRefu
                                  userFolder +
                                  "/notes_iav is not removed, because it holds corpus files, which "
                                  "are not media. Move them out of it first.\n\na.db";
-    EXPECT_EQ(clickDelete("user/notes.db").join('|').toStdString(), "")
+    EXPECT_EQ(clickDelete("notes.db").join('|').toStdString(), "")
         << "refused before the user is asked";
     EXPECT_EQ(takeWarning().toStdString(), notesRefusal.toStdString());
     const QStringList seen = build("notes", {text("n.txt", "Notes on notes.")});
@@ -195,7 +166,7 @@ TEST_F(LibraryLeftoverMediaTest, AMarkedFolderHoldingACorpusOrABuildsInputIsRefu
     EXPECT_EQ(everythingBelow(userFolder), before) << "nothing removed, nothing built";
     ASSERT_TRUE(other.closeInputAndWait()) << "the other program's corpus is whole";
 
-    EXPECT_EQ(clickDelete("user/old.db").join('|').toStdString(),
+    EXPECT_EQ(clickDelete("old.db").join('|').toStdString(),
               ("Confirm Deletion: Are you sure you want to delete the leftover media folder: " +
                userFolder +
                "/old_iav?\n\nIt holds 1 file (9.0 B). The corpus old.db, whose media it held, was "

@@ -20,7 +20,6 @@
 #include "corpus/create/media_folder_removal.h"
 #include "library_window_fixture.h"
 #include "manager/library_files.h"
-#include "manager/ui/cell_button_group.h"
 #include "manager/ui/tree_widget_corpus_library.h"
 #include "manager/ui/widget_corpus_manager.h"
 #include "manager/ui/widget_indexer.h"
@@ -30,8 +29,6 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
-#include <QLabel>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -82,36 +79,8 @@ QStringList filesBelow(const QString &folder)
 class LibraryUnfinishedDeleteTest : public LibraryWindowTest
 {
 protected:
-    TreeWidgetLibrary *tree() const { return page->tree_widget; }
-    QTreeWidgetItem *row() const { return tree()->rowForTreePath("user/story.db"); }
     QString story() const { return userFolder + "/story.db"; }
     QString media() const { return userFolder + "/story_iav"; }
-
-    // The name the row of story.db shows.
-    QString shownName() const
-    {
-        CellButtonGroup *group = row() ? tree()->primaryGroup(row()) : nullptr;
-        QLabel *label = group ? group->findChild<QLabel *>() : nullptr;
-        return label ? label->text() : QStringLiteral("(no row)");
-    }
-
-    // Clicks Delete in the row at TREE_PATH and answers Yes; gives the boxes
-    // the user had to answer.
-    QStringList clickDelete(const QString &treePath = QStringLiteral("user/story.db"))
-    {
-        QTreeWidgetItem *item = tree()->rowForTreePath(treePath);
-        if (!item) {
-            ADD_FAILURE() << treePath.toStdString() << " has no row to click Delete in";
-            return {};
-        }
-        UserAnswers answers({"Yes"});
-        answers.onDialog = [](QDialog *dialog) {
-            if (!qobject_cast<WidgetCorpusManager *>(dialog))
-                QTimer::singleShot(0, dialog, &QDialog::reject);
-        };
-        QTest::mouseClick(tree()->actionCell(item)->control("Delete"), Qt::LeftButton);
-        return answers.seen;
-    }
 
     // Makes FOLDER resist the removal of what FILL puts into it, and gives
     // the system's reason for that: a user cannot remove what a read-only
@@ -148,17 +117,6 @@ protected:
             ASSERT_EQ(::umount(path.constData()), 0) << std::strerror(errno);
     }
 
-    // The warning box on show, closed; empty when none is.
-    QString takeWarning() const
-    {
-        QMessageBox *box = window->lastWarningBox();
-        if (!box || !box->isVisible())
-            return QString();
-        const QString text = box->text();
-        box->close();
-        return text;
-    }
-
     // Lists the library again, as the user does with the check box.
     void listAgain()
     {
@@ -172,13 +130,14 @@ protected:
     // folder in its tooltip, only Delete on.
     void expectLeftoverRow()
     {
-        ASSERT_NE(row(), nullptr) << "the rest of the media folder has a row";
-        EXPECT_EQ(shownName().toStdString(), "story.db (leftover media folder)");
-        EXPECT_TRUE(row()->toolTip(0).contains(media())) << row()->toolTip(0).toStdString();
-        EXPECT_FALSE(tree()->indexControl(row())->isVisible());
+        QTreeWidgetItem *leftover = row("story.db");
+        ASSERT_NE(leftover, nullptr) << "the rest of the media folder has a row";
+        EXPECT_EQ(shownName("story.db").toStdString(), "story.db (leftover media folder)");
+        EXPECT_TRUE(leftover->toolTip(0).contains(media())) << leftover->toolTip(0).toStdString();
+        EXPECT_FALSE(tree()->indexControl(leftover)->isVisible());
         for (const char *action : {"Tar", "Ref", "Info", "Save"})
-            EXPECT_FALSE(tree()->actionCell(row())->control(action)->isEnabled()) << action;
-        EXPECT_TRUE(tree()->actionCell(row())->control("Delete")->isEnabled());
+            EXPECT_FALSE(tree()->actionCell(leftover)->control(action)->isEnabled()) << action;
+        EXPECT_TRUE(tree()->actionCell(leftover)->control("Delete")->isEnabled());
     }
 
     // Builds story.db from a text and its image through the builder page.
@@ -256,7 +215,7 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
     openLibrary();
 
     const QString heldMedia = userFolder + "/sub/held_iav";
-    EXPECT_EQ(clickDelete("user/sub/held.db").join('|').toStdString(),
+    EXPECT_EQ(clickDelete("sub/held.db").join('|').toStdString(),
               corpusQuestion("held.db", heldMedia, "1 file (11.0 B)").toStdString());
     // A user cannot remove the file from its folder; on a read-only file
     // system not even the mark can be written, and the Delete stops there.
@@ -271,7 +230,7 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
     EXPECT_EQ(everythingBelow(heldMedia), QStringList({"c.png"})) << "no mark left";
     EXPECT_NE(tree()->rowForTreePath("user/sub/held.db"), nullptr);
 
-    EXPECT_EQ(clickDelete().join('|').toStdString(),
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(),
               corpusQuestion("story.db", media(), "2 files (17.0 B)").toStdString());
     const QString warning =
         "The corpus file was deleted, but its media folder could not be deleted "
@@ -287,7 +246,7 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
 
     // Still resisting: said again, and the row stays.
-    EXPECT_EQ(clickDelete().join('|').toStdString(),
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(),
               leftoverQuestion(media(), "1 file (9.0 B)").toStdString());
     EXPECT_EQ(takeWarning().toStdString(),
               ("The leftover media folder could not be deleted completely.\n\nDeleted: 0 files "
@@ -300,11 +259,11 @@ TEST_F(LibraryUnfinishedDeleteTest, AMediaFolderThatResistsIsNamedAndListedUntil
     // status line no longer shows the warning.
     ASSERT_NO_FATAL_FAILURE(stopResisting(locked));
     const QString contents = ::geteuid() != 0 ? "1 file (9.0 B)" : "no files";
-    EXPECT_EQ(clickDelete().join('|').toStdString(),
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(),
               leftoverQuestion(media(), contents).toStdString());
     EXPECT_EQ(takeWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(media()));
-    EXPECT_EQ(row(), nullptr);
+    EXPECT_EQ(row("story.db"), nullptr);
     EXPECT_EQ(window->statusWidget->text().toStdString(),
               ("Deleted the leftover media folder: " + media()).toStdString());
     ASSERT_NO_FATAL_FAILURE(stopResisting(userFolder + "/sub"));
@@ -322,10 +281,11 @@ TEST_F(LibraryUnfinishedDeleteTest, WhatAKilledDeleteLeavesIsListedAndGoesWithTh
     openLibrary();
     ASSERT_NO_FATAL_FAILURE(expectLeftoverRow());
     const QString left = describeFolderContents(inspectMediaFolder(media()));
-    EXPECT_EQ(clickDelete().join('|').toStdString(), leftoverQuestion(media(), left).toStdString());
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(),
+              leftoverQuestion(media(), left).toStdString());
     EXPECT_EQ(takeWarning().toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(media()));
-    EXPECT_EQ(row(), nullptr);
+    EXPECT_EQ(row("story.db"), nullptr);
 
     ASSERT_TRUE(killADeleteMidway());
     ASSERT_NO_FATAL_FAILURE(listAgain());
@@ -335,7 +295,7 @@ TEST_F(LibraryUnfinishedDeleteTest, WhatAKilledDeleteLeavesIsListedAndGoesWithTh
     EXPECT_EQ(filesBelow(media()).mid(0, 3).join(", ").toStdString(), "images/a.png")
         << "the new media alone";
     EXPECT_EQ(readTestFile(media() + "/images/a.png"), "the new image");
-    EXPECT_EQ(shownName().toStdString(), "story.db");
+    EXPECT_EQ(shownName("story.db").toStdString(), "story.db");
     window->corpusManager->accept();
 }
 

@@ -49,11 +49,6 @@ class PipedSideFileTest : public LibraryWindowTest,
 protected:
     PipedSideFileTest() : LibraryWindowTest(QSize(1280, 900)) {}
 
-    TreeWidgetCorpusLibrary *tree() const
-    {
-        return qobject_cast<TreeWidgetCorpusLibrary *>(page->tree_widget);
-    }
-
     // NAME.db built by the real creator, in the user's library.
     QString corpus(const QString &name)
     {
@@ -80,11 +75,6 @@ protected:
             }
             QTimer::singleShot(0, dialog, &QDialog::reject);
         };
-    }
-
-    QTreeWidgetItem *row(const QString &fileName)
-    {
-        return tree()->rowForTreePath("user/" + fileName);
     }
 
     QWidget *action(const QString &fileName, const QString &name)
