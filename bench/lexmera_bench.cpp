@@ -12,6 +12,8 @@ namespace lexmera::bench {
 // library_bench.cpp
 int runLibrary(const QStringList &args);
 int runLibraryArchive(const QStringList &args);
+// delete_bench.cpp
+int runDelete(const QStringList &args);
 // download_bench.cpp
 int runDownload(const QStringList &args);
 int runLines(const QStringList &args);
@@ -49,6 +51,7 @@ int usage()
                 "       lexmera-bench tokens FILE [--model M]\n"
                 "       lexmera-bench library DIR [--beside-writer CORPUS]\n"
                 "       lexmera-bench library-archive export|import LIBRARY ZIP\n"
+                "       lexmera-bench delete CORPUS [--files N[,N...]] [--runs R]\n"
                 "       lexmera-bench download BYTES [--ftp]\n"
                 "       lexmera-bench lines BYTES\n"
                 "       lexmera-bench cluster DB TERM [--size N] [--position left|right|leftright]"
@@ -117,6 +120,8 @@ int main(int argc, char **argv)
         return lexmera::bench::runLibrary(args);
     if (command == QLatin1String("library-archive"))
         return lexmera::bench::runLibraryArchive(args);
+    if (command == QLatin1String("delete"))
+        return lexmera::bench::runDelete(args);
     if (command == QLatin1String("download"))
         return lexmera::bench::runDownload(args);
     if (command == QLatin1String("lines"))
