@@ -7,7 +7,10 @@
 // in them. A folder that a Delete marked but that holds a corpus file another
 // program uses, or the input of a build, is listed as a leftover and refused
 // in words by its Delete and by the build, removing nothing; a marked
-// leftover of media alone goes with its Delete.
+// leftover of media alone goes with its Delete. A Delete of a corpus whose
+// media folder holds a file that another running program keeps locked is
+// refused in words before the question, removing nothing, and deletes all
+// once that program has let go.
 #include "app/main_window.h"
 
 #include "../manager/killed_replacement.h"
@@ -174,6 +177,45 @@ TEST_F(LibraryLeftoverMediaTest, AMarkedFolderHoldingACorpusOrABuildsInputIsRefu
                   .toStdString());
     EXPECT_FALSE(QFileInfo::exists(userFolder + "/old_iav"));
     EXPECT_EQ(tree()->rowForTreePath("user/old.db"), nullptr);
+    window->corpusManager->accept();
+}
+
+// Another running program (a real child process) keeps a shared record lock
+// on one recording in the media folder of story.db, as a player or a sync
+// tool may: the Delete is refused before the user is asked, naming that file,
+// and the corpus and each file stay. Once that program has let go, the
+// Delete asks as usual and removes the corpus and the whole folder.
+TEST_F(LibraryLeftoverMediaTest, AMediaFileThatAnotherProgramHoldsKeepsTheCorpusUntilItLetsGo)
+{
+    const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
+    const QString media = userFolder + "/story_iav";
+    writeTestFile(media + "/images/a.png", "a picture");
+    const QString recording = writeTestFile(media + "/audio/rec.mp3", "a recording");
+    const QStringList before = everythingBelow(userFolder);
+    ReplacementChild player({"lock", recording});
+    ASSERT_TRUE(player.startUntilReady());
+    openLibrary();
+
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(), "")
+        << "refused before the user is asked";
+    EXPECT_EQ(takeWarning().toStdString(),
+              ("The corpus \"story.db\" was not deleted.\n\nThe media folder " + media +
+               " is not removed, because a running program holds files in it. Wait for that "
+               "program to finish, or close it, first.\n\naudio/rec.mp3")
+                  .toStdString());
+    EXPECT_EQ(everythingBelow(userFolder), before) << "nothing removed";
+    EXPECT_NE(tree()->rowForTreePath("user/story.db"), nullptr);
+
+    ASSERT_TRUE(player.closeInputAndWait());
+    EXPECT_EQ(clickDelete("story.db").join('|').toStdString(),
+              ("Confirm Deletion: Are you sure you want to delete the corpus: story.db?\n\nThis "
+               "will remove both the corpus data and its library entry.\n\nThe media folder "
+               "beside it goes too, with all it holds (2 files (20.0 B)): " +
+               media)
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(story));
+    EXPECT_FALSE(QFileInfo::exists(media));
+    EXPECT_EQ(tree()->rowForTreePath("user/story.db"), nullptr);
     window->corpusManager->accept();
 }
 

@@ -17,14 +17,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
 #endif
 
 namespace lexmera {
@@ -104,6 +109,125 @@ bool lockedByAProgram(const QString &path)
 #endif
 }
 
+// Whether ENTRY is a folder (not a link to one), as its listing said where it
+// did: a walk then needs no look of its own at each folder.
+bool isFolder(const fs::directory_entry &entry)
+{
+    std::error_code ec;
+    return !entry.is_symlink(ec) && entry.is_directory(ec);
+}
+
+// What a walk needs of a file, from one look that does not follow a link.
+struct EntryStatus
+{
+    bool regular = false;
+    qint64 size = -1; // of a regular file; -1 when it cannot be read
+    quint64 inode = 0;
+};
+
+EntryStatus statEntry(const fs::path &path)
+{
+    EntryStatus entry;
+#ifdef Q_OS_WIN
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    entry.regular = fs::is_regular_file(status);
+    if (entry.regular) {
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (!ec)
+            entry.size = qint64(size);
+    }
+#else
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return entry;
+    entry.regular = S_ISREG(info.st_mode);
+    if (entry.regular)
+        entry.size = qint64(info.st_size);
+    entry.inode = quint64(info.st_ino);
+#endif
+    return entry;
+}
+
+// The files below a folder that a program holds a lock on. Asking each file
+// (lockedByAProgram) takes several system calls a file, which a folder of
+// thousands of media files makes a wait; the kernel's table of locks
+// (/proc/locks) names every locked file's inode at once, so that only the
+// files of a listed inode are asked. That table is trusted only where it
+// shows every lock on the folder's files: on a local file system (the locks
+// that other machines hold on a network one are not in it), and when this
+// process sees every process (a /proc of a child PID namespace leaves out the
+// locks of processes outside it). Elsewhere each file is asked.
+class LockedFiles
+{
+public:
+    explicit LockedFiles(const fs::path &folder)
+    {
+#ifdef Q_OS_LINUX
+        if (!localFileSystem(folder) || !seesEveryProcess())
+            return;
+        QFile table(QStringLiteral("/proc/locks"));
+        if (!table.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray text = table.readAll();
+        if (table.error() != QFileDevice::NoError)
+            return;
+        // "1: POSIX  ADVISORY  WRITE 1234 08:02:131090 0 EOF": the inode
+        // after the device's major and minor numbers.
+        for (const QByteArray &field : text.simplified().split(' ')) {
+            if (field.count(':') != 2)
+                continue;
+            bool number = false;
+            const qulonglong inode = field.mid(field.lastIndexOf(':') + 1).toULongLong(&number);
+            if (number)
+                inodes_.insert(inode);
+        }
+        fromTable_ = true;
+#else
+        Q_UNUSED(folder);
+#endif
+    }
+
+    bool held(const fs::path &path, const EntryStatus &entry) const
+    {
+        if (fromTable_ && inodes_.count(entry.inode) == 0)
+            return false;
+        return lockedByAProgram(fromFsPath(path));
+    }
+
+private:
+#ifdef Q_OS_LINUX
+    static bool localFileSystem(const fs::path &folder)
+    {
+        struct statfs info;
+        if (::statfs(folder.c_str(), &info) != 0)
+            return false;
+        switch (static_cast<unsigned long>(info.f_type)) {
+        case 0xEF53UL:     // ext2, ext3, ext4
+        case 0x58465342UL: // xfs
+        case 0x9123683EUL: // btrfs
+        case 0x01021994UL: // tmpfs
+        case 0xF2F52010UL: // f2fs
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Whether /proc shows the processes of the first PID namespace, which
+    // sees all others; its fixed inode number names it.
+    static bool seesEveryProcess()
+    {
+        char name[64] = {};
+        const ssize_t size = ::readlink("/proc/self/ns/pid", name, sizeof name - 1);
+        return size > 0 && std::strcmp(name, "pid:[4026531836]") == 0;
+    }
+#endif
+
+    bool fromTable_ = false;
+    std::unordered_set<qulonglong> inodes_;
+};
+
 // A name of a corpus in any of its states: the file, its side files, a
 // temporary file that a build, import or Save writes it in.
 bool isCorpusName(const QString &name)
@@ -111,7 +235,8 @@ bool isCorpusName(const QString &name)
     return isCorpusFileName(name) || isCorpusSideFile(name) || isHeldTemporaryFileName(name);
 }
 
-void walk(const fs::path &dir, const QString &relative, MediaFolderContents *contents)
+void walk(const fs::path &dir, const QString &relative, const LockedFiles &locks,
+          MediaFolderContents *contents)
 {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -119,21 +244,19 @@ void walk(const fs::path &dir, const QString &relative, MediaFolderContents *con
         if (relative.isEmpty() && name == kMarkName)
             continue;
         const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        std::error_code statError;
-        const fs::file_status status = it->symlink_status(statError);
-        if (fs::is_directory(status)) {
-            walk(it->path(), path, contents);
+        if (isFolder(*it)) {
+            walk(it->path(), path, locks, contents);
             continue;
         }
+        const EntryStatus entry = statEntry(it->path());
         ++contents->files;
-        if (!fs::is_regular_file(status))
+        if (!entry.regular)
             continue;
-        const std::uintmax_t size = it->file_size(statError);
-        if (!statError)
-            contents->bytes += qint64(size);
+        if (entry.size >= 0)
+            contents->bytes += entry.size;
         if (isCorpusName(name))
             contents->corpora << path;
-        else if (lockedByAProgram(fromFsPath(it->path())))
+        else if (locks.held(it->path(), entry))
             contents->held << path;
     }
 }
@@ -175,8 +298,7 @@ bool removeContents(const fs::path &dir, bool top, qint64 *removed, Failures *fa
     }
     bool all = true;
     for (const fs::directory_entry &entry : entries) {
-        std::error_code statError;
-        const bool folder = fs::is_directory(entry.symlink_status(statError));
+        const bool folder = isFolder(entry);
         if (folder && !removeContents(entry.path(), false, removed, failures)) {
             all = false;
             continue;
@@ -201,7 +323,8 @@ MediaFolderContents inspectMediaFolder(const QString &folder, const QStringList 
     const QFileInfo info(folder);
     if (info.isSymLink() || !info.isDir())
         return contents;
-    walk(fsPath(folder), QString(), &contents);
+    const fs::path top = fsPath(folder);
+    walk(top, QString(), LockedFiles(top), &contents);
     const QString root = info.canonicalFilePath() + QLatin1Char('/');
     for (const QString &path : keep) {
         const QFileInfo kept(path);
