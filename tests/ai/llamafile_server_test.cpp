@@ -100,18 +100,37 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int freePort()
+// A port of 127.0.0.1 kept for one test: bound (not listening) until the
+// test ends, so that no other process on the machine is given it meanwhile,
+// neither a server that asks for any free port nor an outgoing connection
+// (two test runs at once start fake servers all the time). The fake model
+// server binds it too, as the address may be reused while nothing listens.
+class ReservedPort
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+public:
+    ReservedPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ReservedPort() { ::close(m_fd); }
+    ReservedPort(const ReservedPort &) = delete;
+    ReservedPort &operator=(const ReservedPort &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 // True when PID is gone or only a zombie waiting for its parent.
 bool processGone(long pid)
@@ -135,7 +154,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root + "/binaries"));
         model = dir.filePath("models/my \"best\" model's file.gguf");
         writeTestFile(model, "GGUF");
-        port = freePort();
+        port = reservedPort.port();
+        ASSERT_GT(port, 0);
         useService("llamafile");
         Global::AI().set("llamafile_model_path", model);
         Global::AI().set("llamafile_endpoint", QString("http://localhost:%1/v1").arg(port));
@@ -206,6 +226,7 @@ protected:
 
     QString root;
     QString model;
+    ReservedPort reservedPort;
     int port = 0;
 };
 
