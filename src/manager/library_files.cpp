@@ -269,7 +269,7 @@ Status checkCorpusNotHeld(const QString &path)
     return Status::success();
 }
 
-Result<DeletionScope> inspectDeletion(const QString &path)
+Result<DeletionScope> inspectDeletion(const QString &path, MediaSizes sizes)
 {
     DeletionScope scope;
     if (!isCorpusFileName(path))
@@ -283,7 +283,7 @@ Result<DeletionScope> inspectDeletion(const QString &path)
         return scope;
     scope.mediaFolder = media;
     scope.leftover = !file;
-    scope.contents = inspectMediaFolder(media);
+    scope.contents = inspectMediaFolder(media, {}, sizes);
     if (const Status removable = mediaFolderRemovable(media, scope.contents); !removable)
         return makeError((file ? QStringLiteral("The corpus \"%1\" was not deleted.")
                                      .arg(QFileInfo(path).fileName())
@@ -351,7 +351,7 @@ RemoveOutcome removeLibraryResource(const QString &path, const QStringList &root
     if (!info.isFile()) {
         // The corpus file is gone: what is left of its media folder (a Delete
         // that could not finish) goes now.
-        const Result<DeletionScope> scope = inspectDeletion(path);
+        const Result<DeletionScope> scope = inspectDeletion(path, MediaSizes::Skip);
         if (!scope)
             return refuse(scope.error());
         if (scope->leftover && removeScopeMedia(*scope, &outcome))
@@ -367,7 +367,7 @@ RemoveOutcome removeLibraryResource(const QString &path, const QStringList &root
     auto sqliteLock = lockCorpusForDeletion(path);
     if (!sqliteLock)
         return refuse(sqliteLock.error());
-    const Result<DeletionScope> scope = inspectDeletion(path);
+    const Result<DeletionScope> scope = inspectDeletion(path, MediaSizes::Skip);
     if (!scope)
         return refuse(scope.error());
     const bool withMedia = !scope->mediaFolder.isEmpty();

@@ -114,8 +114,9 @@ struct DeletionScope
 // file or a file that a running program holds: "The corpus "{name}" was not
 // deleted." or "The leftover media folder was not deleted.", a blank line
 // and mediaFolderRemovable's sentence and files. Walks the folder: blocking
-// for as long as a folder of many files takes. Any thread.
-Result<DeletionScope> inspectDeletion(const QString &path);
+// for as long as a folder of many files takes; without the sizes of its
+// files (SIZES), a little shorter. Any thread.
+Result<DeletionScope> inspectDeletion(const QString &path, MediaSizes sizes = MediaSizes::Read);
 
 // "no files", "1 file (12.0 B)", "2,000 files (1.5 MB)" (format_size).
 QString describeFolderContents(const MediaFolderContents &contents);

@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #ifndef Q_OS_WIN
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -109,44 +110,75 @@ bool lockedByAProgram(const QString &path)
 #endif
 }
 
-// Whether ENTRY is a folder (not a link to one), as its listing said where it
-// did: a walk then needs no look of its own at each folder.
-bool isFolder(const fs::directory_entry &entry)
+// An entry of a folder as its listing gives it: its kind (a folder, not a
+// link to one; a regular file), where the system lists it its inode, and on
+// request the size of a regular file. Only an entry whose kind the listing
+// leaves open, or whose size is asked for, gets a look of its own (relative
+// to its folder, not following a link).
+struct ListedEntry
 {
-    std::error_code ec;
-    return !entry.is_symlink(ec) && entry.is_directory(ec);
-}
-
-// What a walk needs of a file, from one look that does not follow a link.
-struct EntryStatus
-{
+    fs::path path;
+    bool folder = false;
     bool regular = false;
-    qint64 size = -1; // of a regular file; -1 when it cannot be read
     quint64 inode = 0;
+    qint64 size = -1; // when asked for and readable
 };
 
-EntryStatus statEntry(const fs::path &path)
+// Calls VISIT with each entry of DIR, with the sizes of its regular files
+// when SIZES says so; the error that ended the listing early, if one did.
+template <typename Visit>
+std::error_code listFolder(const fs::path &dir, MediaSizes sizes, const Visit &visit)
 {
-    EntryStatus entry;
-#ifdef Q_OS_WIN
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    entry.regular = fs::is_regular_file(status);
-    if (entry.regular) {
-        const std::uintmax_t size = fs::file_size(path, ec);
-        if (!ec)
-            entry.size = qint64(size);
+#ifdef Q_OS_WIN
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        ListedEntry entry;
+        entry.path = it->path();
+        std::error_code typeError;
+        const bool link = it->is_symlink(typeError);
+        entry.folder = !link && it->is_directory(typeError);
+        entry.regular = !link && it->is_regular_file(typeError);
+        if (entry.regular && sizes == MediaSizes::Read) {
+            const std::uintmax_t size = it->file_size(typeError);
+            if (!typeError)
+                entry.size = qint64(size);
+        }
+        visit(entry);
     }
 #else
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return entry;
-    entry.regular = S_ISREG(info.st_mode);
-    if (entry.regular)
-        entry.size = qint64(info.st_size);
-    entry.inode = quint64(info.st_ino);
+    DIR *folder = ::opendir(dir.c_str());
+    if (!folder)
+        return std::error_code(errno, std::generic_category());
+    for (;;) {
+        errno = 0;
+        const dirent *listed = ::readdir(folder);
+        if (!listed) {
+            if (errno != 0)
+                ec.assign(errno, std::generic_category());
+            break;
+        }
+        if (std::strcmp(listed->d_name, ".") == 0 || std::strcmp(listed->d_name, "..") == 0)
+            continue;
+        ListedEntry entry;
+        entry.path = dir / listed->d_name;
+        entry.inode = quint64(listed->d_ino);
+        entry.folder = listed->d_type == DT_DIR;
+        entry.regular = listed->d_type == DT_REG;
+        struct stat info;
+        if ((listed->d_type == DT_UNKNOWN ||
+             (listed->d_type == DT_REG && sizes == MediaSizes::Read)) &&
+            ::fstatat(::dirfd(folder), listed->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.folder = S_ISDIR(info.st_mode);
+            entry.regular = S_ISREG(info.st_mode);
+            entry.inode = quint64(info.st_ino);
+            if (entry.regular && sizes == MediaSizes::Read)
+                entry.size = qint64(info.st_size);
+        }
+        visit(entry);
+    }
+    ::closedir(folder);
 #endif
-    return entry;
+    return ec;
 }
 
 // The files below a folder that a program holds a lock on. Asking each file
@@ -164,8 +196,10 @@ public:
     explicit LockedFiles(const fs::path &folder)
     {
 #ifdef Q_OS_LINUX
-        if (!localFileSystem(folder) || !seesEveryProcess())
+        struct stat info;
+        if (::stat(folder.c_str(), &info) != 0 || !localFileSystem(folder) || !seesEveryProcess())
             return;
+        device_ = info.st_dev;
         QFile table(QStringLiteral("/proc/locks"));
         if (!table.open(QIODevice::ReadOnly))
             return;
@@ -188,11 +222,26 @@ public:
 #endif
     }
 
-    bool held(const fs::path &path, const EntryStatus &entry) const
+    // Whether the table answers for the files right inside FOLDER: a folder
+    // of the file system that it was judged for, not one mounted below it.
+    bool answersFor(const fs::path &folder) const
     {
-        if (fromTable_ && inodes_.count(entry.inode) == 0)
+#ifdef Q_OS_LINUX
+        struct stat info;
+        return fromTable_ && ::stat(folder.c_str(), &info) == 0 && info.st_dev == device_;
+#else
+        Q_UNUSED(folder);
+        return false;
+#endif
+    }
+
+    // Whether ENTRY, a regular file of a folder that the table answers for
+    // (FROM_TABLE) or not, is held.
+    bool held(const ListedEntry &entry, bool fromTable) const
+    {
+        if (fromTable && inodes_.count(entry.inode) == 0)
             return false;
-        return lockedByAProgram(fromFsPath(path));
+        return lockedByAProgram(fromFsPath(entry.path));
     }
 
 private:
@@ -226,6 +275,9 @@ private:
 
     bool fromTable_ = false;
     std::unordered_set<qulonglong> inodes_;
+#ifdef Q_OS_LINUX
+    dev_t device_ = 0;
+#endif
 };
 
 // A name of a corpus in any of its states: the file, its side files, a
@@ -236,29 +288,28 @@ bool isCorpusName(const QString &name)
 }
 
 void walk(const fs::path &dir, const QString &relative, const LockedFiles &locks,
-          MediaFolderContents *contents)
+          MediaSizes sizes, MediaFolderContents *contents)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const QString name = fromFsPath(it->path().filename());
+    const bool fromTable = locks.answersFor(dir);
+    listFolder(dir, sizes, [&](const ListedEntry &entry) {
+        const QString name = fromFsPath(entry.path.filename());
         if (relative.isEmpty() && name == kMarkName)
-            continue;
+            return;
         const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        if (isFolder(*it)) {
-            walk(it->path(), path, locks, contents);
-            continue;
+        if (entry.folder) {
+            walk(entry.path, path, locks, sizes, contents);
+            return;
         }
-        const EntryStatus entry = statEntry(it->path());
         ++contents->files;
         if (!entry.regular)
-            continue;
+            return;
         if (entry.size >= 0)
             contents->bytes += entry.size;
         if (isCorpusName(name))
             contents->corpora << path;
-        else if (locks.held(it->path(), entry))
+        else if (locks.held(entry, fromTable))
             contents->held << path;
-    }
+    });
 }
 
 // The files named in a refusal: the first few, then how many more.
@@ -282,29 +333,73 @@ struct Failures
     }
 };
 
+// DIR opened for the removal of its entries by name (-1 where it cannot be,
+// or need not be).
+struct FolderDescriptor
+{
+    explicit FolderDescriptor(const fs::path &dir)
+    {
+#ifndef Q_OS_WIN
+        fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#else
+        Q_UNUSED(dir);
+#endif
+    }
+    ~FolderDescriptor()
+    {
+#ifndef Q_OS_WIN
+        if (fd >= 0)
+            ::close(fd);
+#endif
+    }
+    FolderDescriptor(const FolderDescriptor &) = delete;
+    FolderDescriptor &operator=(const FolderDescriptor &) = delete;
+
+    int fd = -1;
+};
+
+// Removes ENTRY, a file or an emptied folder, by its name in its folder's
+// FOLDER_FD where there is one. One that is gone already is no failure.
+std::error_code removeEntry(int folderFd, const ListedEntry &entry)
+{
+    std::error_code ec;
+#ifndef Q_OS_WIN
+    if (folderFd >= 0) {
+        if (::unlinkat(folderFd, entry.path.filename().c_str(), entry.folder ? AT_REMOVEDIR : 0) !=
+                0 &&
+            errno != ENOENT)
+            ec.assign(errno, std::generic_category());
+        return ec;
+    }
+#else
+    Q_UNUSED(folderFd);
+#endif
+    fs::remove(entry.path, ec);
+    return ec;
+}
+
 // Removes what DIR holds (at the top, all but the mark), counting the files
 // removed; false when anything stays.
 bool removeContents(const fs::path &dir, bool top, qint64 *removed, Failures *failures)
 {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!top || fromFsPath(it->path().filename()) != kMarkName)
-            entries.push_back(*it);
-    }
+    std::vector<ListedEntry> entries;
+    const std::error_code ec = listFolder(dir, MediaSizes::Skip, [&](const ListedEntry &entry) {
+        if (!top || fromFsPath(entry.path.filename()) != kMarkName)
+            entries.push_back(entry);
+    });
     if (ec) {
         failures->add(ec, dir);
         return false;
     }
+    const FolderDescriptor folderFd(dir);
     bool all = true;
-    for (const fs::directory_entry &entry : entries) {
-        const bool folder = isFolder(entry);
-        if (folder && !removeContents(entry.path(), false, removed, failures)) {
+    for (const ListedEntry &entry : entries) {
+        const bool folder = entry.folder;
+        if (folder && !removeContents(entry.path, false, removed, failures)) {
             all = false;
             continue;
         }
-        std::error_code removeError;
-        fs::remove(entry.path(), removeError);
+        const std::error_code removeError = removeEntry(folderFd.fd, entry);
         if (removeError) {
             failures->add(removeError, dir);
             all = false;
@@ -317,14 +412,15 @@ bool removeContents(const fs::path &dir, bool top, qint64 *removed, Failures *fa
 
 } // namespace
 
-MediaFolderContents inspectMediaFolder(const QString &folder, const QStringList &keep)
+MediaFolderContents inspectMediaFolder(const QString &folder, const QStringList &keep,
+                                       MediaSizes sizes)
 {
     MediaFolderContents contents;
     const QFileInfo info(folder);
     if (info.isSymLink() || !info.isDir())
         return contents;
     const fs::path top = fsPath(folder);
-    walk(top, QString(), LockedFiles(top), &contents);
+    walk(top, QString(), LockedFiles(top), sizes, &contents);
     const QString root = info.canonicalFilePath() + QLatin1Char('/');
     for (const QString &path : keep) {
         const QFileInfo kept(path);
@@ -493,7 +589,8 @@ Result<bool> removeLeftoverMediaFolder(const QString &corpusPath, const QString 
     const QString folder = mediaFolderForCorpus(corpusPath);
     if (!isLeftoverMediaFolder(folder, ownTemporary))
         return false;
-    if (const Status removable = mediaFolderRemovable(folder, inspectMediaFolder(folder, keep));
+    if (const Status removable =
+            mediaFolderRemovable(folder, inspectMediaFolder(folder, keep, MediaSizes::Skip));
         !removable)
         return removable.error();
     const MediaRemoval removed = removeMediaFolder(folder);

@@ -31,6 +31,11 @@ struct MediaFolderContents
     QStringList inputs;  // files among the caller's KEEP paths
 };
 
+// Whether a walk of a media folder adds up the sizes of its files, which takes
+// a look at each file; a check of what keeps the folder from its removal
+// needs none.
+enum class MediaSizes { Read, Skip };
+
 // Walks FOLDER (nothing when it is no folder). A regular file counts as held
 // while any program, this one included, holds a lock on it: a record lock
 // (fcntl, as SQLite and the corpus holds take them) or a whole-file lock
@@ -38,7 +43,9 @@ struct MediaFolderContents
 // that is merely open in another program cannot be told, and is not held.
 // Corpus files are never opened. KEEP lists paths (as the caller names them;
 // links are resolved) that must not go.
-MediaFolderContents inspectMediaFolder(const QString &folder, const QStringList &keep = {});
+// BYTES stays 0 with MediaSizes::Skip.
+MediaFolderContents inspectMediaFolder(const QString &folder, const QStringList &keep = {},
+                                       MediaSizes sizes = MediaSizes::Read);
 
 // The refusal to remove FOLDER because of what CONTENTS found in it that
 // must stay (corpus files first, then held files, then the caller's own
