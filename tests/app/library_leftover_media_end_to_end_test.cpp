@@ -26,6 +26,7 @@
 #include "widgets/file_list.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -180,20 +181,25 @@ TEST_F(LibraryLeftoverMediaTest, AMarkedFolderHoldingACorpusOrABuildsInputIsRefu
     window->corpusManager->accept();
 }
 
-// Another running program (a real child process) keeps a shared record lock
-// on one recording in the media folder of story.db, as a player or a sync
-// tool may: the Delete is refused before the user is asked, naming that file,
-// and the corpus and each file stay. Once that program has let go, the
-// Delete asks as usual and removes the corpus and the whole folder.
-TEST_F(LibraryLeftoverMediaTest, AMediaFileThatAnotherProgramHoldsKeepsTheCorpusUntilItLetsGo)
+// Other running programs (real child processes) hold files in the media
+// folder of story.db, as a player or a sync tool may: one a shared record
+// lock on a recording, the system's flock tool a shared whole-file lock on a
+// picture. The Delete is refused before the user is asked, naming both
+// files, and the corpus and each file stay. Once those programs have let go,
+// the Delete asks as usual and removes the corpus and the whole folder.
+TEST_F(LibraryLeftoverMediaTest, MediaFilesThatOtherProgramsHoldKeepTheCorpusUntilTheyLetGo)
 {
     const QString story = buildLibraryTestCorpus(userFolder + "/story.db", false);
     const QString media = userFolder + "/story_iav";
-    writeTestFile(media + "/images/a.png", "a picture");
+    const QString picture = writeTestFile(media + "/images/a.png", "a picture");
     const QString recording = writeTestFile(media + "/audio/rec.mp3", "a recording");
     const QStringList before = everythingBelow(userFolder);
     ReplacementChild player({"lock", recording});
     ASSERT_TRUE(player.startUntilReady());
+    QProcess viewer;
+    viewer.start("flock", {"--shared", picture, "sh", "-c", "echo ready; exec cat"});
+    ASSERT_TRUE(viewer.waitForReadyRead(30000)) << viewer.errorString().toStdString();
+    ASSERT_EQ(viewer.readAllStandardOutput(), "ready\n");
     openLibrary();
 
     EXPECT_EQ(clickDelete("story.db").join('|').toStdString(), "")
@@ -201,12 +207,14 @@ TEST_F(LibraryLeftoverMediaTest, AMediaFileThatAnotherProgramHoldsKeepsTheCorpus
     EXPECT_EQ(takeWarning().toStdString(),
               ("The corpus \"story.db\" was not deleted.\n\nThe media folder " + media +
                " is not removed, because a running program holds files in it. Wait for that "
-               "program to finish, or close it, first.\n\naudio/rec.mp3")
+               "program to finish, or close it, first.\n\naudio/rec.mp3\nimages/a.png")
                   .toStdString());
     EXPECT_EQ(everythingBelow(userFolder), before) << "nothing removed";
     EXPECT_NE(tree()->rowForTreePath("user/story.db"), nullptr);
 
     ASSERT_TRUE(player.closeInputAndWait());
+    viewer.closeWriteChannel();
+    ASSERT_TRUE(viewer.waitForFinished(30000));
     EXPECT_EQ(clickDelete("story.db").join('|').toStdString(),
               ("Confirm Deletion: Are you sure you want to delete the corpus: story.db?\n\nThis "
                "will remove both the corpus data and its library entry.\n\nThe media folder "

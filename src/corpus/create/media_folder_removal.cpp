@@ -97,14 +97,10 @@ bool lockedByAProgram(const QString &path)
 #else
     bool held = ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
 #endif
-    // A shared whole-file lock is refused only by another's exclusive one,
-    // and keeps no other reader out for the moment it is held.
-    if (!held) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
-            ::flock(fd, LOCK_UN);
-        else
-            held = errno == EWOULDBLOCK;
-    }
+    // An exclusive whole-file lock is refused by any other, shared or not;
+    // closing the file lets it go at once.
+    if (!held && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        held = errno == EWOULDBLOCK;
     ::close(fd);
     return held;
 #endif
@@ -206,7 +202,7 @@ public:
         const QByteArray text = table.readAll();
         if (table.error() != QFileDevice::NoError)
             return;
-        // "1: POSIX  ADVISORY  WRITE 1234 08:02:131090 0 EOF": the inode
+        // "1: FLOCK  ADVISORY  READ 1234 08:02:131090 0 EOF": the inode
         // after the device's major and minor numbers.
         for (const QByteArray &field : text.simplified().split(' ')) {
             if (field.count(':') != 2)
@@ -287,8 +283,8 @@ bool isCorpusName(const QString &name)
     return isCorpusFileName(name) || isCorpusSideFile(name) || isHeldTemporaryFileName(name);
 }
 
-void walk(const fs::path &dir, const QString &relative, const LockedFiles &locks,
-          MediaSizes sizes, MediaFolderContents *contents)
+void walk(const fs::path &dir, const QString &relative, const LockedFiles &locks, MediaSizes sizes,
+          MediaFolderContents *contents)
 {
     const bool fromTable = locks.answersFor(dir);
     listFolder(dir, sizes, [&](const ListedEntry &entry) {

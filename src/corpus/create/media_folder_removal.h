@@ -39,8 +39,9 @@ enum class MediaSizes { Read, Skip };
 // Walks FOLDER (nothing when it is no folder). A regular file counts as held
 // while any program, this one included, holds a lock on it: a record lock
 // (fcntl, as SQLite and the corpus holds take them) or a whole-file lock
-// (flock, as the program's temporary files and downloads take them). A file
-// that is merely open in another program cannot be told, and is not held.
+// (flock, as the program's temporary files and downloads take them), shared
+// or exclusive. A file that is merely open in another program cannot be
+// told, and is not held.
 // Corpus files are never opened. KEEP lists paths (as the caller names them;
 // links are resolved) that must not go.
 // BYTES stays 0 with MediaSizes::Skip.
