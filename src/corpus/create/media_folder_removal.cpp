@@ -486,13 +486,9 @@ Status markMediaFolderForRemoval(const QString &corpusPath)
                          mark);
     }
     // The folder's entry of the mark, so that after a power cut a folder
-    // whose corpus is gone is marked.
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // whose corpus is gone is marked; a file system that cannot sync a
+    // folder keeps the mark all the same.
+    syncFolderToDisk(folder);
     return Status::success();
 #endif
 }

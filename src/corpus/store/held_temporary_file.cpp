@@ -219,6 +219,14 @@ Status syncFileToDisk(const QString &path)
     return Status::success();
 }
 
+Status syncFolderToDisk(const QString &path)
+{
+    QString error;
+    if (!syncToDisk(path, true, &error))
+        return makeError(error, path);
+    return Status::success();
+}
+
 Status replaceFileDurably(const QString &source, const QString &target)
 {
     if (const Status synced = syncFileToDisk(source); !synced)

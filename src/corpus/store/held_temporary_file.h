@@ -34,6 +34,11 @@ Status replaceFileDurably(const QString &source, const QString &target);
 // system's reason as message and PATH as detail.
 Status syncFileToDisk(const QString &path);
 
+// Syncs the entries of the folder at PATH to the disk (a file just made in
+// it, say), where the system can; fails with the system's reason as message
+// and PATH as detail.
+Status syncFolderToDisk(const QString &path);
+
 // What a temporary file is written for; the purpose names the file.
 enum class TemporaryPurpose {
     Build,       // ".{name}.building-{hex}": a corpus build
